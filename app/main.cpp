@@ -1,0 +1,2 @@
+// The game program. (Filled in by the start-up code.)
+int main() { return 0; }

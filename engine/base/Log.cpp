@@ -1,0 +1,67 @@
+#include "engine/base/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace engine {
+
+namespace {
+Log::Sink& sink() {
+    static Log::Sink s;
+    return s;
+}
+
+std::string vformat(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text;
+    if (needed > 0) {
+        text.resize(static_cast<std::size_t>(needed) + 1);
+        std::vsnprintf(&text[0], text.size(), format, args);
+        text.resize(static_cast<std::size_t>(needed));
+    }
+    return text;
+}
+}  // namespace
+
+void Log::setSink(Sink s) { sink() = std::move(s); }
+
+void Log::write(const std::string& line) {
+    if (sink()) {
+        sink()(line);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+
+void log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = vformat(format, args);
+    va_end(args);
+    Log::write(text);
+}
+
+void logTag(const char* tag, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = vformat(format, args);
+    va_end(args);
+    Log::write(std::string(tag) + ": " + text);
+}
+
+Log::Capture::Capture() {
+    Log::setSink([this](const std::string& line) { m_lines.push_back(line); });
+}
+
+Log::Capture::~Capture() { Log::setSink(nullptr); }
+
+bool Log::Capture::contains(const std::string& fragment) const {
+    for (const auto& l : m_lines)
+        if (l.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+// Engine log. Lines go to stderr by default; tests install a sink to capture them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Writes one trace line (printf-style).
+void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes one line under a tag, as the platform debug log does: "tag: text".
+void logTag(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+class Log {
+public:
+    using Sink = std::function<void(const std::string& line)>;
+    // Replaces the sink; an empty sink restores stderr.
+    static void setSink(Sink sink);
+    // Helper for tests: captures lines into a vector while alive.
+    class Capture {
+    public:
+        Capture();
+        ~Capture();
+        const std::vector<std::string>& lines() const { return m_lines; }
+        bool contains(const std::string& fragment) const;
+        void clear() { m_lines.clear(); }
+
+    private:
+        std::vector<std::string> m_lines;
+    };
+    static void write(const std::string& line);
+};
+
+}  // namespace engine

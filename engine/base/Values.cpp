@@ -1,0 +1,327 @@
+#include "engine/base/Values.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace engine {
+
+// ---- String ----
+
+String* String::create(const std::string& text) {
+    auto* s = new String(text);
+    s->autorelease();
+    return s;
+}
+
+String* String::createWithFormat(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text;
+    if (needed > 0) {
+        text.resize(static_cast<std::size_t>(needed) + 1);
+        std::vsnprintf(&text[0], text.size(), format, args);
+        text.resize(static_cast<std::size_t>(needed));
+    }
+    va_end(args);
+    return create(text);
+}
+
+int String::intValue() const {
+    if (m_text.empty()) return 0;
+    return std::atoi(m_text.c_str());
+}
+
+unsigned String::uintValue() const {
+    if (m_text.empty()) return 0;
+    return static_cast<unsigned>(std::strtoul(m_text.c_str(), nullptr, 10));
+}
+
+float String::floatValue() const {
+    if (m_text.empty()) return 0.0f;
+    return std::strtof(m_text.c_str(), nullptr);
+}
+
+double String::doubleValue() const {
+    if (m_text.empty()) return 0.0;
+    return std::strtod(m_text.c_str(), nullptr);
+}
+
+long long String::longValue() const {
+    if (m_text.empty()) return 0;
+    return std::strtoll(m_text.c_str(), nullptr, 10);
+}
+
+bool String::boolValue() const {
+    if (m_text.empty()) return false;
+    if (m_text == "0" || m_text == "false") return false;
+    return true;
+}
+
+bool String::isEqual(const Ref* other) const {
+    const auto* s = dynamic_cast<const String*>(other);
+    return s != nullptr && s->m_text == m_text;
+}
+
+// ---- scalars ----
+
+Integer* Integer::create(int value) {
+    auto* v = new Integer(value);
+    v->autorelease();
+    return v;
+}
+
+Float* Float::create(float value) {
+    auto* v = new Float(value);
+    v->autorelease();
+    return v;
+}
+
+Double* Double::create(double value) {
+    auto* v = new Double(value);
+    v->autorelease();
+    return v;
+}
+
+Bool* Bool::create(bool value) {
+    auto* v = new Bool(value);
+    v->autorelease();
+    return v;
+}
+
+// ---- Array ----
+
+Array* Array::create() {
+    auto* a = new Array();
+    a->autorelease();
+    return a;
+}
+
+Array* Array::createWithCapacity(std::size_t capacity) {
+    Array* a = create();
+    a->m_data.reserve(capacity);
+    return a;
+}
+
+Array* Array::createWithArray(const Array* other) {
+    Array* a = create();
+    if (other) a->addObjectsFromArray(other);
+    return a;
+}
+
+Array::~Array() { removeAllObjects(); }
+
+Ref* Array::objectAtIndex(std::size_t index) const {
+    return index < m_data.size() ? m_data[index] : nullptr;
+}
+
+bool Array::containsObject(const Ref* object) const { return indexOfObject(object) >= 0; }
+
+long Array::indexOfObject(const Ref* object) const {
+    auto it = std::find(m_data.begin(), m_data.end(), object);
+    return it == m_data.end() ? -1 : static_cast<long>(it - m_data.begin());
+}
+
+void Array::addObject(Ref* object) {
+    if (!object) return;
+    object->retain();
+    m_data.push_back(object);
+}
+
+void Array::addObjectsFromArray(const Array* other) {
+    if (!other) return;
+    std::vector<Ref*> copy = other->m_data;  // other may be this
+    for (Ref* o : copy) addObject(o);
+}
+
+void Array::insertObject(Ref* object, std::size_t index) {
+    if (!object) return;
+    if (index > m_data.size()) index = m_data.size();
+    object->retain();
+    m_data.insert(m_data.begin() + static_cast<long>(index), object);
+}
+
+void Array::removeObjectAtIndex(std::size_t index) {
+    if (index >= m_data.size()) return;
+    Ref* o = m_data[index];
+    m_data.erase(m_data.begin() + static_cast<long>(index));
+    o->release();
+}
+
+void Array::removeObject(Ref* object) {
+    long i = indexOfObject(object);
+    if (i >= 0) removeObjectAtIndex(static_cast<std::size_t>(i));
+}
+
+void Array::removeLastObject() {
+    if (!m_data.empty()) removeObjectAtIndex(m_data.size() - 1);
+}
+
+void Array::removeAllObjects() {
+    std::vector<Ref*> old;
+    old.swap(m_data);
+    for (Ref* o : old) o->release();
+}
+
+void Array::replaceObjectAtIndex(std::size_t index, Ref* object) {
+    if (index >= m_data.size() || !object) return;
+    object->retain();
+    Ref* old = m_data[index];
+    m_data[index] = object;
+    old->release();
+}
+
+void Array::exchangeObjectAtIndex(std::size_t a, std::size_t b) {
+    if (a < m_data.size() && b < m_data.size()) std::swap(m_data[a], m_data[b]);
+}
+
+void Array::reverseObjects() { std::reverse(m_data.begin(), m_data.end()); }
+
+// ---- Dictionary ----
+
+Dictionary* Dictionary::create() {
+    auto* d = new Dictionary();
+    d->autorelease();
+    return d;
+}
+
+Dictionary::~Dictionary() { removeAllObjects(); }
+
+long Dictionary::find(const std::string& key) const {
+    if (m_kind != KeyKind::Text) return -1;
+    auto it = m_textIndex.find(key);
+    return it == m_textIndex.end() ? -1 : static_cast<long>(it->second);
+}
+
+long Dictionary::find(intptr_t key) const {
+    if (m_kind != KeyKind::Integer) return -1;
+    auto it = m_intIndex.find(key);
+    return it == m_intIndex.end() ? -1 : static_cast<long>(it->second);
+}
+
+void Dictionary::insert(Entry entry) {
+    entry.object->retain();
+    if (m_kind == KeyKind::Text)
+        m_textIndex[entry.textKey] = m_entries.size();
+    else
+        m_intIndex[entry.intKey] = m_entries.size();
+    m_entries.push_back(std::move(entry));
+}
+
+void Dictionary::setObject(Ref* object, const std::string& key) {
+    if (!object) return;
+    if (m_kind == KeyKind::None) m_kind = KeyKind::Text;
+    if (m_kind != KeyKind::Text) return;  // mixing key kinds is refused
+    long i = find(key);
+    if (i >= 0) {
+        object->retain();
+        Ref* old = m_entries[static_cast<std::size_t>(i)].object;
+        m_entries[static_cast<std::size_t>(i)].object = object;
+        old->release();
+        return;
+    }
+    Entry e;
+    e.textKey = key;
+    e.object = object;
+    insert(std::move(e));
+}
+
+void Dictionary::setObject(Ref* object, intptr_t key) {
+    if (!object) return;
+    if (m_kind == KeyKind::None) m_kind = KeyKind::Integer;
+    if (m_kind != KeyKind::Integer) return;
+    long i = find(key);
+    if (i >= 0) {
+        object->retain();
+        Ref* old = m_entries[static_cast<std::size_t>(i)].object;
+        m_entries[static_cast<std::size_t>(i)].object = object;
+        old->release();
+        return;
+    }
+    Entry e;
+    e.intKey = key;
+    e.object = object;
+    insert(std::move(e));
+}
+
+Ref* Dictionary::objectForKey(const std::string& key) const {
+    long i = find(key);
+    return i < 0 ? nullptr : m_entries[static_cast<std::size_t>(i)].object;
+}
+
+Ref* Dictionary::objectForKey(intptr_t key) const {
+    long i = find(key);
+    return i < 0 ? nullptr : m_entries[static_cast<std::size_t>(i)].object;
+}
+
+namespace {
+const String* emptyString() {
+    static String* s = new String();  // process-wide, never released
+    return s;
+}
+}  // namespace
+
+const String* Dictionary::valueForKey(const std::string& key) const {
+    const auto* s = dynamic_cast<const String*>(objectForKey(key));
+    return s ? s : emptyString();
+}
+
+const String* Dictionary::valueForKey(intptr_t key) const {
+    const auto* s = dynamic_cast<const String*>(objectForKey(key));
+    return s ? s : emptyString();
+}
+
+void Dictionary::rebuildIndex() {
+    m_textIndex.clear();
+    m_intIndex.clear();
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_kind == KeyKind::Text)
+            m_textIndex[m_entries[i].textKey] = i;
+        else
+            m_intIndex[m_entries[i].intKey] = i;
+    }
+}
+
+void Dictionary::eraseAt(std::size_t index) {
+    Ref* old = m_entries[index].object;
+    m_entries.erase(m_entries.begin() + static_cast<long>(index));
+    rebuildIndex();
+    old->release();
+}
+
+void Dictionary::removeObjectForKey(const std::string& key) {
+    long i = find(key);
+    if (i >= 0) eraseAt(static_cast<std::size_t>(i));
+}
+
+void Dictionary::removeObjectForKey(intptr_t key) {
+    long i = find(key);
+    if (i >= 0) eraseAt(static_cast<std::size_t>(i));
+}
+
+void Dictionary::removeAllObjects() {
+    std::vector<Entry> old;
+    old.swap(m_entries);
+    m_textIndex.clear();
+    m_intIndex.clear();
+    for (auto& e : old) e.object->release();
+}
+
+Array* Dictionary::allKeys() const {
+    Array* keys = Array::createWithCapacity(m_entries.size());
+    for (const auto& e : m_entries) {
+        if (m_kind == KeyKind::Text)
+            keys->addObject(String::create(e.textKey));
+        else
+            keys->addObject(Integer::create(static_cast<int>(e.intKey)));
+    }
+    return keys;
+}
+
+}  // namespace engine

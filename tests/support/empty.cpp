@@ -1,0 +1,2 @@
+// Keeps the shared test support library non-empty.
+namespace robolane_test_support {}
