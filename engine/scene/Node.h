@@ -1,0 +1,197 @@
+// Scene-graph node: transform, children, enter/exit hooks, actions, timers.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+class Action;
+class ActionManager;
+class Scheduler;
+class Renderer;
+class Touch;
+
+// Repeat count meaning "for ever" for timers.
+constexpr unsigned kRepeatForever = 0xfffffffeu;
+// Tag of nodes and actions that have none.
+constexpr int kInvalidTag = -1;
+
+class Node : public Ref {
+public:
+    ENGINE_CREATE_FUNC(Node)
+    Node();
+    ~Node() override;
+    virtual bool init();
+
+    // ---- children ----
+    virtual void addChild(Node* child);
+    virtual void addChild(Node* child, int zOrder);
+    virtual void addChild(Node* child, int zOrder, int tag);
+    virtual void removeChild(Node* child, bool cleanup = true);
+    void removeChildByTag(int tag, bool cleanup = true);
+    void removeFromParent();
+    void removeFromParentAndCleanup(bool cleanup);
+    void removeAllChildren();
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    Node* getChildByTag(int tag) const;
+    // Sorted by z-order, then by order of arrival.
+    const std::vector<Node*>& getChildren() const { return m_children; }
+    unsigned getChildrenCount() const { return static_cast<unsigned>(m_children.size()); }
+    Node* getParent() const { return m_parent; }
+    virtual void reorderChild(Node* child, int zOrder);
+
+    // ---- transform ----
+    virtual void setPosition(const Vec2& position);
+    void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
+    const Vec2& getPosition() const { return m_position; }
+    float getPositionX() const { return m_position.x; }
+    float getPositionY() const { return m_position.y; }
+    void setPositionX(float x) { setPosition(Vec2(x, m_position.y)); }
+    void setPositionY(float y) { setPosition(Vec2(m_position.x, y)); }
+    virtual void setAnchorPoint(const Vec2& anchor);
+    const Vec2& getAnchorPoint() const { return m_anchorPoint; }
+    Vec2 getAnchorPointInPoints() const;
+    virtual void ignoreAnchorPointForPosition(bool ignore);
+    bool isIgnoreAnchorPointForPosition() const { return m_ignoreAnchorPointForPosition; }
+    virtual void setContentSize(const Size& size);
+    const Size& getContentSize() const { return m_contentSize; }
+    virtual void setScale(float scale);
+    virtual void setScaleX(float scaleX);
+    virtual void setScaleY(float scaleY);
+    // Answers scale x (as the single scale when x and y differ).
+    virtual float getScale() const { return m_scaleX; }
+    virtual float getScaleX() const { return m_scaleX; }
+    virtual float getScaleY() const { return m_scaleY; }
+    // Degrees, clockwise.
+    virtual void setRotation(float degrees);
+    float getRotation() const { return m_rotation; }
+    virtual void setVisible(bool visible);
+    bool isVisible() const { return m_visible; }
+    // Z-order as seen by the parent (use reorderChild to resort a child).
+    void setZOrder(int z);
+    int getZOrder() const { return m_zOrder; }
+    void setTag(int tag) { m_tag = tag; }
+    int getTag() const { return m_tag; }
+    void setUserData(void* data) { m_userData = data; }
+    void* getUserData() const { return m_userData; }
+    // Retained.
+    void setUserObject(Ref* object);
+    Ref* getUserObject() const { return m_userObject; }
+
+    // Combined after the node's own transform (parent-of-part style transforms).
+    void setAdditionalTransform(const AffineTransform& transform);
+    void clearAdditionalTransform();
+    const AffineTransform& getAdditionalTransform() const { return m_additionalTransform; }
+    bool hasAdditionalTransform() const { return m_hasAdditionalTransform; }
+
+    AffineTransform nodeToParentTransform() const;
+    AffineTransform parentToNodeTransform() const;
+    AffineTransform nodeToWorldTransform() const;
+    AffineTransform worldToNodeTransform() const;
+    Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+    Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+    Vec2 convertTouchToNodeSpace(Touch* touch) const;
+    Vec2 convertTouchToNodeSpaceAR(Touch* touch) const;
+    // Content rectangle in the parent's space (axis-aligned bounds).
+    Rect boundingBox() const;
+
+    // ---- colour / opacity (stored on every node) ----
+    virtual void setOpacity(uint8_t opacity);
+    virtual uint8_t getOpacity() const { return m_opacity; }
+    virtual void setColor(const Color3B& color);
+    virtual const Color3B& getColor() const { return m_color; }
+
+    // ---- life cycle ----
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExitTransitionDidStart();
+    virtual void onExit();
+    // Stops actions and timers of this node and all its children.
+    virtual void cleanup();
+    bool isRunning() const { return m_running; }
+
+    // ---- actions ----
+    Action* runAction(Action* action);
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    Action* getActionByTag(int tag);
+    unsigned getNumberOfRunningActions() const;
+
+    // ---- timers ----
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    void unscheduleUpdate();
+    virtual void update(float dt);
+    void schedule(SEL_SCHEDULE selector);
+    void schedule(SEL_SCHEDULE selector, float interval);
+    void schedule(SEL_SCHEDULE selector, float interval, unsigned repeat, float delay);
+    void scheduleOnce(SEL_SCHEDULE selector, float delay);
+    void unschedule(SEL_SCHEDULE selector);
+    void unscheduleAllSelectors();
+    bool isScheduled(SEL_SCHEDULE selector) const;
+    void pauseSchedulerAndActions();
+    void resumeSchedulerAndActions();
+
+    Scheduler* getScheduler() const;
+    ActionManager* getActionManager() const;
+
+    // ---- drawing ----
+    // Draws this node only; `world` takes node space to world space.
+    virtual void draw(Renderer& renderer, const AffineTransform& world);
+    // Draws the subtree: children with negative z, this node, the others.
+    virtual void visit(Renderer& renderer, const AffineTransform& parentWorld);
+
+    // ---- debugging ----
+    // One line per node, indented two blanks per depth level.
+    std::string describe() const;
+    // Class name used by describe() and class look-ups (demangled type name
+    // without the namespace by default).
+    virtual std::string className() const;
+    // Extra per-class detail for describe() (texture key, label text...).
+    virtual std::string describeSelf() const;
+
+protected:
+    void describeInto(std::string& out, int depth) const;
+    void insertChild(Node* child, int zOrder);
+    void detachChild(Node* child, bool cleanup);
+
+    Vec2 m_position;
+    Vec2 m_anchorPoint;
+    Size m_contentSize;
+    float m_scaleX = 1.0f;
+    float m_scaleY = 1.0f;
+    float m_rotation = 0.0f;
+    bool m_visible = true;
+    bool m_ignoreAnchorPointForPosition = false;
+    bool m_running = false;
+    bool m_hasAdditionalTransform = false;
+    AffineTransform m_additionalTransform;
+    int m_zOrder = 0;
+    int m_tag = kInvalidTag;
+    unsigned long m_orderOfArrival = 0;
+    void* m_userData = nullptr;
+    Ref* m_userObject = nullptr;
+    uint8_t m_opacity = 255;
+    Color3B m_color;
+    Node* m_parent = nullptr;
+    std::vector<Node*> m_children;
+};
+
+// Look-up helpers for tests and tools.
+// Follows child tags from `root` (e.g. {100, 5}); null when a step is missing.
+Node* findNodeByTagPath(Node* root, std::initializer_list<int> tags);
+Node* findNodeByTagPath(Node* root, const std::vector<int>& tags);
+// Depth-first, parents before children, in child order; includes root.
+std::vector<Node*> findNodesByClassName(Node* root, const std::string& className);
+Node* findNodeByClassName(Node* root, const std::string& className);
+
+}  // namespace engine
