@@ -1,11 +1,52 @@
 #include "Data/UnitLevelupDataManager.h"
 
+#include "Data/SQLiteManager.h"
+#include "engine/base/Log.h"
+
 UnitLevelupDataManager* UnitLevelupDataManager::sharedInstance() {
     static UnitLevelupDataManager* instance = new UnitLevelupDataManager();
     return instance;
 }
 
 UnitLevelupDataManager::UnitLevelupDataManager() = default;
-UnitLevelupDataManager::~UnitLevelupDataManager() = default;
 
-bool UnitLevelupDataManager::initWithDB() { return true; }
+UnitLevelupDataManager::~UnitLevelupDataManager() {
+    if (m_dict) m_dict->release();
+}
+
+void UnitLevelupDataManager::setUnitLevelupDataDict(engine::Dictionary* dict) {
+    if (dict) dict->retain();
+    if (m_dict) m_dict->release();
+    m_dict = dict;
+}
+
+bool UnitLevelupDataManager::initWithDB() {
+    if (m_dict) {
+        m_dict->removeAllObjects();
+    } else {
+        setUnitLevelupDataDict(engine::Dictionary::create());
+    }
+    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows("select * from cardlevels");
+    if (!rows) return true;
+    for (engine::Ref* object : *rows) {
+        auto* row = engine::as<engine::Dictionary>(object);
+        UnitLevelupData* record = UnitLevelupData::createWithDictionary(row);
+        if (record) m_dict->setObject(record, static_cast<intptr_t>(row->valueForKey("id")->intValue()));
+    }
+    rows->release();
+    return true;
+}
+
+UnitLevelupData* UnitLevelupDataManager::getRecord(int id) const {
+    return m_dict ? engine::as<UnitLevelupData>(m_dict->objectForKey(static_cast<intptr_t>(id))) : nullptr;
+}
+
+int UnitLevelupDataManager::getNeedGoldForLevelup(int fromLevel, int toLevel) const {
+    UnitLevelupData* from = getRecord(fromLevel);
+    UnitLevelupData* to = getRecord(toLevel);
+    if (!from || !to) {
+        engine::log("UnitLevelupDataManager: no unit level row for %d or %d", fromLevel, toLevel);
+        return 0;
+    }
+    return static_cast<int>(to->getGoldSum()) - static_cast<int>(from->getGoldSum());
+}

@@ -1,11 +1,37 @@
 #include "Data/UnitRarityManager.h"
 
+#include "Data/SQLiteManager.h"
+
 UnitRarityManager* UnitRarityManager::sharedInstance() {
     static UnitRarityManager* instance = new UnitRarityManager();
     return instance;
 }
 
 UnitRarityManager::UnitRarityManager() = default;
-UnitRarityManager::~UnitRarityManager() = default;
 
-bool UnitRarityManager::initWithDB() { return true; }
+UnitRarityManager::~UnitRarityManager() { removeRarityList(); }
+
+void UnitRarityManager::removeRarityList() {
+    for (auto& entry : m_records) entry.second->release();
+    m_records.clear();
+}
+
+bool UnitRarityManager::initWithDB() {
+    if (!m_records.empty()) removeRarityList();
+    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows("select * from cardrarities");
+    if (!rows) return false;
+    for (engine::Ref* object : *rows) {
+        auto* row = engine::as<engine::Dictionary>(object);
+        UnitRarity* record = UnitRarity::createWithDictionary(row);
+        if (!record) continue;
+        int id = row->valueForKey("id")->intValue();
+        if (m_records.emplace(id, record).second) record->retain();
+    }
+    rows->release();
+    return true;
+}
+
+UnitRarity* UnitRarityManager::getUnitRarity(int id) const {
+    auto it = m_records.find(id);
+    return it == m_records.end() ? nullptr : it->second;
+}

@@ -1,11 +1,58 @@
 #include "Data/UnitTransformationManager.h"
 
+#include "Data/SQLiteManager.h"
+
 UnitTransformationManager* UnitTransformationManager::sharedInstance() {
     static UnitTransformationManager* instance = new UnitTransformationManager();
     return instance;
 }
 
 UnitTransformationManager::UnitTransformationManager() = default;
-UnitTransformationManager::~UnitTransformationManager() = default;
 
-bool UnitTransformationManager::initWithDB() { return true; }
+UnitTransformationManager::~UnitTransformationManager() { removeTransformationList(); }
+
+void UnitTransformationManager::removeTransformationList() {
+    for (auto& entry : m_records) entry.second->release();
+    m_records.clear();
+}
+
+void UnitTransformationManager::install(UnitTransformations* record) {
+    record->retain();
+    auto key = std::make_pair(record->getCardId(), record->getTransformationType());
+    auto it = m_records.find(key);
+    if (it != m_records.end()) {
+        it->second->release();
+        it->second = record;
+    } else {
+        m_records.emplace(key, record);
+    }
+}
+
+bool UnitTransformationManager::initWithDB() {
+    if (!m_records.empty()) removeTransformationList();
+    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows("select * from cardtransformations");
+    if (!rows) return false;
+    for (engine::Ref* object : *rows) {
+        UnitTransformations* record = UnitTransformations::createWithDictionary(engine::as<engine::Dictionary>(object));
+        if (record) install(record);
+    }
+    rows->release();
+    return true;
+}
+
+bool UnitTransformationManager::initWithCardID(int cardId) {
+    engine::Array* rows =
+        SQLiteManager::sharedInstance()->selectRows("select * from cardtransformations where card_id = ?", {cardId});
+    if (!rows) return false;
+    for (engine::Ref* object : *rows) {
+        UnitTransformations* record = UnitTransformations::createWithDictionary(engine::as<engine::Dictionary>(object));
+        if (record) install(record);
+    }
+    rows->release();
+    return true;
+}
+
+UnitTransformations* UnitTransformationManager::getTransformationInfo(int cardId, int transformType) const {
+    auto it = m_records.find(std::make_pair(cardId, transformType));
+    return it == m_records.end() ? nullptr : it->second;
+}

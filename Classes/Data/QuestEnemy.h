@@ -1,0 +1,53 @@
+// One row of the master table "quests_enemies": one scheduled enemy of one wave.
+#pragma once
+
+#include <string>
+
+#include "engine/base/Values.h"
+
+class QuestEnemy : public engine::Ref {
+public:
+    // Autoreleased record of the row, or null when the initialiser fails.
+    static QuestEnemy* createWithDictionary(const engine::Dictionary* row);
+    QuestEnemy();
+    ~QuestEnemy() override;
+    // An empty row leaves every field at its default.
+    virtual bool initWithDictionary(const engine::Dictionary* row);
+
+    virtual unsigned getQuestCategoryId() const { return m_questCategoryId; }
+    virtual const std::string& getCategoryType() const { return m_categoryType; }
+    virtual unsigned getCategoryId() const { return m_categoryId; }
+    virtual unsigned getAreaNo() const { return m_areaNo; }
+    virtual unsigned getStageNo() const { return m_stageNo; }
+    virtual unsigned getQuestNo() const { return m_questNo; }
+    virtual unsigned getQuestGradeId() const { return m_questGradeId; }
+    virtual unsigned getWaveNo() const { return m_waveNo; }
+    virtual float getSortieTime() const { return m_sortieTime; }
+    virtual unsigned getEnemyId() const { return m_enemyId; }
+    virtual unsigned getcardId() const { return m_cardId; }
+    virtual int getTransformType() const { return m_transformType; }
+    virtual unsigned getLevel() const { return m_level; }
+    virtual unsigned getEnemyCount() const { return m_enemyCount; }
+    virtual int getAttackElements() const { return m_attackElements; }
+    virtual unsigned getWeaponId() const { return m_weaponId; }
+    virtual int getProtectorId() const { return m_protectorId; }
+
+protected:
+    unsigned m_questCategoryId = 0;
+    std::string m_categoryType;
+    unsigned m_categoryId = 0;
+    unsigned m_areaNo = 0;
+    unsigned m_stageNo = 0;
+    unsigned m_questNo = 0;
+    unsigned m_questGradeId = 0;
+    unsigned m_waveNo = 0;
+    float m_sortieTime = 0.0f;
+    unsigned m_enemyId = 0;
+    unsigned m_cardId = 0;
+    int m_transformType = 2;
+    unsigned m_level = 0;
+    unsigned m_enemyCount = 0;
+    int m_attackElements = 1;
+    unsigned m_weaponId = 0;
+    int m_protectorId = 0;
+};

@@ -1,0 +1,35 @@
+// One row of the master table "queststages".
+#pragma once
+
+#include <string>
+
+#include "engine/base/Values.h"
+
+class QuestStage : public engine::Ref {
+public:
+    // Autoreleased record of the row, or null when the initialiser fails.
+    static QuestStage* createWithDictionary(const engine::Dictionary* row);
+    QuestStage();
+    ~QuestStage() override;
+    // An empty row leaves every field at its default.
+    virtual bool initWithDictionary(const engine::Dictionary* row);
+
+    virtual unsigned getQuestCategoryId() const { return m_questCategoryId; }
+    virtual const std::string& getCategoryType() const { return m_categoryType; }
+    virtual unsigned getCategoryId() const { return m_categoryId; }
+    virtual unsigned getAreaNo() const { return m_areaNo; }
+    virtual unsigned getStageNo() const { return m_stageNo; }
+    virtual unsigned getelementId() const { return m_elementId; }
+    virtual const std::string& getName() const { return m_name; }
+    virtual unsigned getQuestTotal() const { return m_questTotal; }
+
+protected:
+    unsigned m_questCategoryId = 0;
+    std::string m_categoryType;
+    unsigned m_categoryId = 0;
+    unsigned m_areaNo = 0;
+    unsigned m_stageNo = 0;
+    unsigned m_elementId = 0;
+    std::string m_name;
+    unsigned m_questTotal = 0;
+};

@@ -1,0 +1,380 @@
+#include "Data/SQLiteManager.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "Data/DataConstants.h"
+#include "engine/base/Log.h"
+
+#if __has_include("Platform/Utilities.h")
+#include "Platform/Utilities.h"
+#define DATA_HAVE_UTILITIES 1
+#endif
+#if __has_include("engine/platform/FileUtils.h")
+#include "engine/platform/FileUtils.h"
+#define DATA_HAVE_FILEUTILS 1
+#endif
+
+namespace fs = std::filesystem;
+
+// A statement's result as texts: column names, then one vector per row.
+struct SQLiteManager::Table {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> rows;
+};
+
+namespace {
+
+const char kSqliteMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+
+uint32_t readBigEndian(const unsigned char* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+bool bindArgs(sqlite3_stmt* statement, const SqlArgs& args) {
+    int index = 1;
+    for (const SqlArg& arg : args) {
+        int rc = SQLITE_OK;
+        switch (arg.kind()) {
+            case SqlArg::Kind::Integer: rc = sqlite3_bind_int64(statement, index, arg.integer()); break;
+            case SqlArg::Kind::Real: rc = sqlite3_bind_double(statement, index, arg.real()); break;
+            case SqlArg::Kind::Text:
+                rc = sqlite3_bind_text(statement, index, arg.text().c_str(), static_cast<int>(arg.text().size()),
+                                       SQLITE_TRANSIENT);
+                break;
+            case SqlArg::Kind::Null: rc = sqlite3_bind_null(statement, index); break;
+        }
+        if (rc != SQLITE_OK) return false;
+        ++index;
+    }
+    return true;
+}
+
+engine::Dictionary* makeRow(const std::vector<std::string>& columns, const std::vector<std::string>& values,
+                            const std::string* keyColumn, std::string* keyOut) {
+    auto* row = engine::Dictionary::create();
+    if (keyOut) keyOut->clear();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        row->setObject(engine::String::create(values[c]), columns[c]);
+        if (keyColumn && keyOut && columns[c] == *keyColumn) *keyOut = values[c];
+    }
+    return row;
+}
+
+}  // namespace
+
+SQLiteManager* SQLiteManager::sharedInstance() {
+    static SQLiteManager* instance = new SQLiteManager();
+    return instance;
+}
+
+SQLiteManager::SQLiteManager() {
+    std::string root;
+#ifdef DATA_HAVE_UTILITIES
+    root = Utilities::getDeviceDLCWriteablePath();
+#endif
+    if (!root.empty() && root.back() != '/') root += '/';
+    setDatabasePath(root + Constants::DB_PATH);
+}
+
+SQLiteManager::~SQLiteManager() { closeDb(); }
+
+std::string SQLiteManager::packagedDatabasePath() {
+#ifdef DATA_HAVE_FILEUTILS
+    return engine::FileUtils::getInstance()->fullPathForFilename(Constants::DB_PATH);
+#else
+    return std::string();
+#endif
+}
+
+void SQLiteManager::setDatabasePath(const std::string& path) {
+    closeDb();
+    m_databasePath = path;
+    std::string packaged = packagedDatabasePath();
+    // The packaged copy itself is never replaced by itself.
+    std::error_code ec;
+    if (!packaged.empty() && fs::exists(packaged, ec) && fs::exists(path, ec) &&
+        fs::equivalent(packaged, path, ec)) {
+        noteFileIdentity();
+        return;
+    }
+    installDatabase(path, packaged);
+    noteFileIdentity();
+}
+
+bool SQLiteManager::isSoundDatabaseFile(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    uint64_t size = fs::file_size(path, ec);
+    if (ec || size < 100) return false;
+    unsigned char header[100];
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+    }
+    if (std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) != 0) return false;
+    uint32_t pageSize = readBigEndian(header + 16, 2);
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return false;
+    uint32_t changeCounter = readBigEndian(header + 24, 4);
+    uint32_t pageCount = readBigEndian(header + 28, 4);
+    uint32_t validFor = readBigEndian(header + 92, 4);
+    // A truncated copy is shorter than the size its header declares.
+    if (pageCount != 0 && validFor == changeCounter && size != static_cast<uint64_t>(pageCount) * pageSize) {
+        return false;
+    }
+    if (size % pageSize != 0) return false;
+
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    bool ok = false;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(statement, 0);
+        ok = text != nullptr && std::strcmp(reinterpret_cast<const char*>(text), "ok") == 0;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return ok;
+}
+
+bool SQLiteManager::installDatabase(const std::string& dbPath, const std::string& packagedPath) {
+    std::error_code ec;
+    bool present = fs::exists(dbPath, ec);
+    if (present) {
+        if (isSoundDatabaseFile(dbPath)) return true;
+        engine::log("SQLiteManager: the database file %s is damaged; installing the packaged copy again",
+                    dbPath.c_str());
+    }
+    if (packagedPath.empty()) {
+        engine::log("SQLiteManager: no packaged database %s", Constants::DB_PATH);
+        return false;
+    }
+    std::vector<unsigned char> bytes;
+#ifdef DATA_HAVE_FILEUTILS
+    bytes = engine::FileUtils::getInstance()->getDataFromFile(packagedPath);
+#else
+    {
+        std::ifstream in(packagedPath, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+#endif
+    if (bytes.empty()) {
+        engine::log("SQLiteManager: cannot read the packaged database %s", packagedPath.c_str());
+        return false;
+    }
+    fs::path target(dbPath);
+    if (target.has_parent_path() && !fs::exists(target.parent_path(), ec)) {
+        fs::create_directories(target.parent_path(), ec);
+    }
+    std::string temp = dbPath + ".tmp";
+    {
+        std::FILE* out = std::fopen(temp.c_str(), "wb");
+        if (!out) {
+            engine::log("SQLiteManager: cannot create %s", temp.c_str());
+            return false;
+        }
+        std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), out);
+        bool flushed = std::fflush(out) == 0;
+        bool closed = std::fclose(out) == 0;
+        if (written != bytes.size() || !flushed || !closed) {
+            engine::log("SQLiteManager: cannot write %s", temp.c_str());
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    if (!isSoundDatabaseFile(temp)) {
+        engine::log("SQLiteManager: the packaged database %s is damaged", packagedPath.c_str());
+        fs::remove(temp, ec);
+        return false;
+    }
+    fs::rename(temp, dbPath, ec);
+    if (ec) {
+        engine::log("SQLiteManager: cannot move %s into place", temp.c_str());
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+void SQLiteManager::noteFileIdentity() {
+    FileIdentity now;
+    struct stat st {};
+    if (::stat(m_databasePath.c_str(), &st) == 0) {
+        now.known = true;
+        now.device = static_cast<uint64_t>(st.st_dev);
+        now.inode = static_cast<uint64_t>(st.st_ino);
+        now.size = static_cast<uint64_t>(st.st_size);
+        now.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    }
+    if (!(now == m_identity)) {
+        m_identity = now;
+        ++m_generation;
+    }
+}
+
+unsigned SQLiteManager::databaseGeneration() {
+    noteFileIdentity();
+    return m_generation;
+}
+
+bool SQLiteManager::openDb() {
+    closeDb();
+    int rc = sqlite3_open_v2(m_databasePath.c_str(), &m_connection, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        engine::log("データベース失敗 エラーコード : %d", rc);
+        closeDb();
+        return false;
+    }
+    return true;
+}
+
+void SQLiteManager::closeDb() {
+    if (m_connection) {
+        sqlite3_close(m_connection);
+        m_connection = nullptr;
+    }
+}
+
+bool SQLiteManager::runStatement(const char* operation, const std::string& sql, const SqlArgs& args,
+                                 Table& table) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(m_connection, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
+    bool ok = rc == SQLITE_OK && statement != nullptr;
+    if (ok && !bindArgs(statement, args)) ok = false;
+    if (ok) {
+        int columns = sqlite3_column_count(statement);
+        table.columns.reserve(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            const char* name = sqlite3_column_name(statement, c);
+            table.columns.emplace_back(name ? name : "");
+        }
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            std::vector<std::string> values;
+            values.reserve(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                const unsigned char* text = sqlite3_column_text(statement, c);
+                int bytes = sqlite3_column_bytes(statement, c);
+                values.emplace_back(text ? std::string(reinterpret_cast<const char*>(text),
+                                                       static_cast<std::size_t>(bytes))
+                                         : std::string());
+            }
+            table.rows.push_back(std::move(values));
+        }
+        ok = rc == SQLITE_DONE;
+    }
+    if (!ok) {
+        m_lastError = sqlite3_errmsg(m_connection);
+        if (std::strcmp(operation, "executeSql") == 0) {
+            engine::log("実行失敗 エラーコード : %d 原因 : %s", sqlite3_errcode(m_connection), m_lastError.c_str());
+        } else {
+            engine::log("%s SQLError %s", operation, m_lastError.c_str());
+        }
+        m_lastError.clear();
+        table.columns.clear();
+        table.rows.clear();
+    }
+    sqlite3_finalize(statement);
+    closeDb();
+    return ok;
+}
+
+engine::Array* SQLiteManager::selectRows(const std::string& sql, const SqlArgs& args) {
+    if (!openDb()) {
+        engine::log("SQliteManager::selectRows can not open DB!");
+        return nullptr;
+    }
+    Table table;
+    if (!runStatement("selectRows", sql, args, table)) return nullptr;
+    auto* rows = new engine::Array();
+    for (const auto& values : table.rows) rows->addObject(makeRow(table.columns, values, nullptr, nullptr));
+    return rows;
+}
+
+engine::Dictionary* SQLiteManager::selectSingleRow(const std::string& sql, const SqlArgs& args) {
+    if (!openDb()) {
+        engine::log("SQliteManager::selectSingleRows can not open DB!");
+        return nullptr;
+    }
+    Table table;
+    if (!runStatement("selectSingleRow", sql, args, table)) return nullptr;
+    auto* row = engine::Dictionary::create();
+    for (const auto& values : table.rows) {
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            row->setObject(engine::String::create(values[c]), table.columns[c]);
+        }
+    }
+    return row;
+}
+
+engine::Dictionary* SQLiteManager::selectDictionary(const std::string& sql, const std::string& keyColumn,
+                                                    const SqlArgs& args) {
+    if (!openDb()) {
+        engine::log("SQliteManager::selectDictionary can not open DB!");
+        return nullptr;
+    }
+    auto* result = engine::Dictionary::create();
+    Table table;
+    if (!runStatement("selectDictionary", sql, args, table)) return result;
+    std::string key;
+    for (const auto& values : table.rows) {
+        engine::Dictionary* row = makeRow(table.columns, values, &keyColumn, &key);
+        if (!key.empty()) result->setObject(row, key);
+    }
+    return result;
+}
+
+engine::Dictionary* SQLiteManager::selectDictionaryMultiRows(const std::string& sql, const std::string& keyColumn,
+                                                             const SqlArgs& args) {
+    if (!openDb()) {
+        engine::log("SQliteManager::selectDictionary can not open DB!");
+        return nullptr;
+    }
+    auto* result = engine::Dictionary::create();
+    Table table;
+    if (!runStatement("selectDictionaryMultiRows", sql, args, table)) return result;
+    std::string key;
+    for (const auto& values : table.rows) {
+        engine::Dictionary* row = makeRow(table.columns, values, &keyColumn, &key);
+        if (key.empty()) continue;
+        auto* list = engine::as<engine::Array>(result->objectForKey(key));
+        if (!list) {
+            list = engine::Array::create();
+            result->setObject(list, key);
+        }
+        list->addObject(row);
+    }
+    return result;
+}
+
+bool SQLiteManager::executeSql(const std::string& sql, RowCallback callback, void* argument, const SqlArgs& args) {
+    if (!openDb()) {
+        engine::log("SQliteManager::executeSql can not open DB!");
+        return false;
+    }
+    Table table;
+    if (!runStatement("executeSql", sql, args, table)) return false;
+    if (!callback) return true;
+    std::vector<char*> names;
+    for (auto& name : table.columns) names.push_back(&name[0]);
+    for (auto& values : table.rows) {
+        std::vector<char*> texts;
+        for (auto& v : values) texts.push_back(&v[0]);
+        if (callback(argument, static_cast<int>(names.size()), texts.data(), names.data()) != 0) {
+            engine::log("実行失敗 エラーコード : %d 原因 : %s", SQLITE_ABORT, "query aborted");
+            return false;
+        }
+    }
+    return true;
+}
