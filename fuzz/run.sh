@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Configures, builds and runs the .ssba reader fuzz target for a bounded time
+# over a seed corpus written by the .ssba writer.
+#   FUZZ_SECONDS (default 30), FUZZ_BUILD_DIR (default build/fuzz)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+CXX_FUZZ=${CXX_FUZZ:-clang++-14}
+if ! command -v "$CXX_FUZZ" >/dev/null 2>&1; then
+  echo "fuzz: $CXX_FUZZ not found, skipped"
+  exit 0
+fi
+BUILD=${FUZZ_BUILD_DIR:-build/fuzz}
+SECONDS_LIMIT=${FUZZ_SECONDS:-30}
+cmake -S fuzz -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER="$CXX_FUZZ" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" >/dev/null
+SEEDS="$BUILD/seeds"
+CORPUS="$BUILD/corpus"
+mkdir -p "$SEEDS" "$CORPUS"
+"$BUILD/ssba_tool" seeds "$SEEDS"
+echo "fuzz: ssba_reader_fuzz for ${SECONDS_LIMIT}s"
+"$BUILD/ssba_reader_fuzz" -max_total_time="$SECONDS_LIMIT" -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 "$CORPUS" "$SEEDS" 2>"$BUILD/fuzz.log" || {
+  tail -n 60 "$BUILD/fuzz.log"
+  echo "fuzz: ssba_reader_fuzz FAILED (log: $BUILD/fuzz.log)"
+  exit 1
+}
+grep -E '^stat::number_of_executed_units|^Done' "$BUILD/fuzz.log" || true
+echo "fuzz: ssba_reader_fuzz passed"
