@@ -18,6 +18,14 @@ public:
     ActionInstant* reverse() override { return nullptr; }
 };
 
+// Does nothing (fills a one-action sequence or spawn).
+class ExtraAction : public ActionInstant {
+public:
+    static ExtraAction* create();
+    ExtraAction* copy() override { return create(); }
+    ExtraAction* reverse() override { return create(); }
+};
+
 class Show : public ActionInstant {
 public:
     static Show* create();

@@ -78,6 +78,8 @@ public:
     void performFunctionInMainThread(std::function<void()> function);
     // Runs the queued functions now (the tick does this).
     void drainMainThreadQueue();
+    // Drops the queued functions without running them.
+    void discardMainThreadQueue();
 
     // Counts for tests.
     int timerCount() const;
