@@ -1,0 +1,156 @@
+// The local game server's fixed game data: starting holdings, lotteries,
+// exchange articles, facility costs, quest defaults and error codes.
+// Every master id the server hands out lives in this one file so that it
+// can be aligned with the fixture master database in one place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace robolane_server {
+namespace Catalog {
+
+// ---- error codes answered in "errcode" ----
+constexpr int ERR_BAD_REQUEST = 1000001;       // body not JSON / members missing or of the wrong type
+constexpr int ERR_NAME_INVALID = 1000007;      // empty name or control characters
+constexpr int ERR_NO_PRESENT = 1000009;        // none of the given presents exists
+constexpr int ERR_MAINTENANCE = 1000019;       // maintenance
+constexpr int ERR_NAME_TOO_LONG = 1000025;     // name longer than NAME_MAX_CHARS
+constexpr int ERR_NOT_ENOUGH_CURRENCY = 1002001;
+constexpr int ERR_NOT_ENOUGH_AP = 1003001;
+constexpr int ERR_NO_ACCOUNT = 1004001;        // no account for this device
+constexpr int ERR_LIMIT_REACHED = 1005001;     // unit/item/chip holding limit
+constexpr int ERR_UNKNOWN_THING = 1006001;     // unknown lottery, article, facility or unit
+constexpr int ERR_ALREADY_FRIEND = 1009001;
+constexpr int ERR_WAITING_APPROVAL = 1009008;
+constexpr int ERR_FRIEND_LIMIT = 1009010;
+constexpr int ERR_LOGIN_REQUIRED = 1010001;    // envelope or account check failed
+constexpr int ERR_STOPE_COOLDOWN = 1011001;    // power core activated too recently
+constexpr int ERR_PLAYER_NOT_FOUND = 1018003;
+constexpr int ERR_QUEST_NOT_OPEN = 1026002;    // quest/out without a matching quest/enter
+
+// ---- currencies (CurrencyType) ----
+constexpr int CURRENCY_COIN = 1;
+constexpr int CURRENCY_GOLD = 2;
+constexpr int CURRENCY_MEDAL = 3;
+constexpr int CURRENCY_MATERIAL = 4;
+constexpr int CURRENCY_SKILLSTONE = 5;
+
+// ---- battle items ----
+constexpr int ITEM_ENERGY_CUBE = 1004001;
+constexpr int ITEM_TORNADO = 1003001;
+
+// ---- a new account ----
+struct Amount { int id; int quantity; };
+inline const std::vector<int>& startingCards() { static const std::vector<int> v{100001, 100011, 100021}; return v; }
+inline const std::vector<Amount>& startingCurrencies() {
+    static const std::vector<Amount> v{{CURRENCY_COIN, 0}, {CURRENCY_GOLD, 10000}, {CURRENCY_MEDAL, 0},
+                                       {CURRENCY_MATERIAL, 100}, {CURRENCY_SKILLSTONE, 0}};
+    return v;
+}
+inline const std::vector<Amount>& startingItems() {
+    static const std::vector<Amount> v{{ITEM_ENERGY_CUBE, 3}, {ITEM_TORNADO, 3}};
+    return v;
+}
+inline const std::vector<int>& startingWeapons() { static const std::vector<int> v{2000001}; return v; }
+inline const std::vector<int>& startingRunes() { static const std::vector<int> v{3000001}; return v; }
+inline const std::vector<int>& factoryIds() { static const std::vector<int> v{1, 2, 3}; return v; }
+
+constexpr int START_LEVEL = 1;
+constexpr int START_SP = 300;
+constexpr int START_AP = 20;
+constexpr int START_AP_LIMIT = 20;
+constexpr int FRIEND_LIMIT = 20;
+constexpr int CARD_LIMIT = 100;
+constexpr int ITEM_LIMIT = 100;
+constexpr int RUNE_LIMIT = 100;
+constexpr int DECK_LIMIT = 7;
+constexpr int DECK_SLOTS = 5;
+constexpr int GENERAL_LIFE_POINT = 1000;
+constexpr int AP_RECOVERY_SECONDS = 300;
+constexpr int VIGILITY_MAX = 5;
+constexpr int RUNE_START_POWER = 100;
+constexpr int RUNE_POWER_MAX = 1000;
+constexpr int NAME_MAX_CHARS = 10;
+constexpr int PROFILE_MAX_CHARS = 100;
+constexpr int MESSAGE_MAX_CHARS = 200;
+constexpr int RESCUE_CANDIDATES = 10;
+constexpr int FIRST_PLAYER_ID = 1001;
+
+// A welcome present in every new present box.
+inline const std::vector<std::pair<std::string, Amount>>& welcomePresents() {
+    static const std::vector<std::pair<std::string, Amount>> v{{"Currency", {CURRENCY_COIN, 5}},
+                                                               {"Item", {ITEM_ENERGY_CUBE, 1}}};
+    return v;
+}
+inline const char* welcomeSummary() { return "ようこそ！プレゼントをお受け取りください"; }
+inline const char* loginBonusSummary() { return "ログインボーナス"; }
+// The login prize of day n (1-based) is loginPrizes()[(n - 1) % size].
+struct LoginPrize { int id; Amount gold; };
+inline const std::vector<LoginPrize>& loginPrizes() {
+    static const std::vector<LoginPrize> v{{1, {CURRENCY_GOLD, 1000}}, {2, {CURRENCY_GOLD, 2000}},
+                                           {3, {CURRENCY_MATERIAL, 50}}, {4, {CURRENCY_GOLD, 3000}},
+                                           {5, {CURRENCY_MEDAL, 10}}, {6, {CURRENCY_GOLD, 5000}},
+                                           {7, {CURRENCY_COIN, 5}}};
+    return v;
+}
+
+// ---- lotteries ("gachashop") ----
+struct Lottery { int id; int currency; int cost; std::vector<int> cards; };
+inline const std::vector<Lottery>& lotteries() {
+    static const std::vector<Lottery> v{
+        {1, CURRENCY_COIN, 5, {100001, 100011, 100021, 100031, 100041}},
+        {2, CURRENCY_MEDAL, 10, {100001, 100011, 100021}},
+        {3, CURRENCY_GOLD, 1000, {100001, 100011}},
+    };
+    return v;
+}
+// The tutorial draw ("tutorial/gacha") gives one of these, once.
+inline const std::vector<int>& tutorialLotteryCards() { static const std::vector<int> v{100031, 100041}; return v; }
+
+// ---- medal exchange ("rareshop") ----
+struct Article { int id; int currency; int cost; std::string thingType; int thingId; int quantity; };
+inline const std::vector<Article>& articles() {
+    static const std::vector<Article> v{
+        {1, CURRENCY_MEDAL, 50, "Card", 100031, 1},
+        {2, CURRENCY_MEDAL, 10, "Item", ITEM_ENERGY_CUBE, 1},
+        {3, CURRENCY_MEDAL, 10, "Item", ITEM_TORNADO, 1},
+    };
+    return v;
+}
+
+// ---- facilities ("factory/establish") ----
+constexpr int FACTORY_MAX_LEVEL = 10;
+inline int factoryGoldCost(int level) { return 1000 * level; }
+inline int factoryMaterialCost(int level) { return 10 * level; }
+
+// ---- power core ("stope/update") ----
+constexpr int STOPE_COOLDOWN_SECONDS = 3600;
+inline int stopeGold(int baseLevel) { return 500 + 100 * baseLevel; }
+constexpr int STOPE_MATERIAL = 10;
+constexpr int STOPE_VISIT_GOLD = 100;  // a visitor's share when activating another player's core
+
+// ---- quests ----
+constexpr int QUEST_DEFAULT_COST = 5;  // action points when the master database gives none
+inline int gradeCoefficient(int grade) {  // percent
+    switch (grade) { case 2: return 150; case 3: return 200; case 4: return 300; default: return 100; }
+}
+inline int questExp(int cost, int grade) { return cost * 10 * gradeCoefficient(grade) / 100; }
+// Experience needed from level n to n + 1 when the master database has no "levels" table.
+inline int expForNextLevel(int level) { return 100 * level; }
+constexpr int LEVEL_MAX = 200;
+
+// Largest quantity of one drop entry accepted from "quest/out".
+constexpr int DROP_MAX_CURRENCY = 1000000;
+constexpr int DROP_MAX_OTHER = 99;
+
+// ---- feature switches ----
+struct Switch { const char* id; int category; const char* type; };
+inline const std::vector<Switch>& publicSwitches() {
+    static const std::vector<Switch> v{{"1", 7, "limited"}, {"2", 8, "limited"}};
+    return v;
+}
+
+}  // namespace Catalog
+}  // namespace robolane_server

@@ -1,0 +1,1364 @@
+#include "Game.h"
+
+#include "Catalog.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+namespace robolane_server {
+
+namespace C = Catalog;
+
+namespace {
+
+const char* TXT_BAD_REQUEST = "リクエストが正しくありません";
+const char* TXT_LOGIN_REQUIRED = "ログインしてください";
+const char* TXT_NO_ACCOUNT = "アカウントが存在しません";
+const char* TXT_NOT_ENOUGH_CURRENCY = "通貨が不足しています";
+const char* TXT_NOT_ENOUGH_AP = "APが不足しています";
+const char* TXT_LIMIT = "所持数の上限に達しています";
+const char* TXT_UNKNOWN = "指定されたものが見つかりません";
+const char* TXT_PLAYER_NOT_FOUND = "プレイヤーが見つかりませんでした";
+const char* TXT_QUEST_NOT_OPEN = "このミッションは現在プレイできません";
+
+int64_t intOf(const JObject& o, const std::string& key, int64_t fallback = 0) {
+    auto it = o.find(key);
+    return it != o.end() && it->second.is<double>() ? static_cast<int64_t>(it->second.get<double>()) : fallback;
+}
+std::string strOf(const JObject& o, const std::string& key) {
+    auto it = o.find(key);
+    return it != o.end() && it->second.is<std::string>() ? it->second.get<std::string>() : std::string();
+}
+const JArray& arrOf(const JObject& o, const std::string& key) {
+    static const JArray empty;
+    auto it = o.find(key);
+    return it != o.end() && it->second.is<JArray>() ? it->second.get<JArray>() : empty;
+}
+const JObject& objOf(const JObject& o, const std::string& key) {
+    static const JObject empty;
+    auto it = o.find(key);
+    return it != o.end() && it->second.is<JObject>() ? it->second.get<JObject>() : empty;
+}
+JObject& rowObj(Json& v) {
+    if (!v.is<JObject>()) v = Json(JObject());
+    return v.get<JObject>();
+}
+
+// Reads an integer member given as a number or a decimal text.
+bool looseMember(const Json& body, const std::string& key, int64_t& out) { return readIntLoose(member(body, key), out); }
+
+// An id given as a text or a whole number, as a text.
+bool idMember(const Json& v, std::string& out) {
+    if (v.is<std::string>()) {
+        out = v.get<std::string>();
+        return !out.empty() && out.size() <= 32;
+    }
+    int64_t n = 0;
+    if (readIntLoose(v, n)) {
+        out = std::to_string(n);
+        return true;
+    }
+    return false;
+}
+
+std::string idText(int64_t id) { return std::to_string(id); }
+
+int64_t japanDay(int64_t t) { return (t + 9 * 3600) / 86400; }
+
+}  // namespace
+
+Answer Answer::error(int errcode, const std::string& errmsg, int status) {
+    JObject o;
+    o["errcode"] = num(errcode);
+    o["errmsg"] = Json(errmsg);
+    return Answer{status, Json(o)};
+}
+
+Game::Game(Store& store, uint64_t seed, const std::string& masterPath)
+    : m_store(store), m_seed(seed), m_masterPath(masterPath) {
+    registerHandlers();
+}
+
+int64_t Game::now() const {
+    if (m_fixedTime > 0) return m_fixedTime;
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+uint64_t Game::random() {
+    // Deterministic for a given seed, and continuing across restarts: the draw counter is persisted.
+    int64_t n = m_store.nextValue("rng", 0);
+    return mix64(m_seed ^ mix64(static_cast<uint64_t>(n)));
+}
+
+std::string Game::newRowId() { return idText(m_store.nextValue("row", 1)); }
+
+// ---------------------------------------------------------------- accounts
+
+Answer Game::createAccount(const std::string& uuid, const std::string& password) {
+    Store::Account a;
+    if (m_store.findAccount(uuid, a)) {
+        // A repeated creation (for example a resend) succeeds when the password matches.
+        if (!constantTimeEquals(passwordDigest(password, a.salt), a.digest))
+            return Answer::error(C::ERR_LOGIN_REQUIRED, TXT_LOGIN_REQUIRED, 401);
+        JObject pd;
+        pd["player"] = Json(JObject{{"id", Json(idText(a.playerId))}});
+        return Answer::ok(Json(JObject{{"playerdata", Json(pd)}}));
+    }
+    if (!m_store.begin()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
+    int64_t pid = m_store.nextValue("player", C::FIRST_PLAYER_ID);
+    a.playerId = pid;
+    char salt[17];
+    snprintf(salt, sizeof salt, "%016llx", static_cast<unsigned long long>(random()));
+    a.salt = salt;
+    a.digest = passwordDigest(password, a.salt);
+    JObject doc = newPlayer(pid);
+    if (!m_store.createAccount(uuid, a) || !m_store.savePlayer(pid, Json(doc))) {
+        m_store.rollback();
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
+    }
+    m_store.commit();
+    JObject pd;
+    pd["player"] = Json(JObject{{"id", Json(idText(pid))}});
+    return Answer::ok(Json(JObject{{"playerdata", Json(pd)}}));
+}
+
+bool Game::authenticate(const std::string& uuid, const std::string& password, bool isLogin, int64_t& playerId,
+                        Answer& err) {
+    Store::Account a;
+    if (!m_store.findAccount(uuid, a)) {
+        err = isLogin ? Answer::error(C::ERR_NO_ACCOUNT, TXT_NO_ACCOUNT)
+                      : Answer::error(C::ERR_LOGIN_REQUIRED, TXT_LOGIN_REQUIRED, 401);
+        return false;
+    }
+    if (!constantTimeEquals(passwordDigest(password, a.salt), a.digest)) {
+        err = Answer::error(C::ERR_LOGIN_REQUIRED, TXT_LOGIN_REQUIRED, 401);
+        return false;
+    }
+    playerId = a.playerId;
+    return true;
+}
+
+JObject Game::newPlayer(int64_t pid) {
+    int64_t t = now();
+    JObject doc;
+    doc["id"] = Json(idText(pid));
+    doc["name"] = Json(std::string());
+    doc["created_at"] = num(t);
+    doc["last_logined_at"] = num(t);
+    doc["logged_count"] = num(0);
+    doc["login_days"] = num(0);
+    doc["last_login_day"] = num(0);
+    doc["age"] = Json();
+    // Invite codes: eight letters and digits, unique.
+    static const char* alphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::string code;
+    do {
+        code.clear();
+        uint64_t r = random();
+        for (int i = 0; i < 8; ++i, r >>= 5) code.push_back(alphabet[r & 31]);
+    } while (m_store.findPlayerByInvite(code) != 0);
+    doc["invitecode"] = Json(code);
+    doc["profile"] = Json(std::string());
+    doc["payment_amount"] = num(0);
+
+    JObject st;
+    st["level"] = num(C::START_LEVEL);
+    st["exp"] = num(0);
+    st["sp"] = num(C::START_SP);
+    st["action_point"] = num(C::START_AP);
+    st["action_point_limit"] = num(C::START_AP_LIMIT);
+    st["action_point_recovered_at"] = num(t);
+    st["friend_count_limit"] = num(C::FRIEND_LIMIT);
+    st["card_count_limit"] = num(C::CARD_LIMIT);
+    st["item_count_limit"] = num(C::ITEM_LIMIT);
+    st["rune_count_limit"] = num(C::RUNE_LIMIT);
+    st["deck_count_limit"] = num(C::DECK_LIMIT);
+    st["general_life_point"] = num(C::GENERAL_LIFE_POINT);
+    st["playercard_id"] = Json(std::string());
+    doc["status"] = Json(st);
+
+    JObject tut;
+    tut["1"] = num(0);
+    tut["2"] = num(0);
+    doc["tutorials"] = Json(tut);
+
+    doc["cards"] = Json(JArray());
+    doc["collections"] = Json(JArray());
+    JObject balance;
+    Answer ignored;
+    for (int card : C::startingCards()) grant(doc, "Card", card, 1, balance, ignored);
+    const JArray& cards = arrOf(doc, "cards");
+    if (!cards.empty()) objAt(doc, "status")["playercard_id"] = Json(getStr(cards.front(), "id"));
+
+    JArray decks;
+    for (int d = 0; d < C::DECK_LIMIT; ++d) {
+        JArray slots;
+        for (int s = 0; s < C::DECK_SLOTS; ++s) {
+            std::string id;
+            if (d == 0 && s < static_cast<int>(cards.size())) id = getStr(cards[s], "id");
+            slots.push_back(Json(id));
+        }
+        decks.push_back(Json(slots));
+    }
+    doc["decks"] = Json(decks);
+
+    doc["currencies"] = Json(JArray());
+    for (const auto& c : C::startingCurrencies()) {
+        JObject row;
+        row["id"] = Json(newRowId());
+        row["currency_id"] = num(c.id);
+        row["quantity"] = num(c.quantity);
+        arrAt(doc, "currencies").push_back(Json(row));
+    }
+    doc["items"] = Json(JArray());
+    for (const auto& i : C::startingItems()) grant(doc, "Item", i.id, i.quantity, balance, ignored);
+    doc["passiveskills"] = Json(JArray());
+    for (int w : C::startingWeapons()) grant(doc, "Passiveskill", w, 1, balance, ignored);
+    doc["runes"] = Json(JArray());
+    for (int r : C::startingRunes()) grant(doc, "Rune", r, 1, balance, ignored);
+    doc["card_runes"] = Json(JArray());
+    doc["card_passiveskills"] = Json(JArray());
+
+    JArray factories;
+    for (int f : C::factoryIds()) {
+        JObject row;
+        row["id"] = Json(newRowId());
+        row["factory_id"] = num(f);
+        row["level"] = num(1);
+        factories.push_back(Json(row));
+    }
+    doc["factories"] = Json(factories);
+    doc["queststatuses"] = Json(JArray());
+    doc["queststories"] = Json(JObject());
+    doc["presents"] = Json(JArray());
+    for (const auto& p : C::welcomePresents())
+        addPresent(doc, p.first, p.second.id, p.second.quantity, C::welcomeSummary());
+    doc["friends"] = Json(JObject());
+    doc["visits"] = Json(JArray());
+    doc["messages"] = Json(JArray());
+    doc["active_quest"] = Json();
+    doc["stope"] = Json(JObject());
+    doc["rescue_bonus"] = Json(JObject());
+    doc["tutorial_gacha_done"] = Json(false);
+    return doc;
+}
+
+// ---------------------------------------------------------------- holdings
+
+int64_t Game::currency(const JObject& doc, int type) {
+    for (const auto& r : arrOf(doc, "currencies"))
+        if (getInt(r, "currency_id") == type) return getInt(r, "quantity");
+    return 0;
+}
+
+void Game::addCurrency(JObject& doc, int type, int64_t delta) {
+    for (auto& r : arrAt(doc, "currencies")) {
+        JObject& row = rowObj(r);
+        if (intOf(row, "currency_id") == type) {
+            row["quantity"] = num(std::max<int64_t>(0, intOf(row, "quantity") + delta));
+            return;
+        }
+    }
+    JObject row;
+    row["id"] = Json(newRowId());
+    row["currency_id"] = num(type);
+    row["quantity"] = num(std::max<int64_t>(0, delta));
+    arrAt(doc, "currencies").push_back(Json(row));
+}
+
+bool Game::spend(JObject& doc, int type, int64_t amount, Answer& err) {
+    if (currency(doc, type) < amount) {
+        err = Answer::error(C::ERR_NOT_ENOUGH_CURRENCY, TXT_NOT_ENOUGH_CURRENCY);
+        return false;
+    }
+    addCurrency(doc, type, -amount);
+    return true;
+}
+
+JObject* Game::newCard(JObject& doc, int64_t cardId) {
+    JObject row;
+    row["id"] = Json(newRowId());
+    row["card_id"] = num(cardId);
+    row["level"] = num(1);
+    row["skill_level"] = num(1);
+    row["exp"] = num(0);
+    row["vigility_count"] = num(0);
+    row["created_at"] = num(now());
+    row["lock"] = num(0);
+    JArray& cards = arrAt(doc, "cards");
+    cards.push_back(Json(row));
+    JArray& coll = arrAt(doc, "collections");
+    bool known = false;
+    for (const auto& c : coll)
+        if (c.is<double>() && static_cast<int64_t>(c.get<double>()) == cardId) known = true;
+    if (!known) coll.push_back(num(cardId));
+    return &cards.back().get<JObject>();
+}
+
+bool Game::grant(JObject& doc, const std::string& type, int64_t id, int64_t quantity, JObject& balance, Answer& err) {
+    if (quantity <= 0) return true;
+    const JObject& st = objOf(doc, "status");
+    JObject& bal = objAt(balance, type);
+    auto addBalance = [&](int64_t key, int64_t q) {
+        Json& b = bal[idText(key)];
+        b = num((b.is<double>() ? static_cast<int64_t>(b.get<double>()) : 0) + q);
+    };
+    if (type == "Currency") {
+        if (id < 1 || id > 5) goto unknown;
+        addCurrency(doc, static_cast<int>(id), quantity);
+    } else if (type == "Item") {
+        if (id <= 0) goto unknown;
+        JArray& items = arrAt(doc, "items");
+        bool found = false;
+        for (auto& r : items) {
+            JObject& row = rowObj(r);
+            if (intOf(row, "item_id") == id) {
+                row["quantity"] = num(intOf(row, "quantity") + quantity);
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            if (static_cast<int64_t>(items.size()) >= intOf(st, "item_count_limit", C::ITEM_LIMIT)) goto limit;
+            JObject row;
+            row["id"] = Json(newRowId());
+            row["item_id"] = num(id);
+            row["quantity"] = num(quantity);
+            items.push_back(Json(row));
+        }
+    } else if (type == "Card") {
+        if (id <= 0) goto unknown;
+        for (int64_t k = 0; k < quantity; ++k) {
+            if (static_cast<int64_t>(arrOf(doc, "cards").size()) >= intOf(st, "card_count_limit", C::CARD_LIMIT))
+                goto limit;
+            newCard(doc, id);
+        }
+    } else if (type == "Passiveskill") {
+        if (id <= 0) goto unknown;
+        for (int64_t k = 0; k < quantity; ++k) {
+            JObject row;
+            row["id"] = Json(newRowId());
+            row["passiveskill_id"] = num(id);
+            row["level"] = num(1);
+            arrAt(doc, "passiveskills").push_back(Json(row));
+        }
+    } else if (type == "Rune") {
+        if (id <= 0) goto unknown;
+        for (int64_t k = 0; k < quantity; ++k) {
+            if (static_cast<int64_t>(arrOf(doc, "runes").size()) >= intOf(st, "rune_count_limit", C::RUNE_LIMIT))
+                goto limit;
+            JObject row;
+            row["id"] = Json(newRowId());
+            row["rune_id"] = num(id);
+            row["level"] = num(1);
+            row["power"] = num(C::RUNE_START_POWER);
+            row["power_max"] = num(C::RUNE_POWER_MAX);
+            row["updated_at"] = num(now());
+            arrAt(doc, "runes").push_back(Json(row));
+        }
+    } else if (type == "Status") {
+        // Status 1: full action points.
+        if (id != 1) goto unknown;
+        setAp(doc, intOf(objOf(doc, "status"), "action_point_limit"));
+    } else {
+        goto unknown;
+    }
+    addBalance(id, quantity);
+    return true;
+unknown:
+    err = Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+    return false;
+limit:
+    err = Answer::error(C::ERR_LIMIT_REACHED, TXT_LIMIT);
+    return false;
+}
+
+void Game::addPresent(JObject& doc, const std::string& type, int64_t id, int64_t quantity, const std::string& summary) {
+    JObject row;
+    row["id"] = Json(newRowId());
+    row["thing_type"] = Json(type);
+    row["thing_id"] = num(id);
+    row["quantity"] = num(quantity);
+    row["summary"] = Json(summary);
+    row["created_at"] = num(now());
+    arrAt(doc, "presents").push_back(Json(row));
+}
+
+// ---------------------------------------------------------------- status
+
+int64_t Game::recoveredAp(const JObject& doc) {
+    const JObject& st = objOf(doc, "status");
+    int64_t ap = intOf(st, "action_point"), limit = intOf(st, "action_point_limit");
+    if (ap >= limit) return ap;
+    int64_t elapsed = now() - intOf(st, "action_point_recovered_at");
+    if (elapsed < 0) elapsed = 0;
+    return std::min(limit, ap + elapsed / C::AP_RECOVERY_SECONDS);
+}
+
+void Game::setAp(JObject& doc, int64_t ap) {
+    JObject& st = objAt(doc, "status");
+    int64_t old = intOf(st, "action_point"), limit = intOf(st, "action_point_limit");
+    int64_t at = intOf(st, "action_point_recovered_at"), t = now();
+    // Keep the part of a recovery period already elapsed, so a point is not lost by spending.
+    if (old < limit && t > at) at += (t - at) / C::AP_RECOVERY_SECONDS * C::AP_RECOVERY_SECONDS;
+    else at = t;
+    if (old >= limit) at = t;
+    st["action_point"] = num(std::max<int64_t>(0, ap));
+    st["action_point_recovered_at"] = num(at);
+}
+
+int64_t Game::totalExpForLevel(int64_t level) {
+    if (!m_masterPath.empty()) {
+        sqlite3* db = nullptr;
+        int64_t v = -1;
+        if (sqlite3_open_v2(m_masterPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT exp_sum FROM levels WHERE level = ?1", -1, &s, nullptr) == SQLITE_OK) {
+                sqlite3_bind_int64(s, 1, level);
+                if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL)
+                    v = sqlite3_column_int64(s, 0);
+            }
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        if (v >= 0) return v;
+    }
+    int64_t sum = 0;
+    for (int64_t k = 1; k < level; ++k) sum += C::expForNextLevel(static_cast<int>(k));
+    return sum;
+}
+
+void Game::addExp(JObject& doc, int64_t exp) {
+    JObject& st = objAt(doc, "status");
+    int64_t total = intOf(st, "exp") + exp, level = intOf(st, "level", 1);
+    bool rose = false;
+    while (level < C::LEVEL_MAX && total >= totalExpForLevel(level + 1)) {
+        ++level;
+        rose = true;
+    }
+    st["exp"] = num(total);
+    st["level"] = num(level);
+    if (rose) setAp(doc, std::max(recoveredAp(doc), intOf(st, "action_point_limit")));
+}
+
+int64_t Game::questCost(int64_t qc, const std::string& type, int64_t cat, int64_t level) {
+    int64_t cost = -1;
+    if (!m_masterPath.empty()) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(m_masterPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db,
+                                   "SELECT cost FROM quests WHERE questcategory_id = ?1 AND category_type = ?2"
+                                   " AND category_id = ?3 AND quest_level = ?4",
+                                   -1, &s, nullptr) == SQLITE_OK) {
+                sqlite3_bind_int64(s, 1, qc);
+                sqlite3_bind_text(s, 2, type.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(s, 3, cat);
+                sqlite3_bind_int64(s, 4, level);
+                if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL)
+                    cost = sqlite3_column_int64(s, 0);
+            }
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+    }
+    return cost >= 0 ? cost : C::QUEST_DEFAULT_COST;
+}
+
+int64_t Game::factoryLevel(const JObject& doc, int64_t factoryId) {
+    for (const auto& r : arrOf(doc, "factories"))
+        if (getInt(r, "factory_id") == factoryId) return getInt(r, "level", 1);
+    return 1;
+}
+
+// ---------------------------------------------------------------- answer parts
+
+Json Game::accountPart(const JObject& doc) {
+    JObject a;
+    a["name"] = Json(strOf(doc, "name"));
+    a["last_logined_at"] = num(intOf(doc, "last_logined_at"));
+    a["logged_count"] = num(intOf(doc, "logged_count"));
+    auto it = doc.find("age");
+    a["age"] = it != doc.end() ? it->second : Json();
+    a["invitecode"] = Json(strOf(doc, "invitecode"));
+    return Json(a);
+}
+
+Json Game::statusPart(const JObject& doc) {
+    JObject st = objOf(doc, "status");
+    int64_t friends = 0;
+    for (const auto& f : objOf(doc, "friends"))
+        if (getStr(f.second, "state") == "friend") ++friends;
+    st["friend_count"] = num(friends);
+    return Json(st);
+}
+
+Json Game::leaderPart(const JObject& doc) {
+    std::string leader = strOf(objOf(doc, "status"), "playercard_id");
+    for (const auto& c : arrOf(doc, "cards"))
+        if (getStr(c, "id") == leader) return c;
+    return Json(JObject());
+}
+
+Json Game::deckRows(const JObject& doc) {
+    JArray rows;
+    const JArray& decks = arrOf(doc, "decks");
+    for (size_t d = 0; d < decks.size(); ++d) {
+        if (!decks[d].is<JArray>()) continue;
+        const JArray& slots = decks[d].get<JArray>();
+        for (size_t s = 0; s < slots.size(); ++s) {
+            JObject row;
+            row["deck_no"] = num(static_cast<int64_t>(d + 1));
+            row["no"] = num(static_cast<int64_t>(s + 1));
+            std::string id = slots[s].is<std::string>() ? slots[s].get<std::string>() : std::string();
+            row["playercard_id"] = id.empty() ? Json() : Json(id);
+            rows.push_back(Json(row));
+        }
+    }
+    return Json(rows);
+}
+
+JObject Game::playerData(const JObject& doc, const std::vector<std::string>& parts) {
+    JObject pd;
+    pd["player"] = Json(JObject{{"id", Json(strOf(doc, "id"))}});
+    std::set<std::string> want(parts.begin(), parts.end());
+    bool all = want.count("all") > 0;
+    auto has = [&](const char* k) { return all || want.count(k) > 0; };
+    if (has("playeraccount")) pd["playeraccount"] = accountPart(doc);
+    if (has("playerstatus")) pd["playerstatus"] = statusPart(doc);
+    if (has("playerprofile")) pd["playerprofile"] = Json(JObject{{"profile", Json(strOf(doc, "profile"))}});
+    if (has("playerpaymentage_limit"))
+        pd["playerpaymentage_limit"] = Json(JObject{{"amount", num(intOf(doc, "payment_amount"))}});
+    if (has("playertutorials")) {
+        JArray rows;
+        for (const auto& t : objOf(doc, "tutorials")) {
+            JObject row;
+            row["tutorial_no"] = num(std::stoll(t.first));
+            row["progress"] = t.second;
+            rows.push_back(Json(row));
+        }
+        pd["playertutorials"] = Json(rows);
+    }
+    if (has("playercard")) pd["playercard"] = leaderPart(doc);
+    if (has("playercards")) pd["playercards"] = Json(arrOf(doc, "cards"));
+    if (has("playercardcollections")) {
+        JArray rows;
+        for (const auto& c : arrOf(doc, "collections")) rows.push_back(Json(JObject{{"card_id", c}}));
+        pd["playercardcollections"] = Json(rows);
+    }
+    if (has("playerdecks")) pd["playerdecks"] = deckRows(doc);
+    if (has("friends") || has("friend_confirmations")) {
+        JArray friends, confirmations;
+        for (const auto& f : objOf(doc, "friends")) {
+            JObject row;
+            row["id"] = Json(getStr(f.second, "id"));
+            row["player_id"] = Json(strOf(doc, "id"));
+            row["to_player_id"] = Json(f.first);
+            std::string state = getStr(f.second, "state");
+            if (state == "friend") {
+                friends.push_back(Json(row));
+            } else {
+                row["request"] = Json(state);
+                confirmations.push_back(Json(row));
+            }
+        }
+        pd["friends"] = Json(friends);
+        pd["friend_confirmations"] = Json(confirmations);
+    }
+    if (has("playerrunes")) pd["playerrunes"] = Json(arrOf(doc, "runes"));
+    if (has("playerpassiveskills")) pd["playerpassiveskills"] = Json(arrOf(doc, "passiveskills"));
+    if (has("playercurrencies")) pd["playercurrencies"] = Json(arrOf(doc, "currencies"));
+    if (has("playeritems")) pd["playeritems"] = Json(arrOf(doc, "items"));
+    if (has("playercards_playerrunes")) pd["playercards_playerrunes"] = Json(arrOf(doc, "card_runes"));
+    if (has("playercards_playerpassiveskills"))
+        pd["playercards_playerpassiveskills"] = Json(arrOf(doc, "card_passiveskills"));
+    if (has("playerfactory")) pd["playerfactory"] = Json(arrOf(doc, "factories"));
+    if (has("playerqueststatuses")) pd["playerqueststatuses"] = Json(arrOf(doc, "queststatuses"));
+    return pd;
+}
+
+JObject* Game::otherDoc(int64_t id) {
+    auto it = m_others.find(id);
+    if (it == m_others.end()) {
+        Json d;
+        if (!m_store.loadPlayer(id, d)) return nullptr;
+        it = m_others.emplace(id, d).first;
+    }
+    return &it->second.get<JObject>();
+}
+
+Json Game::othersData(const std::vector<int64_t>& ids) {
+    JArray players, accounts, statuses, cards;
+    for (int64_t id : ids) {
+        JObject* d = otherDoc(id);
+        if (!d) continue;
+        players.push_back(Json(JObject{{"id", Json(idText(id))}}));
+        JObject a = accountPart(*d).get<JObject>();
+        a["player_id"] = Json(idText(id));
+        accounts.push_back(Json(a));
+        JObject s;
+        s["player_id"] = Json(idText(id));
+        s["playercard_id"] = Json(strOf(objOf(*d, "status"), "playercard_id"));
+        s["friend_count"] = statusPart(*d).get<JObject>()["friend_count"];
+        s["level"] = num(intOf(objOf(*d, "status"), "level"));
+        statuses.push_back(Json(s));
+        Json leader = leaderPart(*d);
+        if (leader.is<JObject>() && !leader.get<JObject>().empty()) cards.push_back(leader);
+    }
+    JObject o;
+    o["players"] = Json(players);
+    o["playeraccounts"] = Json(accounts);
+    o["playerstatuses"] = Json(statuses);
+    o["playercards"] = Json(cards);
+    return Json(o);
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void Game::registerHandlers() {
+    auto bind = [this](const std::string& key, Handler h) { m_handlers[key] = std::move(h); };
+    bind("GET account/login", [this](JObject& d, const Query& q, const Json&, int64_t) { return login(d, q); });
+    bind("PUT stope/update", [this](JObject& d, const Query&, const Json& b, int64_t p) { return stopeUpdate(d, b, p); });
+    bind("GET player/profile", [this](JObject&, const Query& q, const Json&, int64_t p) { return profile(q, p, false); });
+    bind("GET player/invitecode_profile",
+         [this](JObject&, const Query& q, const Json&, int64_t p) { return profile(q, p, true); });
+    bind("POST gachashop", [this](JObject& d, const Query&, const Json& b, int64_t) { return lottery(d, b, false); });
+    bind("POST tutorial/gacha", [this](JObject& d, const Query&, const Json& b, int64_t) { return lottery(d, b, true); });
+    bind("PUT friend/update", [this](JObject& d, const Query&, const Json& b, int64_t p) { return friendUpdate(d, b, p); });
+    bind("GET friend", [this](JObject& d, const Query&, const Json&, int64_t) { return friendList(d); });
+    bind("GET player/visitedlogs", [this](JObject& d, const Query& q, const Json&, int64_t) { return visitedLogs(d, q); });
+    bind("GET present", [this](JObject& d, const Query& q, const Json&, int64_t) { return presentList(d, q); });
+    bind("PUT present/update", [this](JObject& d, const Query&, const Json& b, int64_t) { return presentUpdate(d, b); });
+    bind("POST rareshop", [this](JObject& d, const Query&, const Json& b, int64_t) { return rareshop(d, b); });
+    bind("PUT factory/establish",
+         [this](JObject& d, const Query&, const Json& b, int64_t) { return factoryEstablish(d, b); });
+    bind("PUT player/update_profile",
+         [this](JObject& d, const Query&, const Json& b, int64_t) { return updateProfile(d, b); });
+    bind("PUT player/update_name", [this](JObject& d, const Query&, const Json& b, int64_t) { return updateName(d, b); });
+    bind("POST quest/enter", [this](JObject& d, const Query&, const Json& b, int64_t p) { return questEnter(d, b, p); });
+    bind("PUT quest/out", [this](JObject& d, const Query&, const Json& b, int64_t p) { return questOut(d, b, p); });
+    bind("GET message", [this](JObject& d, const Query& q, const Json&, int64_t) { return messageList(d, q); });
+    bind("POST message", [this](JObject& d, const Query&, const Json& b, int64_t p) { return messagePost(d, b, p); });
+    bind("PUT tutorial/update", [this](JObject& d, const Query&, const Json& b, int64_t) { return tutorialUpdate(d, b); });
+    bind("PUT deck/organize", [this](JObject& d, const Query&, const Json& b, int64_t) { return deckOrganize(d, b); });
+    bind("PUT player/thinguse", [this](JObject& d, const Query&, const Json& b, int64_t) { return thingUse(d, b); });
+}
+
+Answer Game::handle(const std::string& method, const std::string& path, const Query& query, const Json& body,
+                    int64_t playerId) {
+    auto it = m_handlers.find(method + " " + path);
+    if (it == m_handlers.end()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 404);
+    if ((method == "POST" || method == "PUT") && !body.is<JObject>())
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+
+    m_others.clear();
+    Json docValue;
+    if (!m_store.loadPlayer(playerId, docValue)) return Answer::error(C::ERR_LOGIN_REQUIRED, TXT_LOGIN_REQUIRED, 401);
+    if (!m_store.begin()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
+    JObject& doc = docValue.get<JObject>();
+    Answer a = it->second(doc, query, body, playerId);
+    if (a.isError()) {
+        // Nothing of a refused request is kept (the id and draw counters included).
+        m_store.rollback();
+        m_others.clear();
+        return a;
+    }
+    bool saved = m_store.savePlayer(playerId, docValue);
+    for (const auto& o : m_others)
+        if (o.first != playerId) saved = saved && m_store.savePlayer(o.first, o.second);
+    if (!saved) {
+        m_store.rollback();
+        m_others.clear();
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
+    }
+    m_store.commit();
+    m_others.clear();
+    return a;
+}
+
+// ---------------------------------------------------------------- login
+
+Json Game::loginAnswer(JObject& doc, const std::string& load) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= load.size()) {
+        size_t comma = load.find(',', start);
+        std::string p = load.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!p.empty()) parts.push_back(p);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, parts));
+    bool all = std::find(parts.begin(), parts.end(), "all") != parts.end();
+    if (all) {
+        JArray switches;
+        for (const auto& s : C::publicSwitches()) {
+            JObject row;
+            row["id"] = Json(std::string(s.id));
+            row["publiccategory_id"] = num(s.category);
+            row["publictype"] = Json(std::string(s.type));
+            row["ios"] = Json(std::string());
+            row["android"] = Json(std::string());
+            switches.push_back(Json(row));
+        }
+        answer["publicswitches"] = Json(switches);
+    }
+    return Json(answer);
+}
+
+Answer Game::login(JObject& doc, const Query& q) {
+    auto it = q.find("load");
+    std::string load = it == q.end() ? "all" : it->second;
+    bool full = load == "all";
+    JObject logindata;
+    if (full) {
+        int64_t t = now();
+        doc["last_logined_at"] = num(t);
+        doc["logged_count"] = num(intOf(doc, "logged_count") + 1);
+        if (japanDay(t) != intOf(doc, "last_login_day")) {
+            int64_t day = intOf(doc, "login_days") + 1;
+            doc["login_days"] = num(day);
+            doc["last_login_day"] = num(japanDay(t));
+            const auto& prizes = C::loginPrizes();
+            const auto& prize = prizes[static_cast<size_t>((day - 1) % static_cast<int64_t>(prizes.size()))];
+            addPresent(doc, "Currency", prize.gold.id, prize.gold.quantity, C::loginBonusSummary());
+            JArray rows;
+            rows.push_back(Json(JObject{{"login_prize_id", num(prize.id)}, {"day", num(day)}}));
+            logindata["loginprize"] = Json(rows);
+        }
+        JObject& bonus = objAt(doc, "rescue_bonus");
+        if (!bonus.empty()) {
+            JObject b;
+            b["sender_playeracount_name"] = Json(strOf(bonus, "name"));
+            b["quantities"] = Json(JObject{{"friend", num(intOf(bonus, "friend"))}, {"other", num(intOf(bonus, "other"))}});
+            logindata["questrescuebonus"] = Json(b);
+            bonus.clear();
+        }
+    }
+    Json answer = loginAnswer(doc, load);
+    if (full) answer.get<JObject>()["logindata"] = Json(logindata);
+    return Answer::ok(answer);
+}
+
+// ---------------------------------------------------------------- power core
+
+Answer Game::stopeUpdate(JObject& doc, const Json& body, int64_t pid) {
+    std::string ownerText;
+    int64_t owner = 0;
+    if (!idMember(member(body, "player_id"), ownerText) || !readIntLoose(Json(ownerText), owner))
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    if (owner != pid && !otherDoc(owner)) return Answer::error(C::ERR_PLAYER_NOT_FOUND, TXT_PLAYER_NOT_FOUND);
+    JObject& stope = objAt(doc, "stope");
+    int64_t t = now();
+    int64_t last = intOf(stope, idText(owner), 0);
+    if (last > 0 && t - last < C::STOPE_COOLDOWN_SECONDS)
+        return Answer::error(C::ERR_STOPE_COOLDOWN, "オルビコアはしばらく活性化できません");
+    stope[idText(owner)] = num(t);
+    JObject balance;
+    Answer err;
+    if (owner == pid) {
+        grant(doc, "Currency", C::CURRENCY_GOLD, C::stopeGold(static_cast<int>(factoryLevel(doc, 1))), balance, err);
+        grant(doc, "Currency", C::CURRENCY_MATERIAL, C::STOPE_MATERIAL, balance, err);
+        if (!grant(doc, "Item", C::ITEM_ENERGY_CUBE, 1, balance, err)) return err;
+    } else {
+        grant(doc, "Currency", C::CURRENCY_GOLD, C::STOPE_VISIT_GOLD, balance, err);
+        JObject* o = otherDoc(owner);
+        JObject visit;
+        visit["id"] = Json(newRowId());
+        visit["player_id"] = Json(idText(owner));
+        visit["to_player_id"] = Json(idText(pid));
+        visit["created_at"] = num(t);
+        arrAt(*o, "visits").push_back(Json(visit));
+    }
+    objAt(balance, "Item");
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, {"playercurrencies", "playeritems"}));
+    answer["balance"] = Json(balance);
+    return Answer::ok(Json(answer));
+}
+
+// ---------------------------------------------------------------- profiles
+
+Answer Game::profile(const Query& q, int64_t pid, bool byInvite) {
+    int64_t target = pid;
+    if (byInvite) {
+        auto it = q.find("invitecode");
+        target = it == q.end() || it->second.empty() ? 0 : m_store.findPlayerByInvite(it->second);
+    } else if (q.count("player_id")) {
+        int64_t id = 0;
+        target = readIntLoose(Json(q.at("player_id")), id) ? id : 0;
+    }
+    JObject* d = target ? otherDoc(target) : nullptr;
+    if (!d) return Answer::error(C::ERR_PLAYER_NOT_FOUND, "フレンドが見つかりませんでした。");
+    JObject answer =
+        playerData(*d, {"playeraccount", "playerstatus", "playerprofile", "playercard", "playerfactory"});
+    return Answer::ok(Json(answer));
+}
+
+// ---------------------------------------------------------------- lottery
+
+Answer Game::lottery(JObject& doc, const Json& body, bool tutorial) {
+    std::vector<int64_t> drawn;
+    if (tutorial) {
+        auto it = doc.find("tutorial_gacha_done");
+        if (it != doc.end() && it->second.is<bool>() && it->second.get<bool>())
+            return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+        const auto& pool = C::tutorialLotteryCards();
+        drawn.push_back(pool[random() % pool.size()]);
+        doc["tutorial_gacha_done"] = Json(true);
+    } else {
+        const Json& g = member(body, "gacha");
+        int64_t id = 0, quantity = 0;
+        if (!looseMember(g, "id", id) || !looseMember(g, "quantity", quantity) || quantity < 1 || quantity > 10)
+            return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+        const C::Lottery* lot = nullptr;
+        for (const auto& l : C::lotteries())
+            if (l.id == id) lot = &l;
+        if (!lot || lot->cards.empty()) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+        Answer err;
+        if (!spend(doc, lot->currency, lot->cost * quantity, err)) return err;
+        for (int64_t k = 0; k < quantity; ++k) drawn.push_back(lot->cards[random() % lot->cards.size()]);
+    }
+    JObject balance;
+    JObject& cardBalance = objAt(balance, "Card");
+    for (int64_t card : drawn) {
+        // A card already held raises the rank-up count of the held unit (the last in id order);
+        // a new card, or one whose units are all fully ranked up, becomes a new unit.
+        JObject* held = nullptr;
+        std::string heldId;
+        for (auto& c : arrAt(doc, "cards")) {
+            JObject& row = rowObj(c);
+            if (intOf(row, "card_id") == card && intOf(row, "vigility_count") < C::VIGILITY_MAX &&
+                (held == nullptr || strOf(row, "id") > heldId)) {
+                held = &row;
+                heldId = strOf(row, "id");
+            }
+        }
+        bool owned = false;
+        for (const auto& c : arrOf(doc, "cards"))
+            if (getInt(c, "card_id") == card) owned = true;
+        if (owned && held) {
+            (*held)["vigility_count"] = num(intOf(*held, "vigility_count") + 1);
+        } else {
+            JObject ignored;
+            Answer err;
+            if (!grant(doc, "Card", card, 1, ignored, err)) return err;
+        }
+        Json& b = cardBalance[idText(card)];
+        b = num((b.is<double>() ? static_cast<int64_t>(b.get<double>()) : 0) + 1);
+    }
+    JObject answer;
+    answer["playerdata"] =
+        Json(playerData(doc, {"playercards", "playercurrencies", "playercardcollections", "playerstatus"}));
+    answer["balance"] = Json(balance);
+    return Answer::ok(Json(answer));
+}
+
+// ---------------------------------------------------------------- friends
+
+Answer Game::friendUpdate(JObject& doc, const Json& body, int64_t pid) {
+    const Json& list = member(body, "friends");
+    if (!list.is<JArray>() || list.get<JArray>().empty()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    for (const auto& entry : list.get<JArray>()) {
+        std::string otherText;
+        int64_t other = 0;
+        std::string request = getStr(entry, "request");
+        if (!idMember(member(entry, "player_id"), otherText) || !readIntLoose(Json(otherText), other) ||
+            other == pid || (request != "ok" && request != "cancel"))
+            return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+        JObject* o = otherDoc(other);
+        if (!o) return Answer::error(C::ERR_PLAYER_NOT_FOUND, TXT_PLAYER_NOT_FOUND);
+        JObject& mine = objAt(doc, "friends");
+        JObject& theirs = objAt(*o, "friends");
+        std::string key = idText(other), me = idText(pid);
+        std::string state = mine.count(key) ? getStr(mine[key], "state") : std::string();
+        if (request == "cancel") {
+            mine.erase(key);
+            theirs.erase(me);
+            continue;
+        }
+        if (state == "friend") return Answer::error(C::ERR_ALREADY_FRIEND, "すでに友達になっています");
+        if (state == "send") return Answer::error(C::ERR_WAITING_APPROVAL, "承認待ちのプレイヤーです");
+        auto friendCount = [](const JObject& fs) {
+            int64_t n = 0;
+            for (const auto& f : fs)
+                if (getStr(f.second, "state") == "friend") ++n;
+            return n;
+        };
+        if (state == "receive") {
+            if (friendCount(mine) >= intOf(objOf(doc, "status"), "friend_count_limit", C::FRIEND_LIMIT) ||
+                friendCount(theirs) >= intOf(objOf(*o, "status"), "friend_count_limit", C::FRIEND_LIMIT))
+                return Answer::error(C::ERR_FRIEND_LIMIT, "フレンド数が上限に達しています");
+            std::string rowId = getStr(mine[key], "id");
+            mine[key] = Json(JObject{{"id", Json(rowId)}, {"state", Json("friend")}});
+            theirs[me] = Json(JObject{{"id", Json(rowId)}, {"state", Json("friend")}});
+        } else {
+            std::string rowId = newRowId();
+            mine[key] = Json(JObject{{"id", Json(rowId)}, {"state", Json("send")}});
+            theirs[me] = Json(JObject{{"id", Json(rowId)}, {"state", Json("receive")}});
+        }
+    }
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, {"friends", "playerstatus"}));
+    return Answer::ok(Json(answer));
+}
+
+Answer Game::friendList(JObject& doc) {
+    std::vector<int64_t> ids;
+    for (const auto& f : objOf(doc, "friends")) {
+        int64_t id = 0;
+        if (readIntLoose(Json(f.first), id)) ids.push_back(id);
+    }
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, {"friends"}));
+    answer["othersdata"] = othersData(ids);
+    return Answer::ok(Json(answer));
+}
+
+static void paging(const Query& q, int64_t defaultPage, int64_t defaultPer, int64_t firstPage, size_t& from,
+                   size_t& count) {
+    int64_t page = defaultPage, per = defaultPer;
+    if (q.count("page")) readIntLoose(Json(q.at("page")), page);
+    if (q.count("per")) readIntLoose(Json(q.at("per")), per);
+    if (per < 1) per = defaultPer;
+    if (per > 200) per = 200;
+    if (page < firstPage) page = firstPage;
+    from = static_cast<size_t>((page - firstPage) * per);
+    count = static_cast<size_t>(per);
+}
+
+Answer Game::visitedLogs(JObject& doc, const Query& q) {
+    size_t from = 0, count = 0;
+    paging(q, 1, 20, 1, from, count);
+    const JArray& visits = arrOf(doc, "visits");
+    JArray page;
+    std::vector<int64_t> ids;
+    // Newest first.
+    for (size_t k = from; k < visits.size() && page.size() < count; ++k) {
+        const Json& v = visits[visits.size() - 1 - k];
+        page.push_back(v);
+        int64_t id = 0;
+        if (readIntLoose(member(v, "to_player_id"), id) && std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    }
+    JObject pd = playerData(doc, {});
+    pd["othervisitedlogs"] = Json(page);
+    JObject answer;
+    answer["playerdata"] = Json(pd);
+    answer["othersdata"] = othersData(ids);
+    return Answer::ok(Json(answer));
+}
+
+// ---------------------------------------------------------------- presents
+
+Answer Game::presentList(JObject& doc, const Query& q) {
+    size_t from = 0, count = 0;
+    paging(q, 1, 50, 1, from, count);
+    const JArray& presents = arrOf(doc, "presents");
+    JArray page;
+    for (size_t k = from; k < presents.size() && page.size() < count; ++k) page.push_back(presents[k]);
+    JObject data;
+    data["playerpresents"] = Json(page);
+    data["total"] = num(static_cast<int64_t>(presents.size()));
+    JObject answer;
+    answer["data"] = Json(data);
+    return Answer::ok(Json(answer));
+}
+
+Answer Game::presentUpdate(JObject& doc, const Json& body) {
+    const Json& ids = member(body, "playerpresent_ids");
+    if (!ids.is<JArray>()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    std::set<std::string> wanted;
+    for (const auto& v : ids.get<JArray>()) {
+        std::string id;
+        if (idMember(v, id)) wanted.insert(id);
+    }
+    JArray& presents = arrAt(doc, "presents");
+    JObject balance;
+    JArray kept;
+    int received = 0;
+    for (auto& p : presents) {
+        if (!wanted.count(getStr(p, "id"))) {
+            kept.push_back(p);
+            continue;
+        }
+        Answer err;
+        if (!grant(doc, getStr(p, "thing_type"), getInt(p, "thing_id"), getInt(p, "quantity"), balance, err))
+            return err;
+        ++received;
+    }
+    if (received == 0) return Answer::error(C::ERR_NO_PRESENT, "プレゼントがありません");
+    doc["presents"] = Json(kept);
+    JObject answer;
+    answer["playerdata"] = Json(playerData(
+        doc, {"playeraccount", "playerstatus", "playercurrencies", "playeritems", "playercards", "playerrunes",
+              "playerpassiveskills", "playercardcollections"}));
+    answer["balance"] = Json(balance);
+    return Answer::ok(Json(answer));
+}
+
+// ---------------------------------------------------------------- exchange and facilities
+
+Answer Game::rareshop(JObject& doc, const Json& body) {
+    const Json& r = member(body, "rare");
+    int64_t id = 0, quantity = 0;
+    if (!looseMember(r, "id", id) || !looseMember(r, "quantity", quantity) || quantity < 1 || quantity > 99)
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    const C::Article* art = nullptr;
+    for (const auto& a : C::articles())
+        if (a.id == id) art = &a;
+    if (!art) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+    Answer err;
+    if (!spend(doc, art->currency, art->cost * quantity, err)) return err;
+    JObject balance;
+    if (!grant(doc, art->thingType, art->thingId, art->quantity * quantity, balance, err)) return err;
+    JObject answer;
+    answer["playerdata"] = Json(playerData(
+        doc, {"playerstatus", "playercurrencies", "playeritems", "playercards", "playercardcollections"}));
+    answer["balance"] = Json(balance);
+    return Answer::ok(Json(answer));
+}
+
+Answer Game::factoryEstablish(JObject& doc, const Json& body) {
+    int64_t factoryId = 0, level = 0;
+    if (!looseMember(body, "factory_id", factoryId) || !looseMember(body, "level", level))
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    JObject* row = nullptr;
+    for (auto& f : arrAt(doc, "factories")) {
+        JObject& o = rowObj(f);
+        if (intOf(o, "factory_id") == factoryId) row = &o;
+    }
+    if (!row) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+    if (level != intOf(*row, "level", 1) + 1 || level > C::FACTORY_MAX_LEVEL)
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    Answer err;
+    if (currency(doc, C::CURRENCY_MATERIAL) < C::factoryMaterialCost(static_cast<int>(level)))
+        return Answer::error(C::ERR_NOT_ENOUGH_CURRENCY, TXT_NOT_ENOUGH_CURRENCY);
+    if (!spend(doc, C::CURRENCY_GOLD, C::factoryGoldCost(static_cast<int>(level)), err)) return err;
+    spend(doc, C::CURRENCY_MATERIAL, C::factoryMaterialCost(static_cast<int>(level)), err);
+    (*row)["level"] = num(level);
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, {"playerstatus", "playercurrencies", "playerfactory"}));
+    return Answer::ok(Json(answer));
+}
+
+// ---------------------------------------------------------------- profile texts
+
+Answer Game::updateProfile(JObject& doc, const Json& body) {
+    if (!hasString(body, "profile")) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    std::string text = getStr(body, "profile");
+    int len = utf8Length(text);
+    if (len < 0 || len > C::PROFILE_MAX_CHARS) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    doc["profile"] = Json(text);
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, {"playerprofile"}));
+    return Answer::ok(Json(answer));
+}
+
+Answer Game::updateName(JObject& doc, const Json& body) {
+    if (!hasString(body, "name")) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    std::string name = getStr(body, "name");
+    int len = utf8Length(name);
+    if (len <= 0 || hasControlChars(name)) return Answer::error(C::ERR_NAME_INVALID, "この名前は使用できません");
+    if (len > C::NAME_MAX_CHARS) return Answer::error(C::ERR_NAME_TOO_LONG, "名前が長すぎます");
+    doc["name"] = Json(name);
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, {"playeraccount"}));
+    return Answer::ok(Json(answer));
+}
+
+Answer Game::tutorialUpdate(JObject& doc, const Json& body) {
+    int64_t no = 0, progress = 0;
+    if (!looseMember(body, "tutorial_no", no) || !looseMember(body, "progress", progress) || no < 1 || no > 100 ||
+        progress < 0 || progress > 0x7fffffff)
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    objAt(doc, "tutorials")[idText(no)] = num(progress);
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, {"playertutorials"}));
+    return Answer::ok(Json(answer));
+}
+
+// ---------------------------------------------------------------- parties and items
+
+Answer Game::deckOrganize(JObject& doc, const Json& body) {
+    const Json& decks = member(body, "decks");
+    if (!decks.is<JArray>() || decks.get<JArray>().empty()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    std::set<std::string> owned;
+    for (const auto& c : arrOf(doc, "cards")) owned.insert(getStr(c, "id"));
+    JArray& stored = arrAt(doc, "decks");
+    for (const auto& d : decks.get<JArray>()) {
+        int64_t no = 0;
+        if (!looseMember(d, "deck_no", no) || no < 1 || no > static_cast<int64_t>(stored.size()))
+            return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+        const Json& ids = member(d, "playercard_ids");
+        if (!ids.is<JObject>()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+        JArray slots(C::DECK_SLOTS, Json(std::string()));
+        std::set<std::string> seen;
+        for (const auto& kv : ids.get<JObject>()) {
+            int64_t s = 0;
+            if (!readIntLoose(Json(kv.first), s) || s < 1 || s > C::DECK_SLOTS)
+                return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+            std::string id;
+            if (kv.second.is<std::string>()) id = kv.second.get<std::string>();
+            else if (!kv.second.is<picojson::null>() && !idMember(kv.second, id))
+                return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+            if (!id.empty() && (!owned.count(id) || !seen.insert(id).second))
+                return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+            slots[static_cast<size_t>(s - 1)] = Json(id);
+        }
+        stored[static_cast<size_t>(no - 1)] = Json(slots);
+    }
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, {"playerdecks"}));
+    return Answer::ok(Json(answer));
+}
+
+Answer Game::thingUse(JObject& doc, const Json& body) {
+    const Json& items = member(member(body, "things"), "Item");
+    if (!items.is<JArray>()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    JArray& held = arrAt(doc, "items");
+    for (const auto& e : items.get<JArray>()) {
+        std::string id;
+        int64_t quantity = 0;
+        if (!idMember(member(e, "id"), id) || !looseMember(e, "quantity", quantity) || quantity < 1)
+            return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+        bool found = false;
+        for (auto& r : held) {
+            JObject& row = rowObj(r);
+            if (strOf(row, "id") != id) continue;
+            if (intOf(row, "quantity") < quantity) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+            row["quantity"] = num(intOf(row, "quantity") - quantity);
+            found = true;
+        }
+        if (!found) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+    }
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, {"playeritems"}));
+    return Answer::ok(Json(answer));
+}
+
+// ---------------------------------------------------------------- quests
+
+namespace {
+struct QuestKey {
+    int64_t questcategory = 0, category = 0, level = 0, grade = 0;
+    std::string type;
+    bool read(const Json& body) {
+        return looseMember(body, "questcategory_id", questcategory) && hasString(body, "category_type") &&
+               looseMember(body, "category_id", category) && looseMember(body, "quest_level", level) &&
+               looseMember(body, "questgrade_level", grade) && (type = getStr(body, "category_type"), true) &&
+               grade >= 1 && grade <= 4 && level >= 1;
+    }
+    Json toJson() const {
+        JObject o;
+        o["questcategory_id"] = num(questcategory);
+        o["category_type"] = Json(type);
+        o["category_id"] = num(category);
+        o["quest_level"] = num(level);
+        o["questgrade_level"] = num(grade);
+        return Json(o);
+    }
+    std::string storyKey() const {
+        return std::to_string(questcategory) + "_" + type + "_" + std::to_string(category) + "_" +
+               std::to_string(level);
+    }
+    bool same(const Json& o) const {
+        return getInt(o, "questcategory_id") == questcategory && getStr(o, "category_type") == type &&
+               getInt(o, "category_id") == category && getInt(o, "quest_level") == level &&
+               getInt(o, "questgrade_level") == grade;
+    }
+};
+}  // namespace
+
+Answer Game::questEnter(JObject& doc, const Json& body, int64_t pid) {
+    QuestKey k;
+    if (!k.read(body)) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    // Story quests open one after the other.
+    if (k.questcategory == 1) {
+        int64_t reached = 0;
+        for (const auto& s : arrOf(doc, "queststatuses"))
+            if (getInt(s, "questcategory_id") == 1 && getStr(s, "category_type") == k.type &&
+                getInt(s, "category_id") == k.category)
+                reached = getInt(s, "quest_level");
+        if (k.level > reached + 1) return Answer::error(C::ERR_QUEST_NOT_OPEN, TXT_QUEST_NOT_OPEN);
+    }
+    int64_t cost = questCost(k.questcategory, k.type, k.category, k.level) *
+                   C::gradeCoefficient(static_cast<int>(k.grade)) / 100;
+    int64_t ap = recoveredAp(doc);
+    if (ap < cost) return Answer::error(C::ERR_NOT_ENOUGH_AP, TXT_NOT_ENOUGH_AP);
+    setAp(doc, ap - cost);
+    JObject active = k.toJson().get<JObject>();
+    if (hasString(body, "raidbosspass_id")) active["raidbosspass_id"] = Json(getStr(body, "raidbosspass_id"));
+    active["cost"] = num(cost);
+    doc["active_quest"] = Json(active);
+    JObject& story = objAt(objAt(doc, "queststories"), k.storyKey());
+    story["started_count"] = num(intOf(story, "started_count") + 1);
+    int64_t started = intOf(story, "started_count");
+
+    // Rescue candidates: friends first, then other players in id order.
+    std::vector<int64_t> ids;
+    for (const auto& f : objOf(doc, "friends")) {
+        int64_t id = 0;
+        if (getStr(f.second, "state") == "friend" && readIntLoose(Json(f.first), id)) ids.push_back(id);
+    }
+    if (ids.size() > static_cast<size_t>(C::RESCUE_CANDIDATES)) ids.resize(C::RESCUE_CANDIDATES);
+    for (int64_t id : m_store.playerIds()) {
+        if (ids.size() >= static_cast<size_t>(C::RESCUE_CANDIDATES)) break;
+        if (id != pid && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+    JObject answer;
+    answer["playerdata"] =
+        Json(playerData(doc, {"playeraccount", "playerstatus", "playerqueststatuses", "friends"}));
+    answer["othersdata"] = othersData(ids);
+    answer["playerqueststory"] = Json(JObject{{"started_count", num(started)}});
+    return Answer::ok(Json(answer));
+}
+
+Answer Game::questOut(JObject& doc, const Json& body, int64_t pid) {
+    QuestKey k;
+    if (!k.read(body)) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    std::string victory = getStr(body, "victory");
+    if (victory != "win" && victory != "lose") return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    auto activeIt = doc.find("active_quest");
+    if (activeIt == doc.end() || !activeIt->second.is<JObject>() || !k.same(activeIt->second))
+        return Answer::error(C::ERR_QUEST_NOT_OPEN, TXT_QUEST_NOT_OPEN);
+    int64_t cost = getInt(activeIt->second, "cost", C::QUEST_DEFAULT_COST);
+
+    // The drops the battle reports: known thing types, whole positive quantities within bounds.
+    const Json& things = member(body, "things");
+    if (!things.is<JObject>()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    static const std::set<std::string> types{"Currency", "Item", "Card", "Passiveskill", "Rune"};
+    struct Drop { std::string type; int64_t id, quantity; };
+    std::vector<Drop> drops;
+    for (const auto& kv : things.get<JObject>()) {
+        if (!types.count(kv.first) || !kv.second.is<JArray>()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+        for (const auto& e : kv.second.get<JArray>()) {
+            Drop d{kv.first, 0, 0};
+            int64_t cap = kv.first == "Currency" ? C::DROP_MAX_CURRENCY : C::DROP_MAX_OTHER;
+            if (!looseMember(e, "id", d.id) || !looseMember(e, "quantity", d.quantity) || d.id <= 0 ||
+                d.quantity < 0 || d.quantity > cap)
+                return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+            drops.push_back(d);
+        }
+    }
+    const Json& rescuers = member(body, "player_ids");
+    if (!rescuers.is<JArray>()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+
+    JObject& story = objAt(objAt(doc, "queststories"), k.storyKey());
+    if (victory == "win") {
+        JObject balance;
+        Answer err;
+        for (const auto& d : drops)
+            if (!grant(doc, d.type, d.id, d.quantity, balance, err)) return err;
+        addExp(doc, C::questExp(static_cast<int>(cost), static_cast<int>(k.grade)));
+        bool found = false;
+        for (auto& s : arrAt(doc, "queststatuses")) {
+            JObject& row = rowObj(s);
+            if (intOf(row, "questcategory_id") == k.questcategory && strOf(row, "category_type") == k.type &&
+                intOf(row, "category_id") == k.category) {
+                row["quest_level"] = num(std::max(intOf(row, "quest_level"), k.level));
+                found = true;
+            }
+        }
+        if (!found) {
+            JObject row;
+            row["questcategory_id"] = num(k.questcategory);
+            row["category_type"] = Json(k.type);
+            row["category_id"] = num(k.category);
+            row["quest_level"] = num(k.level);
+            arrAt(doc, "queststatuses").push_back(Json(row));
+        }
+        story["cleared_count"] = num(intOf(story, "cleared_count") + 1);
+        // Rescue bonus for the players who helped, shown at their next login.
+        std::string myName = strOf(doc, "name");
+        std::set<int64_t> done;
+        for (const auto& r : rescuers.get<JArray>()) {
+            std::string idt;
+            int64_t id = 0;
+            if (!idMember(r, idt) || !readIntLoose(Json(idt), id) || id == pid || !done.insert(id).second) continue;
+            JObject* o = otherDoc(id);
+            if (!o) continue;
+            bool isFriend = getStr(member(Json(objOf(doc, "friends")), idText(id)), "state") == "friend";
+            JObject& bonus = objAt(*o, "rescue_bonus");
+            bonus["name"] = Json(myName);
+            bonus[isFriend ? "friend" : "other"] = num(intOf(bonus, isFriend ? "friend" : "other") + 1);
+        }
+    }
+    doc["active_quest"] = Json();
+    JObject answer;
+    answer["playerdata"] = Json(playerData(
+        doc, {"playeraccount", "playerstatus", "playerqueststatuses", "playercurrencies", "playeritems",
+              "playercards", "playerpassiveskills", "playerrunes", "playercardcollections"}));
+    answer["rewards"] = Json(JObject{{"queststagethings", Json(false)}, {"questareaachievedthings", Json(false)}});
+    answer["playerqueststory"] = Json(JObject{{"cleared_count", num(intOf(story, "cleared_count"))}});
+    int64_t encounter = 0;
+    if (looseMember(body, "encounter", encounter) && encounter > 0 && victory == "win")
+        answer["event"] = Json(JObject{{"event_id", num(encounter)}});
+    return Answer::ok(Json(answer));
+}
+
+// ---------------------------------------------------------------- messages
+
+Answer Game::messageList(JObject& doc, const Query& q) {
+    size_t from = 0, count = 0;
+    paging(q, 0, 100, 0, from, count);
+    const JArray& all = arrOf(doc, "messages");
+    JArray page;
+    std::vector<int64_t> ids;
+    for (size_t k = from; k < all.size() && page.size() < count; ++k) {
+        const Json& m = all[all.size() - 1 - k];
+        page.push_back(m);
+        int64_t id = 0;
+        if (readIntLoose(member(m, "from_player_id"), id) && std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    }
+    JObject answer;
+    answer["messages"] = Json(page);
+    answer["othersdata"] = othersData(ids);
+    return Answer::ok(Json(answer));
+}
+
+Answer Game::messagePost(JObject& doc, const Json& body, int64_t pid) {
+    std::string toText;
+    int64_t to = 0;
+    if (!idMember(member(body, "to_player_id"), toText) || !readIntLoose(Json(toText), to) || !hasString(body, "summary"))
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    std::string text = getStr(body, "summary");
+    int len = utf8Length(text);
+    if (len <= 0 || len > C::MESSAGE_MAX_CHARS) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    JObject* o = to == pid ? &doc : otherDoc(to);
+    if (!o) return Answer::error(C::ERR_PLAYER_NOT_FOUND, TXT_PLAYER_NOT_FOUND);
+    JObject m;
+    m["id"] = Json(newRowId());
+    m["from_player_id"] = Json(idText(pid));
+    m["to_player_id"] = Json(idText(to));
+    m["summary"] = Json(text);
+    m["created_at"] = num(now());
+    arrAt(*o, "messages").push_back(Json(m));
+    return Answer::ok(Json(JObject{{"result", Json("ok")}}));
+}
+
+// ---------------------------------------------------------------- coin orders
+
+Answer Game::coinOrder(const std::map<std::string, std::string>& form) {
+    auto field = [&](const char* k) {
+        auto it = form.find(k);
+        return it == form.end() ? std::string() : it->second;
+    };
+    int64_t pid = 0;
+    std::string user = field("struserid");
+    Json doc;
+    if (!readIntLoose(Json(user), pid) || !m_store.loadPlayer(pid, doc))
+        return Answer::error(C::ERR_PLAYER_NOT_FOUND, TXT_PLAYER_NOT_FOUND);
+    if (field("receipt").empty()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    if (!m_store.addReceipt(pid, user, field("v"), field("receipt"), field("price"), field("priceLocale"), now()))
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
+    return Answer::ok(Json(JObject{{"result", Json("ok")}}));
+}
+
+}  // namespace robolane_server

@@ -1,0 +1,114 @@
+// The game rules of the local server: accounts, the login answer and the
+// endpoints the client calls, applied to one JSON document per player.
+#pragma once
+
+#include "Store.h"
+#include "Util.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace robolane_server {
+
+struct Answer {
+    int status = 200;
+    Json body;
+    static Answer ok(const Json& body) { return Answer{200, body}; }
+    static Answer error(int errcode, const std::string& errmsg, int status = 400);
+    bool isError() const { return status != 200; }
+};
+
+using Query = std::map<std::string, std::string>;
+
+class Game {
+public:
+    Game(Store& store, uint64_t seed, const std::string& masterPath);
+
+    // Server time in seconds; a fixed value when set (0 clears it).
+    void setFixedTime(int64_t t) { m_fixedTime = t; }
+    int64_t now() const;
+
+    // POST account: creates the account of a device (idempotent for the same password).
+    Answer createAccount(const std::string& uuid, const std::string& password);
+    // Checks the account of a request; on failure fills `err`. `isLogin` answers the no-account code.
+    bool authenticate(const std::string& uuid, const std::string& password, bool isLogin, int64_t& playerId,
+                      Answer& err);
+
+    // One API request of an authenticated player; `path` is the part after "/api/".
+    Answer handle(const std::string& method, const std::string& path, const Query& query, const Json& body,
+                  int64_t playerId);
+
+    // Coin-order receipt from the title (form fields already decoded).
+    Answer coinOrder(const std::map<std::string, std::string>& form);
+
+    int64_t receiptCount() { return m_store.receiptCount(); }
+
+private:
+    using Handler = std::function<Answer(JObject& doc, const Query& q, const Json& body, int64_t pid)>;
+    void registerHandlers();
+
+    JObject newPlayer(int64_t pid);
+    uint64_t random();
+    std::string newRowId();
+
+    // Answer parts.
+    Json accountPart(const JObject& doc);
+    Json statusPart(const JObject& doc);
+    Json leaderPart(const JObject& doc);
+    Json deckRows(const JObject& doc);
+    JObject playerData(const JObject& doc, const std::vector<std::string>& parts);
+    Json othersData(const std::vector<int64_t>& ids);
+    Json loginAnswer(JObject& doc, const std::string& load);
+
+    // Holdings.
+    bool grant(JObject& doc, const std::string& type, int64_t id, int64_t quantity, JObject& balance, Answer& err);
+    int64_t currency(const JObject& doc, int type);
+    void addCurrency(JObject& doc, int type, int64_t delta);
+    bool spend(JObject& doc, int type, int64_t amount, Answer& err);
+    JObject* newCard(JObject& doc, int64_t cardId);
+    void addPresent(JObject& doc, const std::string& type, int64_t id, int64_t quantity, const std::string& summary);
+
+    // Status.
+    int64_t recoveredAp(const JObject& doc);
+    void setAp(JObject& doc, int64_t ap);
+    void addExp(JObject& doc, int64_t exp);
+    int64_t totalExpForLevel(int64_t level);
+    int64_t questCost(int64_t qc, const std::string& type, int64_t cat, int64_t level);
+    int64_t factoryLevel(const JObject& doc, int64_t factoryId);
+
+    // Endpoints.
+    Answer login(JObject& doc, const Query& q);
+    Answer stopeUpdate(JObject& doc, const Json& body, int64_t pid);
+    Answer profile(const Query& q, int64_t pid, bool byInvite);
+    Answer lottery(JObject& doc, const Json& body, bool tutorial);
+    Answer friendUpdate(JObject& doc, const Json& body, int64_t pid);
+    Answer friendList(JObject& doc);
+    Answer visitedLogs(JObject& doc, const Query& q);
+    Answer presentList(JObject& doc, const Query& q);
+    Answer presentUpdate(JObject& doc, const Json& body);
+    Answer rareshop(JObject& doc, const Json& body);
+    Answer factoryEstablish(JObject& doc, const Json& body);
+    Answer updateProfile(JObject& doc, const Json& body);
+    Answer updateName(JObject& doc, const Json& body);
+    Answer questEnter(JObject& doc, const Json& body, int64_t pid);
+    Answer questOut(JObject& doc, const Json& body, int64_t pid);
+    Answer messageList(JObject& doc, const Query& q);
+    Answer messagePost(JObject& doc, const Json& body, int64_t pid);
+    Answer tutorialUpdate(JObject& doc, const Json& body);
+    Answer deckOrganize(JObject& doc, const Json& body);
+    Answer thingUse(JObject& doc, const Json& body);
+
+    // Other players touched by the running request; saved with the actor.
+    JObject* otherDoc(int64_t id);
+
+    Store& m_store;
+    uint64_t m_seed;
+    std::string m_masterPath;
+    int64_t m_fixedTime = 0;
+    std::map<std::string, Handler> m_handlers;  // "METHOD path"
+    std::map<int64_t, Json> m_others;
+};
+
+}  // namespace robolane_server

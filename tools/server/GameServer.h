@@ -1,0 +1,48 @@
+// The local game server: an HTTP server on the loopback interface that
+// speaks the game's API, hands out content and offers a control interface
+// with which tests provoke every error path of the client.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace robolane_server {
+
+struct ServerOptions {
+    int port = 0;                // 0: pick a free port
+    std::string dbPath;          // SQLite state file (required)
+    std::string contentDir;      // content folder to serve (may be empty)
+    std::string masterPath;      // master database to serve (may be empty)
+    std::string contentVersion = "v0.0.7";
+    std::vector<std::string> removeBase;    // "removefiles" of the base manifest
+    std::vector<std::string> removeCommon;  // "removefiles" of the common manifest
+    uint64_t seed = 0;
+    bool logRequests = false;    // one line per request on stderr (method, path, status)
+};
+
+class GameServer {
+public:
+    explicit GameServer(ServerOptions options);
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Binds 127.0.0.1 and starts serving on a thread of its own; false with a reason.
+    bool start(std::string& error);
+    // Stops serving and waits for the thread; safe to call twice.
+    void stop();
+    // Blocks until stop() (for the program).
+    void wait();
+
+    int port() const;
+    std::string baseUrl() const;  // "http://127.0.0.1:PORT"
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace robolane_server
