@@ -1,0 +1,116 @@
+// Textured rectangle node.
+//
+// The quad holds the four corners in node space (bottom-left origin of the
+// content box), one colour per corner and the texture coordinates. It can
+// be read and changed directly (getQuad()) by code that moves corners or
+// colours corners; setColor/setOpacity/setTextureRect/setFlipX/Y rebuild
+// the parts they own.
+//
+// Colour rule: for textures with premultiplied alpha every corner gets
+// (r*o/255, g*o/255, b*o/255, o) with o the opacity, so the colour is
+// premultiplied like the texels; otherwise (r, g, b, o).
+// Blend function: (ONE, ONE_MINUS_SRC_ALPHA) for premultiplied textures and
+// (SRC_ALPHA, ONE_MINUS_SRC_ALPHA) otherwise, until set explicitly.
+#pragma once
+
+#include <string>
+
+#include "engine/render/Renderer.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+class Texture2D;
+class ShaderProgram;
+class SpriteFrame;
+
+class Sprite : public Node {
+public:
+    // All answer autoreleased sprites, or null (missing or undecodable file,
+    // unknown frame name) so callers can fall back.
+    static Sprite* create();
+    static Sprite* create(const std::string& filename);
+    static Sprite* create(const std::string& filename, const Rect& rect);
+    static Sprite* createWithTexture(Texture2D* texture);
+    static Sprite* createWithTexture(Texture2D* texture, const Rect& rect);
+    static Sprite* createWithSpriteFrame(SpriteFrame* frame);
+    static Sprite* createWithSpriteFrameName(const std::string& name);
+
+    Sprite();
+    ~Sprite() override;
+    bool init() override;
+    virtual bool initWithTexture(Texture2D* texture);
+    virtual bool initWithTexture(Texture2D* texture, const Rect& rect);
+    virtual bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated);
+    virtual bool initWithFile(const std::string& filename);
+    virtual bool initWithFile(const std::string& filename, const Rect& rect);
+    virtual bool initWithSpriteFrame(SpriteFrame* frame);
+
+    // ---- texture ----
+    virtual void setTexture(Texture2D* texture);
+    Texture2D* getTexture() const { return m_texture; }
+    // Rectangle of the texture in pixels, top-left origin. The content size
+    // becomes the rectangle size (or the untrimmed size).
+    virtual void setTextureRect(const Rect& rect);
+    virtual void setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize);
+    const Rect& getTextureRect() const { return m_rect; }
+    bool isTextureRectRotated() const { return m_rectRotated; }
+    // Shows a frame (texture, rect, rotation, trim offset).
+    virtual void setDisplayFrame(SpriteFrame* frame);
+    bool isFrameDisplayed(SpriteFrame* frame) const;
+    // Offset of the drawn rectangle inside the content box.
+    const Vec2& getOffsetPosition() const { return m_offsetPosition; }
+
+    // ---- flips ----
+    void setFlipX(bool flip);
+    void setFlipY(bool flip);
+    bool isFlipX() const { return m_flipX; }
+    bool isFlipY() const { return m_flipY; }
+
+    // ---- colour ----
+    void setOpacity(uint8_t opacity) override;
+    void setColor(const Color3B& color) override;
+    // Rebuilds the corner colours from colour and opacity.
+    void updateColor();
+
+    // ---- drawing state ----
+    void setBlendFunc(const BlendFunc& blend);
+    const BlendFunc& getBlendFunc() const { return m_blendFunc; }
+    // Null means the default program ("PositionTextureColor").
+    void setShaderProgram(ShaderProgram* program);
+    ShaderProgram* getShaderProgram() const { return m_shaderProgram; }
+
+    // Per-sprite uniform values handed with each draw; they win over the
+    // program's own values of the same name.
+    Uniforms& getUniforms() { return m_uniforms; }
+    const Uniforms& getUniforms() const { return m_uniforms; }
+
+    V3F_C4B_T2F_Quad& getQuad() { return m_quad; }
+    const V3F_C4B_T2F_Quad& getQuad() const { return m_quad; }
+    void setQuad(const V3F_C4B_T2F_Quad& quad) { m_quad = quad; }
+
+    // Draws the quad with the texture, blend function, program and the
+    // sprite's uniforms. Sprites without a texture draw nothing.
+    void draw(Renderer& renderer, const AffineTransform& world) override;
+    std::string describeSelf() const override;
+
+protected:
+    void updateBlendFuncForTexture();
+    void setTextureCoords(const Rect& rect);
+    void setVertexRect();
+
+    Texture2D* m_texture = nullptr;          // retained
+    ShaderProgram* m_shaderProgram = nullptr;  // retained
+    Rect m_rect;
+    bool m_rectRotated = false;
+    bool m_flipX = false;
+    bool m_flipY = false;
+    bool m_blendFuncSet = false;
+    BlendFunc m_blendFunc = BlendFunc::alphaPremultiplied();
+    Vec2 m_offsetPosition;
+    Vec2 m_unflippedOffsetFromCenter;
+    V3F_C4B_T2F_Quad m_quad;
+    Uniforms m_uniforms;
+};
+
+}  // namespace engine
