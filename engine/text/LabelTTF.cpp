@@ -1,0 +1,276 @@
+#include "engine/text/LabelTTF.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "engine/platform/Texture2D.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+namespace {
+
+std::string nextTextureKey() {
+    static std::atomic<unsigned long> counter{0};
+    return "label:" + std::to_string(++counter);
+}
+
+// Premultiplied "over" of a coverage bitmap in one colour.
+void blit(std::vector<unsigned char>& rgba, int texW, int texH, const GlyphBitmap& g, int col, int row,
+          const Color3B& color, float alphaScale) {
+    for (int y = 0; y < g.height; ++y) {
+        int ty = row + y;
+        if (ty < 0 || ty >= texH) continue;
+        for (int x = 0; x < g.width; ++x) {
+            int tx = col + x;
+            if (tx < 0 || tx >= texW) continue;
+            float a = g.alpha[static_cast<std::size_t>(y) * g.width + x] / 255.0f * alphaScale;
+            if (a <= 0.0f) continue;
+            unsigned char* p = &rgba[(static_cast<std::size_t>(ty) * texW + tx) * 4];
+            float keep = 1.0f - a;
+            p[0] = static_cast<unsigned char>(std::lround(color.r * a + p[0] * keep));
+            p[1] = static_cast<unsigned char>(std::lround(color.g * a + p[1] * keep));
+            p[2] = static_cast<unsigned char>(std::lround(color.b * a + p[2] * keep));
+            p[3] = static_cast<unsigned char>(std::lround(255.0f * a + p[3] * keep));
+        }
+    }
+}
+
+}  // namespace
+
+LabelTTF* LabelTTF::create() {
+    auto* label = new LabelTTF();
+    if (label->init()) {
+        label->autorelease();
+        return label;
+    }
+    delete label;
+    return nullptr;
+}
+
+LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize) {
+    return create(text, fontName, fontSize, Size(), TextHAlignment::CENTER, TextVAlignment::TOP);
+}
+
+LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize,
+                           const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+    auto* label = new LabelTTF();
+    if (label->initWithString(text, fontName, fontSize, dimensions, hAlignment, vAlignment)) {
+        label->autorelease();
+        return label;
+    }
+    delete label;
+    return nullptr;
+}
+
+LabelTTF::LabelTTF() { m_anchorPoint = Vec2(0.5f, 0.5f); }
+
+LabelTTF::~LabelTTF() {
+    if (m_texture) m_texture->release();
+}
+
+bool LabelTTF::init() { return initWithString("", "", 12.0f); }
+
+bool LabelTTF::initWithString(const std::string& text, const std::string& fontName, float fontSize) {
+    return initWithString(text, fontName, fontSize, Size(), TextHAlignment::CENTER, TextVAlignment::TOP);
+}
+
+bool LabelTTF::initWithString(const std::string& text, const std::string& fontName, float fontSize,
+                              const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+    if (!Node::init()) return false;
+    if (!(fontSize > 0.0f) || !std::isfinite(fontSize)) return false;
+    m_text = text;
+    m_fontName = fontName;
+    m_fontSize = fontSize;
+    m_dimensions = Size(std::max(0.0f, dimensions.width), std::max(0.0f, dimensions.height));
+    m_hAlignment = hAlignment;
+    m_vAlignment = vAlignment;
+    m_face = FontFace::find(fontName);
+    relayout();
+    return true;
+}
+
+void LabelTTF::relayout() {
+    if (!m_face) m_face = FontFace::find(m_fontName);
+    TextLayoutOptions options;
+    options.dimensions = m_dimensions;
+    options.hAlignment = m_hAlignment;
+    options.vAlignment = m_vAlignment;
+    m_layout = TextLayout::layout(m_text, m_face->metrics(m_fontSize), options);
+    m_textureDirty = true;
+    Node::setContentSize(m_layout.size);
+}
+
+void LabelTTF::setString(const std::string& text) {
+    if (text == m_text) return;
+    m_text = text;
+    relayout();
+}
+
+void LabelTTF::setFontName(const std::string& fontName) {
+    if (fontName == m_fontName && m_face) return;
+    m_fontName = fontName;
+    m_face = FontFace::find(fontName);
+    relayout();
+}
+
+void LabelTTF::setFontSize(float fontSize) {
+    if (!(fontSize > 0.0f) || !std::isfinite(fontSize) || fontSize == m_fontSize) return;
+    m_fontSize = fontSize;
+    relayout();
+}
+
+void LabelTTF::setDimensions(const Size& dimensions) {
+    Size d(std::max(0.0f, dimensions.width), std::max(0.0f, dimensions.height));
+    if (d == m_dimensions) return;
+    m_dimensions = d;
+    relayout();
+}
+
+void LabelTTF::setHorizontalAlignment(TextHAlignment alignment) {
+    if (alignment == m_hAlignment) return;
+    m_hAlignment = alignment;
+    relayout();
+}
+
+void LabelTTF::setVerticalAlignment(TextVAlignment alignment) {
+    if (alignment == m_vAlignment) return;
+    m_vAlignment = alignment;
+    relayout();
+}
+
+void LabelTTF::enableStroke(const Color3B& color, float size, bool update) {
+    m_strokeEnabled = size > 0.0f && std::isfinite(size);
+    m_strokeColor = color;
+    m_strokeSize = m_strokeEnabled ? size : 0.0f;
+    m_textureDirty = true;
+}
+
+void LabelTTF::disableStroke(bool update) {
+    m_strokeEnabled = false;
+    m_textureDirty = true;
+}
+
+void LabelTTF::enableShadow(const Size& offset, float opacity, float blur, bool update) {
+    if (!std::isfinite(opacity)) opacity = 0.0f;
+    if (opacity > 1.0f) opacity /= 255.0f;
+    m_shadowEnabled = true;
+    m_shadowOffset = Size(std::isfinite(offset.width) ? offset.width : 0.0f,
+                          std::isfinite(offset.height) ? offset.height : 0.0f);
+    m_shadowOpacity = std::clamp(opacity, 0.0f, 1.0f);
+    m_textureDirty = true;
+}
+
+void LabelTTF::disableShadow(bool update) {
+    m_shadowEnabled = false;
+    m_textureDirty = true;
+}
+
+void LabelTTF::setFontFillColor(const Color3B& color, bool update) {
+    m_fillColor = color;
+    m_textureDirty = true;
+}
+
+Texture2D* LabelTTF::getTexture() {
+    if (m_textureDirty) rebuildTexture();
+    return m_texture;
+}
+
+void LabelTTF::rebuildTexture() {
+    m_textureDirty = false;
+    if (m_texture) {
+        m_texture->release();
+        m_texture = nullptr;
+    }
+    m_textureRect = Rect();
+    if (m_layout.glyphs.empty() || m_layout.size.width <= 0.0f || m_layout.size.height <= 0.0f) return;
+
+    const float stroke = m_strokeEnabled ? m_strokeSize : 0.0f;
+    const int strokePad = static_cast<int>(std::ceil(stroke)) + 1;
+    const int dx = m_shadowEnabled ? static_cast<int>(std::lround(m_shadowOffset.width)) : 0;
+    const int dy = m_shadowEnabled ? static_cast<int>(std::lround(m_shadowOffset.height)) : 0;
+    const int padL = strokePad + std::max(0, -dx);
+    const int padR = strokePad + std::max(0, dx);
+    const int padT = strokePad + std::max(0, dy);
+    const int padB = strokePad + std::max(0, -dy);
+    const int boxW = static_cast<int>(std::ceil(m_layout.size.width));
+    const int boxH = static_cast<int>(std::ceil(m_layout.size.height));
+    const int texW = boxW + padL + padR;
+    const int texH = boxH + padT + padB;
+    constexpr int kMaxSide = 4096;
+    if (texW <= 0 || texH <= 0 || texW > kMaxSide || texH > kMaxSide) return;
+
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(texW) * texH * 4, 0);
+    const float top = m_layout.size.height + static_cast<float>(padT);  // node y of the top pixel row
+    FontFace& face = *m_face;
+    auto place = [&](const GlyphPlacement& g, const GlyphBitmap& bm, int& col, int& row) {
+        col = static_cast<int>(std::lround(g.x + static_cast<float>(padL))) + bm.left;
+        row = static_cast<int>(std::lround(top - g.baseline)) - bm.top;
+    };
+    // Passes: every shadow, then every outline, then every fill, so no
+    // glyph's shadow or outline covers its neighbour's fill.
+    if (m_shadowEnabled && m_shadowOpacity > 0.0f) {
+        for (const GlyphPlacement& g : m_layout.glyphs) {
+            const GlyphBitmap* bm = face.glyph(g.code, m_fontSize, stroke);
+            if (!bm) continue;
+            int col, row;
+            place(g, *bm, col, row);
+            blit(rgba, texW, texH, *bm, col + dx, row - dy, Color3B::black(), m_shadowOpacity);
+        }
+    }
+    if (stroke > 0.0f) {
+        for (const GlyphPlacement& g : m_layout.glyphs) {
+            const GlyphBitmap* bm = face.glyph(g.code, m_fontSize, stroke);
+            if (!bm) continue;
+            int col, row;
+            place(g, *bm, col, row);
+            blit(rgba, texW, texH, *bm, col, row, m_strokeColor, 1.0f);
+        }
+    }
+    for (const GlyphPlacement& g : m_layout.glyphs) {
+        const GlyphBitmap* bm = face.glyph(g.code, m_fontSize, 0.0f);
+        if (!bm) continue;
+        int col, row;
+        place(g, *bm, col, row);
+        blit(rgba, texW, texH, *bm, col, row, m_fillColor, 1.0f);
+    }
+
+    m_texture = Texture2D::createWithData(rgba.data(), texW, texH, nextTextureKey(), true);
+    if (!m_texture) return;
+    m_texture->retain();
+    m_textureRect = Rect(static_cast<float>(-padL), top - static_cast<float>(texH), static_cast<float>(texW),
+                         static_cast<float>(texH));
+}
+
+void LabelTTF::draw(Renderer& renderer, const AffineTransform& world) {
+    Texture2D* texture = getTexture();
+    if (!texture) return;
+    const Rect& r = m_textureRect;
+    const float a = m_opacity / 255.0f;
+    Color4B c(static_cast<unsigned char>(std::lround(m_color.r * a)),
+              static_cast<unsigned char>(std::lround(m_color.g * a)),
+              static_cast<unsigned char>(std::lround(m_color.b * a)), m_opacity);
+    V3F_C4B_T2F_Quad quad;
+    quad.bl.vertices = Vertex3F(r.getMinX(), r.getMinY());
+    quad.br.vertices = Vertex3F(r.getMaxX(), r.getMinY());
+    quad.tl.vertices = Vertex3F(r.getMinX(), r.getMaxY());
+    quad.tr.vertices = Vertex3F(r.getMaxX(), r.getMaxY());
+    quad.bl.texCoords = Tex2F(0.0f, 1.0f);
+    quad.br.texCoords = Tex2F(1.0f, 1.0f);
+    quad.tl.texCoords = Tex2F(0.0f, 0.0f);
+    quad.tr.texCoords = Tex2F(1.0f, 0.0f);
+    quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = c;
+    renderer.drawQuads(texture, &quad, 1, world, m_blendFunc, nullptr);
+}
+
+std::string LabelTTF::describeSelf() const {
+    char size[32];
+    std::snprintf(size, sizeof size, "%g", m_fontSize);
+    std::string font = m_face && m_face->isFake() ? "fake" : m_fontName;
+    return "text=\"" + m_text + "\" font=" + font + " size=" + size;
+}
+
+}  // namespace engine
