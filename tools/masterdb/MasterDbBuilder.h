@@ -40,7 +40,10 @@ public:
             std::fprintf(stderr, "masterdb: cannot create %s\n", m_temp.c_str());
             sqlite3_close(m_db);
             m_db = nullptr;
+            return;
         }
+        // The file is renamed into place only when complete, so no journal.
+        exec(m_db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF");
     }
     ~Builder() {
         if (m_db) sqlite3_close(m_db);
