@@ -11,14 +11,8 @@
 #include "Data/DataConstants.h"
 #include "engine/base/Log.h"
 
-#if __has_include("Platform/Utilities.h")
 #include "Platform/Utilities.h"
-#define DATA_HAVE_UTILITIES 1
-#endif
-#if __has_include("engine/platform/FileUtils.h")
 #include "engine/platform/FileUtils.h"
-#define DATA_HAVE_FILEUTILS 1
-#endif
 
 namespace fs = std::filesystem;
 
@@ -76,10 +70,7 @@ SQLiteManager* SQLiteManager::sharedInstance() {
 }
 
 SQLiteManager::SQLiteManager() {
-    std::string root;
-#ifdef DATA_HAVE_UTILITIES
-    root = Utilities::getDeviceDLCWriteablePath();
-#endif
+    std::string root = Utilities::getDeviceDLCWriteablePath();
     if (!root.empty() && root.back() != '/') root += '/';
     setDatabasePath(root + Constants::DB_PATH);
 }
@@ -87,11 +78,7 @@ SQLiteManager::SQLiteManager() {
 SQLiteManager::~SQLiteManager() { closeDb(); }
 
 std::string SQLiteManager::packagedDatabasePath() {
-#ifdef DATA_HAVE_FILEUTILS
     return engine::FileUtils::getInstance()->fullPathForFilename(Constants::DB_PATH);
-#else
-    return std::string();
-#endif
 }
 
 void SQLiteManager::setDatabasePath(const std::string& path) {
@@ -161,15 +148,7 @@ bool SQLiteManager::installDatabase(const std::string& dbPath, const std::string
         engine::log("SQLiteManager: no packaged database %s", Constants::DB_PATH);
         return false;
     }
-    std::vector<unsigned char> bytes;
-#ifdef DATA_HAVE_FILEUTILS
-    bytes = engine::FileUtils::getInstance()->getDataFromFile(packagedPath);
-#else
-    {
-        std::ifstream in(packagedPath, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-#endif
+    std::vector<unsigned char> bytes = engine::FileUtils::getInstance()->getDataFromFile(packagedPath);
     if (bytes.empty()) {
         engine::log("SQLiteManager: cannot read the packaged database %s", packagedPath.c_str());
         return false;
