@@ -1,0 +1,134 @@
+#include "ServerFixture.h"
+
+using namespace server_test;
+using robolane_server::getInt;
+using robolane_server::getStr;
+using robolane_server::member;
+
+TEST_F(ServerTest, FailSwitchAnswersTheGivenErrorThenRecovers) {
+    signUp();
+    ASSERT_EQ(control(R"({"fail":{"count":2,"errcode":1026002,"errmsg":"だめです"}})").status, 200);
+    for (int i = 0; i < 2; ++i) {
+        Result r = get("friend");
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(r.errcode(), 1026002);
+        EXPECT_EQ(getStr(r.json, "errmsg"), "だめです");
+    }
+    EXPECT_EQ(get("friend").status, 200);
+
+    // An HTTP status alone comes with a body that is not JSON.
+    ASSERT_EQ(control(R"({"fail":{"status":503}})").status, 200);
+    Result r = get("friend");
+    EXPECT_EQ(r.status, 503);
+    EXPECT_FALSE(r.parsed);
+    EXPECT_EQ(get("friend").status, 200);
+
+    // A path filter leaves other requests alone.
+    ASSERT_EQ(control(R"({"fail":{"count":1,"status":500,"path":"present"}})").status, 200);
+    EXPECT_EQ(get("friend").status, 200);
+    EXPECT_EQ(get("present?page=1&per=50").status, 500);
+    EXPECT_EQ(get("present?page=1&per=50").status, 200);
+}
+
+TEST_F(ServerTest, FailedRequestChangesNothing) {
+    signUp();
+    ASSERT_EQ(control(R"({"fail":{"errcode":1000001}})").status, 200);
+    EXPECT_EQ(put("player/update_name", parse(R"({"name":"X"})")).errcode(), 1000001);
+    EXPECT_EQ(getStr(member(get("account/login?load=all").pd(), "playeraccount"), "name"), "");
+}
+
+TEST_F(ServerTest, DelaySwitchHoldsTheAnswer) {
+    signUp();
+    ASSERT_EQ(control(R"({"delay":{"ms":5000,"count":1}})").status, 200);
+    auto c = client();
+    c.set_read_timeout(0, 300 * 1000);
+    auto r = c.Get("/api/friend", httplib::Headers{{"COOKIE", Device().cookie()}});
+    EXPECT_FALSE(r);  // no answer within the client's time limit
+    EXPECT_EQ(get("friend").status, 200);  // the count is used up
+}
+
+TEST_F(ServerTest, MalformedSwitchDamagesTheNextAnswers) {
+    signUp();
+    struct Case {
+        const char* kind;
+        std::function<void(const Result&)> check;
+    };
+    const Case cases[] = {
+        {"truncated", [](const Result& r) { EXPECT_FALSE(r.parsed); EXPECT_FALSE(r.body.empty()); }},
+        {"empty", [](const Result& r) { EXPECT_TRUE(r.body.empty()); }},
+        {"not_json", [](const Result& r) { EXPECT_FALSE(r.parsed); }},
+        {"missing_members", [](const Result& r) { EXPECT_EQ(r.body, "{}"); }},
+        {"wrong_types",
+         [](const Result& r) {
+             EXPECT_TRUE(member(member(r.pd(), "player"), "id").is<double>());
+             const Json& cards = member(r.pd(), "playercards");
+             ASSERT_TRUE(cards.is<JArray>());
+             EXPECT_TRUE(member(cards.get<JArray>()[0], "card_id").is<std::string>());
+         }},
+        {"wrong_containers",
+         [](const Result& r) {
+             EXPECT_TRUE(member(r.pd(), "playercards").is<JObject>());
+             EXPECT_TRUE(member(r.pd(), "playerstatus").is<JArray>());
+         }},
+        {"null_members",
+         [](const Result& r) {
+             EXPECT_TRUE(member(r.pd(), "playercards").is<picojson::null>());
+             EXPECT_TRUE(member(r.json, "logindata").is<picojson::null>());
+         }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(control(std::string(R"({"malformed":{"count":1,"kind":")") + c.kind + "\"}}").status, 200);
+        Result r = get("account/login?load=all");
+        EXPECT_EQ(r.status, 200) << c.kind;
+        c.check(r);
+        EXPECT_TRUE(get("account/login?load=all").parsed) << c.kind << " lasts one answer";
+    }
+    EXPECT_EQ(control(R"({"malformed":{"kind":"bogus"}})").status, 400);
+}
+
+TEST_F(ServerTest, MaintenanceSwitch) {
+    signUp();
+    ASSERT_EQ(control(R"({"maintenance":{"on":true,"errmsg":"メンテナンス中"}})").status, 200);
+    for (const char* path : {"account/login?load=all", "friend", "version/v0.0.1/android.json"}) {
+        Result r = get(path);
+        EXPECT_EQ(r.status, 503) << path;
+        EXPECT_EQ(r.errcode(), 1000019) << path;
+        EXPECT_EQ(getStr(r.json, "errmsg"), "メンテナンス中");
+    }
+    ASSERT_EQ(control(R"({"maintenance":false})").status, 200);
+    EXPECT_EQ(get("friend").status, 200);
+}
+
+TEST_F(ServerTest, ControlStateListsRequestsWithoutSecrets) {
+    Device d;
+    signUp(d);
+    Result state = raw("/__control");
+    ASSERT_TRUE(state.parsed);
+    const JArray& log = member(state.json, "requests").get<JArray>();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(getStr(log.back(), "path"), "/api/account/login");
+    EXPECT_EQ(getStr(log.back(), "hash"), d.hash);
+    EXPECT_EQ(state.body.find(d.password), std::string::npos);
+    EXPECT_EQ(state.body.find(d.session), std::string::npos);
+    EXPECT_EQ(control("{\"nonsense\":1}").status, 400);
+    EXPECT_EQ(control("not json").status, 400);
+}
+
+TEST_F(ServerTest, ResendOfAnAppliedRequestIsNotAppliedTwice) {
+    signUp();
+    Json login = get("account/login?load=all").json;
+    std::string cube;
+    for (const auto& it : member(member(login, "playerdata"), "playeritems").get<JArray>())
+        if (getInt(it, "item_id") == 1004001) cube = getStr(it, "id");
+    Json body = parse(R"({"things":{"Item":[{"id":")" + cube + R"(","quantity":1,"usetype":0}]}})");
+    auto quantity = [&](const Result& r) {
+        for (const auto& it : member(r.pd(), "playeritems").get<JArray>())
+            if (getStr(it, "id") == cube) return getInt(it, "quantity");
+        return int64_t(-1);
+    };
+    Device d;
+    EXPECT_EQ(quantity(put("player/thinguse", body, d)), 2);
+    EXPECT_EQ(quantity(put("player/thinguse", body, d)), 2);  // the same digest: a resend
+    d.hash = robolane_server::sha1Hex("2026/12/26  0:00:02");
+    EXPECT_EQ(quantity(put("player/thinguse", body, d)), 1);  // a new request
+}

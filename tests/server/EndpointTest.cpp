@@ -1,0 +1,300 @@
+#include "ServerFixture.h"
+
+using namespace server_test;
+using robolane_server::getInt;
+using robolane_server::getStr;
+using robolane_server::member;
+
+namespace {
+
+int64_t currencyOf(const Json& pd, int type) {
+    for (const auto& c : member(pd, "playercurrencies").get<JArray>())
+        if (getInt(c, "currency_id") == type) return getInt(c, "quantity");
+    return -1;
+}
+int64_t itemOf(const Json& pd, int itemId) {
+    for (const auto& c : member(pd, "playeritems").get<JArray>())
+        if (getInt(c, "item_id") == itemId) return getInt(c, "quantity");
+    return 0;
+}
+std::string itemRowId(const Json& pd, int itemId) {
+    for (const auto& c : member(pd, "playeritems").get<JArray>())
+        if (getInt(c, "item_id") == itemId) return getStr(c, "id");
+    return "";
+}
+
+const char* QUEST = R"("questcategory_id":1,"category_type":"Story","category_id":1,"quest_level":1,"questgrade_level":1)";
+
+}  // namespace
+
+TEST_F(ServerTest, PartyUpdateIsStoredAndChecked) {
+    Json pd = signUp().pd();
+    const JArray& cards = member(pd, "playercards").get<JArray>();
+    std::string a = getStr(cards[0], "id"), b = getStr(cards[1], "id");
+    Result r = put("deck/organize",
+                   parse(R"({"decks":[{"deck_no":"2","playercard_ids":{"1":")" + b + R"(","2":"","3":")" + a +
+                         R"(","4":"","5":""}}]})"));
+    ASSERT_EQ(r.status, 200) << r.body;
+    Result login = get("account/login?load=all");
+    const JArray& rows = member(login.pd(), "playerdecks").get<JArray>();
+    ASSERT_EQ(rows.size(), 35u);
+    EXPECT_EQ(getInt(rows[5], "deck_no"), 2);
+    EXPECT_EQ(getInt(rows[5], "no"), 1);
+    EXPECT_EQ(getStr(rows[5], "playercard_id"), b);
+    EXPECT_TRUE(member(rows[6], "playercard_id").is<picojson::null>());
+    EXPECT_EQ(getStr(rows[7], "playercard_id"), a);
+
+    const char* refused[] = {
+        R"({"decks":[{"deck_no":"8","playercard_ids":{}}]})",
+        R"({"decks":[{"deck_no":"1","playercard_ids":{"6":""}}]})",
+        R"({"decks":[{"deck_no":"1","playercard_ids":{"1":"999999"}}]})",
+        R"({"decks":"x"})",
+    };
+    for (const char* body : refused) EXPECT_NE(put("deck/organize", parse(body)).status, 200) << body;
+    std::string dup = R"({"decks":[{"deck_no":"1","playercard_ids":{"1":")" + a + R"(","2":")" + a + R"("}}]})";
+    EXPECT_NE(put("deck/organize", parse(dup)).status, 200);
+}
+
+TEST_F(ServerTest, QuestEnterThenOutAppliesRewardsAndProgress) {
+    signUp();
+    EXPECT_EQ(put("quest/out", parse(std::string("{") + QUEST + R"(,"victory":"win","things":{},"player_ids":[]})"))
+                  .errcode(),
+              1026002);  // no quest entered
+    EXPECT_EQ(post("quest/enter", parse(R"({"questcategory_id":1,"category_type":"Story","category_id":1,"quest_level":3,"questgrade_level":1})"))
+                  .errcode(),
+              1026002);  // not open yet
+
+    Result enter = post("quest/enter", parse(std::string("{") + QUEST + "}"));
+    ASSERT_EQ(enter.status, 200) << enter.body;
+    EXPECT_EQ(getInt(member(enter.pd(), "playerstatus"), "action_point"), 15);
+    EXPECT_EQ(getInt(member(enter.json, "playerqueststory"), "started_count"), 1);
+    EXPECT_TRUE(member(member(enter.json, "othersdata"), "players").is<JArray>());
+    EXPECT_TRUE(member(enter.pd(), "friends").is<JArray>());
+
+    Result out = put("quest/out", parse(std::string("{") + QUEST +
+                                        R"(,"victory":"win","things":{"Currency":[{"id":2,"quantity":250}],)"
+                                        R"("Item":[{"id":1004001,"quantity":2}],"Card":[{"id":100031,"quantity":1}]},"player_ids":[]})"));
+    ASSERT_EQ(out.status, 200) << out.body;
+    const Json& pd = out.pd();
+    EXPECT_EQ(currencyOf(pd, 2), 10250);
+    EXPECT_EQ(itemOf(pd, 1004001), 5);
+    EXPECT_EQ(member(pd, "playercards").get<JArray>().size(), 4u);
+    EXPECT_EQ(getInt(member(pd, "playerstatus"), "exp"), 50);
+    const JArray& progress = member(pd, "playerqueststatuses").get<JArray>();
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(getInt(progress[0], "quest_level"), 1);
+    EXPECT_EQ(getStr(progress[0], "category_type"), "Story");
+    EXPECT_EQ(getInt(member(out.json, "playerqueststory"), "cleared_count"), 1);
+    EXPECT_TRUE(member(out.json, "rewards").is<JObject>());
+
+    // The quest is over: reporting it again is refused, and the next story quest is open now.
+    Device again;
+    again.hash = robolane_server::sha1Hex("later");
+    EXPECT_EQ(send("PUT", "quest/out", std::string("{") + QUEST + R"(,"victory":"win","things":{},"player_ids":[]})", again)
+                  .errcode(),
+              1026002);
+    EXPECT_EQ(post("quest/enter", parse(R"({"questcategory_id":1,"category_type":"Story","category_id":1,"quest_level":2,"questgrade_level":1})"), again)
+                  .status,
+              200);
+}
+
+TEST_F(ServerTest, QuestOutRefusesImplausibleDrops) {
+    signUp();
+    ASSERT_EQ(post("quest/enter", parse(std::string("{") + QUEST + "}")).status, 200);
+    const char* bodies[] = {
+        R"("victory":"maybe","things":{},"player_ids":[])",
+        R"("victory":"win","things":{"Currency":[{"id":2,"quantity":-5}]},"player_ids":[])",
+        R"("victory":"win","things":{"Item":[{"id":1004001,"quantity":1000}]},"player_ids":[])",
+        R"("victory":"win","things":{"Gem":[{"id":1,"quantity":1}]},"player_ids":[])",
+        R"("victory":"win","things":{},"player_ids":"x")",
+    };
+    for (const char* b : bodies)
+        EXPECT_EQ(put("quest/out", parse(std::string("{") + QUEST + "," + b + "}")).errcode(), 1000001) << b;
+    // A defeat ends the quest without rewards.
+    Result lose = put("quest/out", parse(std::string("{") + QUEST + R"(,"victory":"lose","things":{},"player_ids":[]})"));
+    ASSERT_EQ(lose.status, 200);
+    EXPECT_TRUE(member(lose.pd(), "playerqueststatuses").get<JArray>().empty());
+}
+
+TEST_F(ServerTest, ThingUseSpendsBattleItems) {
+    Json pd = signUp().pd();
+    std::string cube = itemRowId(pd, 1004001), tornado = itemRowId(pd, 1003001);
+    Result r = put("player/thinguse", parse(R"({"things":{"Item":[{"id":")" + tornado +
+                                            R"(","quantity":1,"usetype":0},{"id":")" + cube +
+                                            R"(","quantity":3,"usetype":0}]}})"));
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(itemOf(r.pd(), 1003001), 2);
+    EXPECT_EQ(itemOf(r.pd(), 1004001), 0);
+    EXPECT_NE(put("player/thinguse", parse(R"({"things":{"Item":[{"id":")" + tornado + R"(","quantity":9,"usetype":0}]}})"))
+                  .status,
+              200);
+}
+
+TEST_F(ServerTest, PresentsAreListedReceivedOnce) {
+    signUp();
+    Result list = get("present?page=1&per=50");
+    ASSERT_EQ(list.status, 200);
+    const JArray& presents = member(member(list.json, "data"), "playerpresents").get<JArray>();
+    ASSERT_EQ(presents.size(), 3u);  // two welcome presents and the login prize
+    JArray ids;
+    for (const auto& p : presents) {
+        EXPECT_TRUE(member(p, "thing_type").is<std::string>());
+        ids.push_back(member(p, "id"));
+    }
+    Result got = put("present/update", Json(JObject{{"playerpresent_ids", Json(ids)}}));
+    ASSERT_EQ(got.status, 200) << got.body;
+    EXPECT_EQ(currencyOf(got.pd(), 1), 5);
+    EXPECT_EQ(currencyOf(got.pd(), 2), 11000);
+    EXPECT_EQ(getInt(member(member(got.json, "balance"), "Currency"), "1"), 5);
+    Device later;
+    later.hash = robolane_server::sha1Hex("later");
+    EXPECT_EQ(put("present/update", Json(JObject{{"playerpresent_ids", Json(ids)}}), later).errcode(), 1000009);
+    EXPECT_TRUE(member(member(get("present").json, "data"), "playerpresents").get<JArray>().empty());
+}
+
+TEST_F(ServerTest, LotteryIsDeterministicForTheSeedAndSpendsCoins) {
+    auto drawOnce = [&](const std::string& device) {
+        Device d = Device::named(device);
+        signUp(d);
+        Result list = get("present", d);
+        JArray ids;
+        for (const auto& p : member(member(list.json, "data"), "playerpresents").get<JArray>()) ids.push_back(member(p, "id"));
+        put("present/update", Json(JObject{{"playerpresent_ids", Json(ids)}}), d);
+        return post("gachashop", parse(R"({"gacha":{"id":"1","quantity":"1","options":{"reason":"gacha:1"}}})"), d);
+    };
+    Result first = drawOnce("device-a");
+    ASSERT_EQ(first.status, 200) << first.body;
+    EXPECT_EQ(currencyOf(first.pd(), 1), 0);
+    const Json& drawn = member(member(first.json, "balance"), "Card");
+    ASSERT_TRUE(drawn.is<JObject>());
+    ASSERT_EQ(drawn.get<JObject>().size(), 1u);
+    std::string card = drawn.get<JObject>().begin()->first;
+
+    // Not enough coins for a second draw.
+    Device a = Device::named("device-a");
+    a.hash = robolane_server::sha1Hex("later");
+    EXPECT_EQ(post("gachashop", parse(R"({"gacha":{"id":"1","quantity":"1","options":{}}})"), a).errcode(), 1002001);
+
+    // The same seed and history give the same draw on a fresh server.
+    m_server.reset();
+    std::filesystem::remove(m_dir / "state.db");
+    std::filesystem::remove(m_dir / "state.db-wal");
+    std::filesystem::remove(m_dir / "state.db-shm");
+    startServer();
+    Result second = drawOnce("device-a");
+    ASSERT_EQ(second.status, 200);
+    EXPECT_EQ(member(member(second.json, "balance"), "Card").get<JObject>().begin()->first, card);
+}
+
+TEST_F(ServerTest, FriendRequestAcceptAndRescueCandidates) {
+    Device a = Device::named("device-a"), b = Device::named("device-b");
+    std::string idA = getStr(member(signUp(a).pd(), "player"), "id");
+    std::string idB = getStr(member(signUp(b).pd(), "player"), "id");
+
+    Result req = put("friend/update", parse(R"({"friends":[{"player_id":")" + idB + R"(","request":"ok"}]})"), a);
+    ASSERT_EQ(req.status, 200) << req.body;
+    const JArray& sent = member(req.pd(), "friend_confirmations").get<JArray>();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(getStr(sent[0], "request"), "send");
+    a.hash = robolane_server::sha1Hex("a2");
+    EXPECT_EQ(put("friend/update", parse(R"({"friends":[{"player_id":")" + idB + R"(","request":"ok"}]})"), a).errcode(),
+              1009008);
+
+    Result seen = get("friend", b);
+    const JArray& received = member(seen.pd(), "friend_confirmations").get<JArray>();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(getStr(received[0], "request"), "receive");
+    EXPECT_EQ(getStr(received[0], "to_player_id"), idA);
+    const JArray& accounts = member(member(seen.json, "othersdata"), "playeraccounts").get<JArray>();
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(getStr(accounts[0], "player_id"), idA);
+
+    Result accept = put("friend/update", parse(R"({"friends":[{"player_id":")" + idA + R"(","request":"ok"}]})"), b);
+    ASSERT_EQ(accept.status, 200);
+    EXPECT_EQ(member(accept.pd(), "friends").get<JArray>().size(), 1u);
+    b.hash = robolane_server::sha1Hex("b2");
+    EXPECT_EQ(put("friend/update", parse(R"({"friends":[{"player_id":")" + idA + R"(","request":"ok"}]})"), b).errcode(),
+              1009001);
+    EXPECT_EQ(put("friend/update", parse(R"({"friends":[{"player_id":"424242","request":"ok"}]})"), b).errcode(), 1018003);
+
+    // A third player; the quest's rescue candidates list the friend first.
+    Device c = Device::named("device-c");
+    signUp(c);
+    Result enter = post("quest/enter", parse(std::string("{") + QUEST + "}"), c);
+    const JArray& players = member(member(enter.json, "othersdata"), "players").get<JArray>();
+    EXPECT_EQ(players.size(), 2u);
+    Result enterA = post("quest/enter", parse(std::string("{") + QUEST + "}"), a);
+    const JArray& playersA = member(member(enterA.json, "othersdata"), "players").get<JArray>();
+    ASSERT_GE(playersA.size(), 1u);
+    EXPECT_EQ(getStr(playersA[0], "id"), idB);
+    EXPECT_EQ(getStr(member(enterA.pd(), "friends").get<JArray>()[0], "to_player_id"), idB);
+
+    // The rescuer hears of the help at the next login.
+    put("player/update_name", parse(R"({"name":"エー"})"), a);
+    ASSERT_EQ(put("quest/out", parse(std::string("{") + QUEST + R"(,"victory":"win","things":{},"player_ids":[")" + idB + R"("]})"), a).status, 200);
+    Result loginB = get("account/login?load=all", b);
+    const Json& bonus = member(member(loginB.json, "logindata"), "questrescuebonus");
+    EXPECT_EQ(getStr(bonus, "sender_playeracount_name"), "エー");
+    EXPECT_EQ(getInt(member(bonus, "quantities"), "friend"), 1);
+
+    // Cancelling ends the friendship on both sides.
+    ASSERT_EQ(put("friend/update", parse(R"({"friends":[{"player_id":")" + idB + R"(","request":"cancel"}]})"), a).status, 200);
+    EXPECT_TRUE(member(get("friend", b).pd(), "friends").get<JArray>().empty());
+}
+
+TEST_F(ServerTest, ProfilesMessagesVisitsAndTheBase) {
+    Device a = Device::named("device-a"), b = Device::named("device-b");
+    signUp(a);
+    Json pdB = signUp(b).pd();
+    std::string idB = getStr(member(pdB, "player"), "id");
+    std::string code = getStr(member(pdB, "playeraccount"), "invitecode");
+
+    Result prof = get("player/invitecode_profile?invitecode=" + code, a);
+    ASSERT_EQ(prof.status, 200);
+    EXPECT_EQ(getStr(member(prof.json, "player"), "id"), idB);  // read whole by the client's player model
+    EXPECT_TRUE(member(prof.json, "playerstatus").is<JObject>());
+    EXPECT_EQ(get("player/invitecode_profile?invitecode=NOPE", a).errcode(), 1018003);
+    EXPECT_EQ(get("player/profile", a).status, 200);
+
+    ASSERT_EQ(post("message", parse(R"({"to_player_id":")" + idB + R"(","summary":"ありがとう"})"), a).status, 200);
+    Result msgs = get("message?page=0&per=100", b);
+    const JArray& list = member(msgs.json, "messages").get<JArray>();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(getStr(list[0], "summary"), "ありがとう");
+    EXPECT_EQ(member(member(msgs.json, "othersdata"), "playeraccounts").get<JArray>().size(), 1u);
+
+    // Own power core: gold, material and an energy cube; a second activation is too soon.
+    Result core = put("stope/update", parse(R"({"player_id":")" + idB + R"("})"), b);
+    ASSERT_EQ(core.status, 200) << core.body;
+    EXPECT_EQ(currencyOf(core.pd(), 2), 10600);
+    EXPECT_EQ(getInt(member(member(core.json, "balance"), "Item"), "1004001"), 1);
+    b.hash = robolane_server::sha1Hex("b2");
+    EXPECT_EQ(put("stope/update", parse(R"({"player_id":")" + idB + R"("})"), b).errcode(), 1011001);
+    // A visitor's activation is logged for the owner.
+    ASSERT_EQ(put("stope/update", parse(R"({"player_id":")" + idB + R"("})"), a).status, 200);
+    Result visits = get("player/visitedlogs?page=1&per=20", b);
+    EXPECT_EQ(member(visits.pd(), "othervisitedlogs").get<JArray>().size(), 1u);
+
+    // Facilities: the next level, paid in gold and material.
+    Result fac = put("factory/establish", parse(R"({"level":2,"factory_id":1})"), b);
+    ASSERT_EQ(fac.status, 200) << fac.body;
+    EXPECT_EQ(currencyOf(fac.pd(), 2), 10600 - 2000);
+    EXPECT_EQ(put("factory/establish", parse(R"({"level":5,"factory_id":1})"), b).errcode(), 1000001);
+
+    Result tut = put("tutorial/update", parse(R"({"tutorial_no":"1","progress":"8"})"), b);
+    ASSERT_EQ(tut.status, 200);
+    EXPECT_EQ(getInt(member(tut.pd(), "playertutorials").get<JArray>()[0], "progress"), 8);
+}
+
+TEST_F(ServerTest, CoinOrderReceiptIsKept) {
+    std::string id = getStr(member(signUp().pd(), "player"), "id");
+    httplib::Headers h{{"COOKIE", Device().cookie()}};
+    auto r = client().Post("/zv/Coin/OrderI", h, "struserid=" + id + "&v=100&receipt=abc%2B%2F%3D&price=120&priceLocale=JPY",
+                           "application/x-www-form-urlencoded; charset=utf-8");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(getInt(raw("/__control").json, "receipts"), 1);
+    auto bad = client().Post("/zv/Coin/OrderI", h, "struserid=999&receipt=x", "application/x-www-form-urlencoded;");
+    ASSERT_TRUE(bad);
+    EXPECT_NE(bad->status, 200);
+}

@@ -1,0 +1,1 @@
+target_link_libraries(server_tests PRIVATE robolane_server_core)
