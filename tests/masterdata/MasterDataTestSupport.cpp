@@ -53,6 +53,15 @@ std::string buildDb(const std::string& name, const std::string& rowsSql) {
     return path;
 }
 
+std::string buildRawDb(const std::string& name, const std::string& sql) {
+    std::string path = runDir() + name + ".db";
+    std::remove(path.c_str());
+    masterdb::Builder builder(path);
+    EXPECT_TRUE(masterdb::exec(builder.db(), sql));
+    EXPECT_TRUE(builder.finish());
+    return path;
+}
+
 void useDb(const std::string& path) { SQLiteManager::sharedInstance()->setDatabasePath(path); }
 
 void useFixture() { useDb(liveDbPath()); }

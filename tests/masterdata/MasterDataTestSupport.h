@@ -21,6 +21,8 @@ std::string liveDbPath();
 
 // Builds <runDir>/<name>.db from the schema plus the given rows; answers its path.
 std::string buildDb(const std::string& name, const std::string& rowsSql);
+// Builds <runDir>/<name>.db from the given SQL alone (no schema).
+std::string buildRawDb(const std::string& name, const std::string& sql);
 // Points the service at a database file.
 void useDb(const std::string& path);
 // Points the service back at the copy of the fixture.
