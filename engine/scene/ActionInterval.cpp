@@ -35,13 +35,19 @@ void ActionInterval::startWithTarget(Node* target) {
     m_elapsed = 0.0f;
 }
 
+namespace {
+// Frame times do not add up exactly (60 x 1/60 s may fall short of 1 s by a
+// few ulps): that close to the end counts as the end.
+constexpr float kEndTolerance = 1e-5f;
+}  // namespace
+
 void ActionInterval::step(float dt) {
     m_elapsed += dt;
-    float t = m_elapsed / std::max(m_duration, FLT_EPSILON);
+    float t = m_elapsed + kEndTolerance >= m_duration ? 1.0f : m_elapsed / std::max(m_duration, FLT_EPSILON);
     update(std::max(0.0f, std::min(1.0f, t)));
 }
 
-bool ActionInterval::isDone() const { return m_elapsed >= m_duration; }
+bool ActionInterval::isDone() const { return m_elapsed + kEndTolerance >= m_duration; }
 
 // ---- DelayTime ----
 
