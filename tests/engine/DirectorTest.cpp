@@ -155,8 +155,9 @@ TEST(Director, NotificationNodeIsDrawnLastSurvivesSwapsAndRunsActions) {
     auto draws = app.renderer().drawCommands();
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws.back().colors[0], Color4B(9, 9, 9, 255));
-    d->setNotificationNode(nullptr);
-    EXPECT_FALSE(overlay->isRunning());
+    WeakRef<Node> weak(overlay);
+    d->setNotificationNode(nullptr);  // leaves and is released
+    EXPECT_TRUE(weak.expired());
 }
 
 TEST(Director, TimeScaleReachesActions) {
