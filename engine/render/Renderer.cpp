@@ -4,8 +4,6 @@ namespace engine {
 
 Renderer::~Renderer() {}
 
-// Fallback for programs linked without the texture module; the texture
-// module provides the real definition.
-__attribute__((weak)) std::string textureKeyOf(const Texture2D* texture) { return std::string(); }
+// textureKeyOf is defined by the texture module (engine/platform/Texture2D.cpp).
 
 }  // namespace engine
