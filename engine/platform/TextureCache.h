@@ -1,5 +1,6 @@
 // Process-wide cache of textures by full path. The cache holds one
 // reference to each texture; callers that keep a texture retain it.
+// Main thread only.
 #pragma once
 
 #include <string>

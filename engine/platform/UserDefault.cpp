@@ -206,6 +206,16 @@ bool UserDefault::flush() {
     return true;
 }
 
+unsigned UserDefault::getFlushCount() const {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_flushCount;
+}
+
+bool UserDefault::isDirty() const {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_dirty;
+}
+
 void UserDefault::setFilePath(const std::string& path) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_path = path;

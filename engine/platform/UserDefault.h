@@ -6,6 +6,7 @@
 // temporary file and renames it over the old one, so a crash or a full disk
 // never leaves a half-written store. A damaged file gives defaults and one
 // logged warning; it is left untouched until the next successful flush.
+// All members may be called from any thread.
 #pragma once
 
 #include <map>
@@ -46,8 +47,9 @@ public:
     // All pairs as stored text, in key order (assertions).
     std::map<std::string, std::string> dump();
     // Number of successful flushes since start (assertions).
-    unsigned getFlushCount() const { return m_flushCount; }
-    bool isDirty() const { return m_dirty; }
+    unsigned getFlushCount() const;
+    // True when values changed since the last load or successful flush.
+    bool isDirty() const;
 
     // Serialisation used by flush and load (exposed for tests).
     static std::string serialize(const std::map<std::string, std::string>& values);
@@ -60,7 +62,7 @@ private:
     void setText(const std::string& key, std::string value);
     bool lookupText(const std::string& key, std::string& out);
 
-    std::recursive_mutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
     std::string m_path;
     bool m_loaded = false;
     bool m_dirty = false;
