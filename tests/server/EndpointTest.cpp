@@ -160,7 +160,7 @@ TEST_F(ServerTest, LotteryIsDeterministicForTheSeedAndSpendsCoins) {
         JArray ids;
         for (const auto& p : member(member(list.json, "data"), "playerpresents").get<JArray>()) ids.push_back(member(p, "id"));
         put("present/update", Json(JObject{{"playerpresent_ids", Json(ids)}}), d);
-        return post("gachashop", parse(R"({"gacha":{"id":"1","quantity":"1","options":{"reason":"gacha:1"}}})"), d);
+        return post("gachashop", parse(R"({"gacha":{"id":"2","quantity":"1","options":{"reason":"gacha:2"}}})"), d);
     };
     Result first = drawOnce("device-a");
     ASSERT_EQ(first.status, 200) << first.body;
@@ -173,7 +173,7 @@ TEST_F(ServerTest, LotteryIsDeterministicForTheSeedAndSpendsCoins) {
     // Not enough coins for a second draw.
     Device a = Device::named("device-a");
     a.hash = robolane_server::sha1Hex("later");
-    EXPECT_EQ(post("gachashop", parse(R"({"gacha":{"id":"1","quantity":"1","options":{}}})"), a).errcode(), 1002001);
+    EXPECT_EQ(post("gachashop", parse(R"({"gacha":{"id":"2","quantity":"1","options":{}}})"), a).errcode(), 1002001);
 
     // The same seed and history give the same draw on a fresh server.
     m_server.reset();
@@ -297,4 +297,55 @@ TEST_F(ServerTest, CoinOrderReceiptIsKept) {
     auto bad = client().Post("/zv/Coin/OrderI", h, "struserid=999&receipt=x", "application/x-www-form-urlencoded;");
     ASSERT_TRUE(bad);
     EXPECT_NE(bad->status, 200);
+}
+
+#include <sqlite3.h>
+
+TEST_F(ServerTest, MasterDatabaseGivesQuestCostsLotteriesAndArticles) {
+    // A small master database with the tables the server reads.
+    m_server.reset();
+    std::string path = (m_dir / "master.db").string();
+    std::filesystem::remove(path);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const char* sql =
+        "CREATE TABLE quests (id INTEGER PRIMARY KEY, questcategory_id INTEGER, category_type TEXT, category_id INTEGER,"
+        " quest_level INTEGER, cost INTEGER);"
+        "INSERT INTO quests VALUES (1, 1, 'Commontag', 1, 1, 6);"
+        "CREATE TABLE gachacosts (id INTEGER PRIMARY KEY, gacha_id INTEGER, thing_type TEXT, thing_id INTEGER,"
+        " quantity INTEGER, draw_count INTEGER);"
+        "INSERT INTO gachacosts VALUES (1, 9, 'Status', 3, 200, 1), (2, 9, 'Status', 3, 1000, 10);"
+        "CREATE TABLE gachas_things (id INTEGER PRIMARY KEY, gacha_id INTEGER, thing_type TEXT, thing_id INTEGER,"
+        " gachararity_id INTEGER);"
+        "INSERT INTO gachas_things VALUES (1, 9, 'Card', 1111, 1);"
+        "CREATE TABLE rareshoparticles (id INTEGER PRIMARY KEY, rareshop_id INTEGER, name TEXT, price INTEGER);"
+        "INSERT INTO rareshoparticles VALUES (7, 1, 'x', 0);"
+        "CREATE TABLE rareshoparticlethings (id INTEGER PRIMARY KEY, rareshoparticle_id INTEGER, thing_type TEXT,"
+        " thing_id INTEGER, quantity INTEGER);"
+        "INSERT INTO rareshoparticlethings VALUES (1, 7, 'Item', 4001, 5), (2, 7, 'Rune', 2001, 1);";
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    startServer();
+    signUp();
+
+    Result enter = post("quest/enter", parse(R"({"questcategory_id":1,"category_type":"Commontag","category_id":1,"quest_level":1,"questgrade_level":1})"));
+    ASSERT_EQ(enter.status, 200) << enter.body;
+    EXPECT_EQ(getInt(member(enter.pd(), "playerstatus"), "action_point"), 14);
+
+    Result draw = post("gachashop", parse(R"({"gacha":{"id":"9","quantity":"10","options":{"reason":"gacha:9"}}})"));
+    ASSERT_EQ(draw.status, 200) << draw.body;
+    EXPECT_EQ(getInt(member(member(draw.json, "balance"), "Card"), "1111"), 10);
+    // Ten copies of one new card: one unit, ranked up to the limit, and further units after that.
+    int64_t units = 0;
+    for (const auto& c : member(draw.pd(), "playercards").get<JArray>())
+        if (getInt(c, "card_id") == 1111) ++units;
+    EXPECT_EQ(units, 2);  // 1 + 5 rank-ups, then a second unit + 3 rank-ups
+    Device again;
+    again.hash = robolane_server::sha1Hex("later");
+    EXPECT_EQ(post("gachashop", parse(R"({"gacha":{"id":"9","quantity":"1","options":{}}})"), again).errcode(), 1002001);
+
+    Result rare = post("rareshop", parse(R"({"rare":{"id":"7","quantity":"2"}})"));
+    ASSERT_EQ(rare.status, 200) << rare.body;
+    EXPECT_EQ(itemOf(rare.pd(), 4001), 10);
+    EXPECT_EQ(getInt(member(member(rare.json, "balance"), "Rune"), "2001"), 2);
 }

@@ -43,7 +43,7 @@ constexpr int ITEM_TORNADO = 1003001;
 
 // ---- a new account ----
 struct Amount { int id; int quantity; };
-inline const std::vector<int>& startingCards() { static const std::vector<int> v{100001, 100011, 100021}; return v; }
+inline const std::vector<int>& startingCards() { static const std::vector<int> v{1001, 1011, 1021}; return v; }
 inline const std::vector<Amount>& startingCurrencies() {
     static const std::vector<Amount> v{{CURRENCY_COIN, 0}, {CURRENCY_GOLD, 10000}, {CURRENCY_MEDAL, 0},
                                        {CURRENCY_MATERIAL, 100}, {CURRENCY_SKILLSTONE, 0}};
@@ -53,8 +53,8 @@ inline const std::vector<Amount>& startingItems() {
     static const std::vector<Amount> v{{ITEM_ENERGY_CUBE, 3}, {ITEM_TORNADO, 3}};
     return v;
 }
-inline const std::vector<int>& startingWeapons() { static const std::vector<int> v{2000001}; return v; }
-inline const std::vector<int>& startingRunes() { static const std::vector<int> v{3000001}; return v; }
+inline const std::vector<int>& startingWeapons() { static const std::vector<int> v{3001}; return v; }
+inline const std::vector<int>& startingRunes() { static const std::vector<int> v{2001}; return v; }
 inline const std::vector<int>& factoryIds() { static const std::vector<int> v{1, 2, 3}; return v; }
 
 constexpr int START_LEVEL = 1;
@@ -97,25 +97,31 @@ inline const std::vector<LoginPrize>& loginPrizes() {
 }
 
 // ---- lotteries ("gachashop") ----
-struct Lottery { int id; int currency; int cost; std::vector<int> cards; };
+// Used when the master database has no "gachacosts" / "gachas_things" rows for the lottery.
+// A cost of thing type "Status" 3 is paid in friend points.
+struct Lottery { int id; std::string costType; int costId; int costPerDraw; std::vector<int> cards; };
 inline const std::vector<Lottery>& lotteries() {
     static const std::vector<Lottery> v{
-        {1, CURRENCY_COIN, 5, {100001, 100011, 100021, 100031, 100041}},
-        {2, CURRENCY_MEDAL, 10, {100001, 100011, 100021}},
-        {3, CURRENCY_GOLD, 1000, {100001, 100011}},
+        {1, "Status", 3, 200, {1011, 1021, 1031, 1041, 1051, 1061}},
+        {2, "Currency", CURRENCY_COIN, 5, {1021, 1031, 1041, 1051, 1061, 1071}},
     };
     return v;
 }
+constexpr int STATUS_FRIEND_POINT = 3;
+constexpr int START_FRIEND_POINT = 1000;
+constexpr int RESCUE_FRIEND_POINT = 10;
 // The tutorial draw ("tutorial/gacha") gives one of these, once.
-inline const std::vector<int>& tutorialLotteryCards() { static const std::vector<int> v{100031, 100041}; return v; }
+inline const std::vector<int>& tutorialLotteryCards() { static const std::vector<int> v{1031, 1041}; return v; }
 
 // ---- medal exchange ("rareshop") ----
-struct Article { int id; int currency; int cost; std::string thingType; int thingId; int quantity; };
+// Used when the master database has no "rareshoparticles" row for the article; prices in medals.
+struct Article { int id; int price; std::string thingType; int thingId; int quantity; };
 inline const std::vector<Article>& articles() {
     static const std::vector<Article> v{
-        {1, CURRENCY_MEDAL, 50, "Card", 100031, 1},
-        {2, CURRENCY_MEDAL, 10, "Item", ITEM_ENERGY_CUBE, 1},
-        {3, CURRENCY_MEDAL, 10, "Item", ITEM_TORNADO, 1},
+        {1, 10, "Item", 4001, 5},
+        {2, 30, "Rune", 2001, 1},
+        {3, 50, "Passiveskill", 3001, 1},
+        {5, 100, "Card", 1001, 1},
     };
     return v;
 }

@@ -244,6 +244,7 @@ JObject Game::newPlayer(int64_t pid) {
     doc["stope"] = Json(JObject());
     doc["rescue_bonus"] = Json(JObject());
     doc["tutorial_gacha_done"] = Json(false);
+    doc["friend_point"] = num(C::START_FRIEND_POINT);
     return doc;
 }
 
@@ -411,22 +412,43 @@ void Game::setAp(JObject& doc, int64_t ap) {
     st["action_point_recovered_at"] = num(at);
 }
 
-int64_t Game::totalExpForLevel(int64_t level) {
-    if (!m_masterPath.empty()) {
-        sqlite3* db = nullptr;
-        int64_t v = -1;
-        if (sqlite3_open_v2(m_masterPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT exp_sum FROM levels WHERE level = ?1", -1, &s, nullptr) == SQLITE_OK) {
-                sqlite3_bind_int64(s, 1, level);
-                if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL)
-                    v = sqlite3_column_int64(s, 0);
+std::vector<Game::Row> Game::masterRows(const char* sql, const std::vector<Json>& params) {
+    std::vector<Row> rows;
+    if (m_masterPath.empty()) return rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(m_masterPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            for (size_t i = 0; i < params.size(); ++i) {
+                int k = static_cast<int>(i + 1);
+                if (params[i].is<std::string>())
+                    sqlite3_bind_text(st, k, params[i].get<std::string>().c_str(), -1, SQLITE_TRANSIENT);
+                else if (params[i].is<double>())
+                    sqlite3_bind_int64(st, k, static_cast<int64_t>(params[i].get<double>()));
             }
-            sqlite3_finalize(s);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                Row r;
+                for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                    const unsigned char* t = sqlite3_column_text(st, c);
+                    r.push_back(t ? reinterpret_cast<const char*>(t) : "");
+                }
+                rows.push_back(r);
+            }
         }
-        sqlite3_close(db);
-        if (v >= 0) return v;
+        sqlite3_finalize(st);
     }
+    sqlite3_close(db);
+    return rows;
+}
+
+static int64_t toInt(const std::string& s) {
+    int64_t v = 0;
+    return readIntLoose(Json(s), v) ? v : 0;
+}
+
+int64_t Game::totalExpForLevel(int64_t level) {
+    auto rows = masterRows("SELECT exp_sum FROM levels WHERE level = ?1", {num(level)});
+    if (!rows.empty() && !rows[0][0].empty()) return toInt(rows[0][0]);
     int64_t sum = 0;
     for (int64_t k = 1; k < level; ++k) sum += C::expForNextLevel(static_cast<int>(k));
     return sum;
@@ -446,27 +468,26 @@ void Game::addExp(JObject& doc, int64_t exp) {
 }
 
 int64_t Game::questCost(int64_t qc, const std::string& type, int64_t cat, int64_t level) {
-    int64_t cost = -1;
-    if (!m_masterPath.empty()) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(m_masterPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v2(db,
-                                   "SELECT cost FROM quests WHERE questcategory_id = ?1 AND category_type = ?2"
-                                   " AND category_id = ?3 AND quest_level = ?4",
-                                   -1, &s, nullptr) == SQLITE_OK) {
-                sqlite3_bind_int64(s, 1, qc);
-                sqlite3_bind_text(s, 2, type.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_int64(s, 3, cat);
-                sqlite3_bind_int64(s, 4, level);
-                if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL)
-                    cost = sqlite3_column_int64(s, 0);
-            }
-            sqlite3_finalize(s);
+    auto rows = masterRows("SELECT cost FROM quests WHERE questcategory_id = ?1 AND category_type = ?2"
+                           " AND category_id = ?3 AND quest_level = ?4",
+                           {num(qc), Json(type), num(cat), num(level)});
+    if (!rows.empty() && !rows[0][0].empty()) return std::max<int64_t>(0, toInt(rows[0][0]));
+    return C::QUEST_DEFAULT_COST;
+}
+
+bool Game::pay(JObject& doc, const std::string& type, int64_t id, int64_t amount, Answer& err) {
+    if (type == "Currency" && id >= 1 && id <= 5) return spend(doc, static_cast<int>(id), amount, err);
+    if (type == "Status" && id == C::STATUS_FRIEND_POINT) {
+        int64_t have = intOf(doc, "friend_point", C::START_FRIEND_POINT);
+        if (have < amount) {
+            err = Answer::error(C::ERR_NOT_ENOUGH_CURRENCY, TXT_NOT_ENOUGH_CURRENCY);
+            return false;
         }
-        sqlite3_close(db);
+        doc["friend_point"] = num(have - amount);
+        return true;
     }
-    return cost >= 0 ? cost : C::QUEST_DEFAULT_COST;
+    err = Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+    return false;
 }
 
 int64_t Game::factoryLevel(const JObject& doc, int64_t factoryId) {
@@ -819,10 +840,30 @@ Answer Game::lottery(JObject& doc, const Json& body, bool tutorial) {
         const C::Lottery* lot = nullptr;
         for (const auto& l : C::lotteries())
             if (l.id == id) lot = &l;
-        if (!lot || lot->cards.empty()) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+        // The pool and the cost come from the master database when it has the lottery.
+        std::vector<int64_t> pool;
+        for (const auto& r : masterRows("SELECT thing_id FROM gachas_things WHERE gacha_id = ?1 AND thing_type = 'Card'"
+                                        " ORDER BY id", {num(id)}))
+            pool.push_back(toInt(r[0]));
+        if (pool.empty() && lot) pool.assign(lot->cards.begin(), lot->cards.end());
+        if (pool.empty()) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+        std::string costType;
+        int64_t costId = 0, cost = -1;
+        auto costs = masterRows("SELECT thing_type, thing_id, quantity, draw_count FROM gachacosts WHERE gacha_id = ?1"
+                                " AND (draw_count = ?2 OR draw_count = 1) ORDER BY draw_count DESC", {num(id), num(quantity)});
+        if (!costs.empty()) {
+            costType = costs[0][0];
+            costId = toInt(costs[0][1]);
+            cost = toInt(costs[0][2]) * (toInt(costs[0][3]) == quantity ? 1 : quantity);
+        } else if (lot) {
+            costType = lot->costType;
+            costId = lot->costId;
+            cost = static_cast<int64_t>(lot->costPerDraw) * quantity;
+        }
+        if (cost < 0) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
         Answer err;
-        if (!spend(doc, lot->currency, lot->cost * quantity, err)) return err;
-        for (int64_t k = 0; k < quantity; ++k) drawn.push_back(lot->cards[random() % lot->cards.size()]);
+        if (!pay(doc, costType, costId, cost, err)) return err;
+        for (int64_t k = 0; k < quantity; ++k) drawn.push_back(pool[random() % pool.size()]);
     }
     JObject balance;
     JObject& cardBalance = objAt(balance, "Card");
@@ -1009,17 +1050,32 @@ Answer Game::rareshop(JObject& doc, const Json& body) {
     int64_t id = 0, quantity = 0;
     if (!looseMember(r, "id", id) || !looseMember(r, "quantity", quantity) || quantity < 1 || quantity > 99)
         return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
-    const C::Article* art = nullptr;
-    for (const auto& a : C::articles())
-        if (a.id == id) art = &a;
-    if (!art) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+    // Articles of the master database, else of the catalog; prices are in medals.
+    struct Thing { std::string type; int64_t id, quantity; };
+    int64_t price = -1;
+    std::vector<Thing> things;
+    auto rows = masterRows("SELECT price FROM rareshoparticles WHERE id = ?1", {num(id)});
+    if (!rows.empty()) {
+        price = toInt(rows[0][0]);
+        for (const auto& r : masterRows("SELECT thing_type, thing_id, quantity FROM rareshoparticlethings"
+                                        " WHERE rareshoparticle_id = ?1 ORDER BY id", {num(id)}))
+            things.push_back(Thing{r[0], toInt(r[1]), toInt(r[2])});
+    } else {
+        for (const auto& a : C::articles())
+            if (a.id == id) {
+                price = a.price;
+                things.push_back(Thing{a.thingType, a.thingId, a.quantity});
+            }
+    }
+    if (price < 0 || things.empty()) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
     Answer err;
-    if (!spend(doc, art->currency, art->cost * quantity, err)) return err;
+    if (!spend(doc, C::CURRENCY_MEDAL, price * quantity, err)) return err;
     JObject balance;
-    if (!grant(doc, art->thingType, art->thingId, art->quantity * quantity, balance, err)) return err;
+    for (const auto& t : things)
+        if (!grant(doc, t.type, t.id, t.quantity * quantity, balance, err)) return err;
     JObject answer;
-    answer["playerdata"] = Json(playerData(
-        doc, {"playerstatus", "playercurrencies", "playeritems", "playercards", "playercardcollections"}));
+    answer["playerdata"] = Json(playerData(doc, {"playerstatus", "playercurrencies", "playeritems", "playercards",
+                                                 "playercardcollections", "playerrunes", "playerpassiveskills"}));
     answer["balance"] = Json(balance);
     return Answer::ok(Json(answer));
 }
@@ -1287,6 +1343,7 @@ Answer Game::questOut(JObject& doc, const Json& body, int64_t pid) {
             JObject& bonus = objAt(*o, "rescue_bonus");
             bonus["name"] = Json(myName);
             bonus[isFriend ? "friend" : "other"] = num(intOf(bonus, isFriend ? "friend" : "other") + 1);
+            (*o)["friend_point"] = num(intOf(*o, "friend_point", C::START_FRIEND_POINT) + C::RESCUE_FRIEND_POINT);
         }
     }
     doc["active_quest"] = Json();

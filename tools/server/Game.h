@@ -76,6 +76,11 @@ private:
     void addExp(JObject& doc, int64_t exp);
     int64_t totalExpForLevel(int64_t level);
     int64_t questCost(int64_t qc, const std::string& type, int64_t cat, int64_t level);
+    // Read-only query of the master database (when one is given); each row as texts, NULL as "".
+    // No rows when there is no master database or the query does not fit its tables.
+    using Row = std::vector<std::string>;
+    std::vector<Row> masterRows(const char* sql, const std::vector<Json>& params);
+    bool pay(JObject& doc, const std::string& type, int64_t id, int64_t amount, Answer& err);
     int64_t factoryLevel(const JObject& doc, int64_t factoryId);
 
     // Endpoints.
