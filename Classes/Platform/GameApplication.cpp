@@ -1,0 +1,176 @@
+#include "Platform/GameApplication.h"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "Data/CommandSkillTemplateManager.h"
+#include "Data/ForceChipTemplateManager.h"
+#include "Data/ItemTemplateManager.h"
+#include "Data/QuestManager.h"
+#include "Data/SkillLevelupDataManager.h"
+#include "Data/UnitEvolutionDataManager.h"
+#include "Data/UnitLevelupDataManager.h"
+#include "Data/UnitRarityManager.h"
+#include "Data/UnitSkillDataManager.h"
+#include "Data/UnitTemplateManager.h"
+#include "Data/UnitTransformationManager.h"
+#include "Data/WeaponTemplateManager.h"
+#include "Misc/misc.h"
+#include "Platform/Constants.h"
+#include "Platform/GameHostEvents.h"
+#include "Platform/Utilities.h"
+#include "Title/TitleScene.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Clock.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/GLView.h"
+#include "engine/host/Host.h"
+
+namespace {
+
+constexpr float kDefaultVolume = 0.8f;
+
+struct DeviceProfile {
+    int designWidth, designHeight;
+    int screenWidth, screenHeight;
+    int deviceType;
+    const char* packagedFolder;
+    bool notRetinaIpad;
+};
+
+// Picks the device profile row for the platform class; false for a class
+// outside the table.
+bool pickProfile(engine::Platform platform, float frameHeight, DeviceProfile& out) {
+    switch (platform) {
+        case engine::Platform::Android:
+            out = {1280, 720, 960, 640, 3, "android", false};
+            return true;
+        case engine::Platform::IPhone:
+        case engine::Platform::IPad:
+            if (frameHeight > 768.0f)
+                out = {2048, 1536, 2048, 1366, 2, "ipad", false};
+            else if (frameHeight > 640.0f)
+                out = {1024, 768, 1024, 682, 1, "iphone", true};
+            else
+                out = {1136, 640, 960, 640, 0, "iphone", false};
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string launchTimeText() {
+    std::time_t now = engine::Clock::current()->now();
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%4d/%2d/%2d %2d:%2d:%2d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return buffer;
+}
+
+void applyVolumes() {
+    auto* settings = engine::UserDefault::getInstance();
+    auto* audio = engine::AudioEngine::getInstance();
+    audio->setBackgroundMusicVolume(settings->getFloatForKey("bgmVolume", kDefaultVolume));
+    audio->setEffectsVolume(settings->getFloatForKey("seVolume", kDefaultVolume));
+}
+
+}  // namespace
+
+GameApplication::GameApplication() = default;
+GameApplication::~GameApplication() = default;
+
+bool GameApplication::applicationDidFinishLaunching() {
+    engine::host::Host::markMainThread();
+    GameHostEvents::install();
+
+    engine::Director* director = engine::Director::getInstance();
+    engine::GLView* view = director->getOpenGLView();
+    director->setOpenGLView(view);
+    director->setDisplayStats(false);
+    director->setProjection2D();
+    // Textures of this engine are always 32-bit RGBA with premultiplied alpha.
+
+    view->setDesignResolutionSize(1136, 640, engine::ResolutionPolicy::NO_BORDER);
+
+    std::vector<std::string> searchPaths;
+    DeviceProfile profile{};
+    if (pickProfile(engine::Application::getInstance()->getTargetPlatform(), view->getFrameSize().height,
+                    profile)) {
+        view->setDesignResolutionSize(static_cast<float>(profile.designWidth),
+                                      static_cast<float>(profile.designHeight),
+                                      engine::ResolutionPolicy::NO_BORDER);
+        if (profile.notRetinaIpad) misc::setIsNotRetinaIpad(true);
+        engine::Size design = view->getDesignResolutionSize();
+        misc::setDisplaySize(static_cast<int>(design.width), static_cast<int>(design.height));
+        misc::setScreenSize(profile.screenWidth, profile.screenHeight);
+        misc::setDeviceType(profile.deviceType);
+        searchPaths.push_back(Utilities::getDlcDeviceResourcePath());
+        searchPaths.push_back(profile.packagedFolder);
+    }
+    searchPaths.push_back(Utilities::getDlcCommonResourcePath());
+    searchPaths.push_back("common/");
+    engine::FileUtils::getInstance()->setSearchPaths(searchPaths);
+
+    auto* settings = engine::UserDefault::getInstance();
+    std::string sessionSource = Utilities::getVendorUUID() + launchTimeText();
+    settings->setStringForKey("sessionID", Utilities::getSHA1WithString(sessionSource));
+    settings->flush();
+
+    director->setAnimationInterval(1.0 / 60.0);
+
+    misc::initSe();
+    applyVolumes();
+
+    TitleScene* title = TitleScene::create();
+
+    SkillLevelupDataManager::sharedInstance()->initWithDB();
+    UnitSkillDataManager::sharedInstance()->initWithDB();
+    CommandSkillTemplateManager::sharedInstance()->initWithDB();
+    UnitRarityManager::sharedInstance()->initWithDB();
+    UnitTemplateManager::sharedInstance()->initWithDB();
+    UnitTransformationManager::sharedInstance()->initWithDB();
+    UnitLevelupDataManager::sharedInstance()->initWithDB();
+    UnitEvolutionDataManager::sharedInstance()->initWithDB();
+    ForceChipTemplateManager::sharedInstance()->initWithDB();
+    WeaponTemplateManager::sharedInstance()->initWithDB();
+    ItemTemplateManager::sharedInstance()->initWithDB();
+    QuestManager::sharedInstance()->initWithDB();
+
+    std::string root = Utilities::getDeviceDLCWriteablePath();
+    if (root.empty()) {
+        engine::log("GameApplication: no download folder, the %s folder is not made", Constants::DB_DIR_PATH);
+    } else {
+        auto* files = engine::FileUtils::getInstance();
+        std::string dbFolder = root + Constants::DB_DIR_PATH;
+        if (!files->isDirectoryExist(dbFolder) && !files->createDirectory(dbFolder))
+            engine::log("GameApplication: cannot create %s", dbFolder.c_str());
+    }
+
+    if (settings->getStringForKey(Constants::GAME_CENTER_ID_KEY).empty()) loginGameCenter();
+
+    director->runWithScene(title);
+    return true;
+}
+
+void GameApplication::applicationDidEnterBackground() {
+    engine::Director::getInstance()->stopAnimation();
+    engine::AudioEngine::getInstance()->end();
+}
+
+void GameApplication::applicationWillEnterForeground() {
+    engine::log("GameApplication::applicationWillEnterForeground");
+    engine::Director::getInstance()->startAnimation();
+    std::string bgm = engine::UserDefault::getInstance()->getStringForKey(misc::kBgmKey, "");
+    // Music switched off for this run stays off.
+    if (!bgm.empty() && misc::getBgmEnabled()) engine::AudioEngine::getInstance()->playBackgroundMusic(bgm, true);
+    applyVolumes();
+}
+
+void GameApplication::loginGameCenter() { Utilities::loginGameCenter(); }
