@@ -86,21 +86,21 @@ std::vector<std::string> uniformNamesIn(const std::string& source) {
 struct Registry {
     std::map<std::string, ShaderProgram*> programs;
     Registry() {
-        add(ShaderProgram::create(ShaderProgram::kPositionTextureColor, kPositionTextureColorVertex,
-                                  kPositionTextureColorFragment),
+        add(ShaderProgram::createOwned(ShaderProgram::kPositionTextureColor, kPositionTextureColorVertex,
+                                       kPositionTextureColorFragment),
             true);
-        add(ShaderProgram::create(ShaderProgram::kPositionTextureColorAlphaTest, kPositionTextureColorVertex,
-                                  kAlphaTestFragment),
+        add(ShaderProgram::createOwned(ShaderProgram::kPositionTextureColorAlphaTest, kPositionTextureColorVertex,
+                                       kAlphaTestFragment),
             true);
-        add(ShaderProgram::create(ShaderProgram::kPositionColor, kPositionColorVertex, kPositionColorFragment),
+        add(ShaderProgram::createOwned(ShaderProgram::kPositionColor, kPositionColorVertex,
+                                       kPositionColorFragment),
             false);
     }
     void add(ShaderProgram* p, bool textured) {
         p->addAttribute("a_position", ShaderProgram::kVertexAttribPosition);
         p->addAttribute("a_color", ShaderProgram::kVertexAttribColor);
         if (textured) p->addAttribute("a_texCoord", ShaderProgram::kVertexAttribTexCoords);
-        // Shared for the whole process: not left to the autorelease pool.
-        p->retain();
+        // Shared for the whole process: the registry keeps the one reference.
         programs[p->getName()] = p;
     }
 };
@@ -114,13 +114,19 @@ Registry& registry() {
 
 ShaderProgram* ShaderProgram::create(const std::string& name, const std::string& vertexSource,
                                      const std::string& fragmentSource) {
+    ShaderProgram* p = createOwned(name, vertexSource, fragmentSource);
+    p->autorelease();
+    return p;
+}
+
+ShaderProgram* ShaderProgram::createOwned(const std::string& name, const std::string& vertexSource,
+                                          const std::string& fragmentSource) {
     auto* p = new ShaderProgram();
     p->m_name = name;
     p->m_vertexSource = vertexSource;
     p->m_fragmentSource = fragmentSource;
     for (const auto& n : uniformNamesIn(vertexSource)) p->addUniformName(n);
     for (const auto& n : uniformNamesIn(fragmentSource)) p->addUniformName(n);
-    p->autorelease();
     return p;
 }
 

@@ -25,6 +25,9 @@ public:
     // A program from vertex and fragment source texts (autoreleased).
     static ShaderProgram* create(const std::string& name, const std::string& vertexSource,
                                  const std::string& fragmentSource);
+    // The same, not autoreleased: the caller owns the one reference.
+    static ShaderProgram* createOwned(const std::string& name, const std::string& vertexSource,
+                                      const std::string& fragmentSource);
 
     // Registry of shared programs. The standard programs are always present.
     static ShaderProgram* getProgram(const std::string& name);

@@ -19,6 +19,12 @@ Director* Director::getInstance() {
     return instance;
 }
 
+namespace {
+// The shared services exist from start-up, so counts of live engine objects
+// taken at any time (leak checks) already include them.
+Director* const g_eagerDirector = Director::getInstance();
+}  // namespace
+
 Director::Director()
     : m_scheduler(new Scheduler()),
       m_actionManager(new ActionManager()),
