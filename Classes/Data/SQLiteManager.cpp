@@ -228,6 +228,7 @@ void SQLiteManager::closeDb() {
 
 bool SQLiteManager::runStatement(const char* operation, const std::string& sql, const SqlArgs& args,
                                  Table& table) {
+    ++m_statementCount;
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(m_connection, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
     bool ok = rc == SQLITE_OK && statement != nullptr;

@@ -85,6 +85,9 @@ public:
     // compare it to know that their records are stale.
     unsigned databaseGeneration();
 
+    // Number of statements run since start (for checks of caching).
+    unsigned long statementCount() const { return m_statementCount; }
+
     // Makes sure a sound database exists at dbPath: a missing file, or one that
     // fails the soundness check, is replaced by the packaged copy (written to a
     // temporary name and renamed into place). False when no sound file results.
@@ -118,4 +121,5 @@ private:
     };
     FileIdentity m_identity;
     unsigned m_generation = 0;
+    unsigned long m_statementCount = 0;
 };
