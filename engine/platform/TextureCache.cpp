@@ -14,9 +14,7 @@ TextureCache* TextureCache::getInstance() {
     return &instance;
 }
 
-TextureCache::~TextureCache() {
-    // Process exit: the textures go with the process.
-}
+TextureCache::~TextureCache() { removeAllTextures(); }
 
 std::string TextureCache::findKey(const std::string& keyOrName) const {
     if (m_textures.count(keyOrName)) return keyOrName;

@@ -57,6 +57,8 @@ SpriteFrameCache* SpriteFrameCache::getInstance() {
     return &instance;
 }
 
+SpriteFrameCache::~SpriteFrameCache() { removeSpriteFrames(); }
+
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
     if (!frame) return;
     frame->retain();

@@ -65,6 +65,7 @@ public:
 
 private:
     SpriteFrameCache() = default;
+    ~SpriteFrameCache();
     std::unordered_map<std::string, SpriteFrame*> m_frames;
 };
 

@@ -236,6 +236,9 @@ TEST_F(SpriteTest, BatchNodeDrawsItsSpritesInChildOrder) {
 }
 
 TEST_F(SpriteTest, TexturesInUseSurviveRemoveUnusedTextures) {
+    // Shared objects made on first use (program registry, director parts) exist before counting.
+    Sprite::create();
+    AutoreleasePool::getInstance()->clear();
     std::size_t before = Ref::liveCount();
     {
         Sprite* sprite = Sprite::create("atlas.png");
