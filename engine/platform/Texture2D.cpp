@@ -61,7 +61,7 @@ bool Texture2D::initWithData(const unsigned char* rgba, int width, int height, c
     return true;
 }
 
-const std::vector<unsigned char>& Texture2D::getPixels() {
+const std::vector<unsigned char>& Texture2D::getPixels() const {
     if (m_image) {
         m_pixels = m_image->getData();
         m_image->release();

@@ -37,7 +37,8 @@ public:
 
     // RGBA8 pixels (width*height*4 bytes, top row first); decoded on demand
     // when the picture was loaded in header-only mode. Empty if that fails.
-    const std::vector<unsigned char>& getPixels();
+    // Callable on const textures, as renderers receive them.
+    const std::vector<unsigned char>& getPixels() const;
     // Replaces the pixels (rgba holds width*height*4 bytes); bumps the
     // version so back ends upload again.
     bool updatePixels(const unsigned char* rgba);
@@ -48,9 +49,10 @@ public:
     void setAliasTexParameters() { m_antiAlias = false; }
     bool isAntiAlias() const { return m_antiAlias; }
 
-    // Opaque handle kept by a back end (e.g. a GL texture name).
+    // Opaque handle kept by a back end (e.g. a GL texture name); settable
+    // through the const pointer renderers receive.
     unsigned getBackendHandle() const { return m_backendHandle; }
-    void setBackendHandle(unsigned handle) { m_backendHandle = handle; }
+    void setBackendHandle(unsigned handle) const { m_backendHandle = handle; }
 
     std::string describe() const;
 
@@ -61,9 +63,9 @@ private:
     bool m_premultiplied = true;
     bool m_antiAlias = true;
     unsigned m_version = 0;
-    unsigned m_backendHandle = 0;
-    Image* m_image = nullptr;  // retained until the pixels are copied out
-    std::vector<unsigned char> m_pixels;
+    mutable unsigned m_backendHandle = 0;
+    mutable Image* m_image = nullptr;  // retained until the pixels are copied out
+    mutable std::vector<unsigned char> m_pixels;
 };
 
 // Texture key helper used by renderers; empty for null.
