@@ -5,6 +5,8 @@
 
 #include "Platform/Utilities.h"
 #include "PlatformTestSupport.h"
+#include "engine/base/Ref.h"
+#include "engine/text/LabelBMFont.h"
 
 namespace {
 
@@ -159,6 +161,24 @@ TEST_F(UtilitiesTime, MillisecondsWrapButDifferencesHold) {
     uint32_t after = Utilities::getCurrentTimeMs();
     EXPECT_LT(after, before);
     EXPECT_EQ(static_cast<uint32_t>(after - before), 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UtilitiesText, BitmapFontCoverage) {
+    engine::LabelBMFont* label =
+        engine::LabelBMFont::create("0", std::string(ROBOLANE_TEST_DATA_DIR) + "/text/digits.fnt");
+    ASSERT_NE(label, nullptr);
+    // The font holds blank, 0, 1, A and あ.
+    EXPECT_TRUE(Utilities::existBMFont("", label));
+    EXPECT_TRUE(Utilities::existBMFont("10 A", label));
+    EXPECT_TRUE(Utilities::existBMFont("\xE3\x81\x82" "1", label));
+    EXPECT_FALSE(Utilities::existBMFont("12", label));
+    EXPECT_FALSE(Utilities::existBMFont("\xE3\x81\x84", label));
+    EXPECT_FALSE(Utilities::existBMFont("1", static_cast<engine::LabelBMFont*>(nullptr)));
+    engine::AutoreleasePool::getInstance()->clear();
 }
 
 }  // namespace
