@@ -34,14 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clock.loop = 2;
     for (int i = 0; i < 4 && clock.playing; ++i) {
         ssba::advanceFrameClock(clock, 0.5f, animation->framesPerSecond(), animation->frameCount(),
-                                [&](int frame) { sum += static_cast<unsigned>(animation->userDataCount(frame)); },
+                                [&](int frame) {
+                                    sum += static_cast<unsigned>(animation->userDataCount(frame));
+                                    return true;
+                                },
                                 [&] { clock.playing = false; });
     }
     clock.step = -3.0f;
     clock.playing = true;
     clock.loopCount = 0;
     ssba::advanceFrameClock(clock, 0.25f, animation->framesPerSecond(), animation->frameCount(),
-                            [&](int frame) { sum += static_cast<unsigned>(animation->partRecordCount(frame)); },
+                            [&](int frame) {
+                                sum += static_cast<unsigned>(animation->partRecordCount(frame));
+                                return true;
+                            },
                             [&] { clock.playing = false; });
     volatile unsigned sink = sum;
     (void)sink;

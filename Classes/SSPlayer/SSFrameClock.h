@@ -24,13 +24,16 @@ struct FrameClock {
 
 // Advances `clock` by dt seconds over an animation of `frameCount` frames at
 // `fps` frames a second. `enter(frame)` is called for every frame entered, in
-// order; `stop()` is called when the loop limit is reached (it is expected to
-// clear clock.playing). Does nothing when not playing or already finished.
+// order, and answers whether to go on: false abandons the step at once and
+// leaves the clock as the callback left it (e.g. a new animation was set).
+// `stop()` is called when the loop limit is reached, before the frame number
+// is updated; the stepping ends there. Does nothing when not playing or
+// already finished. Answers false when abandoned.
 template <class Enter, class Stop>
-void advanceFrameClock(FrameClock& clock, float dt, int fps, int frameCount, Enter&& enter, Stop&& stop) {
-    if (!clock.playing || clock.finished() || fps <= 0 || frameCount <= 0) return;
+bool advanceFrameClock(FrameClock& clock, float dt, int fps, int frameCount, Enter&& enter, Stop&& stop) {
+    if (!clock.playing || clock.finished() || fps <= 0 || frameCount <= 0) return true;
     float target = clock.frameNo + dt / (1.0f / static_cast<float>(fps)) * clock.step;
-    if (!std::isfinite(target)) return;
+    if (!std::isfinite(target)) return true;
     // Keep the whole part within int range (a huge dt or step cannot overflow).
     const float limit = 1.0e9f;
     if (target > limit) target = limit;
@@ -50,7 +53,7 @@ void advanceFrameClock(FrameClock& clock, float dt, int fps, int frameCount, Ent
                 }
                 next = 0;
             }
-            enter(next);
+            if (!enter(next)) return false;
             current = next;
         }
     } else {
@@ -64,11 +67,12 @@ void advanceFrameClock(FrameClock& clock, float dt, int fps, int frameCount, Ent
                 }
                 next = frameCount - 1;
             }
-            enter(next);
+            if (!enter(next)) return false;
             current = next;
         }
     }
     clock.frameNo = static_cast<float>(current) + fraction;
+    return true;
 }
 
 }  // namespace ssba

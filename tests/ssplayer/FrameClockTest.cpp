@@ -16,7 +16,10 @@ struct ClockRun {
 
     void update(float dt, int fps = 30, int frames = 30) {
         ++updates;
-        ssba::advanceFrameClock(clock, dt, fps, frames, [&](int f) { entered.push_back(f); },
+        ssba::advanceFrameClock(clock, dt, fps, frames, [&](int f) {
+                                    entered.push_back(f);
+                                    return true;
+                                },
                                 [&] {
                                     clock.playing = false;
                                     ++stops;
@@ -118,6 +121,22 @@ TEST(FrameClock, StopsInTheMiddleOfALongStep) {
     EXPECT_EQ(r.stops, 1);
     EXPECT_EQ(r.clock.wholeFrame(), 29);
     EXPECT_EQ(r.entered.size(), 29u);
+}
+
+TEST(FrameClock, AbandonedStepLeavesTheClockAlone) {
+    FrameClock clock;
+    clock.playing = true;
+    std::vector<int> entered;
+    bool done = ssba::advanceFrameClock(clock, 5.0f / 30, 30, 30,
+                                        [&](int f) {
+                                            entered.push_back(f);
+                                            if (f == 2) clock.frameNo = 0.0f;  // e.g. restarted by the callback
+                                            return f < 2;
+                                        },
+                                        [] {});
+    EXPECT_FALSE(done);
+    EXPECT_EQ(entered, (std::vector<int>{1, 2}));
+    EXPECT_EQ(clock.frameNo, 0.0f);
 }
 
 TEST(FrameClock, FractionIsKept) {

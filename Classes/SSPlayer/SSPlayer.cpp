@@ -1,0 +1,603 @@
+#include "SSPlayer/SSPlayer.h"
+
+#include <cstdio>
+
+#include "SSPlayer/SSImageList.h"
+#include "SSPlayer/SSPlayerBatch.h"
+#include "SSPlayer/SSSprite.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Texture2D.h"
+#include "engine/scene/Director.h"
+#include "engine/sprite/SpriteBatchNode.h"
+
+using engine::AffineTransform;
+using engine::BlendFunc;
+using engine::Color4B;
+using engine::Node;
+using engine::Sprite;
+using engine::SpriteBatchNode;
+using engine::Texture2D;
+using engine::Vec2;
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr unsigned kBatchNodeCapacity = 29;
+
+Color4B colorFromArgb(uint32_t argb) {
+    return Color4B(static_cast<unsigned char>(argb >> 16), static_cast<unsigned char>(argb >> 8),
+                   static_cast<unsigned char>(argb), static_cast<unsigned char>(argb >> 24));
+}
+
+// Stand-in for the player inside a batch's shared node: carries the player's
+// transform and the run's texture, and draws nothing itself.
+class HolderSprite : public Sprite {
+public:
+    static HolderSprite* create() {
+        auto* holder = new HolderSprite();
+        holder->init();
+        holder->autorelease();
+        return holder;
+    }
+    void draw(engine::Renderer&, const AffineTransform&) override {}
+};
+
+void detach(Node* node) {
+    if (node && node->getParent()) node->removeFromParentAndCleanup(false);
+}
+
+}  // namespace
+
+// ---- SSPartState ----
+
+SSPartState* SSPartState::create() {
+    auto* state = new SSPartState();
+    state->init();
+    state->autorelease();
+    return state;
+}
+
+void SSPartState::init() {
+    x = y = 0.0f;
+    scaleX = scaleY = 1.0f;
+    rotation = 0.0f;
+    sprite = nullptr;
+    transform = AffineTransform::identity();
+}
+
+// ---- SSPlayerDelegate ----
+
+SSPlayerDelegate::~SSPlayerDelegate() = default;
+void SSPlayerDelegate::onUserData(SSPlayer*, const SSPlayerUserData&, int, const char*) {}
+
+// ---- SSPlayer: creation ----
+
+SSPlayer* SSPlayer::create() {
+    auto* player = new SSPlayer();
+    if (player->init()) {
+        player->autorelease();
+        return player;
+    }
+    delete player;
+    return nullptr;
+}
+
+SSPlayer* SSPlayer::create(const ssba::AnimationPtr& data, SSImageList* imageList, bool ownsData) {
+    if (!data) return nullptr;
+    SSPlayer* player = create();
+    if (player) player->setAnimation(data, imageList, ownsData);
+    return player;
+}
+
+SSPlayer::SSPlayer() = default;
+
+SSPlayer::~SSPlayer() {
+    releaseParts();
+    clearAnimation();
+}
+
+bool SSPlayer::init() {
+    if (!Sprite::init()) return false;
+    m_frameSkipEnabled = true;
+    m_clock = ssba::FrameClock();
+    m_storedScaleX = m_storedScaleY = 1.0f;
+    m_playerFlipX = m_playerFlipY = false;
+    return true;
+}
+
+void SSPlayer::setAnimation(const ssba::AnimationPtr& data, SSImageList* imageList, bool ownsData) {
+    unscheduleUpdate();
+    clearAnimation();
+    m_animation = data;
+    m_ownsData = ownsData;
+    if (imageList) imageList->retain();
+    m_imageList = imageList;
+    allocParts(data ? data->partCount() : 0, data && data->usesColorBlendShader());
+    m_clock.frameNo = 0.0f;
+    m_clock.step = 1.0f;
+    m_clock.loop = 0;
+    m_clock.loopCount = 0;
+    if (!m_batch && m_animation) {
+        layoutFrame(0);
+        scheduleUpdate();
+    }
+}
+
+void SSPlayer::clearAnimation() {
+    m_animation.reset();
+    m_ownsData = false;
+    if (m_imageList) {
+        m_imageList->release();
+        m_imageList = nullptr;
+    }
+}
+
+void SSPlayer::allocParts(int count, bool /*useShader*/) {
+    // Every child goes: batch nodes and sprites are laid out again.
+    removeAllChildrenWithCleanup(true);
+    m_batchNodes.clear();
+    if (count >= 0 && static_cast<std::size_t>(count) == m_partStates.size()) {
+        for (SSPartState* state : m_partStates) state->init();
+        return;
+    }
+    releaseParts();
+    m_partStates.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+    for (int i = 0; i < count; ++i) {
+        SSPartState* state = SSPartState::create();
+        state->retain();
+        m_partStates.push_back(state);
+    }
+}
+
+void SSPlayer::releaseParts() {
+    removeAllChildrenWithCleanup(true);
+    m_batchNodes.clear();
+    for (SSPartState* state : m_partStates) state->release();
+    m_partStates.clear();
+    for (SSSprite* sprite : m_partSprites) {
+        detach(sprite);
+        sprite->release();
+    }
+    m_partSprites.clear();
+    for (Sprite* holder : m_holderSprites) {
+        detach(holder);
+        holder->release();
+    }
+    m_holderSprites.clear();
+}
+
+// ---- playback ----
+
+void SSPlayer::playAtOnce() {
+    if (m_clock.playing) return;
+    m_clock.loopCount = 0;
+    m_clock.frameNo = 0.0f;
+    layoutFrame(0);
+    m_clock.loop = 1;
+    m_clock.playing = true;
+}
+
+void SSPlayer::playAtLoop() {
+    if (m_clock.playing) return;
+    m_clock.loopCount = 0;
+    m_clock.frameNo = 0.0f;
+    layoutFrame(0);
+    m_clock.loop = 0;
+    m_clock.playing = true;
+}
+
+void SSPlayer::stop() {
+    if (!m_clock.playing) return;
+    m_clock.playing = false;
+    engine::Ref* target = m_stopTarget.get();
+    if (!target) return;
+    if (m_stopSelectorN) {
+        (target->*m_stopSelectorN)(this);
+    } else if (m_stopSelector) {
+        (target->*m_stopSelector)();
+    }
+}
+
+void SSPlayer::setStopedCallFunc(engine::Ref* target, engine::SEL_CallFuncN selector) {
+    m_stopTarget.reset(target);
+    m_stopSelectorN = selector;
+    m_stopSelector = nullptr;
+}
+
+void SSPlayer::setStopedCallFunc(engine::Ref* target, engine::SEL_CallFunc selector) {
+    m_stopTarget.reset(target);
+    m_stopSelector = selector;
+    m_stopSelectorN = nullptr;
+}
+
+void SSPlayer::setFrameSkipEnabled(bool enabled) {
+    m_frameSkipEnabled = enabled;
+    m_clock.frameNo = static_cast<float>(m_clock.wholeFrame());
+}
+
+void SSPlayer::setDelegate(SSPlayerDelegate* delegate) {
+    m_delegate = delegate;
+    m_delegateRef.reset(dynamic_cast<engine::Ref*>(delegate));
+}
+
+SSPlayerDelegate* SSPlayer::getDelegate() const {
+    if (m_delegateRef.wasSet() && m_delegateRef.expired()) return nullptr;
+    return m_delegate;
+}
+
+// ---- scale and flips ----
+
+void SSPlayer::setScale(float scale) {
+    setScaleX(scale);
+    setScaleY(scale);
+}
+
+void SSPlayer::setScaleX(float scaleX) {
+    m_storedScaleX = scaleX;
+    Node::setScaleX(m_playerFlipX ? -scaleX : scaleX);
+}
+
+void SSPlayer::setScaleY(float scaleY) {
+    m_storedScaleY = scaleY;
+    Node::setScaleY(m_playerFlipY ? -scaleY : scaleY);
+}
+
+void SSPlayer::setFlipX(bool flip) {
+    m_playerFlipX = flip;
+    applyFlipScale();
+}
+
+void SSPlayer::setFlipY(bool flip) {
+    m_playerFlipY = flip;
+    applyFlipScale();
+}
+
+void SSPlayer::applyFlipScale() {
+    Node::setScaleX(m_playerFlipX ? -m_storedScaleX : m_storedScaleX);
+    Node::setScaleY(m_playerFlipY ? -m_storedScaleY : m_storedScaleY);
+}
+
+// ---- parts ----
+
+bool SSPlayer::getPartState(PartState& state, const char* name) const {
+    if (!m_animation || !name) return false;
+    int index = m_animation->findPart(name);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_partStates.size()) return false;
+    m_partStates[static_cast<std::size_t>(index)]->copyParameters(state);
+    return true;
+}
+
+Vec2 SSPlayer::getPartPosition(const char* name) const {
+    if (!m_animation || !name) return Vec2();
+    int index = m_animation->findPart(name);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_partStates.size()) return Vec2();
+    const SSPartState* state = m_partStates[static_cast<std::size_t>(index)];
+    float x = state->x * m_storedScaleX;
+    float y = state->y * m_storedScaleY;
+    const Vec2& position = getPosition();
+    return Vec2(m_playerFlipX ? position.x - x : position.x + x, position.y + y);
+}
+
+void SSPlayer::setChildVisibleAll(bool visible) {
+    for (Node* child : getChildren()) {
+        child->setVisible(visible);
+        for (Node* grandchild : child->getChildren()) grandchild->setVisible(visible);
+    }
+}
+
+void SSPlayer::hideAllChildren() { setChildVisibleAll(false); }
+
+// ---- per-frame update ----
+
+void SSPlayer::update(float dt) {
+    if (m_batch) return;  // the batch drives this player
+    updateFrame(dt);
+}
+
+void SSPlayer::updateFrame(float dt) {
+    if (!m_animation) return;
+    // Callbacks may drop the last reference to this player or give it new
+    // data; both stay valid until the step is over.
+    ssba::AnimationPtr animation = m_animation;
+    if (getDelegate() || m_stopTarget.get()) {
+        retain();
+        autorelease();
+    }
+    if (m_clock.playing && !m_clock.finished()) {
+        if (!m_frameSkipEnabled) {
+            dt = static_cast<float>(engine::Director::getInstance()->getAnimationInterval());
+        }
+        bool stopRequested = false;
+        bool completed = ssba::advanceFrameClock(
+            m_clock, dt, animation->framesPerSecond(), animation->frameCount(),
+            [&](int frame) {
+                deliverUserData(frame);
+                return m_animation == animation;
+            },
+            [&] { stopRequested = true; });
+        if (!completed || m_animation != animation) return;
+        if (stopRequested) {
+            stop();
+            if (m_animation != animation) return;
+        }
+    }
+    layoutFrame(m_clock.wholeFrame());
+}
+
+void SSPlayer::deliverUserData(int frame) {
+    SSPlayerDelegate* delegate = getDelegate();
+    if (!delegate || !m_animation) return;
+    ssba::AnimationPtr animation = m_animation;
+    std::vector<ssba::UserDataRecord> records;
+    records.swap(m_userRecords);
+    animation->readUserData(frame, records);
+    for (const ssba::UserDataRecord& record : records) {
+        m_userData.flags = record.flags;
+        m_userData.integer = record.integer;
+        for (int i = 0; i < 4; ++i) m_userData.rect[i] = record.rect[i];
+        m_userData.point[0] = record.point[0];
+        m_userData.point[1] = record.point[1];
+        m_userData.str = (record.flags & ssba::kUserText) ? record.text.c_str() : nullptr;
+        m_userData.strSize = static_cast<int>(record.text.size());
+        const char* partName = animation->parts()[static_cast<std::size_t>(record.partIndex)].name.c_str();
+        delegate->onUserData(this, m_userData, frame, partName);
+        m_userData.str = nullptr;
+        delegate = getDelegate();
+        if (!delegate || m_animation != animation) break;
+    }
+    records.swap(m_userRecords);
+}
+
+// ---- layout ----
+
+SSSprite* SSPlayer::makePartSprite(Texture2D* texture, bool useShader, bool keep) {
+    SSSprite* sprite = SSSprite::create();
+    sprite->setTexture(texture);
+    sprite->changeShaderProgram(useShader);
+    if (keep) {
+        sprite->retain();
+        m_partSprites.push_back(sprite);
+    }
+    return sprite;
+}
+
+void SSPlayer::layoutFrame(int frame) {
+    hideAllChildren();
+    if (!m_animation) return;
+    const ssba::Animation& animation = *m_animation;
+    if (!animation.readFrame(frame, m_records)) return;
+    const bool useShader = animation.usesColorBlendShader();
+    const std::vector<ssba::PartInfo>& parts = animation.parts();
+
+    // Batch-driven layout state.
+    Node* currentNode = nullptr;
+    Sprite* currentHolder = nullptr;
+    bool previousBatchable = false;
+    std::size_t holdersUsed = 0;
+    // Batch-node layout state.
+    std::size_t nodeIndex = 0;
+    std::size_t usedInNode = 0;
+    bool haveNode = false;
+
+    for (std::size_t r = 0; r < m_records.size(); ++r) {
+        const ssba::PartRecord& record = m_records[r];
+        const ssba::PartInfo& part = parts[static_cast<std::size_t>(record.partIndex)];
+        SSPartState* state = m_partStates[static_cast<std::size_t>(record.partIndex)];
+        state->sprite = nullptr;
+        Texture2D* texture = m_imageList ? m_imageList->getTexture(part.imageIndex) : nullptr;
+        if (!texture) continue;
+
+        SSSprite* sprite = nullptr;
+        bool setBlend = true;
+        if (m_batch) {
+            bool batchable = !record.hasCornerOffsets() && part.blendType == 0 && !useShader;
+            if (!currentNode || batchable != previousBatchable ||
+                (batchable && currentHolder && currentHolder->getTexture() != texture)) {
+                currentNode = m_batch->getNode(batchable, texture);
+                Sprite* holder = nullptr;
+                if (holdersUsed < m_holderSprites.size()) {
+                    holder = m_holderSprites[holdersUsed];
+                } else {
+                    holder = HolderSprite::create();
+                    holder->retain();
+                    m_holderSprites.push_back(holder);
+                }
+                ++holdersUsed;
+                holder->removeAllChildrenWithCleanup(false);
+                holder->setTexture(texture);
+                holder->setTextureRect(engine::Rect());
+                holder->setPosition(getPosition());
+                holder->Node::setScaleX(m_scaleX);
+                holder->Node::setScaleY(m_scaleY);
+                holder->setRotation(getRotation());
+                holder->setVisible(isVisible());
+                detach(holder);
+                currentNode->addChild(holder);
+                currentHolder = holder;
+                previousBatchable = batchable;
+            }
+            if (r < m_partSprites.size()) {
+                sprite = m_partSprites[r];
+                sprite->setTexture(texture);
+            } else {
+                sprite = makePartSprite(texture, useShader, true);
+            }
+            if (sprite->getParent() != currentHolder) {
+                detach(sprite);
+                currentHolder->addChild(sprite);
+            }
+        } else if (animation.usesBatchNodes()) {
+            setBlend = false;
+            if (!haveNode || m_batchNodes[nodeIndex]->getTexture() != texture) {
+                std::size_t start = haveNode ? nodeIndex + 1 : 0;
+                std::size_t found = m_batchNodes.size();
+                for (std::size_t i = start; i < m_batchNodes.size(); ++i) {
+                    if (m_batchNodes[i]->getTexture() == texture) {
+                        found = i;
+                        break;
+                    }
+                }
+                if (found == m_batchNodes.size()) {
+                    SpriteBatchNode* node = SpriteBatchNode::createWithTexture(texture, kBatchNodeCapacity);
+                    if (!node) continue;
+                    addChild(node);
+                    m_batchNodes.push_back(node);
+                    found = m_batchNodes.size() - 1;
+                }
+                nodeIndex = found;
+                usedInNode = 0;
+                haveNode = true;
+            }
+            SpriteBatchNode* node = m_batchNodes[nodeIndex];
+            node->setVisible(true);
+            const std::vector<Node*>& inNode = node->getChildren();
+            if (usedInNode < inNode.size()) {
+                sprite = static_cast<SSSprite*>(inNode[usedInNode]);
+                sprite->setTexture(texture);
+            } else {
+                // Owned by its batch node.
+                sprite = makePartSprite(texture, useShader, false);
+                node->addChild(sprite);
+            }
+            ++usedInNode;
+        } else {
+            if (r < m_partSprites.size()) {
+                sprite = m_partSprites[r];
+                sprite->setTexture(texture);
+            } else {
+                sprite = makePartSprite(texture, useShader, true);
+            }
+            if (sprite->getParent() != this) {
+                detach(sprite);
+                addChild(sprite);
+            }
+        }
+
+        applyRecord(sprite, record, part, setBlend);
+        state->x = sprite->getPositionX();
+        state->y = sprite->getPositionY();
+        state->scaleX = sprite->Node::getScaleX();
+        state->scaleY = sprite->Node::getScaleY();
+        state->rotation = sprite->getRotation();
+        state->sprite = sprite;
+    }
+    if (animation.appliesParentTransforms()) applyParentTransforms();
+}
+
+void SSPlayer::applyRecord(Sprite* target, const ssba::PartRecord& record, const ssba::PartInfo& part,
+                           bool setBlend) {
+    auto* sprite = static_cast<SSSprite*>(target);
+    const float width = static_cast<float>(record.srcWidth);
+    const float height = static_cast<float>(record.srcHeight);
+    sprite->setFlipX((record.flags & ssba::kFlipX) != 0);
+    sprite->setFlipY((record.flags & ssba::kFlipY) != 0);
+    sprite->setTextureRect(engine::Rect(static_cast<float>(record.srcX), static_cast<float>(record.srcY), width, height));
+    sprite->setOpacity(static_cast<uint8_t>(record.opacity));
+    // A part of no width or height has its anchor at its corner.
+    sprite->setAnchorPoint(Vec2(width > 0 ? static_cast<float>(record.originX) / width : 0.0f,
+                                height > 0 ? static_cast<float>(record.originY) / height : 0.0f));
+    sprite->setRotation(-record.rotation);
+    sprite->Node::setScaleX(record.scaleX);
+    sprite->Node::setScaleY(record.scaleY);
+    sprite->setPosition(Vec2(static_cast<float>(record.posX), static_cast<float>(-record.posY)));
+    sprite->clearAdditionalTransform();
+    if (record.hasCornerOffsets()) {
+        // After the rectangle is set, so offsets never add up across frames.
+        engine::V3F_C4B_T2F_Quad& quad = sprite->getQuad();
+        engine::V3F_C4B_T2F* corners[4] = {&quad.tl, &quad.tr, &quad.bl, &quad.br};
+        for (int i = 0; i < 4; ++i) {
+            corners[i]->vertices.x += static_cast<float>(record.cornerDx[i]);
+            corners[i]->vertices.y -= static_cast<float>(record.cornerDy[i]);
+        }
+    }
+    if (sprite->isCustomShaderProgramEnabled()) {
+        Color4B colors[4];
+        for (int i = 0; i < 4; ++i) colors[i] = colorFromArgb(record.cornerColors[i]);
+        sprite->setCornerColors(colors);
+        if (record.hasColorBlendFunc) sprite->setColorBlendFunc(record.colorBlendFunc);
+    }
+    if (setBlend) {
+        BlendFunc blend;
+        Texture2D* texture = sprite->getTexture();
+        blend.src = (texture && texture->hasPremultipliedAlpha()) ? engine::blend::ONE : engine::blend::SRC_ALPHA;
+        if (sprite->isCustomShaderProgramEnabled()) blend.src = engine::blend::SRC_ALPHA;
+        blend.dst = part.blendType == 2 ? engine::blend::ONE : engine::blend::ONE_MINUS_SRC_ALPHA;
+        sprite->setBlendFunc(blend);
+    }
+    sprite->setVisible(!part.hidden && (record.flags & ssba::kHiddenInFrame) == 0);
+}
+
+void SSPlayer::applyParentTransforms() {
+    if (m_partStates.empty() || !m_animation) return;
+    const std::vector<ssba::PartInfo>& parts = m_animation->parts();
+    m_partStates[0]->transform = AffineTransform::identity();
+    for (std::size_t i = 1; i < m_partStates.size() && i < parts.size(); ++i) {
+        // The reader guarantees 0 <= parent < i.
+        const SSPartState* parent = m_partStates[static_cast<std::size_t>(parts[i].parentIndex)];
+        AffineTransform t = parent->transform.translate(parent->x, parent->y)
+                                .rotate(-parent->rotation * kDegreesToRadians)
+                                .scale(parent->scaleX, parent->scaleY);
+        SSPartState* state = m_partStates[i];
+        state->transform = t;
+        if (state->sprite) state->sprite->setAdditionalTransform(t);
+    }
+}
+
+void SSPlayer::setBatch(SSPlayerBatch* batch) {
+    if (batch == m_batch) return;
+    // The part sprites change hands: everything is laid out afresh.
+    for (SSSprite* sprite : m_partSprites) detach(sprite);
+    for (Sprite* holder : m_holderSprites) detach(holder);
+    removeAllChildrenWithCleanup(true);
+    m_batchNodes.clear();
+    for (SSSprite* sprite : m_partSprites) sprite->release();
+    m_partSprites.clear();
+    m_batch = batch;
+    if (m_batch) {
+        unscheduleUpdate();
+    } else {
+        if (m_animation) layoutFrame(m_clock.wholeFrame());
+        scheduleUpdate();
+    }
+}
+
+std::string SSPlayer::describeSelf() const {
+    char text[96];
+    std::snprintf(text, sizeof text, "frame=%d%s loop=%d/%d", getFrameNo(), m_clock.playing ? " playing" : "",
+                  m_clock.loopCount, m_clock.loop);
+    return text;
+}
+
+// ---- SSPlayerHelper ----
+
+ssba::AnimationPtr SSPlayerHelper::loadFile(const std::string& file, const std::string& folder) {
+    const std::string path = folder + file;
+    std::vector<unsigned char> bytes = engine::FileUtils::getInstance()->getDataFromFile(path);
+    if (bytes.empty()) {
+        engine::log("SSPlayerHelper::loadFile() %s を読み込めません", path.c_str());
+        return nullptr;
+    }
+    std::string reason;
+    ssba::AnimationPtr animation = ssba::Animation::parse(std::move(bytes), &reason);
+    if (!animation) engine::log("SSPlayerHelper::loadFile() %s refused: %s", path.c_str(), reason.c_str());
+    return animation;
+}
+
+void SSPlayerHelper::createFromFile(ssba::AnimationPtr* data, SSPlayer** player, SSImageList** imageList,
+                                    const std::string& file, const std::string& folder) {
+    ssba::AnimationPtr animation = loadFile(file, folder);
+    SSImageList* list = nullptr;
+    SSPlayer* made = nullptr;
+    if (animation) {
+        list = SSImageList::create(animation.get(), folder);
+        made = SSPlayer::create(animation, list, true);
+        if (!made) {
+            animation.reset();
+            list = nullptr;
+        }
+    }
+    if (data) *data = animation;
+    if (player) *player = made;
+    if (imageList) *imageList = list;
+}

@@ -1,0 +1,103 @@
+#include "SSPlayer/SSSprite.h"
+
+#include "SSPlayer/SSColorBlend.h"
+#include "engine/render/ShaderProgram.h"
+
+#include <string>
+
+namespace {
+bool g_programFailed = false;
+}
+
+SSSprite* SSSprite::create() {
+    auto* sprite = new SSSprite();
+    if (sprite->init()) {
+        sprite->autorelease();
+        return sprite;
+    }
+    delete sprite;
+    return nullptr;
+}
+
+bool SSSprite::init() {
+    if (!Sprite::init()) return false;
+    m_defaultShaderProgram = getShaderProgram();
+    m_customShaderEnabled = false;
+    m_alpha = 1.0f;
+    m_colorBlendFunc = 0;
+    return true;
+}
+
+engine::ShaderProgram* SSSprite::colorBlendProgram() {
+    if (g_programFailed) return nullptr;
+    engine::ShaderProgram* program = engine::ShaderProgram::getProgram(kProgramName);
+    if (!program) {
+        // The vertex stage is the standard position-texture-colour one.
+        engine::ShaderProgram* standard =
+            engine::ShaderProgram::getProgram(engine::ShaderProgram::kPositionTextureColor);
+        std::string vertex = standard ? standard->getVertexSource() : ssba::kColorBlendVertexShader;
+        program = engine::ShaderProgram::create(kProgramName, vertex, ssba::kColorBlendFragmentShader);
+        if (program) {
+            program->addAttribute("a_position", engine::ShaderProgram::kVertexAttribPosition);
+            program->addAttribute("a_color", engine::ShaderProgram::kVertexAttribColor);
+            program->addAttribute("a_texCoord", engine::ShaderProgram::kVertexAttribTexCoords);
+            program->setUniformInt("u_selector", 0);
+            program->setUniformFloat("u_alpha", 1.0f);
+            engine::ShaderProgram::addProgram(program, kProgramName);
+        }
+    }
+    if (!program || !program->isLinked() || !program->hasUniform("u_selector") || !program->hasUniform("u_alpha")) {
+        g_programFailed = true;
+        if (program) engine::ShaderProgram::removeProgram(kProgramName);
+        return nullptr;
+    }
+    return program;
+}
+
+void SSSprite::resetColorBlendProgram() {
+    g_programFailed = false;
+    engine::ShaderProgram::removeProgram(kProgramName);
+}
+
+void SSSprite::changeShaderProgram(bool enable) {
+    if (enable) {
+        engine::ShaderProgram* program = colorBlendProgram();
+        if (!program) {
+            m_customShaderEnabled = false;
+            setShaderProgram(m_defaultShaderProgram);
+            return;
+        }
+        setShaderProgram(program);
+        m_customShaderEnabled = true;
+    } else {
+        setShaderProgram(m_defaultShaderProgram);
+        m_customShaderEnabled = false;
+    }
+}
+
+void SSSprite::setOpacity(uint8_t opacity) {
+    Sprite::setOpacity(opacity);
+    m_alpha = static_cast<float>(opacity) / 255.0f;
+}
+
+void SSSprite::setCornerColors(const engine::Color4B colors[4]) {
+    for (int i = 0; i < 4; ++i) m_cornerColors[i] = colors[i];
+}
+
+void SSSprite::draw(engine::Renderer& renderer, const engine::AffineTransform& world) {
+    engine::ShaderProgram* program = getShaderProgram();
+    if (!m_customShaderEnabled || !program || !program->isLinked()) {
+        Sprite::draw(renderer, world);
+        return;
+    }
+    if (!getTexture()) return;
+    engine::V3F_C4B_T2F_Quad quad = getQuad();
+    quad.tl.colors = m_cornerColors[0];
+    quad.tr.colors = m_cornerColors[1];
+    quad.bl.colors = m_cornerColors[2];
+    quad.br.colors = m_cornerColors[3];
+    engine::Uniforms uniforms;
+    uniforms.setInt("u_selector", m_colorBlendFunc);
+    uniforms.setFloat("u_alpha", m_alpha);
+    renderer.drawQuads(getTexture(), &quad, 1, world, getBlendFunc(), program, uniforms);
+}

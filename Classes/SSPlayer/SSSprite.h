@@ -1,0 +1,48 @@
+// Part sprite of the animation player: an ordinary sprite that can draw with
+// the colour-blend program (corner colours mixed, multiplied, added or
+// subtracted onto the picture, then scaled by the sprite's alpha).
+#pragma once
+
+#include "engine/render/Renderer.h"
+#include "engine/sprite/Sprite.h"
+
+namespace engine {
+class ShaderProgram;
+}
+
+class SSSprite : public engine::Sprite {
+public:
+    static SSSprite* create();
+    bool init() override;
+
+    // Switches to the colour-blend program (or back to the default one).
+    // When the program cannot be had, the sprite keeps its default program
+    // and stays disabled.
+    void changeShaderProgram(bool enable);
+    bool isCustomShaderProgramEnabled() const { return m_customShaderEnabled; }
+    void setColorBlendFunc(int func) { m_colorBlendFunc = func; }
+    int getColorBlendFunc() const { return m_colorBlendFunc; }
+    // The usual opacity, and alpha = opacity / 255 for the program.
+    void setOpacity(uint8_t opacity) override;
+    float getAlpha() const { return m_alpha; }
+    // Corner colours used with the program (top-left, top-right, bottom-left, bottom-right).
+    void setCornerColors(const engine::Color4B colors[4]);
+    const engine::Color4B* getCornerColors() const { return m_cornerColors; }
+
+    void draw(engine::Renderer& renderer, const engine::AffineTransform& world) override;
+
+    // The process-wide colour-blend program: made on first use; once it has
+    // failed (not linked, or a uniform missing) it is never tried again.
+    static engine::ShaderProgram* colorBlendProgram();
+    static constexpr const char* kProgramName = "SSColorBlend";
+    // Forgets a failure and the program (tests).
+    static void resetColorBlendProgram();
+
+private:
+    engine::ShaderProgram* m_defaultShaderProgram = nullptr;  // weak: the registry keeps it
+    bool m_customShaderEnabled = false;
+    float m_alpha = 1.0f;
+    int m_colorBlendFunc = 0;
+    engine::Color4B m_cornerColors[4] = {{255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 0},
+                                         {255, 255, 255, 0}};
+};

@@ -1,0 +1,614 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "SSPlayer/SSImageList.h"
+#include "SSPlayer/SSPlayer.h"
+#include "SSPlayer/SSPlayerBatch.h"
+#include "SSPlayer/SSSprite.h"
+#include "TestContent.h"
+#include "engine/backend/headless/HeadlessApp.h"
+#include "engine/base/Log.h"
+#include "engine/platform/Texture2D.h"
+#include "engine/platform/TextureCache.h"
+#include "engine/render/RecordingRenderer.h"
+#include "engine/render/ShaderProgram.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/sprite/SpriteBatchNode.h"
+
+using engine::AffineTransform;
+using engine::RecordedCommand;
+using engine::Vec2;
+namespace w = ssba_writer;
+
+namespace {
+
+w::Record rec(int part, int x = 0, int y = 0, uint32_t flags = 0) {
+    w::Record r;
+    r.partIndex = part;
+    r.flags = flags;
+    r.posX = x;
+    r.posY = y;
+    r.srcWidth = 10;
+    r.srcHeight = 20;
+    return r;
+}
+
+// An animation of `frames` frames in which every part has one record per frame.
+w::Animation simple(int parts, int frames, int fps = 30, uint32_t headerFlags = 0,
+                    std::vector<std::string> images = {"a.png"}) {
+    w::Animation a;
+    a.headerFlags = headerFlags;
+    a.fps = fps;
+    a.images = images;
+    for (int i = 0; i < parts; ++i) a.parts.push_back({i == 0 ? "root" : "p" + std::to_string(i), i - 1, 0, false, 0});
+    for (int f = 0; f < frames; ++f) {
+        w::Frame frame;
+        for (int i = 0; i < parts; ++i) frame.records.push_back(rec(i, f, i));
+        a.frames.push_back(frame);
+    }
+    return a;
+}
+
+class Target : public engine::Ref {
+public:
+    int stops = 0;
+    engine::Node* lastNode = nullptr;
+    SSPlayer* restart = nullptr;
+    void onStopped(engine::Node* node) {
+        ++stops;
+        lastNode = node;
+        if (restart) restart->playAtOnce();
+    }
+    void onStoppedPlain() { ++stops; }
+};
+
+class Listener : public engine::Ref, public SSPlayerDelegate {
+public:
+    struct Seen {
+        int frame;
+        std::string part;
+        int flags;
+        int integer;
+        std::string text;
+    };
+    std::vector<Seen> seen;
+    void onUserData(SSPlayer*, const SSPlayerUserData& data, int frame, const char* part) override {
+        seen.push_back({frame, part, data.flags, data.integer, data.str ? std::string(data.str, data.strSize) : ""});
+    }
+};
+
+std::vector<std::string> keysOf(const std::vector<RecordedCommand>& draws) {
+    std::vector<std::string> keys;
+    for (const auto& d : draws) {
+        std::string k = d.textureKey;
+        keys.push_back(k.substr(k.rfind('/') + 1));
+    }
+    return keys;
+}
+
+class SSPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        content.writePng("anim/a.png", 64, 64);
+        content.writePng("anim/b.png", 32, 32);
+    }
+    void TearDown() override { engine::AutoreleasePool::getInstance()->clear(); }
+
+    SSPlayer* load(const w::Animation& a, const std::string& name = "x.ssba") {
+        content.writeSsba("anim/" + name, a);
+        ssba::AnimationPtr data;
+        SSPlayer* player = nullptr;
+        SSImageList* list = nullptr;
+        SSPlayerHelper::createFromFile(&data, &player, &list, name, "anim/");
+        return player;
+    }
+    std::vector<RecordedCommand> draw(engine::Node* node) {
+        engine::RecordingRenderer renderer;
+        node->visit(renderer, AffineTransform::identity());
+        return renderer.drawCommands();
+    }
+
+    sstest::TestContent content;
+    engine::HeadlessApp app;
+};
+
+}  // namespace
+
+TEST_F(SSPlayerTest, PlayOnceStopsOnTheLastFrameAndCallsBackOnce) {
+    SSPlayer* player = load(simple(1, 30));
+    ASSERT_NE(player, nullptr);
+    EXPECT_FALSE(player->isPlaying());
+    Target* target = new Target();
+    player->setStopedCallFunc(target, engine::callfuncN_selector(&Target::onStopped));
+    player->playAtOnce();
+    EXPECT_EQ(player->getLoop(), 1);
+    int updates = 0;
+    while (player->isPlaying() && updates < 1000) {
+        player->update(1.0f / 60);
+        ++updates;
+    }
+    EXPECT_NEAR(updates, 60, 1);
+    EXPECT_EQ(player->getFrameNo(), 29);
+    EXPECT_EQ(target->stops, 1);
+    EXPECT_EQ(target->lastNode, player);
+    player->update(1.0f / 60);
+    EXPECT_EQ(target->stops, 1);
+    // The last frame stays shown.
+    EXPECT_EQ(player->getPartStates()[0]->x, 29.0f);
+    target->release();
+}
+
+TEST_F(SSPlayerTest, StopCallbackTargetIsHeldWeakly) {
+    SSPlayer* player = load(simple(1, 2));
+    Target* target = new Target();
+    player->setStopedCallFunc(target, engine::callfunc_selector(&Target::onStoppedPlain));
+    target->release();  // gone before the player stops
+    player->playAtOnce();
+    for (int i = 0; i < 10; ++i) player->update(1.0f / 30);
+    EXPECT_FALSE(player->isPlaying());
+}
+
+TEST_F(SSPlayerTest, StopCallbackMayRestartThePlayer) {
+    SSPlayer* player = load(simple(1, 3));
+    Target* target = new Target();
+    target->restart = player;
+    player->setStopedCallFunc(target, engine::callfuncN_selector(&Target::onStopped));
+    player->playAtOnce();
+    for (int i = 0; i < 3; ++i) player->update(1.0f / 30);
+    EXPECT_EQ(target->stops, 1);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->getFrameNo(), 0);  // restarted from the beginning, not left at the end
+    target->restart = nullptr;
+    target->release();
+}
+
+TEST_F(SSPlayerTest, LoopsStepsAndPlayCalls) {
+    SSPlayer* player = load(simple(1, 30));
+    player->setLoop(3);
+    player->setLoop(-2);  // ignored
+    EXPECT_EQ(player->getLoop(), 3);
+    player->playAtLoop();
+    EXPECT_EQ(player->getLoop(), 0);
+    player->update(0.51f);
+    player->playAtLoop();  // already playing: nothing changes
+    EXPECT_EQ(player->getFrameNo(), 15);
+    player->stop();
+    player->setStep(2.0f);
+    player->playAtOnce();
+    int updates = 0;
+    while (player->isPlaying() && updates < 1000) {
+        player->update(1.0f / 60);
+        ++updates;
+    }
+    EXPECT_NEAR(updates, 30, 1);
+
+    player->setStep(1.0f);
+    player->playAtLoop();
+    player->setLoop(3);
+    for (int i = 0; i < 400 && player->isPlaying(); ++i) player->update(1.0f / 30);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(player->getLoopCount(), 3);
+    player->clearLoopCount();
+    EXPECT_EQ(player->getLoopCount(), 0);
+
+    player->setStep(-1.0f);
+    player->playAtLoop();
+    player->update(1.0f / 30);
+    EXPECT_EQ(player->getFrameNo(), 29);  // backwards from the last frame after the first wrap
+}
+
+TEST_F(SSPlayerTest, FrameSkipOffUsesTheDirectorInterval) {
+    SSPlayer* player = load(simple(1, 60, 60));
+    player->setFrameSkipEnabled(false);
+    player->playAtLoop();
+    player->update(10.0f);  // a long real time still advances by one frame interval
+    EXPECT_EQ(player->getFrameNo(), 1);
+    player->setFrameSkipEnabled(true);
+    player->update(5.0f / 60);
+    EXPECT_EQ(player->getFrameNo(), 6);
+}
+
+TEST_F(SSPlayerTest, UserDataArrivesInOrderAcrossALongStep) {
+    w::Animation a = simple(2, 6);
+    for (int f = 0; f < 6; ++f) {
+        w::UserData u;
+        u.flags = 0x1 | 0x8;
+        u.partIndex = f % 2;
+        u.integer = f * 10;
+        u.text = "ev" + std::to_string(f);
+        a.frames[f].userData.push_back(u);
+        if (f == 3) {
+            u.integer = 31;
+            u.text = "second";
+            a.frames[f].userData.push_back(u);
+        }
+    }
+    SSPlayer* player = load(a);
+    Listener* listener = new Listener();
+    player->setDelegate(listener);
+    player->playAtLoop();
+    player->update(4.0f / 30);  // frames 1..4 in one step
+    ASSERT_EQ(listener->seen.size(), 5u);
+    int expectedFrames[] = {1, 2, 3, 3, 4};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(listener->seen[i].frame, expectedFrames[i]);
+    EXPECT_EQ(listener->seen[0].part, "p1");
+    EXPECT_EQ(listener->seen[1].part, "root");
+    EXPECT_EQ(listener->seen[2].integer, 30);
+    EXPECT_EQ(listener->seen[3].integer, 31);
+    EXPECT_EQ(listener->seen[3].text, "second");
+    listener->seen.clear();
+    player->update(3.0f / 30);  // 5, then wraps to 0 and 1
+    ASSERT_EQ(listener->seen.size(), 3u);
+    EXPECT_EQ(listener->seen[0].frame, 5);
+    EXPECT_EQ(listener->seen[1].frame, 0);
+    EXPECT_EQ(listener->seen[1].text, "ev0");
+    // A delegate that is gone is not called.
+    listener->release();
+    player->update(1.0f / 30);
+    EXPECT_EQ(player->getDelegate(), nullptr);
+}
+
+TEST_F(SSPlayerTest, StoredScaleAndFlips) {
+    SSPlayer* player = load(simple(2, 1));
+    player->setScaleX(0.5f);
+    player->setFlipX(true);
+    EXPECT_FLOAT_EQ(player->Node::getScaleX(), -0.5f);
+    EXPECT_FLOAT_EQ(player->getScaleX(), 0.5f);
+    EXPECT_FLOAT_EQ(player->getScale(), 0.5f);
+    EXPECT_TRUE(player->isFlipX());
+    player->setScaleY(2.0f);
+    player->setFlipY(true);
+    EXPECT_FLOAT_EQ(player->Node::getScaleY(), -2.0f);
+    player->setFlipX(false);
+    EXPECT_FLOAT_EQ(player->Node::getScaleX(), 0.5f);
+    player->setScale(3.0f);
+    EXPECT_FLOAT_EQ(player->Node::getScaleX(), 3.0f);
+    EXPECT_FLOAT_EQ(player->Node::getScaleY(), -3.0f);
+}
+
+TEST_F(SSPlayerTest, PartStatesAndPositions) {
+    w::Animation a = simple(2, 1);
+    a.frames[0].records[1] = rec(1, 40, 30, 0x40 | 0x80);
+    a.frames[0].records[1].rotation = 15.0f;
+    a.frames[0].records[1].scaleX = 2.0f;
+    SSPlayer* player = load(a);
+    player->setPosition(100, 200);
+    player->setScale(0.5f);
+    SSPlayer::PartState state;
+    ASSERT_TRUE(player->getPartState(state, "p1"));
+    EXPECT_FLOAT_EQ(state.x, 40.0f);
+    EXPECT_FLOAT_EQ(state.y, -30.0f);
+    EXPECT_FLOAT_EQ(state.rotation, -15.0f);
+    EXPECT_FLOAT_EQ(state.scaleX, 2.0f);
+    EXPECT_NE(state.sprite, nullptr);
+    EXPECT_FALSE(player->getPartState(state, "nothing"));
+    EXPECT_EQ(player->getPartPosition("p1"), Vec2(120, 185));
+    player->setFlipX(true);
+    EXPECT_EQ(player->getPartPosition("p1"), Vec2(80, 185));
+    EXPECT_EQ(player->getPartPosition("nothing"), Vec2(0, 0));
+    SSPlayer* empty = SSPlayer::create();
+    EXPECT_FALSE(empty->getPartState(state, "p1"));
+    EXPECT_EQ(empty->getPartPosition("p1"), Vec2(0, 0));
+}
+
+TEST_F(SSPlayerTest, GeometryOfAPart) {
+    // Header bit 0 set: one sprite per record directly under the player.
+    w::Animation a = simple(1, 1, 30, 0x1);
+    w::Record r = rec(0, 50, 20, 0x10 | 0x20 | 0x40 | 0x80);
+    r.srcX = 4;
+    r.srcY = 8;
+    r.srcWidth = 10;
+    r.srcHeight = 20;
+    r.originX = 0;
+    r.originY = 0;
+    r.rotation = 90.0f;  // clockwise in the file's downward frame
+    r.scaleX = 2.0f;
+    a.frames[0].records[0] = r;
+    SSPlayer* player = load(a);
+    auto draws = draw(player);
+    ASSERT_EQ(draws.size(), 1u);
+    const auto& p = draws[0].positions;  // bl, br, tl, tr
+    ASSERT_EQ(p.size(), 4u);
+    // Anchor at the bottom-left corner (origin 0, 0), placed at (50, -20);
+    // width 10 x 2 turned a quarter counter-clockwise in y-up space.
+    EXPECT_NEAR(p[0].x, 50, 1e-3);
+    EXPECT_NEAR(p[0].y, -20, 1e-3);
+    EXPECT_NEAR(p[1].x, 50, 1e-3);
+    EXPECT_NEAR(p[1].y, 0, 1e-3);
+    EXPECT_NEAR(p[2].x, 30, 1e-3);
+    EXPECT_NEAR(p[2].y, -20, 1e-3);
+    EXPECT_EQ(player->getPartSprites()[0]->getTextureRect(), engine::Rect(4, 8, 10, 20));
+}
+
+TEST_F(SSPlayerTest, AnchorFollowsTheOriginAndZeroSizesAreSafe) {
+    w::Animation a = simple(2, 1, 30, 0x1);
+    a.frames[0].records[0].srcWidth = 10;
+    a.frames[0].records[0].srcHeight = 20;
+    a.frames[0].records[1].srcWidth = 0;
+    a.frames[0].records[1].srcHeight = 0;
+    SSPlayer* player = load(a);
+    const auto& sprites = player->getPartSprites();
+    ASSERT_EQ(sprites.size(), 2u);
+    EXPECT_EQ(sprites[0]->getAnchorPoint(), Vec2(0.5f, 0.5f));
+    EXPECT_EQ(sprites[1]->getAnchorPoint(), Vec2(0.0f, 0.0f));
+}
+
+TEST_F(SSPlayerTest, CornerOffsetsDoNotAccumulate) {
+    w::Animation a = simple(1, 2, 30, 0x1);
+    for (auto& frame : a.frames) {
+        frame.records[0].flags = 0x400 | 0x2000;
+        frame.records[0].cornerDx[0] = 3;
+        frame.records[0].cornerDy[0] = 4;
+        frame.records[0].cornerDx[3] = -1;
+        frame.records[0].cornerDy[3] = -2;
+    }
+    SSPlayer* player = load(a);
+    player->playAtLoop();
+    std::vector<engine::V3F_C4B_T2F_Quad> seen;
+    for (int i = 0; i < 4; ++i) {
+        player->update(1.0f / 30);
+        seen.push_back(player->getPartSprites()[0]->getQuad());
+    }
+    for (const auto& q : seen) {
+        EXPECT_FLOAT_EQ(q.tl.vertices.x, 0 + 3.0f);
+        EXPECT_FLOAT_EQ(q.tl.vertices.y, 20 - 4.0f);
+        EXPECT_FLOAT_EQ(q.br.vertices.x, 10 - 1.0f);
+        EXPECT_FLOAT_EQ(q.br.vertices.y, 0 + 2.0f);
+        EXPECT_FLOAT_EQ(q.bl.vertices.x, 0.0f);
+        EXPECT_FLOAT_EQ(q.tr.vertices.y, 20.0f);
+    }
+}
+
+TEST_F(SSPlayerTest, HiddenPartsAndMissingPictures) {
+    w::Animation a = simple(4, 1, 30, 0, {"a.png", "missing.png", "b.png"});
+    a.parts[1].hidden = true;
+    a.parts[2].image = 1;  // the picture cannot be loaded
+    a.parts[3].image = 2;  // index kept after the missing one
+    a.frames[0].records[0].flags = 0x4;  // hidden in this frame
+    SSPlayer* player = load(a);
+    EXPECT_EQ(player->getImageList()->size(), 3u);
+    EXPECT_EQ(player->getImageList()->getTexture(1), nullptr);
+    EXPECT_NE(player->getImageList()->getTexture(2), nullptr);
+    EXPECT_EQ(player->getImageList()->getTexture(7), nullptr);
+    EXPECT_EQ(player->getImageList()->getTexture(-1), nullptr);
+    auto draws = draw(player);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(keysOf(draws), (std::vector<std::string>{"b.png"}));
+    EXPECT_EQ(player->getPartStates()[2]->sprite, nullptr);
+    EXPECT_NE(player->getPartStates()[3]->sprite, nullptr);
+}
+
+TEST_F(SSPlayerTest, BatchNodesByTextureRunThenRecordOrder) {
+    // Header bits 0-2 clear: one batch node per run of one texture.
+    w::Animation a;
+    a.images = {"a.png", "b.png"};
+    a.parts = {{"a1", -1, 0, false, 0}, {"b1", 0, 1, false, 0}, {"a2", 0, 0, false, 0}, {"a3", 0, 0, false, 0},
+               {"b2", 0, 1, false, 2}};
+    w::Frame f0;
+    f0.records = {rec(0, 1), rec(1, 2), rec(2, 3), rec(3, 4)};  // a b a a
+    w::Frame f1;
+    f1.records = {rec(1, 5), rec(0, 6), rec(4, 7), rec(2, 8)};  // b a b a
+    a.frames = {f0, f1};
+    SSPlayer* player = load(a);
+    auto draws = draw(player);
+    ASSERT_EQ(draws.size(), 4u);
+    EXPECT_EQ(keysOf(draws), (std::vector<std::string>{"a.png", "b.png", "a.png", "a.png"}));
+    std::vector<float> xs;
+    for (const auto& d : draws) xs.push_back(d.positions[0].x);
+    EXPECT_EQ(xs, (std::vector<float>{1 - 5, 2 - 5, 3 - 5, 4 - 5}));
+    // Three batch nodes: a, b, a.
+    std::vector<engine::SpriteBatchNode*> nodes;
+    for (engine::Node* child : player->getChildren()) {
+        auto* node = dynamic_cast<engine::SpriteBatchNode*>(child);
+        ASSERT_NE(node, nullptr);
+        nodes.push_back(node);
+    }
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[0]->getCapacity(), 29u);
+    EXPECT_EQ(nodes[2]->getChildrenCount(), 2u);
+    // Batch-node sprites keep the node's blend function (none set per part).
+    EXPECT_EQ(draws[1].blend, engine::BlendFunc::alphaPremultiplied());
+
+    player->playAtLoop();
+    player->update(1.0f / 30);  // frame 1: b a b a
+    draws = draw(player);
+    EXPECT_EQ(keysOf(draws), (std::vector<std::string>{"b.png", "a.png", "b.png", "a.png"}));
+    xs.clear();
+    for (const auto& d : draws) xs.push_back(d.positions[0].x);
+    EXPECT_EQ(xs, (std::vector<float>{5 - 5, 6 - 5, 7 - 5, 8 - 5}));
+    EXPECT_EQ(player->getChildrenCount(), 5u);  // nodes a b a (reused), then b and a added
+}
+
+TEST_F(SSPlayerTest, DirectSpritesBlendFunctions) {
+    w::Animation a = simple(2, 1, 30, 0x1);
+    a.parts[1].blendType = 2;
+    SSPlayer* player = load(a);
+    auto draws = draw(player);
+    ASSERT_EQ(draws.size(), 2u);
+    // Pictures are premultiplied at load.
+    EXPECT_EQ(draws[0].blend, (engine::BlendFunc{engine::blend::ONE, engine::blend::ONE_MINUS_SRC_ALPHA}));
+    EXPECT_EQ(draws[1].blend, (engine::BlendFunc{engine::blend::ONE, engine::blend::ONE}));
+    EXPECT_EQ(draws[0].program, engine::ShaderProgram::kPositionTextureColor);
+    EXPECT_EQ(player->getChildrenCount(), 2u);
+}
+
+TEST_F(SSPlayerTest, ColourBlendProgramGetsCornerColoursAndUniforms) {
+    SSSprite::resetColorBlendProgram();
+    w::Animation a = simple(2, 1, 30, 0x2);
+    w::Record& r = a.frames[0].records[0];
+    r.flags = 0x200 | 0x4000 | 0x10000;
+    r.opacity = 51;
+    r.colorBlendFunc = 2;
+    r.colorAll = 0x80FF0000u;
+    r.cornerColors[1] = 0x4000FF00u;
+    SSPlayer* player = load(a);
+    auto draws = draw(player);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].program, SSSprite::kProgramName);
+    EXPECT_EQ(draws[0].blend, (engine::BlendFunc{engine::blend::SRC_ALPHA, engine::blend::ONE_MINUS_SRC_ALPHA}));
+    EXPECT_EQ(draws[0].uniforms.ints.at("u_selector"), 2);
+    EXPECT_NEAR(draws[0].uniforms.floats.at("u_alpha"), 0.2f, 1e-6);
+    // Colours in bl, br, tl, tr order: common colour except the top-right.
+    ASSERT_EQ(draws[0].colors.size(), 4u);
+    EXPECT_EQ(draws[0].colors[0], (engine::Color4B{255, 0, 0, 128}));
+    EXPECT_EQ(draws[0].colors[3], (engine::Color4B{0, 255, 0, 64}));
+    // No colour flags: white with alpha 0, blend function as before (0).
+    EXPECT_EQ(draws[1].colors[0], (engine::Color4B{255, 255, 255, 0}));
+    EXPECT_EQ(draws[1].uniforms.ints.at("u_selector"), 0);
+    EXPECT_FLOAT_EQ(draws[1].uniforms.floats.at("u_alpha"), 1.0f);
+}
+
+TEST_F(SSPlayerTest, BrokenColourBlendProgramFallsBackForGood) {
+    SSSprite::resetColorBlendProgram();
+    engine::ShaderProgram* broken = engine::ShaderProgram::create(SSSprite::kProgramName, "void main(){}", "void main(){}");
+    engine::ShaderProgram::addProgram(broken, SSSprite::kProgramName);  // no uniforms: unusable
+    SSSprite* sprite = SSSprite::create();
+    sprite->changeShaderProgram(true);
+    EXPECT_FALSE(sprite->isCustomShaderProgramEnabled());
+    EXPECT_EQ(sprite->getShaderProgram()->getName(), engine::ShaderProgram::kPositionTextureColor);
+    // Remembered: not tried again even once a good program could be made.
+    engine::ShaderProgram::removeProgram(SSSprite::kProgramName);
+    sprite->changeShaderProgram(true);
+    EXPECT_FALSE(sprite->isCustomShaderProgramEnabled());
+    SSSprite::resetColorBlendProgram();
+    sprite->changeShaderProgram(true);
+    EXPECT_TRUE(sprite->isCustomShaderProgramEnabled());
+    sprite->changeShaderProgram(false);
+    EXPECT_EQ(sprite->getShaderProgram()->getName(), engine::ShaderProgram::kPositionTextureColor);
+    sprite->setOpacity(102);
+    EXPECT_FLOAT_EQ(sprite->getAlpha(), 0.4f);
+}
+
+TEST_F(SSPlayerTest, ParentTransformsFollowTheHierarchy) {
+    w::Animation a = simple(3, 1, 30, 0x1 | 0x8);
+    a.parts[2].parent = 1;
+    w::Record& root = a.frames[0].records[0];
+    root = rec(0, 100, 0, 0x40);
+    root.rotation = -90.0f;  // sprite rotation +90 (clockwise)
+    w::Record& arm = a.frames[0].records[1];
+    arm = rec(1, 10, 0, 0x80 | 0x100);
+    arm.scaleX = 2.0f;
+    arm.scaleY = 2.0f;
+    a.frames[0].records[2] = rec(2, 5, 0);
+    SSPlayer* player = load(a);
+    const auto& states = player->getPartStates();
+    EXPECT_TRUE(states[0]->transform.isIdentity());
+    // Part 1: translated by the root's position, turned by the root's rotation.
+    Vec2 p1 = states[1]->transform.apply(Vec2(10, 0));
+    EXPECT_NEAR(p1.x, 100, 1e-3);
+    EXPECT_NEAR(p1.y, -10, 1e-3);
+    // Part 2 goes through part 1 (scale 2) and the root.
+    Vec2 p2 = states[2]->transform.apply(Vec2(5, 0));
+    Vec2 expected = states[1]->transform.apply(Vec2(10 + 5 * 2, 0));
+    EXPECT_NEAR(p2.x, expected.x, 1e-3);
+    EXPECT_NEAR(p2.y, expected.y, 1e-3);
+    ASSERT_TRUE(states[2]->sprite->hasAdditionalTransform());
+    EXPECT_FALSE(states[0]->sprite->hasAdditionalTransform());
+}
+
+TEST_F(SSPlayerTest, BatchDriverSharesNodesBetweenPlayers) {
+    engine::Scene* scene = engine::Scene::create();
+    app.director()->runWithScene(scene);
+    app.stepFrame();
+    SSPlayerBatch* batch = SSPlayerBatch::create();
+    scene->addChild(batch);
+    SSPlayer* one = load(simple(2, 4), "one.ssba");
+    SSPlayer* two = load(simple(2, 4), "two.ssba");
+    one->setPosition(100, 0);
+    two->setPosition(300, 0);
+    batch->addChild(one);
+    batch->addChild(two);
+    EXPECT_EQ(one->getParent(), batch->getContainer());
+    one->playAtLoop();
+    two->playAtLoop();
+    app.renderer().clear();
+    app.stepFrame(1.0f / 30);
+    EXPECT_EQ(one->getFrameNo(), 1);
+    EXPECT_EQ(two->getFrameNo(), 1);
+    // Both players' parts sit in one pair's sprite batch node, in player order.
+    ASSERT_EQ(batch->getPool()->getChildrenCount(), 1u);
+    auto draws = app.renderer().drawCommands();
+    ASSERT_EQ(draws.size(), 4u);
+    EXPECT_NEAR(draws[0].positions[0].x, 100 + 1 - 5, 1e-3);
+    EXPECT_NEAR(draws[2].positions[0].x, 300 + 1 - 5, 1e-3);
+    // Removed from the batch, the player drives itself again.
+    two->retain();
+    batch->removeChild(two, false);
+    scene->addChild(two);
+    two->release();
+    app.stepFrame(1.0f / 30);
+    EXPECT_EQ(two->getFrameNo(), 2);
+    EXPECT_EQ(one->getFrameNo(), 2);
+}
+
+TEST_F(SSPlayerTest, UnreadableAndRefusedFilesGiveNoPlayer) {
+    engine::Log::Capture log;
+    ssba::AnimationPtr data;
+    SSPlayer* player = nullptr;
+    SSImageList* list = nullptr;
+    SSPlayerHelper::createFromFile(&data, &player, &list, "none.ssba", "anim/");
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(player, nullptr);
+    EXPECT_EQ(list, nullptr);
+    w::Animation bad = simple(1, 1, 30, 0, {"../../etc/passwd"});
+    content.writeSsba("anim/bad.ssba", bad);
+    SSPlayerHelper::createFromFile(&data, &player, &list, "bad.ssba", "anim/");
+    EXPECT_EQ(player, nullptr);
+    EXPECT_TRUE(log.contains("refused"));
+    EXPECT_EQ(SSPlayer::create(nullptr, nullptr), nullptr);
+}
+
+TEST_F(SSPlayerTest, SetAnimationReusesStatesAndShowsFrameZero) {
+    SSPlayer* player = load(simple(2, 3, 30, 0x1));
+    player->playAtLoop();
+    player->update(2.0f / 30);
+    EXPECT_EQ(player->getFrameNo(), 2);
+    ssba::AnimationPtr other = SSPlayerHelper::loadFile("x.ssba", "anim/");
+    SSImageList* list = SSImageList::create(other.get(), "anim/");
+    SSPartState* firstState = player->getPartStates()[0];
+    player->setAnimation(other, list, true);
+    EXPECT_EQ(player->getPartStates()[0], firstState);  // same count: states kept and reset
+    EXPECT_EQ(player->getFrameNo(), 0);
+    EXPECT_FLOAT_EQ(player->getStep(), 1.0f);
+    EXPECT_EQ(player->getPartStates()[1]->x, 0.0f);
+    player->setChildVisibleAll(false);
+    for (auto* child : player->getChildren()) EXPECT_FALSE(child->isVisible());
+    player->clearAnimation();
+    EXPECT_FALSE(player->hasAnimation());
+    player->update(1.0f / 30);  // nothing to do
+}
+
+TEST(SSImageListTest, HooksAndCacheEviction) {
+    sstest::TestContent content;
+    content.writePng("img/a.png", 4, 4);
+    content.writePng("img/b.png", 4, 4);
+    engine::Texture2D* substitute = engine::Texture2D::createWithData(std::vector<unsigned char>(16, 255).data(), 2, 2, "sub");
+    engine::Texture2D* other = engine::Texture2D::createWithData(std::vector<unsigned char>(16, 255).data(), 2, 2, "other");
+    SSImageList::hookTexture("b.png", substitute);
+    SSImageList::hookTexture("b.png", other);  // the first one stays
+    EXPECT_EQ(SSImageList::hookCount(), 1u);
+    {
+        engine::Log::Capture log;
+        const char* names[] = {"a.png", "b.png", nullptr};
+        SSImageList* list = SSImageList::create(names, "img/");
+        EXPECT_EQ(list->getTexture(1), substitute);
+        EXPECT_TRUE(log.contains("はhookされました"));
+        // A texture also held elsewhere stays in the engine's cache.
+        engine::Texture2D* a = list->getTexture(0);
+        a->retain();
+        list->removeAll();
+        EXPECT_NE(engine::TextureCache::getInstance()->textureForKey(a->getKey()), nullptr);
+        a->release();
+        SSImageList* again = SSImageList::create(names, "img/");
+        std::string key = again->getTexture(0)->getKey();
+        again->removeAll();  // last user: evicted
+        EXPECT_EQ(engine::TextureCache::getInstance()->textureForKey(key), nullptr);
+    }
+    SSImageList::clearHooking();
+    EXPECT_EQ(SSImageList::hookCount(), 0u);
+    engine::AutoreleasePool::getInstance()->clear();
+}
