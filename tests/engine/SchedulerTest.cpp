@@ -9,6 +9,7 @@
 #include "engine/scene/Scheduler.h"
 
 using namespace engine;
+using scenetest::events;
 using scenetest::SceneFixture;
 
 namespace {
@@ -232,4 +233,52 @@ TEST_F(SceneFixture, OnceTimerWithZeroDelayFromANodeFiresNextFrame) {
     step(1);
     step(1);
     EXPECT_EQ(scenetest::events(), std::vector<std::string>({"n.tick"}));
+}
+
+namespace {
+// Removes itself (with cleanup) from inside its own timer or update.
+class SelfRemover : public Node {
+public:
+    ENGINE_CREATE_FUNC(SelfRemover)
+    void tick(float) {
+        removeFromParentAndCleanup(true);
+        ticksAfterRemoval = getParent() == nullptr ? ticksAfterRemoval + 1 : -100;  // still alive here
+    }
+    void update(float) override {
+        removeFromParentAndCleanup(true);
+        ++updatesAfterRemoval;
+    }
+    int ticksAfterRemoval = 0;
+    int updatesAfterRemoval = 0;
+};
+}  // namespace
+
+TEST_F(SceneFixture, NodeMayRemoveItselfFromItsOwnTimerOrUpdate) {
+    auto* byTimer = SelfRemover::create();
+    auto* byUpdate = SelfRemover::create();
+    WeakRef<Node> weakTimer(byTimer), weakUpdate(byUpdate);
+    scene->addChild(byTimer);
+    scene->addChild(byUpdate);
+    step(1);  // now only the scene holds them
+    byTimer->schedule(schedule_selector(&SelfRemover::tick), 0.0f);
+    byUpdate->scheduleUpdate();
+    step(1);  // each one's last reference goes in its own callback
+    EXPECT_TRUE(weakTimer.expired());
+    EXPECT_TRUE(weakUpdate.expired());
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+    step(2);
+}
+
+TEST_F(SceneFixture, OnlyTheLastReplacementInAFrameIsShown) {
+    auto* a = scenetest::LoggingNode::create("a");
+    auto* sceneA = Scene::create();
+    sceneA->addChild(a);
+    auto* sceneB = Scene::create();
+    app.director()->replaceScene(sceneA);
+    app.director()->replaceScene(sceneB);
+    events().clear();
+    step(1);
+    EXPECT_EQ(app.runningScene(), sceneB);
+    // The skipped scene never entered and is freed.
+    EXPECT_EQ(events(), std::vector<std::string>({"a.dtor"}));
 }
