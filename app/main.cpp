@@ -1,2 +1,152 @@
-// The game program. (Filled in by the start-up code.)
-int main() { return 0; }
+// The game program: starts the game on the headless back end, runs a number
+// of frames and prints the node tree of the running scene.
+//
+//   robolane [--frames N] [--headless] [--package-root DIR] [--data-dir DIR]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Platform/GameApplication.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/backend/headless/HeadlessApp.h"
+#include "engine/host/Host.h"
+#include "engine/host/desktop/DesktopHost.h"
+#include "engine/platform/FileUtils.h"
+
+namespace {
+
+struct Options {
+    int frames = 120;
+    bool headless = true;
+    std::string packageRoot;
+    std::string dataDir;
+};
+
+void printUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: robolane [--frames N] [--headless] [--package-root DIR] [--data-dir DIR]\n"
+                 "  --frames N          frames to run (default 120)\n"
+                 "  --headless          run without a window (the only back end for now)\n"
+                 "  --package-root DIR  packaged content (default: the build's content folder)\n"
+                 "  --data-dir DIR      writable data and host storage (default: the user data folder)\n");
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool parseFrames(const char* text, int& frames) {
+    if (!text || !*text) return false;
+    errno = 0;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 0 || value > INT_MAX) return false;
+    frames = static_cast<int>(value);
+    return true;
+}
+
+// 0: go on; otherwise the exit status.
+int parseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "robolane: %s needs a value\n", name);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            printUsage(stdout);
+            return -1;
+        } else if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--frames") {
+            const char* text = value("--frames");
+            if (!text) return 2;
+            if (!parseFrames(text, options.frames)) {
+                std::fprintf(stderr, "robolane: --frames wants a whole number of frames, not \"%s\"\n", text);
+                return 2;
+            }
+        } else if (arg == "--package-root") {
+            const char* text = value("--package-root");
+            if (!text) return 2;
+            options.packageRoot = text;
+        } else if (arg == "--data-dir") {
+            const char* text = value("--data-dir");
+            if (!text) return 2;
+            options.dataDir = text;
+        } else {
+            std::fprintf(stderr, "robolane: unknown option \"%s\"\n", arg.c_str());
+            printUsage(stderr);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+// The build's content folder, or the "content" folder beside the program.
+std::string defaultPackageRoot(const char* argv0) {
+#ifdef ROBOLANE_CONTENT_DIR
+    if (isDirectory(ROBOLANE_CONTENT_DIR)) return ROBOLANE_CONTENT_DIR;
+#endif
+    char self[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string program = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string(argv0 ? argv0 : "");
+    std::size_t slash = program.rfind('/');
+    if (slash != std::string::npos) {
+        std::string beside = program.substr(0, slash + 1) + "content";
+        if (isDirectory(beside)) return beside;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    int status = parseOptions(argc, argv, options);
+    if (status != 0) return status < 0 ? 0 : status;
+
+    if (options.packageRoot.empty()) options.packageRoot = defaultPackageRoot(argc > 0 ? argv[0] : nullptr);
+    if (!options.packageRoot.empty() && !isDirectory(options.packageRoot)) {
+        std::fprintf(stderr, "robolane: no package folder %s\n", options.packageRoot.c_str());
+        return 2;
+    }
+
+    engine::host::DesktopHost host(options.dataDir);
+    engine::host::Host::setCurrent(&host);
+
+    auto* files = engine::FileUtils::getInstance();
+    if (!options.packageRoot.empty()) files->setPackageRoot(options.packageRoot);
+    files->setWritablePath(host.dataFolder());
+
+    engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::RecordingAudioBackend>());
+
+    int exitStatus = 0;
+    {
+        engine::HeadlessApp app;
+        GameApplication game;
+        if (!app.start(&game)) {
+            std::fprintf(stderr, "robolane: the game did not start\n");
+            exitStatus = 1;
+        } else {
+            app.runFrames(options.frames);
+            std::printf("%s", app.describe().c_str());
+            std::fflush(stdout);
+        }
+    }
+    engine::AudioEngine::destroyInstance();
+    engine::host::Host::setEvents(nullptr);
+    engine::host::Host::setCurrent(nullptr);
+    return exitStatus;
+}
