@@ -12,10 +12,8 @@ ActionManager::ActionManager() {}
 ActionManager::~ActionManager() { removeAllActions(); }
 
 ActionManager::Element* ActionManager::find(Node* target) const {
-    for (const auto& e : m_elements) {
-        if (!e->removed && e->target == target) return e.get();
-    }
-    return nullptr;
+    auto it = m_index.find(target);
+    return it == m_index.end() ? nullptr : it->second;
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
@@ -27,6 +25,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         fresh->paused = paused;
         target->retain();
         element = fresh.get();
+        m_index[target] = element;
         m_elements.push_back(std::move(fresh));
     }
     if (std::find(element->actions.begin(), element->actions.end(), action) != element->actions.end()) return;
@@ -90,6 +89,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
         }
     }
     e->removed = true;
+    m_index.erase(target);
     for (Action* a : actions) a->stop();
     for (Action* a : actions) a->release();
     if (!m_updating) compact();
@@ -167,7 +167,10 @@ void ActionManager::compact() {
     std::vector<std::unique_ptr<Element>> dead;
     for (auto& e : m_elements) {
         e->actions.erase(std::remove(e->actions.begin(), e->actions.end(), nullptr), e->actions.end());
-        if (e->actions.empty()) e->removed = true;
+        if (e->actions.empty() && !e->removed) {
+            e->removed = true;
+            m_index.erase(e->target);
+        }
     }
     for (auto it = m_elements.begin(); it != m_elements.end();) {
         if ((*it)->removed) {

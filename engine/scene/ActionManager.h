@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -45,7 +46,8 @@ private:
     void removeSlot(Element& element, std::size_t index);
     void compact();
 
-    std::vector<std::unique_ptr<Element>> m_elements;
+    std::vector<std::unique_ptr<Element>> m_elements;  // in order of first action
+    std::unordered_map<Node*, Element*> m_index;        // live (not removed) elements
     int m_updating = 0;
     std::vector<Ref*> m_toRelease;
 };
