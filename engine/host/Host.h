@@ -41,7 +41,8 @@ public:
     virtual std::string bundleVersion() = 0;
     virtual std::string userAgent() = 0;
 
-    // ---- digests: lowercase hexadecimal, empty text on failure ----
+    // ---- digests: lowercase hexadecimal (the Java bridge passes on the
+    // activity's text unchanged), empty text on failure ----
     virtual std::string sha1OfText(const std::string& text) = 0;
     virtual std::string sha256OfFile(const std::string& path) = 0;
 
