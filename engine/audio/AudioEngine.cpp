@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
-#if __has_include("engine/platform/FileUtils.h")
 #include "engine/platform/FileUtils.h"
-#define ENGINE_AUDIO_HAS_FILEUTILS 1
-#endif
 
 namespace engine {
 
@@ -44,10 +41,8 @@ void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
 }
 
 std::string AudioEngine::resolve(const std::string& path) {
-#ifdef ENGINE_AUDIO_HAS_FILEUTILS
     std::string full = FileUtils::getInstance()->fullPathForFilename(path);
     if (!full.empty()) return full;
-#endif
     return path;  // the back end reports it as unplayable when it is missing
 }
 

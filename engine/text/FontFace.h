@@ -2,7 +2,7 @@
 // face with fake metrics (tests, and the last resort when no font file can
 // be found, so a label never fails for want of a font).
 //
-// Faces are shared and cached by font name. Glyph bitmaps are cached per
+// Faces are shared and cached by font name; use them from the main thread. Glyph bitmaps are cached per
 // (face, size, outline width), so re-laying or re-creating labels of the same
 // font is cheap.
 #pragma once

@@ -14,8 +14,15 @@ namespace {
 // (2,2) advance 12; 'A' advance 12; 'あ' advance 20; blank advance 6 without ink; kerning 1-1 = -2.
 class BMFontLabelTest : public ::testing::Test {
 protected:
-    void SetUp() override { FileUtils::getInstance()->addSearchPath(ROBOLANE_TEST_DATA_DIR, true); }
-    void TearDown() override { AutoreleasePool::getInstance()->clear(); }
+    void SetUp() override {
+        savedPaths = FileUtils::getInstance()->getSearchPaths();
+        FileUtils::getInstance()->addSearchPath(ROBOLANE_TEST_DATA_DIR, true);
+    }
+    void TearDown() override {
+        AutoreleasePool::getInstance()->clear();
+        FileUtils::getInstance()->setSearchPaths(savedPaths);
+    }
+    std::vector<std::string> savedPaths;
 };
 
 }  // namespace

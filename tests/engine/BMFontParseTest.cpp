@@ -73,10 +73,12 @@ TEST(BMFontParseTest, RefusesMalformedFiles) {
 }
 
 TEST(BMFontParseTest, LoadResolvesPagesBesideTheFontFile) {
+    auto saved = FileUtils::getInstance()->getSearchPaths();
     FileUtils::getInstance()->addSearchPath(ROBOLANE_TEST_DATA_DIR, true);
     auto font = BMFontConfiguration::load("text/digits.fnt");
     ASSERT_TRUE(font);
     EXPECT_EQ(font->pages[0], std::string(ROBOLANE_TEST_DATA_DIR) + "/text/digits.png");
     EXPECT_EQ(BMFontConfiguration::load("text/digits.fnt"), font);  // cached
     EXPECT_FALSE(BMFontConfiguration::load("text/missing.fnt"));
+    FileUtils::getInstance()->setSearchPaths(saved);
 }

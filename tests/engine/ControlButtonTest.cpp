@@ -58,6 +58,7 @@ class ControlButtonTest : public scenetest::SceneFixture {
 protected:
     void SetUp() override {
         SceneFixture::SetUp();
+        savedPaths = FileUtils::getInstance()->getSearchPaths();
         FontFace::setUseFakeFaces(true);
         // An invisible 100 x 50 button centred at (200, 200): x 150..250, y 175..225.
         button = ControlButton::create();
@@ -73,9 +74,11 @@ protected:
     void TearDown() override {
         FontFace::setUseFakeFaces(false);
         listener->release();
+        FileUtils::getInstance()->setSearchPaths(savedPaths);
         SceneFixture::TearDown();
     }
 
+    std::vector<std::string> savedPaths;
     ControlButton* button = nullptr;
     Node* holder = nullptr;
     Listener* listener = nullptr;

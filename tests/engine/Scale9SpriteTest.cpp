@@ -10,8 +10,15 @@ namespace {
 
 class Scale9SpriteTest : public ::testing::Test {
 protected:
-    void SetUp() override { FileUtils::getInstance()->addSearchPath(ROBOLANE_TEST_DATA_DIR, true); }
-    void TearDown() override { AutoreleasePool::getInstance()->clear(); }
+    void SetUp() override {
+        savedPaths = FileUtils::getInstance()->getSearchPaths();
+        FileUtils::getInstance()->addSearchPath(ROBOLANE_TEST_DATA_DIR, true);
+    }
+    void TearDown() override {
+        AutoreleasePool::getInstance()->clear();
+        FileUtils::getInstance()->setSearchPaths(savedPaths);
+    }
+    std::vector<std::string> savedPaths;
 };
 
 struct Cell {
