@@ -3,13 +3,18 @@
 #include <cstdio>
 
 #include "Misc/ReleaseAction.h"
+#include "Misc/ZVLabel.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Clock.h"
+#include "engine/base/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/ActionInterval.h"
 #include "engine/scene/Layer.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/text/LabelTTF.h"
+#include "engine/ui/ControlButton.h"
+#include "engine/ui/Scale9Sprite.h"
 
 namespace misc {
 
@@ -144,6 +149,110 @@ void setSeEnabled(bool flag) { state().seEnabled = flag; }
 bool getSeEnabled() { return state().seEnabled; }
 void setBgmEnabled(bool flag) { state().bgmEnabled = flag; }
 bool getBgmEnabled() { return state().bgmEnabled; }
+
+// ---- buttons ----
+
+namespace {
+
+// The picture as a nine-slice background; an empty one when it cannot be
+// loaded, so callers always get a button.
+engine::Scale9Sprite* backgroundOf(const std::string& image) {
+    engine::Scale9Sprite* background = engine::Scale9Sprite::create(image);
+    if (!background) {
+        engine::log("misc: button picture %s not found", image.c_str());
+        background = engine::Scale9Sprite::create();
+    }
+    return background;
+}
+
+engine::ControlButton* withBackground(engine::Node* title, engine::Scale9Sprite* background) {
+    engine::ControlButton* button =
+        title ? engine::ControlButton::create(title, background) : engine::ControlButton::create(background);
+    if (button) button->setPreferredSize(background->getOriginalSize());
+    return button;
+}
+
+engine::ControlButton* plateButton(const std::string& text, float fontSize) {
+    engine::LabelTTF* label = engine::LabelTTF::create(text, kButtonFont, fontSize);
+    if (!label) return nullptr;
+    label->setColor(engine::Color3B::black());
+    // No preferred size: the plate is stretched to fit the label.
+    return engine::ControlButton::create(label, backgroundOf(kButtonPlate));
+}
+
+engine::ControlButton* labelledImageButton(const std::string& image, const std::string& text, float fontSize,
+                                           const engine::Color3B& colour) {
+    ZVLabel* label = ZVLabel::create(text, fontSize);
+    if (!label) return nullptr;
+    label->setColor(colour);
+    return withBackground(label, backgroundOf(image));
+}
+
+void setDisabledBackground(engine::ControlButton* button, const std::string& disabledImage) {
+    if (!button) return;
+    engine::Scale9Sprite* disabled = engine::Scale9Sprite::create(disabledImage);
+    if (disabled) {
+        button->setBackgroundSpriteForState(disabled, engine::ControlState::DISABLED);
+    } else {
+        engine::log("misc: button picture %s not found", disabledImage.c_str());
+    }
+}
+
+}  // namespace
+
+engine::ControlButton* createControlButton(const engine::Size& size) {
+    engine::ControlButton* button = engine::ControlButton::create();
+    if (button) button->setPreferredSize(size);
+    return button;
+}
+
+engine::ControlButton* createControlButton(const std::string& text, float fontSize) {
+    return plateButton(text, fontSize);
+}
+
+engine::ControlButton* createControlButton(const std::string& text, float fontSize, const engine::Size& size) {
+    engine::ControlButton* button = plateButton(text, fontSize);
+    if (button) button->setPreferredSize(size);
+    return button;
+}
+
+engine::ControlButton* createControlButton(const std::string& image) {
+    return withBackground(nullptr, backgroundOf(image));
+}
+
+engine::ControlButton* createControlButton(const std::string& image, const std::string& disabledImage) {
+    engine::ControlButton* button = createControlButton(image);
+    setDisabledBackground(button, disabledImage);
+    return button;
+}
+
+engine::ControlButton* createControlButton(const std::string& image, const engine::Vec2& point) {
+    engine::ControlButton* button = createControlButton(image);
+    if (button) button->setPosition(point);
+    return button;
+}
+
+engine::ControlButton* createControlButton(const std::string& image, const engine::Rect& rect) {
+    engine::Scale9Sprite* background = engine::Scale9Sprite::create(image, rect);
+    if (!background) {
+        engine::log("misc: button picture %s not found", image.c_str());
+        background = engine::Scale9Sprite::create();
+    }
+    return withBackground(nullptr, background);
+}
+
+engine::ControlButton* createControlButton(const std::string& image, const std::string& text, float fontSize,
+                                           const engine::Color3B& colour) {
+    return labelledImageButton(image, text, fontSize, colour);
+}
+
+engine::ControlButton* createControlButton(const std::string& image, const std::string& text,
+                                           const std::string& disabledImage, float fontSize,
+                                           const engine::Color3B& colour) {
+    engine::ControlButton* button = labelledImageButton(image, text, fontSize, colour);
+    setDisabledBackground(button, disabledImage);
+    return button;
+}
 
 // ---- pictures and effects ----
 
