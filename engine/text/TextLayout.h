@@ -29,13 +29,16 @@ public:
     virtual float ascender() const = 0;
 };
 
-// Portable metrics for tests and for the last-resort font: ASCII characters
-// are half an em wide, everything else one em; a line is 1.25 em high with the
+// Portable metrics for tests and for the last-resort font: printable ASCII
+// characters are half an em wide, everything else one em; a line is 1.25 em high with the
 // baseline one em below its top.
 class FakeFontMetrics : public FontMetrics {
 public:
     explicit FakeFontMetrics(float fontSize) : m_size(fontSize) {}
-    float advance(char32_t code) const override { return code < 0x80 ? m_size * 0.5f : m_size; }
+    float advance(char32_t code) const override {
+        if (code < 0x20) return 0.0f;  // control characters take no room, as with real fonts
+        return code < 0x80 ? m_size * 0.5f : m_size;
+    }
     float lineHeight() const override { return m_size * 1.25f; }
     float ascender() const override { return m_size; }
 

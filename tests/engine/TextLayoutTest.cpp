@@ -43,6 +43,8 @@ TEST(TextLayoutTest, WrapsJapaneseLatinAndMixedText) {
         {"empty lines count", "a\n\nb", 0, {"a", "", "b"}, {10, 75}},
         {"closing mark hangs instead of starting a line", "あいう。え", 60, {"あいう。", "え"}, {60, 50}},
         {"symbols break like kanji", "★★★★", 40, {"★★", "★★"}, {40, 50}},
+        {"width below one character: one per line", "あい", 5, {"あ", "い"}, {5, 50}},
+        {"carriage return takes no room", "ab\r\ncd", 0, {"ab\r", "cd"}, {20, 50}},
         {"full-width blank", "あ\u3000い", 40, {"あ", "い"}, {40, 50}},
     };
     for (const WrapCase& c : cases) {
