@@ -38,14 +38,11 @@ bool CommandSkillTemplateManager::initWithDB() {
     } else {
         setCommandSkillTemplateDict(engine::Dictionary::create());
     }
-    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows("select * from cardskills");
-    if (!rows) return true;
-    for (engine::Ref* object : *rows) {
-        auto* row = engine::as<engine::Dictionary>(object);
+    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from cardskills", [this](engine::Dictionary* row) {
         CommandSkillTemplate* record = CommandSkillTemplate::createWithDictionary(row);
         if (record) m_commandSkillTemplateDict->setObject(record, static_cast<intptr_t>(row->valueForKey("id")->intValue()));
-    }
-    rows->release();
+    });
+    if (!ok) m_commandSkillTemplateDict->removeAllObjects();
     return true;
 }
 

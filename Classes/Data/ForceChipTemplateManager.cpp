@@ -18,17 +18,14 @@ void ForceChipTemplateManager::removeChipList() {
 
 bool ForceChipTemplateManager::initWithDB() {
     if (!m_records.empty()) removeChipList();
-    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows("select * from runes");
-    if (!rows) return false;
-    for (engine::Ref* object : *rows) {
-        auto* row = engine::as<engine::Dictionary>(object);
+    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from runes", [this](engine::Dictionary* row) {
         ForceChipTemplate* record = ForceChipTemplate::createWithDictionary(row);
-        if (!record) continue;
+        if (!record) return;
         int id = row->valueForKey("id")->intValue();
         if (m_records.emplace(id, record).second) record->retain();
-    }
-    rows->release();
-    return true;
+    });
+    if (!ok) removeChipList();
+    return ok;
 }
 
 ForceChipTemplate* ForceChipTemplateManager::getChipTemplate(int id) const {

@@ -25,14 +25,11 @@ bool ItemTemplateManager::initWithDB() {
     } else {
         setItemTemplateDict(engine::Dictionary::create());
     }
-    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows("select * from items");
-    if (!rows) return true;
-    for (engine::Ref* object : *rows) {
-        auto* row = engine::as<engine::Dictionary>(object);
+    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from items", [this](engine::Dictionary* row) {
         ItemTemplate* record = ItemTemplate::createWithDictionary(row);
         if (record) m_dict->setObject(record, static_cast<intptr_t>(row->valueForKey("id")->intValue()));
-    }
-    rows->release();
+    });
+    if (!ok) m_dict->removeAllObjects();
     return true;
 }
 

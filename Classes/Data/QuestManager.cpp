@@ -41,18 +41,20 @@ bool QuestManager::initWithDB() {
     m_byKey.clear();
     m_byLevel.clear();
     m_maxNormalLevel = m_maxSPLevel = -1;
-    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows("select * from quests");
-    if (!rows) return false;
-    for (engine::Ref* object : *rows) {
-        QuestData* quest = QuestData::createWithDictionary(engine::as<engine::Dictionary>(object));
-        if (!quest) continue;
+    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from quests", [this](engine::Dictionary* row) {
+        QuestData* quest = QuestData::createWithDictionary(row);
+        if (!quest) return;
         m_quests->addObject(quest);
         m_byKey.emplace(FullKey(quest->getQuestCategoryId(), quest->getCategoryId(), quest->getAreaNo(),
                                 quest->getStageNo(), quest->getQuestNo()),
                         quest);
         m_byLevel.emplace(LevelKey(quest->getQuestCategoryId(), quest->getCategoryId(), quest->getQuestLevel()), quest);
+    });
+    if (!ok) {
+        m_quests->removeAllObjects();
+        m_byKey.clear();
+        m_byLevel.clear();
     }
-    rows->release();
     return m_quests->count() > 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Data/DataConstants.h"
 #include "engine/base/Log.h"
@@ -19,6 +20,8 @@ namespace fs = std::filesystem;
 // A statement's result as texts: column names, then one vector per row.
 struct SQLiteManager::Table {
     std::vector<std::string> columns;
+    // Each row goes to onRow when it is set, else it is kept in rows.
+    std::function<void(const std::vector<std::string>& columns, const std::vector<std::string>& values)> onRow;
     std::vector<std::vector<std::string>> rows;
 };
 
@@ -51,12 +54,19 @@ bool bindArgs(sqlite3_stmt* statement, const SqlArgs& args) {
     return true;
 }
 
+// Stores a new string without passing it through the autorelease pool.
+void setText(engine::Dictionary* row, const std::string& key, const std::string& text) {
+    auto* value = new engine::String(text);
+    row->setObject(value, key);
+    value->release();
+}
+
 engine::Dictionary* makeRow(const std::vector<std::string>& columns, const std::vector<std::string>& values,
                             const std::string* keyColumn, std::string* keyOut) {
     auto* row = engine::Dictionary::create();
     if (keyOut) keyOut->clear();
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        row->setObject(engine::String::create(values[c]), columns[c]);
+        setText(row, columns[c], values[c]);
         if (keyColumn && keyOut && columns[c] == *keyColumn) *keyOut = values[c];
     }
     return row;
@@ -240,17 +250,23 @@ bool SQLiteManager::runStatement(const char* operation, const std::string& sql, 
             const char* name = sqlite3_column_name(statement, c);
             table.columns.emplace_back(name ? name : "");
         }
+        std::vector<std::string> values(static_cast<std::size_t>(columns));
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            std::vector<std::string> values;
-            values.reserve(static_cast<std::size_t>(columns));
             for (int c = 0; c < columns; ++c) {
                 const unsigned char* text = sqlite3_column_text(statement, c);
                 int bytes = sqlite3_column_bytes(statement, c);
-                values.emplace_back(text ? std::string(reinterpret_cast<const char*>(text),
-                                                       static_cast<std::size_t>(bytes))
-                                         : std::string());
+                if (text) {
+                    values[static_cast<std::size_t>(c)].assign(reinterpret_cast<const char*>(text),
+                                                               static_cast<std::size_t>(bytes));
+                } else {
+                    values[static_cast<std::size_t>(c)].clear();
+                }
             }
-            table.rows.push_back(std::move(values));
+            if (table.onRow) {
+                table.onRow(table.columns, values);
+            } else {
+                table.rows.push_back(values);
+            }
         }
         ok = rc == SQLITE_DONE;
     }
@@ -262,7 +278,6 @@ bool SQLiteManager::runStatement(const char* operation, const std::string& sql, 
             engine::log("%s SQLError %s", operation, m_lastError.c_str());
         }
         m_lastError.clear();
-        table.columns.clear();
         table.rows.clear();
     }
     sqlite3_finalize(statement);
@@ -275,10 +290,15 @@ engine::Array* SQLiteManager::selectRows(const std::string& sql, const SqlArgs& 
         engine::log("SQliteManager::selectRows can not open DB!");
         return nullptr;
     }
-    Table table;
-    if (!runStatement("selectRows", sql, args, table)) return nullptr;
     auto* rows = new engine::Array();
-    for (const auto& values : table.rows) rows->addObject(makeRow(table.columns, values, nullptr, nullptr));
+    Table table;
+    table.onRow = [rows](const std::vector<std::string>& columns, const std::vector<std::string>& values) {
+        rows->addObject(makeRow(columns, values, nullptr, nullptr));
+    };
+    if (!runStatement("selectRows", sql, args, table)) {
+        rows->release();
+        return nullptr;
+    }
     return rows;
 }
 
@@ -287,14 +307,16 @@ engine::Dictionary* SQLiteManager::selectSingleRow(const std::string& sql, const
         engine::log("SQliteManager::selectSingleRows can not open DB!");
         return nullptr;
     }
+    auto* row = new engine::Dictionary();
     Table table;
-    if (!runStatement("selectSingleRow", sql, args, table)) return nullptr;
-    auto* row = engine::Dictionary::create();
-    for (const auto& values : table.rows) {
-        for (std::size_t c = 0; c < table.columns.size(); ++c) {
-            row->setObject(engine::String::create(values[c]), table.columns[c]);
-        }
+    table.onRow = [row](const std::vector<std::string>& columns, const std::vector<std::string>& values) {
+        for (std::size_t c = 0; c < columns.size(); ++c) setText(row, columns[c], values[c]);
+    };
+    if (!runStatement("selectSingleRow", sql, args, table)) {
+        row->release();
+        return nullptr;
     }
+    row->autorelease();
     return row;
 }
 
@@ -304,14 +326,15 @@ engine::Dictionary* SQLiteManager::selectDictionary(const std::string& sql, cons
         engine::log("SQliteManager::selectDictionary can not open DB!");
         return nullptr;
     }
-    auto* result = engine::Dictionary::create();
+    auto* result = new engine::Dictionary();
     Table table;
-    if (!runStatement("selectDictionary", sql, args, table)) return result;
     std::string key;
-    for (const auto& values : table.rows) {
-        engine::Dictionary* row = makeRow(table.columns, values, &keyColumn, &key);
+    table.onRow = [&](const std::vector<std::string>& columns, const std::vector<std::string>& values) {
+        engine::Dictionary* row = makeRow(columns, values, &keyColumn, &key);
         if (!key.empty()) result->setObject(row, key);
-    }
+    };
+    if (!runStatement("selectDictionary", sql, args, table)) result->removeAllObjects();
+    result->autorelease();
     return result;
 }
 
@@ -321,21 +344,39 @@ engine::Dictionary* SQLiteManager::selectDictionaryMultiRows(const std::string& 
         engine::log("SQliteManager::selectDictionary can not open DB!");
         return nullptr;
     }
-    auto* result = engine::Dictionary::create();
+    auto* result = new engine::Dictionary();
     Table table;
-    if (!runStatement("selectDictionaryMultiRows", sql, args, table)) return result;
     std::string key;
-    for (const auto& values : table.rows) {
-        engine::Dictionary* row = makeRow(table.columns, values, &keyColumn, &key);
-        if (key.empty()) continue;
+    table.onRow = [&](const std::vector<std::string>& columns, const std::vector<std::string>& values) {
+        engine::Dictionary* row = makeRow(columns, values, &keyColumn, &key);
+        if (key.empty()) return;
         auto* list = engine::as<engine::Array>(result->objectForKey(key));
         if (!list) {
             list = engine::Array::create();
             result->setObject(list, key);
         }
         list->addObject(row);
-    }
+    };
+    if (!runStatement("selectDictionaryMultiRows", sql, args, table)) result->removeAllObjects();
+    result->autorelease();
     return result;
+}
+
+bool SQLiteManager::forEachRow(const std::string& sql, const std::function<void(engine::Dictionary* row)>& visit,
+                               const SqlArgs& args) {
+    if (!openDb()) {
+        engine::log("SQliteManager::selectRows can not open DB!");
+        return false;
+    }
+    auto* row = new engine::Dictionary();
+    Table table;
+    table.onRow = [&](const std::vector<std::string>& columns, const std::vector<std::string>& values) {
+        for (std::size_t c = 0; c < columns.size(); ++c) setText(row, columns[c], values[c]);
+        visit(row);
+    };
+    bool ok = runStatement("selectRows", sql, args, table);
+    row->release();
+    return ok;
 }
 
 bool SQLiteManager::executeSql(const std::string& sql, RowCallback callback, void* argument, const SqlArgs& args) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,12 @@ public:
     // Key-column text -> array of every row with that key, in statement order.
     engine::Dictionary* selectDictionaryMultiRows(const std::string& sql, const std::string& keyColumn,
                                                   const SqlArgs& args = {});
+    // Calls visit once per result row with one row dictionary that is reused
+    // from row to row (readers copy what they keep; they must not retain it).
+    // Logged like selectRows; false when the database cannot be opened or the
+    // statement fails (rows already visited stay visited).
+    bool forEachRow(const std::string& sql, const std::function<void(engine::Dictionary* row)>& visit,
+                    const SqlArgs& args = {});
     // Runs the statement calling the callback once per row; true on success.
     bool executeSql(const std::string& sql, RowCallback callback, void* argument, const SqlArgs& args = {});
 

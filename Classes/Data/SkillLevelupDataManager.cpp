@@ -26,14 +26,11 @@ bool SkillLevelupDataManager::initWithDB() {
     } else {
         setSkillLevelupDataDict(engine::Dictionary::create());
     }
-    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows("select * from cardskilllevels");
-    if (!rows) return true;
-    for (engine::Ref* object : *rows) {
-        auto* row = engine::as<engine::Dictionary>(object);
+    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from cardskilllevels", [this](engine::Dictionary* row) {
         SkillLevelupData* record = SkillLevelupData::createWithDictionary(row);
         if (record) m_dict->setObject(record, static_cast<intptr_t>(row->valueForKey("id")->intValue()));
-    }
-    rows->release();
+    });
+    if (!ok) m_dict->removeAllObjects();
     return true;
 }
 

@@ -25,13 +25,11 @@ bool UnitEvolutionDataManager::initWithDB() {
     } else {
         setUnitEvolutionDataDict(engine::Array::create());
     }
-    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows("select * from cardevolutionthings");
-    if (!rows) return true;
-    for (engine::Ref* object : *rows) {
-        UnitEvolutionData* record = UnitEvolutionData::createWithDictionary(engine::as<engine::Dictionary>(object));
+    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from cardevolutionthings", [this](engine::Dictionary* row) {
+        UnitEvolutionData* record = UnitEvolutionData::createWithDictionary(row);
         if (record) m_list->addObject(record);
-    }
-    rows->release();
+    });
+    if (!ok) m_list->removeAllObjects();
     return true;
 }
 

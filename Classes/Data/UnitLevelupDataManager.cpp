@@ -26,14 +26,11 @@ bool UnitLevelupDataManager::initWithDB() {
     } else {
         setUnitLevelupDataDict(engine::Dictionary::create());
     }
-    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows("select * from cardlevels");
-    if (!rows) return true;
-    for (engine::Ref* object : *rows) {
-        auto* row = engine::as<engine::Dictionary>(object);
+    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from cardlevels", [this](engine::Dictionary* row) {
         UnitLevelupData* record = UnitLevelupData::createWithDictionary(row);
         if (record) m_dict->setObject(record, static_cast<intptr_t>(row->valueForKey("id")->intValue()));
-    }
-    rows->release();
+    });
+    if (!ok) m_dict->removeAllObjects();
     return true;
 }
 

@@ -18,17 +18,14 @@ void UnitRarityManager::removeRarityList() {
 
 bool UnitRarityManager::initWithDB() {
     if (!m_records.empty()) removeRarityList();
-    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows("select * from cardrarities");
-    if (!rows) return false;
-    for (engine::Ref* object : *rows) {
-        auto* row = engine::as<engine::Dictionary>(object);
+    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from cardrarities", [this](engine::Dictionary* row) {
         UnitRarity* record = UnitRarity::createWithDictionary(row);
-        if (!record) continue;
+        if (!record) return;
         int id = row->valueForKey("id")->intValue();
         if (m_records.emplace(id, record).second) record->retain();
-    }
-    rows->release();
-    return true;
+    });
+    if (!ok) removeRarityList();
+    return ok;
 }
 
 UnitRarity* UnitRarityManager::getUnitRarity(int id) const {

@@ -27,14 +27,11 @@ bool UnitSkillDataManager::initWithDB() {
     } else {
         setUnitSkillDataDict(engine::Dictionary::create());
     }
-    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows("select * from cards_cardskills");
-    if (!rows) return true;
-    for (engine::Ref* object : *rows) {
-        auto* row = engine::as<engine::Dictionary>(object);
+    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from cards_cardskills", [this](engine::Dictionary* row) {
         UnitSkillData* record = UnitSkillData::createWithDictionary(row);
         if (record) m_dict->setObject(record, static_cast<intptr_t>(row->valueForKey("id")->intValue()));
-    }
-    rows->release();
+    });
+    if (!ok) m_dict->removeAllObjects();
     rebuildIndex();
     return true;
 }

@@ -37,9 +37,6 @@ void UnitTemplateManager::removeTemplateList() {
 bool UnitTemplateManager::initWithDB() {
     if (!m_records.empty()) removeTemplateList();
     SQLiteManager* db = SQLiteManager::sharedInstance();
-    engine::Array* rows = db->selectRows("select * from cards");
-    if (!rows) return false;
-
     // Every card's attack-element rows in table order, read in one statement
     // instead of one statement a card.
     std::unordered_map<int, engine::Array*> elementsByCard;
@@ -54,19 +51,17 @@ bool UnitTemplateManager::initWithDB() {
             list->addObject(element);
         }
     }
-    for (engine::Ref* object : *rows) {
-        auto* row = engine::as<engine::Dictionary>(object);
-        if (!row) continue;
+    bool ok = db->forEachRow("select * from cards", [&](engine::Dictionary* row) {
         int cardId = row->valueForKey("id")->intValue();
         auto found = elementsByCard.find(cardId);
         row->setObject(found != elementsByCard.end() ? found->second : engine::Array::create(), "cardattackelements");
         UnitTemplate* record = UnitTemplate::createWithDictionary(row);
-        if (!record) continue;
+        if (!record) return;
         if (m_records.emplace(cardId, record).second) record->retain();
-    }
+    });
     if (elementRows) elementRows->release();
-    rows->release();
-    return true;
+    if (!ok) removeTemplateList();
+    return ok;
 }
 
 bool UnitTemplateManager::initWithCardID(int cardId) {

@@ -30,14 +30,12 @@ void UnitTransformationManager::install(UnitTransformations* record) {
 
 bool UnitTransformationManager::initWithDB() {
     if (!m_records.empty()) removeTransformationList();
-    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows("select * from cardtransformations");
-    if (!rows) return false;
-    for (engine::Ref* object : *rows) {
-        UnitTransformations* record = UnitTransformations::createWithDictionary(engine::as<engine::Dictionary>(object));
+    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from cardtransformations", [this](engine::Dictionary* row) {
+        UnitTransformations* record = UnitTransformations::createWithDictionary(row);
         if (record) install(record);
-    }
-    rows->release();
-    return true;
+    });
+    if (!ok) removeTransformationList();
+    return ok;
 }
 
 bool UnitTransformationManager::initWithCardID(int cardId) {

@@ -18,17 +18,14 @@ void WeaponTemplateManager::removeTempList() {
 
 bool WeaponTemplateManager::initWithDB() {
     if (!m_records.empty()) removeTempList();
-    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows("select * from passiveskills");
-    if (!rows) return false;
-    for (engine::Ref* object : *rows) {
-        auto* row = engine::as<engine::Dictionary>(object);
+    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from passiveskills", [this](engine::Dictionary* row) {
         WeaponTemplate* record = WeaponTemplate::createWithDictionary(row);
-        if (!record) continue;
+        if (!record) return;
         int id = row->valueForKey("id")->intValue();
         if (m_records.emplace(id, record).second) record->retain();
-    }
-    rows->release();
-    return true;
+    });
+    if (!ok) removeTempList();
+    return ok;
 }
 
 WeaponTemplate* WeaponTemplateManager::getWeaponTemplate(int id) const {
