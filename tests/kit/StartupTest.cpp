@@ -21,6 +21,7 @@
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/base/Log.h"
 #include "engine/host/Digest.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/GLView.h"
 #include "engine/scene/Scene.h"
@@ -107,6 +108,43 @@ TEST_F(StartupTest, LaunchAppliesTheAndroidProfileAndTheFourSearchPaths) {
 
     std::vector<std::string> expected = {root() + "android/", "android/", root() + "common/", "common/"};
     EXPECT_EQ(engine::FileUtils::getInstance()->getSearchPaths(), expected);
+}
+
+TEST_F(StartupTest, OtherPlatformClassesGetTheirRowOfTheProfileTable) {
+    useDownloadRoot();
+    struct Row {
+        engine::Platform platform;
+        float frameHeight;
+        engine::Size design;
+        engine::Size screen;
+        int deviceType;
+        bool notRetina;
+        std::vector<std::string> searchPaths;
+    };
+    struct PlatformGuard {
+        ~PlatformGuard() { engine::Application::getInstance()->setTargetPlatform(engine::Platform::Android); }
+    } guard;
+    const std::string r = root();
+    const Row rows[] = {
+        {engine::Platform::IPad, 1536, {2048, 1536}, {2048, 1366}, 2, false, {r + "ipad/", "ipad/", r + "common/", "common/"}},
+        {engine::Platform::IPad, 768, {1024, 768}, {1024, 682}, 1, true, {r + "iphone/", "iphone/", r + "common/", "common/"}},
+        {engine::Platform::IPhone, 640, {1136, 640}, {960, 640}, 0, false, {r + "iphone/", "iphone/", r + "common/", "common/"}},
+        {engine::Platform::Linux, 720, {1136, 640}, {0, 0}, -1, false, {r + "common/", "common/"}},
+    };
+    for (const Row& row : rows) {
+        misc::resetState();
+        engine::Application::getInstance()->setTargetPlatform(row.platform);
+        app = std::make_unique<engine::HeadlessApp>();
+        app->director()->getOpenGLView()->setFrameSize(row.frameHeight * 4 / 3, row.frameHeight);
+        ASSERT_TRUE(app->start(&game));
+        EXPECT_EQ(app->director()->getOpenGLView()->getDesignResolutionSize(), row.design) << row.frameHeight;
+        EXPECT_FLOAT_EQ(misc::getDisplayWD(), row.deviceType < 0 ? 0 : row.design.width) << row.frameHeight;
+        EXPECT_FLOAT_EQ(misc::getScreenWD(), row.screen.width) << row.frameHeight;
+        EXPECT_FLOAT_EQ(misc::getScreenHT(), row.screen.height) << row.frameHeight;
+        EXPECT_EQ(misc::getDeviceType(), row.deviceType) << row.frameHeight;
+        EXPECT_EQ(misc::getIsNotRetinaIpad(), row.notRetina) << row.frameHeight;
+        EXPECT_EQ(engine::FileUtils::getInstance()->getSearchPaths(), row.searchPaths) << row.frameHeight;
+    }
 }
 
 TEST_F(StartupTest, DownloadedContentShadowsPackagedContent) {
