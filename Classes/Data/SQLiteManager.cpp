@@ -81,7 +81,13 @@ SQLiteManager* SQLiteManager::sharedInstance() {
 
 SQLiteManager::SQLiteManager() {
     std::string root = Utilities::getDeviceDLCWriteablePath();
-    if (!root.empty() && root.back() != '/') root += '/';
+    if (root.empty()) {
+        // Without a download folder nothing is installed; statements fail and log.
+        engine::log("SQLiteManager: no download folder for %s", Constants::DB_PATH);
+        m_databasePath = Constants::DB_PATH;
+        return;
+    }
+    if (root.back() != '/') root += '/';
     setDatabasePath(root + Constants::DB_PATH);
 }
 

@@ -7,11 +7,6 @@
 
 #include "Data/UnitTransformations.h"
 
-enum UnitTransformType {
-    kUnitTransformVehicle = 1,
-    kUnitTransformRobot = 2,
-};
-
 class UnitTransformationManager {
 public:
     static UnitTransformationManager* sharedInstance();

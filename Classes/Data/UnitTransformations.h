@@ -5,6 +5,12 @@
 
 #include "engine/base/Values.h"
 
+// The forms of a unit as the master data numbers them.
+enum UnitTransformType {
+    kUnitTransformVehicle = 1,
+    kUnitTransformRobot = 2,
+};
+
 class UnitTransformations : public engine::Ref {
 public:
     // Autoreleased record of the row, or null when the initialiser fails.
