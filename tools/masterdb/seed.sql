@@ -1634,12 +1634,12 @@ INSERT INTO gachas_things (id, gacha_id, thing_type, thing_id, gachararity_id) V
   (29, 8, 'Card', 1001, 1),
   (30, 8, 'Card', 1011, 2);
 
-INSERT INTO rareshoparticles (id, rareshop_id, name, price) VALUES
-  (1, 1, '赤の装甲片セット', 10),
-  (2, 1, '炎のチップα', 30),
-  (3, 1, 'ロングバレル', 50),
-  (4, 2, '交換所限定ユニット', 500),
-  (5, 1, 'ゼルヴァ・ガンナー', 100);
+INSERT INTO rareshoparticles (id, rareshop_id, name, price, started_at, ended_at) VALUES
+  (1, 1, '赤の装甲片セット', 10, NULL, NULL),
+  (2, 1, '炎のチップα', 30, '2026-01-01 00:00:00', '2026-12-31 23:59:59'),
+  (3, 1, 'ロングバレル', 50, '2025-01-01 00:00:00', '2025-12-31 23:59:59'),
+  (4, 2, '交換所限定ユニット', 500, NULL, NULL),
+  (5, 1, 'ゼルヴァ・ガンナー', 100, '2027-01-01 00:00:00', NULL);
 
 INSERT INTO rareshoparticlethings (id, rareshoparticle_id, thing_type, thing_id, quantity) VALUES
   (1, 1, 'Item', 4001, 5),
@@ -1650,12 +1650,12 @@ INSERT INTO rareshoparticlethings (id, rareshoparticle_id, thing_type, thing_id,
   (6, 99, 'Item', 4002, 1),
   (7, 1, 'Item', 4006, 1);
 
-INSERT INTO diamondshoparticles (id, name, quantity, price, product_id) VALUES
-  (1, 'coin_s', 5, 120, 'com.example.robolane.coin5'),
-  (2, 'coin_m', 25, 600, 'com.example.robolane.coin25'),
-  (3, 'coin_l', 52, 1200, 'com.example.robolane.coin52'),
-  (4, 'coin_xl', 110, 2500, 'com.example.robolane.coin110'),
-  (5, 'coin_xxl', 230, 5000, 'com.example.robolane.coin230');
+INSERT INTO diamondshoparticles (id, name, quantity, price, product_id, started_at, ended_at) VALUES
+  (1, 'coin_s', 5, 120, 'com.example.robolane.coin5', NULL, NULL),
+  (2, 'coin_m', 25, 600, 'com.example.robolane.coin25', NULL, NULL),
+  (3, 'coin_l', 52, 1200, 'com.example.robolane.coin52', NULL, NULL),
+  (4, 'coin_xl', 110, 2500, 'com.example.robolane.coin110', NULL, NULL),
+  (5, 'coin_xxl', 230, 5000, 'com.example.robolane.coin230', '2026-06-01 00:00:00', '2026-06-30 23:59:59');
 
 INSERT INTO commonclienttexts (id, txt_key, txt_jp) VALUES
   (1, 'TXT_CONST_NETWORK_SERVERERROR', 'サーバーでエラーが発生しました。
