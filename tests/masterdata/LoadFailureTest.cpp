@@ -88,3 +88,34 @@ TEST_F(LoadFailureTest, ReloadingFromTheFixtureRestoresEverything) {
     EXPECT_EQ(UnitTemplateManager::sharedInstance()->getUnitTemplate(1011)->getCommandSkillId(), 1002);
     EXPECT_EQ(QuestManager::sharedInstance()->getQuestList()->count(), 30u);
 }
+
+TEST_F(LoadFailureTest, RepeatedIdsKeepTheFirstRowInMapCachesAndTheLastInDictionaryCaches) {
+    useDb(buildRawDb("repeated-ids",
+                     "create table cardrarities (id, name, level_limit);"
+                     "insert into cardrarities values (1, 'first', 10), (1, 'second', 20), ('', 'no id', 5);"
+                     "create table runes (id, name);"
+                     "insert into runes values (7, 'first'), (7, 'second');"
+                     "create table items (id, name, itemcategory_type);"
+                     "insert into items values (3, 'first', 'Itempart'), (3, 'second', 'Itemextend'), (4, 'x', NULL);"
+                     "create table cardlevels (id, level, exp, exp_sum);"
+                     "insert into cardlevels values (1, 1, 0, 0), (2, 2, 50, 50), (2, 2, 60, 60);"));
+    UnitRarityManager* rarities = UnitRarityManager::sharedInstance();
+    ASSERT_TRUE(rarities->initWithDB());
+    EXPECT_EQ(rarities->records().size(), 2u);
+    EXPECT_EQ(rarities->getUnitRarity(1)->getRarityName(), "first");
+    EXPECT_EQ(rarities->getUnitRarity(0)->getlevelLimit(), 5);  // an empty id files under 0
+    ASSERT_TRUE(ForceChipTemplateManager::sharedInstance()->initWithDB());
+    EXPECT_EQ(ForceChipTemplateManager::sharedInstance()->getChipTemplate(7)->getForceChipName(), "first");
+    ItemTemplateManager* items = ItemTemplateManager::sharedInstance();
+    ASSERT_TRUE(items->initWithDB());
+    EXPECT_EQ(items->getItemTemplateDict()->count(), 2u);
+    EXPECT_EQ(items->getName(3), "second");
+    EXPECT_EQ(items->getItemCategory(3), 5);
+    EXPECT_EQ(items->getItemCategory(4), 0);
+    UnitLevelupDataManager* levels = UnitLevelupDataManager::sharedInstance();
+    ASSERT_TRUE(levels->initWithDB());
+    EXPECT_EQ(levels->getNeedGoldForLevelup(1, 2), 60);
+    engine::Log::Capture log;
+    EXPECT_EQ(levels->getNeedGoldForLevelup(1, 3), 0);
+    EXPECT_TRUE(log.contains("no unit level row"));
+}
