@@ -42,7 +42,9 @@ int QuestAreaManager::getAreaMaxQuestLevel(int questCategoryId, int categoryId, 
 }
 
 int QuestAreaManager::getAreaMinQuestLevel(int questCategoryId, int categoryId, int areaNo) {
-    // The level at which the area opens: its first stage's first quest.
-    QuestData* quest = QuestManager::sharedInstance()->getQuest(questCategoryId, categoryId, areaNo, 1, 1);
+    QuestArea* area = getQuestArea(questCategoryId, categoryId, areaNo);
+    if (!area) return 0;
+    QuestData* quest = QuestManager::sharedInstance()->getQuest(questCategoryId, categoryId, areaNo,
+                                                               static_cast<int>(area->getStageTotal()), 1);
     return quest ? static_cast<int>(quest->getQuestLevel()) : 0;
 }

@@ -14,7 +14,7 @@ public:
     // Quest level of the last quest of the area's last stage; 0 when that
     // quest is not loaded.
     static int getAreaMaxQuestLevel(int questCategoryId, int categoryId, int areaNo);
-    // Quest level at which the area opens (quest 1 of stage 1); 0 when that
-    // quest is not loaded.
+    // Quest level of quest 1 of the area's last stage; 0 when that quest is
+    // not loaded.
     static int getAreaMinQuestLevel(int questCategoryId, int categoryId, int areaNo);
 };

@@ -156,8 +156,8 @@ TEST_F(QuestRecordsTest, AreasAndStages) {
     EXPECT_EQ(QuestAreaManager::getAreaQuestCount(1, 1, 3), 0);
     EXPECT_EQ(QuestAreaManager::getAreaMaxQuestLevel(1, 1, 1), 8);
     EXPECT_EQ(QuestAreaManager::getAreaMaxQuestLevel(1, 1, 2), 12);
-    EXPECT_EQ(QuestAreaManager::getAreaMinQuestLevel(1, 1, 1), 1);
-    EXPECT_EQ(QuestAreaManager::getAreaMinQuestLevel(1, 1, 2), 9);
+    EXPECT_EQ(QuestAreaManager::getAreaMinQuestLevel(1, 1, 1), 7);   // quest 1 of the last stage
+    EXPECT_EQ(QuestAreaManager::getAreaMinQuestLevel(1, 1, 2), 11);
     EXPECT_EQ(QuestAreaManager::getAreaMinQuestLevel(1, 1, 3), 0);
 
     QuestStage* stage = QuestStageManager::getQuestStage(1, 1, 1, 3);
