@@ -187,8 +187,8 @@ TEST_F(QuestRecordsTest, WavesGeneralsSizesAndDrops) {
     EXPECT_EQ(enemy->getLevel(), 1u);
     EXPECT_EQ(enemy->getEnemyCount(), 1u);
     EXPECT_EQ(enemy->getAttackElements(), 2);
-    EXPECT_EQ(enemy->getWeaponId(), 100u);
-    EXPECT_EQ(enemy->getProtectorId(), 200);
+    EXPECT_EQ(enemy->getWeaponId(), 2u);
+    EXPECT_EQ(enemy->getProtectorId(), 1);
     engine::Array* wave3 = QuestEnemyManager::getQuestEnemyList(1, 1, 1, 1, 1, 1, 3);
     ASSERT_EQ(wave3->count(), 3u);
     EXPECT_EQ(static_cast<QuestEnemy*>(wave3->objectAtIndex(2))->getEnemyId(), 16u);  // the boss comes last

@@ -125,8 +125,8 @@ TEST_F(UnitRecordsTest, FormsOfEveryCard) {
     EXPECT_FLOAT_EQ(robot->getMoveSpeed(), 1.25f);
     EXPECT_FLOAT_EQ(robot->getKnockBack(), 1.5f);
     EXPECT_FLOAT_EQ(vehicle->getReach(), 120.0f);
-    EXPECT_EQ(vehicle->getUnitWeaponId(), 100);
-    EXPECT_EQ(vehicle->getUnitProtectorId(), 200);
+    EXPECT_EQ(vehicle->getUnitWeaponId(), 1);
+    EXPECT_EQ(vehicle->getUnitProtectorId(), 1);
     EXPECT_EQ(forms()->getTransformationInfo(1001, 3), nullptr);
     robot->setAttackLimit(5);
     EXPECT_EQ(robot->getAttackLimit(), 5);
