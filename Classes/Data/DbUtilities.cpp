@@ -7,6 +7,7 @@
 
 #include "Data/QuestManager.h"
 #include "Data/SQLiteManager.h"
+#include "Platform/Utilities.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 
@@ -27,12 +28,7 @@ void logRows(engine::Array* rows) {
     for (engine::Ref* object : *rows) {
         auto* row = engine::as<engine::Dictionary>(object);
         if (!row) continue;
-        picojson::object json;
-        for (const auto& entry : row->entries()) {
-            auto* text = engine::as<engine::String>(entry.object);
-            json[entry.textKey] = picojson::value(text ? text->getString() : std::string());
-        }
-        engine::log("sqlResult = %s", picojson::value(json).serialize(true).c_str());
+        engine::log("sqlResult = %s", Utilities::formatJson(Utilities::outputDictionary(row)).c_str());
     }
 }
 
