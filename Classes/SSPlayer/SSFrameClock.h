@@ -19,7 +19,11 @@ struct FrameClock {
     bool playing = false;
 
     bool finished() const { return loop != 0 && loopCount >= loop; }
-    int wholeFrame() const { return static_cast<int>(frameNo); }
+    int wholeFrame() const {
+        if (!(frameNo > -1.0e6f)) return frameNo != frameNo ? 0 : -1000000;
+        if (frameNo > 1.0e6f) return 1000000;
+        return static_cast<int>(frameNo);
+    }
 };
 
 // Advances `clock` by dt seconds over an animation of `frameCount` frames at
@@ -34,13 +38,13 @@ bool advanceFrameClock(FrameClock& clock, float dt, int fps, int frameCount, Ent
     if (!clock.playing || clock.finished() || fps <= 0 || frameCount <= 0) return true;
     float target = clock.frameNo + dt / (1.0f / static_cast<float>(fps)) * clock.step;
     if (!std::isfinite(target)) return true;
-    // Keep the whole part within int range (a huge dt or step cannot overflow).
-    const float limit = 1.0e9f;
+    // Bound the step: a huge dt or step can neither overflow nor spin for long.
+    const float limit = 1.0e6f;
     if (target > limit) target = limit;
     if (target < -limit) target = -limit;
     int whole = static_cast<int>(target);  // toward zero
     float fraction = target - static_cast<float>(whole);
-    int current = static_cast<int>(clock.frameNo);
+    int current = clock.wholeFrame();
 
     if (clock.step >= 0.0f) {
         for (int n = whole - current; n > 0; --n) {

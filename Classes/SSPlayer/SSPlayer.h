@@ -110,7 +110,11 @@ public:
     void clearLoopCount() { m_clock.loopCount = 0; }
     int getFrameNo() const { return m_clock.wholeFrame(); }
     float getFrameNumberReal() const { return m_clock.frameNo; }
-    void setFrameNo(int frame) { m_clock.frameNo = static_cast<float>(frame); }
+    void setFrameNo(int frame) {
+        if (frame > 1000000) frame = 1000000;
+        if (frame < -1000000) frame = -1000000;
+        m_clock.frameNo = static_cast<float>(frame);
+    }
     void setFrameSkipEnabled(bool enabled);
     bool isFrameSkipEnabled() const { return m_frameSkipEnabled; }
     // Not retained; a delegate that is also an engine object is held weakly.

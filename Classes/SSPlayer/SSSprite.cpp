@@ -96,8 +96,8 @@ void SSSprite::draw(engine::Renderer& renderer, const engine::AffineTransform& w
     quad.tr.colors = m_cornerColors[1];
     quad.bl.colors = m_cornerColors[2];
     quad.br.colors = m_cornerColors[3];
-    engine::Uniforms uniforms;
-    uniforms.setInt("u_selector", m_colorBlendFunc);
-    uniforms.setFloat("u_alpha", m_alpha);
-    renderer.drawQuads(getTexture(), &quad, 1, world, getBlendFunc(), program, uniforms);
+    // Kept between draws: the two entries are made once and then only updated.
+    m_uniforms.setInt("u_selector", m_colorBlendFunc);
+    m_uniforms.setFloat("u_alpha", m_alpha);
+    renderer.drawQuads(getTexture(), &quad, 1, world, getBlendFunc(), program, m_uniforms);
 }

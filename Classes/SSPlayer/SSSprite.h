@@ -43,6 +43,7 @@ private:
     bool m_customShaderEnabled = false;
     float m_alpha = 1.0f;
     int m_colorBlendFunc = 0;
+    engine::Uniforms m_uniforms;
     engine::Color4B m_cornerColors[4] = {{255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 0},
                                          {255, 255, 255, 0}};
 };

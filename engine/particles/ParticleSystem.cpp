@@ -29,6 +29,15 @@ Color4F color(Dictionary* d, const char* prefix) {
                    number(d, (p + "Blue").c_str()), number(d, (p + "Alpha").c_str()));
 }
 
+// A GL blend factor from a description; anything else gives the fallback.
+unsigned blendFactor(float value, unsigned fallback) {
+    if (!(value >= 0.0f && value <= 65535.0f)) return fallback;
+    auto factor = static_cast<unsigned>(value);
+    bool known = factor == blend::ZERO || factor == blend::ONE ||
+                 (factor >= blend::SRC_COLOR && factor <= blend::ONE_MINUS_DST_COLOR);
+    return known ? factor : fallback;
+}
+
 unsigned char toByte(float v) {
     v = std::min(1.0f, std::max(0.0f, v));
     return static_cast<unsigned char>(v * 255.0f + 0.5f);
@@ -117,13 +126,13 @@ bool ParticleSystem::initWithDictionary(Dictionary* d, const std::string& folder
     m_endColor = color(d, "finishColor");
     m_endColorVar = color(d, "finishColorVariance");
     m_posVar = Vec2(number(d, "sourcePositionVariancex"), number(d, "sourcePositionVariancey"));
-    if (static_cast<int>(number(d, "emitterType")) != 0) {
+    if (number(d, "emitterType") != 0.0f) {
         logTag("ParticleSystem", "radius mode is not supported; %s runs in gravity mode", m_sourceFile.c_str());
     }
     m_emissionRate = m_life > 0.0f ? static_cast<float>(m_totalParticles) / m_life : 0.0f;
-    m_blendFunc.src = static_cast<unsigned>(number(d, "blendFuncSource", static_cast<float>(blend::ONE)));
-    m_blendFunc.dst = static_cast<unsigned>(
-        number(d, "blendFuncDestination", static_cast<float>(blend::ONE_MINUS_SRC_ALPHA)));
+    m_blendFunc.src = blendFactor(number(d, "blendFuncSource", static_cast<float>(blend::ONE)), blend::ONE);
+    m_blendFunc.dst = blendFactor(number(d, "blendFuncDestination", static_cast<float>(blend::ONE_MINUS_SRC_ALPHA)),
+                                  blend::ONE_MINUS_SRC_ALPHA);
 
     const std::string textureName = d->valueForKey("textureFileName")->getString();
     Texture2D* texture = nullptr;
