@@ -85,3 +85,26 @@ TEST(ParticleSystem, MissingOrDamagedDescriptionsGiveNoSystem) {
     system->visit(renderer, engine::AffineTransform::identity());
     EXPECT_TRUE(renderer.drawCommands().empty());
 }
+
+TEST(ParticleSystem, OddNumbersFallBackToDefaults) {
+    sstest::TestContent content;
+    content.writePng("q/spark.png", 4, 4);
+    content.writeText("q/odd.plist",
+                      "<plist><dict>"
+                      "<key>maxParticles</key><string>-40</string>"
+                      "<key>particleLifespan</key><string>nan</string>"
+                      "<key>blendFuncSource</key><string>-5</string>"
+                      "<key>blendFuncDestination</key><string>1e30</string>"
+                      "<key>emitterType</key><string>1</string>"
+                      "<key>textureFileName</key><string>spark.png</string>"
+                      "</dict></plist>");
+    engine::Log::Capture log;
+    ParticleSystem* system = ParticleSystem::create("q/odd.plist");
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->getTotalParticles(), 0u);
+    EXPECT_EQ(system->getEmissionRate(), 0.0f);
+    EXPECT_EQ(system->getBlendFunc(), engine::BlendFunc::alphaPremultiplied());
+    EXPECT_TRUE(log.contains("radius mode"));
+    system->update(1.0f);
+    EXPECT_EQ(system->getParticleCount(), 0u);
+}

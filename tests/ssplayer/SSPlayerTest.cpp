@@ -497,11 +497,11 @@ TEST_F(SSPlayerTest, ParentTransformsFollowTheHierarchy) {
     SSPlayer* player = load(a);
     const auto& states = player->getPartStates();
     EXPECT_TRUE(states[0]->transform.isIdentity());
-    // Part 1: translated by the root's position, turned by the root's rotation.
+    // The arm (part 1): translated by the root's position, turned by the root's rotation.
     Vec2 p1 = states[1]->transform.apply(Vec2(10, 0));
     EXPECT_NEAR(p1.x, 100, 1e-3);
     EXPECT_NEAR(p1.y, -10, 1e-3);
-    // Part 2 goes through part 1 (scale 2) and the root.
+    // The hand (part 2) goes through the arm (scale 2) and the root.
     Vec2 p2 = states[2]->transform.apply(Vec2(5, 0));
     Vec2 expected = states[1]->transform.apply(Vec2(10 + 5 * 2, 0));
     EXPECT_NEAR(p2.x, expected.x, 1e-3);
@@ -580,6 +580,62 @@ TEST_F(SSPlayerTest, SetAnimationReusesStatesAndShowsFrameZero) {
     player->clearAnimation();
     EXPECT_FALSE(player->hasAnimation());
     player->update(1.0f / 30);  // nothing to do
+}
+
+namespace {
+
+// Replaces the player's animation from inside a user-data call.
+class Replacer : public SSPlayerDelegate {
+public:
+    ssba::AnimationPtr next;
+    SSImageList* images = nullptr;
+    int calls = 0;
+    void onUserData(SSPlayer* player, const SSPlayerUserData&, int, const char*) override {
+        ++calls;
+        if (calls == 1) player->setAnimation(next, images, true);
+    }
+};
+
+// Takes the player off its parent (the last reference) when it stops.
+class Remover : public engine::Ref {
+public:
+    int stops = 0;
+    void onStopped(engine::Node* node) {
+        ++stops;
+        node->removeFromParent();
+    }
+};
+
+}  // namespace
+
+TEST_F(SSPlayerTest, CallbacksMayReplaceOrDropThePlayer) {
+    w::Animation a = simple(1, 10);
+    for (auto& frame : a.frames) frame.userData.push_back(w::UserData{0x1, 0, 1, {}, {}, ""});
+    SSPlayer* player = load(a);
+    Replacer replacer;
+    replacer.next = SSPlayerHelper::loadFile("x.ssba", "anim/");
+    replacer.images = SSImageList::create(replacer.next.get(), "anim/");
+    player->setDelegate(&replacer);
+    player->playAtLoop();
+    player->update(5.0f / 30);  // the first delivery replaces the animation: the rest of the step is dropped
+    EXPECT_EQ(replacer.calls, 1);
+    EXPECT_EQ(player->getAnimation(), replacer.next);
+    EXPECT_EQ(player->getFrameNo(), 0);
+    player->setDelegate(nullptr);
+
+    engine::Scene* scene = engine::Scene::create();
+    app.director()->runWithScene(scene);
+    app.stepFrame();
+    SSPlayer* doomed = load(simple(1, 3), "doomed.ssba");
+    scene->addChild(doomed);
+    engine::WeakRef<SSPlayer> weak(doomed);
+    Remover* remover = new Remover();
+    doomed->setStopedCallFunc(remover, engine::callfuncN_selector(&Remover::onStopped));
+    doomed->playAtOnce();
+    app.runFrames(10, 1.0f / 30);
+    EXPECT_EQ(remover->stops, 1);
+    EXPECT_FALSE(weak.get());  // gone once the frame was over, without touching freed memory
+    remover->release();
 }
 
 TEST(SSImageListTest, HooksAndCacheEviction) {
