@@ -8,8 +8,15 @@
 
 using engine::ParticleSystem;
 
-TEST(ParticleSystem, ReadsTheDescriptionAndEmits) {
+namespace {
+class ParticleSystemTest : public ::testing::Test {
+protected:
+    void TearDown() override { engine::AutoreleasePool::getInstance()->clear(); }
     sstest::TestContent content;
+};
+}  // namespace
+
+TEST_F(ParticleSystemTest, ReadsTheDescriptionAndEmits) {
     content.writePng("dlc/particle/fx/spark.png", 8, 8);
     content.writeParticle("dlc/particle/fx/fx.plist", "spark.png", 0.5f, 20, 0.4f);
     ParticleSystem* system = ParticleSystem::create("dlc/particle/fx/fx.plist");
@@ -45,8 +52,7 @@ TEST(ParticleSystem, ReadsTheDescriptionAndEmits) {
     EXPECT_FALSE(system->isActive());
 }
 
-TEST(ParticleSystem, DrawsOneQuadPerParticle) {
-    sstest::TestContent content;
+TEST_F(ParticleSystemTest, DrawsOneQuadPerParticle) {
     content.writePng("p/spark.png", 4, 4);
     content.writeParticle("p/fx.plist", "spark.png", -1.0f, 10, 1.0f);
     ParticleSystem* system = ParticleSystem::create("p/fx.plist");
@@ -68,8 +74,7 @@ TEST(ParticleSystem, DrawsOneQuadPerParticle) {
     EXPECT_FALSE(system->isFinished());  // endless
 }
 
-TEST(ParticleSystem, MissingOrDamagedDescriptionsGiveNoSystem) {
-    sstest::TestContent content;
+TEST_F(ParticleSystemTest, MissingOrDamagedDescriptionsGiveNoSystem) {
     engine::Log::Capture log;
     EXPECT_EQ(ParticleSystem::create("nope.plist"), nullptr);
     content.writeText("bad.plist", "<plist><dict><key>x</key>");
@@ -86,8 +91,7 @@ TEST(ParticleSystem, MissingOrDamagedDescriptionsGiveNoSystem) {
     EXPECT_TRUE(renderer.drawCommands().empty());
 }
 
-TEST(ParticleSystem, OddNumbersFallBackToDefaults) {
-    sstest::TestContent content;
+TEST_F(ParticleSystemTest, OddNumbersFallBackToDefaults) {
     content.writePng("q/spark.png", 4, 4);
     content.writeText("q/odd.plist",
                       "<plist><dict>"
