@@ -449,6 +449,8 @@ TEST_F(SSPlayerTest, ColourBlendProgramGetsCornerColoursAndUniforms) {
     auto draws = draw(player);
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].program, SSSprite::kProgramName);
+    // Deliberate: with the program the source factor is SRC_ALPHA even though
+    // pictures are premultiplied (semi-transparent edges come out darker).
     EXPECT_EQ(draws[0].blend, (engine::BlendFunc{engine::blend::SRC_ALPHA, engine::blend::ONE_MINUS_SRC_ALPHA}));
     EXPECT_EQ(draws[0].uniforms.ints.at("u_selector"), 2);
     EXPECT_NEAR(draws[0].uniforms.floats.at("u_alpha"), 0.2f, 1e-6);
