@@ -1,0 +1,46 @@
+// Which force chip is fitted to which unit: the "playercards_playerrunes"
+// rows in the order of the answer.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <picojson.h>
+
+#include "Data/ForceChipEquipment.h"
+
+class ForceChipEquipmentManager {
+public:
+    static ForceChipEquipmentManager* sharedInstance();
+    virtual ~ForceChipEquipmentManager();
+
+    // False (and no change) when the value is not an array; else its rows
+    // ("id", "playercard_id", "playerrune_id" texts) become fitting
+    // dictionaries for initWithArray. True.
+    bool initWithJson(const picojson::value& rows);
+    // Replaces the fittings with one per dictionary, in order. True.
+    bool initWithArray(const engine::Array* rows);
+    // New array of texts: the force chip id of every fitting, in order (autoreleased).
+    engine::Array* getChipList() const;
+    // New array of texts: the force chip ids fitted to the unit, in order (autoreleased).
+    engine::Array* getChipListUnit(const std::string& unitId) const;
+    // The same ids without engine objects.
+    const std::vector<std::string>& getChipIdsOfUnit(const std::string& unitId) const;
+    // The unit carrying the force chip (first fitting); "" when it is not fitted.
+    std::string getEquipUnit(const std::string& chipId) const;
+    int count() const { return static_cast<int>(m_fittings.size()); }
+    int countUnitEquip(const std::string& unitId) const;
+    // True when the unit carries a force chip of the same kind as the given
+    // held one (the given one included); false when it is not held.
+    bool isEquip(const std::string& unitId, const std::string& chipId) const;
+    void removeAll();
+
+    const std::vector<ForceChipEquipment*>& getFittings() const { return m_fittings; }
+
+protected:
+    ForceChipEquipmentManager() = default;
+    std::vector<ForceChipEquipment*> m_fittings;
+    // Unit server id -> fitted ids, in fitting order.
+    std::unordered_map<std::string, std::vector<std::string>> m_byUnit;
+};

@@ -1,0 +1,32 @@
+// The player's force chips by chip server id (byte-wise order).
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <picojson.h>
+
+#include "Data/ForceChip.h"
+
+class ForceChipManager {
+public:
+    static ForceChipManager* sharedInstance();
+    virtual ~ForceChipManager();
+
+    // Replaces the store with the rows of the "playerrunes" array, each under
+    // its "id" text (first wins); a value that is not an array leaves the
+    // store empty. True.
+    bool initWithJsonValue(const picojson::value& rows);
+    // Does nothing; true.
+    bool initWithArray(const engine::Array* rows);
+    // The chip, or null.
+    ForceChip* getForceChip(const std::string& chipId) const;
+    // A copy of the map (the store keeps its references).
+    std::map<std::string, ForceChip*> getForceChipList() const { return m_chips; }
+    int getCount() const { return static_cast<int>(m_chips.size()); }
+    void removeForceChipList();
+
+protected:
+    ForceChipManager() = default;
+    std::map<std::string, ForceChip*> m_chips;
+};

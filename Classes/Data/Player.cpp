@@ -1,0 +1,6 @@
+#include "Data/Player.h"
+
+PlayerModel* Player::sharedInstance() {
+    static Player* instance = new Player();
+    return instance;
+}

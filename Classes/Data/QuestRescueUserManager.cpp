@@ -1,0 +1,119 @@
+#include "Data/QuestRescueUserManager.h"
+
+#include <string>
+#include <vector>
+
+#include "Data/FriendManager.h"
+#include "Data/JsonRead.h"
+
+namespace {
+
+enum Friendship { kAny = 0, kFriendsOnly = 1, kNotFriends = 2 };
+
+bool isHeldFriend(const QuestRescueUser* user) {
+    Friend* f = FriendManager::sharedInstance()->getFriendInfo(user->getPlayerId());
+    return f && f->getFriendStatus() == kFriendStatusFriend;
+}
+
+}  // namespace
+
+QuestRescueUserManager* QuestRescueUserManager::sharedInstance() {
+    static auto* instance = new QuestRescueUserManager();
+    return instance;
+}
+
+QuestRescueUserManager::~QuestRescueUserManager() {
+    if (m_users) m_users->release();
+}
+
+bool QuestRescueUserManager::initWithJsonValue(const picojson::value& friends, const picojson::value& others) {
+    if (m_users) m_users->release();
+    m_users = new engine::Array();
+
+    std::vector<std::string> friendIds;
+    if (const picojson::array* rows = JsonRead::asArray(&friends)) {
+        for (const picojson::value& row : *rows) {
+            if (row.is<picojson::object>()) friendIds.push_back(JsonRead::textOf(row, "to_player_id"));
+        }
+    }
+    static const picojson::array kNoRows;
+    auto rowsOf = [&others](const char* name) -> const picojson::array& {
+        const picojson::array* rows = JsonRead::asArray(JsonRead::member(others, name));
+        return rows ? *rows : kNoRows;
+    };
+    const picojson::array& players = rowsOf("players");
+    const picojson::array& accounts = rowsOf("playeraccounts");
+    const picojson::array& statuses = rowsOf("playerstatuses");
+    const picojson::array& cards = rowsOf("playercards");
+
+    for (const picojson::value& player : players) {
+        if (!player.is<picojson::object>()) continue;
+        std::string id = JsonRead::textOf(player, "id");
+        std::string name;
+        int lastLogin = 0;
+        for (const picojson::value& row : accounts) {
+            if (JsonRead::textOf(row, "player_id") != id) continue;
+            name = JsonRead::textOf(row, "name");
+            lastLogin = JsonRead::intOf(row, "last_logined_at");
+        }
+        std::string playerCardId;
+        int friendCount = 0;
+        for (const picojson::value& row : statuses) {
+            if (JsonRead::textOf(row, "player_id") != id) continue;
+            playerCardId = JsonRead::textOf(row, "playercard_id");
+            friendCount = JsonRead::intOf(row, "friend_count");
+        }
+        int cardId = 0, cardLevel = 0, skillLevel = 0;
+        for (const picojson::value& row : cards) {
+            if (JsonRead::textOf(row, "id") != playerCardId) continue;
+            cardId = JsonRead::intOf(row, "card_id");
+            cardLevel = JsonRead::intOf(row, "level");
+            skillLevel = JsonRead::intOf(row, "skill_level");
+        }
+        engine::Dictionary* d = engine::Dictionary::create();
+        d->setObject(engine::String::create(id), "id");
+        d->setObject(engine::String::create(name), "name");
+        d->setObject(engine::String::create(playerCardId), "playercard_id");
+        d->setObject(engine::Integer::create(lastLogin), "last_logined_at");
+        d->setObject(engine::Integer::create(friendCount), "friend_count");
+        d->setObject(engine::Integer::create(cardId), "card_id");
+        d->setObject(engine::Integer::create(cardLevel), "level");
+        d->setObject(engine::Integer::create(skillLevel), "skill_level");
+        QuestRescueUser* user = QuestRescueUser::createWithDicitonary(d);
+
+        std::size_t position = 0;
+        bool isFriend = false;
+        for (; position < friendIds.size(); ++position) {
+            if (friendIds[position] == id) {
+                isFriend = true;
+                break;
+            }
+        }
+        user->setIsFriend(isFriend);
+        if (isFriend && position <= m_users->count()) {
+            m_users->insertObject(user, position);
+        } else {
+            m_users->addObject(user);
+        }
+    }
+    return true;
+}
+
+engine::Array* QuestRescueUserManager::select(bool onlyCalledIn, int friendship) const {
+    engine::Array* list = engine::Array::create();
+    if (!m_users) return list;
+    for (engine::Ref* object : *m_users) {
+        auto* user = static_cast<QuestRescueUser*>(object);
+        if (onlyCalledIn && !user->getIsSally()) continue;
+        if (friendship == kFriendsOnly && !isHeldFriend(user)) continue;
+        if (friendship == kNotFriends && isHeldFriend(user)) continue;
+        list->addObject(user);
+    }
+    return list;
+}
+
+engine::Array* QuestRescueUserManager::getQuestRescueFriend() const { return select(false, kFriendsOnly); }
+engine::Array* QuestRescueUserManager::getQuestRescueNotFriend() const { return select(false, kNotFriends); }
+engine::Array* QuestRescueUserManager::getQuestRescuedUsers() const { return select(true, kAny); }
+engine::Array* QuestRescueUserManager::getQuestRescuedFriend() const { return select(true, kFriendsOnly); }
+engine::Array* QuestRescueUserManager::getQuestRescuedNotFriend() const { return select(true, kNotFriends); }

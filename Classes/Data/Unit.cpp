@@ -1,0 +1,282 @@
+#include "Data/Unit.h"
+
+#include <cmath>
+#include <string>
+
+#include "Data/ForceChip.h"
+#include "Data/ForceChipEquipmentManager.h"
+#include "Data/ForceChipManager.h"
+#include "Data/ForceChipTemplateManager.h"
+#include "Data/JsonRead.h"
+#include "Data/Player.h"
+#include "Data/UnitLevelupDataManager.h"
+#include "Data/UnitRarityManager.h"
+#include "Data/UnitTemplateManager.h"
+#include "Data/UnitTransformationManager.h"
+
+namespace {
+
+constexpr int kElementCount = 5;
+
+// Parameters a force chip can raise (master column "parameter_id").
+enum ChipParameter {
+    kChipVqBonus = 1,
+    kChipHp = 2,
+    kChipAttack = 3,
+    kChipDefence = 4,
+    kChipMoveSpeed = 6,
+    kChipAttackSpeed = 7,
+    kChipToughness = 8,
+    kChipCritical = 11,
+};
+
+int truncate(double value) { return JsonRead::clampToInt(value, 0); }
+
+engine::Dictionary* elementAt(engine::Array* elements, int elementId) {
+    if (!elements || elementId < 1 || elementId > kElementCount) return nullptr;
+    return engine::as<engine::Dictionary>(elements->objectAtIndex(static_cast<std::size_t>(elementId - 1)));
+}
+
+void setRate(engine::Dictionary* element, int rate) {
+    element->setObject(engine::String::create(std::to_string(rate)), "damage_rate");
+}
+
+}  // namespace
+
+Unit* Unit::createWithDictionary(const engine::Dictionary* unitDictionary) {
+    Unit* unit = new Unit();
+    if (unit->initWithDictionary(unitDictionary)) {
+        unit->autorelease();
+        return unit;
+    }
+    delete unit;
+    return nullptr;
+}
+
+Unit::Unit() = default;
+
+Unit::~Unit() {
+    if (m_attackElements) m_attackElements->release();
+    if (m_vehicleStatus) m_vehicleStatus->release();
+    if (m_robotStatus) m_robotStatus->release();
+}
+
+bool Unit::initWithDictionary(const engine::Dictionary* d) {
+    if (d) {
+        m_uniqueId = d->valueForKey("id")->getString();
+        m_cardId = JsonRead::textToInt(d->valueForKey("card_id")->getString());
+        m_level = JsonRead::textToInt(d->valueForKey("level")->getString());
+        m_skillLevel = JsonRead::textToInt(d->valueForKey("skill_level")->getString());
+        m_vigilityCount = JsonRead::textToInt(d->valueForKey("vigility_count")->getString());
+        m_addDate = JsonRead::textToInt(d->valueForKey("created_at")->getString());
+        m_lock = d->valueForKey("lock")->boolValue();
+    }
+    engine::Array* elements = engine::Array::createWithCapacity(kElementCount);
+    for (int i = 1; i <= kElementCount; ++i) {
+        engine::Dictionary* element = engine::Dictionary::create();
+        element->setObject(engine::String::create("100"), "damage_rate");
+        element->setObject(engine::String::create(std::to_string(i)), "element_id");
+        elements->addObject(element);
+    }
+    setAttackElements(elements);
+    setStatus();
+    return true;
+}
+
+void Unit::setAttackElements(engine::Array* elements) {
+    if (elements == m_attackElements) return;
+    if (elements) elements->retain();
+    if (m_attackElements) m_attackElements->release();
+    m_attackElements = elements;
+}
+
+void Unit::setVehicleStatus(UnitTransformations* status) {
+    if (status == m_vehicleStatus) return;
+    if (status) status->retain();
+    if (m_vehicleStatus) m_vehicleStatus->release();
+    m_vehicleStatus = status;
+}
+
+void Unit::setRobotStatus(UnitTransformations* status) {
+    if (status == m_robotStatus) return;
+    if (status) status->retain();
+    if (m_robotStatus) m_robotStatus->release();
+    m_robotStatus = status;
+}
+
+int Unit::levelFormula(int base, int rarity, int level) {
+    float b = static_cast<float>(base);
+    float divisor = static_cast<float>(rarity) * 9.0f + 20.0f;
+    float steps = static_cast<float>(static_cast<int64_t>(level) - 1);
+    float value = b + steps * (b / divisor);
+    return truncate(value);
+}
+
+int Unit::getRarity() const {
+    UnitTemplate* t = UnitTemplateManager::sharedInstance()->getUnitTemplate(m_cardId);
+    return t ? t->getRarity() : 0;
+}
+
+int Unit::getHpCertainLevel(int level) const {
+    UnitTemplate* t = UnitTemplateManager::sharedInstance()->getUnitTemplate(m_cardId);
+    return t ? levelFormula(t->getBaseHp(), t->getRarity(), level) : 0;
+}
+
+int Unit::baseAttackOf(const UnitTransformations* form, bool defence) const {
+    if (!form) return 0;
+    return defence ? form->getBaseDefense() : form->getBaseAttack();
+}
+
+int Unit::getVehicleAttackCertainLevel(int level) const {
+    return levelFormula(baseAttackOf(m_vehicleStatus, false), getRarity(), level);
+}
+
+int Unit::getRobotAttackCertainLevel(int level) const {
+    return levelFormula(baseAttackOf(m_robotStatus, false), getRarity(), level);
+}
+
+int Unit::getVehicleDefenceCertainLevel(int level) const {
+    return levelFormula(baseAttackOf(m_vehicleStatus, true), getRarity(), level);
+}
+
+int Unit::getRobotDefenceCertainLevel(int level) const {
+    return levelFormula(baseAttackOf(m_robotStatus, true), getRarity(), level);
+}
+
+void Unit::setStatus() {
+    UnitTemplateManager* templates = UnitTemplateManager::sharedInstance();
+    UnitTransformationManager* forms = UnitTransformationManager::sharedInstance();
+    templates->initWithCardID(m_cardId);
+    forms->initWithCardID(m_cardId);
+
+    UnitTemplate* t = templates->getUnitTemplate(m_cardId);
+    UnitRarity* rarity = t ? UnitRarityManager::sharedInstance()->getUnitRarity(t->getRarity()) : nullptr;
+    setVehicleStatus(forms->getTransformationInfo(m_cardId, kUnitTransformVehicle));
+    setRobotStatus(forms->getTransformationInfo(m_cardId, kUnitTransformRobot));
+
+    m_baseCardId = t ? t->getBaseCardID() : 0;
+    int64_t maxLevel = static_cast<int64_t>(rarity ? rarity->getlevelLimit() : 0) + 5LL * m_vigilityCount;
+    m_maxLevel = truncate(static_cast<double>(maxLevel));
+
+    m_hp = getHpCertainLevel(m_level);
+    m_vehicleAttack = getVehicleAttackCertainLevel(m_level);
+    m_robotAttack = getRobotAttackCertainLevel(m_level);
+    m_vehicleDefense = getVehicleDefenceCertainLevel(m_level);
+    m_robotDefense = getRobotDefenceCertainLevel(m_level);
+
+    // Every rate starts again from 100, so that a repeated recomputation does
+    // not compound the chips of the previous one.
+    for (int i = 1; i <= kElementCount; ++i) {
+        engine::Dictionary* element = elementAt(m_attackElements, i);
+        if (element) setRate(element, 100);
+    }
+    if (t) {
+        engine::Array* rows = t->getCardAttackElements();
+        if (rows) {
+            for (engine::Ref* object : *rows) {
+                auto* row = engine::as<engine::Dictionary>(object);
+                if (!row || row->count() == 0) continue;
+                engine::Dictionary* element =
+                    elementAt(m_attackElements, JsonRead::textToInt(row->valueForKey("element_id")->getString()));
+                if (element) setRate(element, JsonRead::textToInt(row->valueForKey("damage_rate")->getString()));
+            }
+        }
+    }
+
+    int64_t slots = static_cast<int64_t>(m_vigilityCount) + 1;
+    int weaponLimit = rarity ? rarity->getPassiveSkillSlotLimit() : 0;
+    int chipLimit = rarity ? rarity->getRuseSlotLimit() : 0;
+    m_maxWeaponCount = static_cast<int>(slots < weaponLimit ? slots : weaponLimit);
+    m_maxChipCount = static_cast<int>(slots < chipLimit ? slots : chipLimit);
+
+    int64_t price = rarity ? rarity->getPrice() : 0;
+    int64_t pricePerRankUp = rarity ? rarity->getVigilityPrice() : 0;
+    float gold = static_cast<float>(UnitLevelupDataManager::sharedInstance()->getNeedGoldTotal(m_level));
+    float sale = static_cast<float>(price + pricePerRankUp * m_vigilityCount) + std::ceil(gold / 10.0f);
+    m_salePrice = truncate(sale);
+
+    double bonus = t ? t->getVqBonus() : 0;
+    m_vqBonus = truncate(bonus * 0.1 * m_vigilityCount + bonus);
+
+    applyForceChips();
+}
+
+void Unit::applyForceChips() {
+    ForceChipManager* chips = ForceChipManager::sharedInstance();
+    ForceChipTemplateManager* chipTemplates = ForceChipTemplateManager::sharedInstance();
+    for (const std::string& chipId : ForceChipEquipmentManager::sharedInstance()->getChipIdsOfUnit(m_uniqueId)) {
+        ForceChip* chip = chips->getForceChip(chipId);
+        if (!chip) continue;
+        ForceChipTemplate* t = chipTemplates->getChipTemplate(chip->getForceChipId());
+        if (!t) continue;
+        float p = static_cast<float>(chip->getPower());
+        float f = 1.0f + p / 1000.0f;
+        switch (t->getRuneEffectId()) {
+            case kChipVqBonus:
+                m_vqBonus = truncate(static_cast<float>(m_vqBonus) * f);
+                break;
+            case kChipHp:
+                m_hp = truncate(static_cast<float>(m_hp) * f);
+                break;
+            case kChipAttack:
+                if (t->getElementId() != 0) {
+                    engine::Dictionary* element = elementAt(m_attackElements, static_cast<int>(t->getElementId()));
+                    if (element) {
+                        float rate = static_cast<float>(JsonRead::textToInt(element->valueForKey("damage_rate")->getString()));
+                        setRate(element, truncate(rate * f));
+                    }
+                } else {
+                    m_vehicleAttack = truncate(static_cast<float>(m_vehicleAttack) * f);
+                    m_robotAttack = truncate(static_cast<float>(m_robotAttack) * f);
+                }
+                break;
+            case kChipDefence:
+                m_vehicleDefense = truncate(static_cast<float>(m_vehicleDefense) * f);
+                m_robotDefense = truncate(static_cast<float>(m_robotDefense) * f);
+                break;
+            case kChipMoveSpeed:
+                if (m_robotStatus) m_robotStatus->setMoveSpeed(m_robotStatus->getMoveSpeed() * f);
+                if (m_vehicleStatus) m_vehicleStatus->setMoveSpeed(m_vehicleStatus->getMoveSpeed() * f);
+                break;
+            case kChipAttackSpeed: {
+                float lower = 1.0f - p / 1000.0f;
+                if (m_robotStatus) m_robotStatus->setAttackSpeed(m_robotStatus->getAttackSpeed() * lower);
+                if (m_vehicleStatus) m_vehicleStatus->setAttackSpeed(m_vehicleStatus->getAttackSpeed() * lower);
+                break;
+            }
+            case kChipToughness:
+                if (m_robotStatus) m_robotStatus->setToughness(truncate(static_cast<float>(m_robotStatus->getToughness()) * f));
+                if (m_vehicleStatus)
+                    m_vehicleStatus->setToughness(truncate(static_cast<float>(m_vehicleStatus->getToughness()) * f));
+                break;
+            case kChipCritical:
+                if (m_robotStatus) m_robotStatus->setCritical(m_robotStatus->getCritical() * f);
+                if (m_vehicleStatus) m_vehicleStatus->setCritical(m_vehicleStatus->getCritical() * f);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+float Unit::getForceChipCorrectionValue(int elementId) const {
+    float value = 1.0f;
+    ForceChipManager* chips = ForceChipManager::sharedInstance();
+    ForceChipTemplateManager* chipTemplates = ForceChipTemplateManager::sharedInstance();
+    for (const std::string& chipId : ForceChipEquipmentManager::sharedInstance()->getChipIdsOfUnit(m_uniqueId)) {
+        ForceChip* chip = chips->getForceChip(chipId);
+        if (!chip) continue;
+        ForceChipTemplate* t = chipTemplates->getChipTemplate(chip->getForceChipId());
+        if (!t || static_cast<int>(t->getElementId()) != elementId) continue;
+        value += static_cast<float>(chip->getPower()) / 1000.0f;
+    }
+    return value;
+}
+
+bool Unit::isLeader() const { return m_uniqueId == Player::sharedInstance()->getplayerCardId(); }
+
+int Unit::getRequireLevelForEvolution() const {
+    UnitTemplate* t = UnitTemplateManager::sharedInstance()->getUnitTemplate(m_cardId);
+    UnitRarity* rarity = t ? UnitRarityManager::sharedInstance()->getUnitRarity(t->getRarity()) : nullptr;
+    return rarity ? rarity->getlevelLimit() : 0;
+}

@@ -1,0 +1,104 @@
+// One robot unit held by the player ("playercards" row) with everything the
+// client derives for it from master data and its fitted force chips: maximum
+// level, hit points, attack and defence of both forms, slots, sale price,
+// battle-energy bonus, element damage rates and private copies of its forms.
+#pragma once
+
+#include <string>
+
+#include "engine/base/Values.h"
+
+class UnitTransformations;
+
+class Unit : public engine::Ref {
+public:
+    // A unit made from a unit dictionary (texts "id", "card_id", "level",
+    // "skill_level", "exp", "vigility_count", "created_at", "lock");
+    // autoreleased.
+    static Unit* createWithDictionary(const engine::Dictionary* unitDictionary);
+    Unit();
+    ~Unit() override;
+    // Reads the dictionary, makes the five default element rates and runs
+    // setStatus; true.
+    bool initWithDictionary(const engine::Dictionary* unitDictionary);
+    // Recomputes every derived field from master data and fitted chips.
+    void setStatus();
+
+    virtual int getCardId() const { return m_cardId; }
+    virtual void setCardId(int cardId) { m_cardId = cardId; }
+    virtual std::string getUniqueId() const { return m_uniqueId; }
+    virtual void setUniqueId(std::string id) { m_uniqueId = std::move(id); }
+    virtual int getbaseCardId() const { return m_baseCardId; }
+    virtual int getLevel() const { return m_level; }
+    virtual void setLevel(int level) { m_level = level; }
+    virtual int getSkillLevel() const { return m_skillLevel; }
+    virtual void setSkillLevel(int level) { m_skillLevel = level; }
+    virtual int getVigilityCount() const { return m_vigilityCount; }
+    virtual void setVigilityCount(int count) { m_vigilityCount = count; }
+    virtual int getMaxLevel() const { return m_maxLevel; }
+    virtual int getHp() const { return m_hp; }
+    virtual int getVehicleAttack() const { return m_vehicleAttack; }
+    virtual int getRobotAttack() const { return m_robotAttack; }
+    virtual int getVehicleDefense() const { return m_vehicleDefense; }
+    virtual int getRobotDefense() const { return m_robotDefense; }
+    virtual int getMaxWeaponCount() const { return m_maxWeaponCount; }
+    virtual int getMaxChipCount() const { return m_maxChipCount; }
+    virtual int getSalePrice() const { return m_salePrice; }
+    // Five dictionaries: "element_id" (1..5) and "damage_rate" (percent).
+    virtual engine::Array* getAttackElements() const { return m_attackElements; }
+    virtual void setAttackElements(engine::Array* elements);
+    virtual UnitTransformations* getVehicleStatus() const { return m_vehicleStatus; }
+    virtual void setVehicleStatus(UnitTransformations* status);
+    virtual UnitTransformations* getRobotStatus() const { return m_robotStatus; }
+    virtual void setRobotStatus(UnitTransformations* status);
+    virtual int getVqBonus() const { return m_vqBonus; }
+    virtual void setVqBonus(int bonus) { m_vqBonus = bonus; }
+    virtual bool getLock() const { return m_lock; }
+    virtual void setLock(bool lock) { m_lock = lock; }
+    virtual int getAddDate() const { return m_addDate; }
+
+    // Stats at a level, without chips.
+    int getHpCertainLevel(int level) const;
+    int getVehicleAttackCertainLevel(int level) const;
+    int getRobotAttackCertainLevel(int level) const;
+    int getVehicleDefenceCertainLevel(int level) const;
+    int getRobotDefenceCertainLevel(int level) const;
+    // 1 plus power / 1000 of every fitted chip of that element.
+    float getForceChipCorrectionValue(int elementId) const;
+    // True when this is the player's leader unit.
+    bool isLeader() const;
+    // The level limit of the unit's rarity.
+    int getRequireLevelForEvolution() const;
+    // Rarity of the unit's template (1 when the card is unknown).
+    int getRarity() const;
+
+    // value(L) = B + (L - 1) * (B / (R * 9 + 20)) in single precision,
+    // truncated toward zero.
+    static int levelFormula(int base, int rarity, int level);
+
+protected:
+    void applyForceChips();
+    int baseAttackOf(const UnitTransformations* form, bool defence) const;
+
+    int m_cardId = 0;
+    std::string m_uniqueId;
+    int m_baseCardId = 0;
+    int m_level = 0;
+    int m_skillLevel = 0;
+    int m_vigilityCount = 0;
+    int m_maxLevel = 0;
+    int m_hp = 0;
+    int m_vehicleAttack = 0;
+    int m_robotAttack = 0;
+    int m_vehicleDefense = 0;
+    int m_robotDefense = 0;
+    int m_maxWeaponCount = 0;
+    int m_maxChipCount = 0;
+    int m_salePrice = 0;
+    engine::Array* m_attackElements = nullptr;
+    UnitTransformations* m_vehicleStatus = nullptr;
+    UnitTransformations* m_robotStatus = nullptr;
+    int m_vqBonus = 0;
+    bool m_lock = false;
+    int m_addDate = 0;
+};

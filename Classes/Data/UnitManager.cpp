@@ -1,0 +1,106 @@
+#include "Data/UnitManager.h"
+
+#include <vector>
+
+#include "Data/Deck.h"
+#include "Data/DeckManager.h"
+#include "Data/JsonRead.h"
+#include "Data/PlayerDataConstants.h"
+#include "engine/base/Clock.h"
+
+UnitManager* UnitManager::sharedInstance() {
+    static UnitManager* instance = new UnitManager();
+    return instance;
+}
+
+UnitManager::~UnitManager() { removeUnitList(); }
+
+engine::Array* UnitManager::jsonToCcarray(const picojson::value& rows) {
+    const picojson::array* list = JsonRead::asArray(&rows);
+    engine::Array* units = engine::Array::createWithCapacity(list ? list->size() : 0);
+    if (!list) return units;
+    static const char* const kNumberKeys[] = {"card_id", "level", "skill_level", "exp",
+                                              "vigility_count", "created_at", "lock"};
+    for (const picojson::value& row : *list) {
+        if (!row.is<picojson::object>()) continue;
+        engine::Dictionary* d = engine::Dictionary::create();
+        d->setObject(engine::String::create(JsonRead::textOf(row, "id")), "id");
+        for (const char* key : kNumberKeys) d->setObject(engine::String::create(JsonRead::numberTextOf(row, key)), key);
+        units->addObject(d);
+    }
+    return units;
+}
+
+void UnitManager::setUnitData(const engine::Array* unitDictionaries) {
+    removeUnitList();
+    if (!unitDictionaries) return;
+    for (engine::Ref* object : *unitDictionaries) {
+        auto* d = engine::as<engine::Dictionary>(object);
+        if (!d) continue;
+        const std::string& id = d->valueForKey("id")->getString();
+        if (m_units.count(id)) continue;
+        Unit* unit = Unit::createWithDictionary(d);
+        if (!unit) continue;
+        unit->retain();
+        m_units.emplace(id, unit);
+    }
+}
+
+void UnitManager::setUnitDataWithJson(const picojson::value& rows) { setUnitData(jsonToCcarray(rows)); }
+
+Unit* UnitManager::getUnitData(const std::string& uniqueId) const {
+    auto it = m_units.find(uniqueId);
+    return it == m_units.end() ? nullptr : it->second;
+}
+
+Unit* UnitManager::getUnitDataWithCardId(int cardId) const {
+    for (const auto& entry : m_units)
+        if (entry.second->getCardId() == cardId) return entry.second;
+    return nullptr;
+}
+
+void UnitManager::removeUnit(const std::string& uniqueId) {
+    auto it = m_units.find(uniqueId);
+    if (it == m_units.end()) return;
+    it->second->release();
+    m_units.erase(it);
+}
+
+void UnitManager::removeUnitList() {
+    for (auto& entry : m_units) entry.second->release();
+    m_units.clear();
+}
+
+Unit* UnitManager::getRandomUnit() const {
+    if (m_units.empty()) return nullptr;
+    auto r = static_cast<std::size_t>(engine::Random::shared().next());
+    auto it = m_units.begin();
+    std::advance(it, static_cast<long>(r % m_units.size()));
+    return it->second;
+}
+
+Unit* UnitManager::getRandomUnit(int rarity) const {
+    DeckManager* decks = DeckManager::sharedInstance();
+    Deck* current = decks->getDeck(decks->getCurrentDeckIndex());
+    std::vector<Unit*> candidates;
+    for (const auto& entry : m_units) {
+        Unit* unit = entry.second;
+        if (unit->getRarity() != rarity) continue;
+        if (current && current->isDeckUnit(unit->getUniqueId()) != Constants::DECK_UNIT_NOT_FOUND) continue;
+        candidates.push_back(unit);
+    }
+    if (candidates.empty()) return nullptr;
+    auto r = static_cast<std::size_t>(engine::Random::shared().next());
+    return candidates[r % candidates.size()];
+}
+
+engine::Array* UnitManager::getRandomUnitListName() const {
+    engine::Array* ids = engine::Array::createWithCapacity(m_units.size());
+    for (const auto& entry : m_units) ids->addObject(engine::String::create(entry.first));
+    engine::Random& random = engine::Random::shared();
+    for (std::size_t i = 1; i < ids->count(); ++i) {
+        auto j = static_cast<std::size_t>(random.next()) % (i + 1);
+        ids->exchangeObjectAtIndex(i, j);
+    }
+    return ids;
+}

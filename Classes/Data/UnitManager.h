@@ -1,0 +1,43 @@
+// The player's units by server id (byte-wise order).
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <picojson.h>
+
+#include "Data/Unit.h"
+
+class UnitManager {
+public:
+    static UnitManager* sharedInstance();
+    virtual ~UnitManager();
+
+    // New array (autoreleased) of unit dictionaries, one per "playercards"
+    // row in order: "id" as text, the numbers as decimal texts.
+    static engine::Array* jsonToCcarray(const picojson::value& rows);
+    // Replaces the whole store with units made from the dictionaries (of two
+    // with one id the first stays).
+    void setUnitData(const engine::Array* unitDictionaries);
+    void setUnitDataWithJson(const picojson::value& rows);
+
+    Unit* getUnitData(const std::string& uniqueId) const;
+    // The first unit in server-id order of that card, or null.
+    Unit* getUnitDataWithCardId(int cardId) const;
+    void removeUnit(const std::string& uniqueId);
+    void removeUnitList();
+    int getUnitCount() const { return static_cast<int>(m_units.size()); }
+
+    // A unit picked with the game's random source; null when there is none.
+    Unit* getRandomUnit() const;
+    // A random unit of that rarity outside the current party, or null.
+    Unit* getRandomUnit(int rarity) const;
+    // Server ids of all units in a random order (new autoreleased array of texts).
+    engine::Array* getRandomUnitListName() const;
+
+    const std::map<std::string, Unit*>& getUnitList() const { return m_units; }
+
+protected:
+    UnitManager() = default;
+    std::map<std::string, Unit*> m_units;
+};
