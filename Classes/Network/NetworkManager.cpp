@@ -1,0 +1,375 @@
+#include "Network/NetworkManager.h"
+
+#include <picojson.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "Data/DbUtilities.h"
+#include "Network/DownloadManager.h"
+#include "Network/NetworkConstants.h"
+#include "Network/NetworkDialog.h"
+#include "Network/NetworkTexts.h"
+#include "Platform/Utilities.h"
+#include "Title/TitleScene.h"
+#include "engine/base/Clock.h"
+#include "engine/base/Log.h"
+#include "engine/base/Values.h"
+#include "engine/host/Host.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/scene/Director.h"
+
+using engine::network::HttpClient;
+using engine::network::HttpRequest;
+using engine::network::HttpResponse;
+
+namespace {
+
+// The URL as it may be logged: without its query (which can carry an invite code).
+std::string loggableUrl(const std::string& url) {
+    std::size_t q = url.find('?');
+    return q == std::string::npos ? url : url.substr(0, q);
+}
+
+int toInt(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= 2147483647.0) return 2147483647;
+    if (d <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(d);
+}
+
+}  // namespace
+
+NetworkManager* NetworkManager::sharedInstance() {
+    static NetworkManager* instance = new NetworkManager();
+    return instance;
+}
+
+NetworkManager::NetworkManager() {
+    m_client = HttpClient::getInstance();
+    m_client->retain();
+}
+
+NetworkManager::~NetworkManager() {
+    if (m_client) m_client->release();
+}
+
+void NetworkManager::setHttpClient(HttpClient* client) {
+    if (client == m_client) return;
+    if (client) client->retain();
+    if (m_client) m_client->release();
+    m_client = client;
+}
+
+void NetworkManager::resetState() {
+    m_target.reset();
+    m_selector = nullptr;
+    m_inFlight = false;
+    m_url.clear();
+    m_type = 5;
+    m_body.clear();
+    m_tag.clear();
+    m_hash.clear();
+    m_contentType.clear();
+    m_resendCount = 0;
+    m_activeSerial = 0;
+    m_exitAppObject.reset();
+    m_exitAppCallFunc = nullptr;
+}
+
+// ---- envelope ----
+
+std::string NetworkManager::digestSource() {
+    std::time_t now = engine::Clock::current()->now();
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "%4d/%2d/%2d %2d:%2d:%2d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+std::string NetworkManager::makeDigest() { return Utilities::getSHA1WithString(digestSource()); }
+
+std::string NetworkManager::accountPassword() {
+    engine::host::Host* host = engine::host::Host::current();
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    std::string password;
+    // A value left in the settings by an older version is the kept password:
+    // move it into protected storage and take it out of the settings.
+    std::string old = settings->getStringForKey(Constants::USER_PASSWORD_KEY);
+    if (!old.empty()) {
+        if (host->storeSecret(Constants::ACCOUNT_PASSWORD_SECRET, old)) {
+            settings->deleteValueForKey(Constants::USER_PASSWORD_KEY);
+            settings->flush();
+            engine::log("NetworkManager: account password moved to protected storage");
+        }
+        return old;
+    }
+    if (host->loadSecret(Constants::ACCOUNT_PASSWORD_SECRET, password) && !password.empty()) return password;
+    password = Utilities::getSHA1WithString(Utilities::getVendorUUID());
+    if (!password.empty() && !host->storeSecret(Constants::ACCOUNT_PASSWORD_SECRET, password))
+        engine::log("NetworkManager: protected storage unavailable; account password kept for this run only");
+    return password;
+}
+
+std::string NetworkManager::cookieLine(const std::string& digest) {
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    auto enc = [](const std::string& s) { return Utilities::urlEncode(s); };
+    // Every value is URL-encoded, so ';' or '=' in one cannot break the line.
+    return "COOKIE:_zvtd=" + enc(settings->getStringForKey(Constants::SESSION_ID_KEY)) +
+           ";account_uuid=" + enc(Utilities::getVendorUUID()) + ";account_password=" + enc(accountPassword()) +
+           ";provider_name=" + enc(Constants::PROVIDER_NAME) +
+           ";provider_uuid=" + enc(settings->getStringForKey("gameCenterId")) +
+           ";user_agent=" + enc(Utilities::getUserAgent()) + ";hash=" + enc(digest) + ";";
+}
+
+std::vector<std::string> NetworkManager::headerLines(const std::string& contentType, const std::string& digest) {
+    return {"Content-Type:" + contentType + " charset=utf-8", cookieLine(digest)};
+}
+
+// ---- requests ----
+
+void NetworkManager::NetworkRequest(const std::string& url, int type, const std::string& body,
+                                    const std::string& tag, engine::Ref* target, SEL_HttpResponse selector,
+                                    bool resend, const std::string& contentType) {
+    if (m_inFlight) {
+        engine::log("NetworkManager::NetworkRequest dropped %s (tag %s): another request is outstanding",
+                    loggableUrl(url).c_str(), tag.c_str());
+        return;
+    }
+    m_inFlight = true;
+    if (!resend) {
+        m_hash = makeDigest();
+        m_url = url;
+        m_type = type;
+        m_body = body;
+        m_tag = tag;
+        m_target.reset(target);
+        m_selector = selector;
+        m_contentType = contentType;
+        m_resendCount = 0;
+        m_activeSerial = ++m_serial;
+    }
+    send();
+}
+
+void NetworkManager::send() {
+    auto* request = new HttpRequest();
+    switch (m_type) {
+        case 1: request->setRequestType(HttpRequest::Type::POST); break;
+        case 2: request->setRequestType(HttpRequest::Type::PUT); break;
+        default: request->setRequestType(HttpRequest::Type::GET); break;
+    }
+    request->setUrl(m_url);
+    request->setTag(m_tag);
+    request->setRequestData(m_body);
+    request->setHeaders(headerLines(m_contentType, m_hash));
+    request->setResponseCallback(this, engine::network::httpresponse_selector(&NetworkManager::checkResend));
+    request->setUserNumber(m_activeSerial);
+    request->setCreatedTimeMs(Utilities::getCurrentTimeMs());
+    engine::log("NetworkManager::NetworkRequest %s %s tag %s%s", request->methodName(), loggableUrl(m_url).c_str(),
+                m_tag.c_str(), m_resendCount > 0 ? " (resend)" : "");
+    m_client->send(request);
+    request->release();
+}
+
+void NetworkManager::NetworkRequestGet(const std::string& url, const std::string& tag, engine::Ref* target,
+                                       SEL_HttpResponse selector) {
+    NetworkRequest(url, 0, std::string(), tag, target, selector, false, Constants::CONTENT_TYPE_JSON);
+}
+
+void NetworkManager::NetworkRequestPost(const std::string& url, const std::string& body, const std::string& tag,
+                                        engine::Ref* target, SEL_HttpResponse selector) {
+    NetworkRequest(url, 1, body, tag, target, selector, false, Constants::CONTENT_TYPE_JSON);
+}
+
+void NetworkManager::NetworkRequestPut(const std::string& url, const std::string& body, const std::string& tag,
+                                       engine::Ref* target, SEL_HttpResponse selector) {
+    NetworkRequest(url, 2, body, tag, target, selector, false, Constants::CONTENT_TYPE_JSON);
+}
+
+void NetworkManager::NetworkRequestPostForm(const std::string& url, const std::string& body, const std::string& tag,
+                                            engine::Ref* target, SEL_HttpResponse selector) {
+    NetworkRequest(url, 1, body, tag, target, selector, false, Constants::CONTENT_TYPE_FORM);
+}
+
+void NetworkManager::checkResend(HttpClient*, HttpResponse* response) {
+    HttpRequest* request = response ? response->getHttpRequest() : nullptr;
+    // An answer of a cancelled or overtaken request belongs to nobody.
+    if (!request || request->getUserNumber() == 0 || request->getUserNumber() != m_activeSerial) return;
+    bool maySend = m_type == 0 || !response->isRequestSent();
+    if (response->getResponseCode() == -1 && m_resendCount < Constants::NETWORK_RESEND_MAX && maySend) {
+        m_inFlight = false;
+        ++m_resendCount;
+        NetworkRequest(m_url, m_type, m_body, m_tag, nullptr, nullptr, true, m_contentType);
+        return;
+    }
+    if (response->getResponseCode() == -1 && !maySend)
+        engine::log("NetworkManager: no answer to %s after it was sent; not sent again", m_tag.c_str());
+    m_inFlight = false;
+    m_resendCount = 0;
+    m_activeSerial = 0;
+    engine::Ref* target = m_target.get();
+    SEL_HttpResponse selector = m_selector;
+    if (target && selector) {
+        target->retain();
+        (target->*selector)(nullptr, response);
+        target->release();
+    }
+}
+
+bool NetworkManager::onNetworkRequestComplete(HttpResponse* response) {
+    m_inFlight = false;
+    if (!response) return false;
+    return response->isSucceed();
+}
+
+void NetworkManager::cancellRequest(const std::string& tag) {
+    if (tag != m_tag) return;
+    m_target.reset();
+    m_selector = nullptr;
+    m_inFlight = false;
+    m_activeSerial = 0;
+}
+
+// ---- errors ----
+
+bool NetworkManager::isServerErrorStatus(long status) {
+    for (int s : Constants::E_NETWORK_ERROR_SERVERERROR_LIST)
+        if (s == status) return true;
+    return false;
+}
+
+bool NetworkManager::IsServerError(HttpResponse* response) const {
+    return response && isServerErrorStatus(response->getResponseCode());
+}
+
+void NetworkManager::showMaintenance(const std::string& message) {
+    engine::Director* director = engine::Director::getInstance();
+    if (TitleScene* title = TitleScene::create()) director->replaceScene(title);
+    NetworkDialog::Request d;
+    d.text = message;
+    d.kind = NetworkDialog::kReloadNews;
+    d.window = Constants::DIALOG_WINDOW_MAINTENANCE;
+    NetworkDialog::show(d);
+}
+
+void NetworkManager::receivedError(HttpResponse* response, const std::string& fallbackText, engine::Ref* target,
+                                   engine::SEL_CallFunc selector) {
+    picojson::value json;
+    if (Utilities::httpResponseToJSON(response, json) && json.is<picojson::object>()) {
+        const picojson::object& o = json.get<picojson::object>();
+        auto code = o.find("errcode");
+        auto msg = o.find("errmsg");
+        if (code != o.end() && code->second.is<double>() && msg != o.end() && msg->second.is<std::string>()) {
+            int errcode = toInt(code->second.get<double>());
+            const std::string& errmsg = msg->second.get<std::string>();
+            engine::log("NetworkManager::receivedError errcode %d", errcode);
+            if (errcode == Constants::ERRCODE_MAINTENANCE) {
+                showMaintenance(errmsg);
+                return;
+            }
+            NetworkDialog::Request d;
+            d.text = errmsg;
+            d.window = Constants::DIALOG_WINDOW_ERROR;
+            if (errcode == Constants::ERRCODE_QUEST_NOT_OPEN) {
+                d.kind = NetworkDialog::kMission;
+            } else {
+                d.kind = NetworkDialog::kOk;
+                d.agreeTarget.reset(target);
+                d.agreeSelector = selector;
+            }
+            NetworkDialog::show(d);
+            return;
+        }
+    }
+    // No readable error answer (also JSON without "errcode"/"errmsg" of the right kinds).
+    showErrorDialog(response, fallbackText, target, selector);
+}
+
+void NetworkManager::showErrorDialog(HttpResponse* response, const std::string& text, engine::Ref* target,
+                                     engine::SEL_CallFunc selector) {
+    NetworkDialog::Request d;
+    d.text = text;
+    if (IsServerError(response)) {
+        engine::String* master = DbUtilities::sharedInstance()->getMessage("TXT_CONST_NETWORK_SERVERERROR");
+        d.text = master && !master->getString().empty() ? master->getString()
+                                                         : std::string(JP::TXT_CONST_NETWORK_SERVERERROR_FALLBACK);
+    }
+    d.kind = NetworkDialog::kOk;
+    d.window = Constants::DIALOG_WINDOW_ERROR;
+    d.agreeTarget.reset(target);
+    d.agreeSelector = selector;
+    NetworkDialog::show(d);
+}
+
+void NetworkManager::showExitAppDialog() {
+    NetworkDialog::Request d;
+    d.text = JP::TXT_CONST_APP_END;
+    d.kind = NetworkDialog::kYesNo;
+    d.atScreenCentre = false;
+    d.position = engine::Vec2(480, 320);
+    d.window = Constants::DIALOG_WINDOW_ERROR;
+    d.agreeTarget.reset(this);
+    d.agreeSelector = engine::callfunc_selector(&NetworkManager::exitApp);
+    d.disagreeTarget = m_exitAppObject;
+    d.disagreeSelector = m_exitAppCallFunc;
+    NetworkDialog::show(d);
+}
+
+void NetworkManager::exitApp() { Utilities::exitApp(); }
+
+// ---- file downloads ----
+
+void NetworkManager::NetworkRequestFile(const std::string& url, const std::string& localPath,
+                                        const std::string& checksum, const std::string& tag, engine::Ref* target,
+                                        SEL_HttpResponse selector) {
+    auto* request = new HttpRequest();
+    request->setRequestType(HttpRequest::Type::DOWNLOAD);
+    request->setUrl(url);
+    request->setRequestData(localPath);
+    request->setUserText(checksum);
+    request->setTag(tag);
+    request->setResponseCallback(this,
+                                 engine::network::httpresponse_selector(&NetworkManager::onNetworkRequestFileComplete));
+    request->setCompletionCallback(target, selector);
+    request->setCreatedTimeMs(Utilities::getCurrentTimeMs());
+    engine::log("NetworkManager::NetworkRequestFile %s tag %s", loggableUrl(url).c_str(), tag.c_str());
+    m_client->send(request);
+    request->release();
+}
+
+void NetworkManager::onNetworkRequestFileComplete(HttpClient*, HttpResponse* response) {
+    // A download never takes the in-flight slot, so it leaves the flag alone.
+    HttpRequest* request = response ? response->getHttpRequest() : nullptr;
+    if (!request || !request->hasCompletion()) return;
+    if (response->isSucceed()) {
+        engine::Ref* target = request->getCompletionTarget();
+        SEL_HttpResponse selector = request->getCompletionSelector();
+        if (target && selector) {
+            target->retain();
+            (target->*selector)(nullptr, response);
+            target->release();
+        }
+        return;
+    }
+    char label[512];
+    std::snprintf(label, sizeof label, "fileUrl:%s httpResponseCode:%ld OS:%s", loggableUrl(request->getUrl()).c_str(),
+                  response->getResponseCode(), Utilities::getDeviceOS().c_str());
+    Utilities::googleAnalyticsSendEvent("DLC", "DLC_FAILED", label, 100);
+    engine::log("NetworkManager: download failed (%ld) %s", response->getResponseCode(),
+                response->getErrorBuffer().c_str());
+    NetworkDialog::Request d;
+    d.text = JP::TXT_DOWNLOAD_FAILED;
+    d.kind = NetworkDialog::kYesNo;
+    d.atScreenCentre = false;
+    d.position = engine::Vec2(480, 320);
+    d.window = Constants::DIALOG_WINDOW_ERROR;
+    d.agreeTarget.reset(DownloadManager::sharedManager());
+    d.agreeSelector = engine::callfunc_selector(&DownloadManager::handleDLCData);
+    d.disagreeTarget.reset(this);
+    d.disagreeSelector = engine::callfunc_selector(&NetworkManager::showExitAppDialog);
+    NetworkDialog::show(d);
+}

@@ -1,0 +1,121 @@
+// The server transport: the only road from the game to its servers.
+//
+// Callers hand it a method, a URL, a body, a tag and a (target, selector);
+// it adds the header lines (content type, and the cookie line naming the
+// session, the device, the account and the request), keeps the one request
+// that may be outstanding (a request made while another is outstanding is
+// dropped without a callback), sends it again when no HTTP answer came, and
+// offers the error dialogs every answer handler uses.
+//
+// Resends: a request without any HTTP answer is sent again up to three times
+// with the same digest, except a POST or PUT whose bytes may already have
+// reached the server (a time-out after sending): that one is handed to its
+// caller as failed at once, so a draw or a purchase is never applied twice.
+// Targets are held weakly: an answer whose target is gone reaches nobody.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/network/HttpClient.h"
+#include "engine/network/HttpRequest.h"
+#include "engine/network/HttpResponse.h"
+
+class NetworkManager : public engine::Ref {
+public:
+    using HttpClient = engine::network::HttpClient;
+    using HttpRequest = engine::network::HttpRequest;
+    using HttpResponse = engine::network::HttpResponse;
+    using SEL_HttpResponse = engine::network::SEL_HttpResponse;
+
+    static NetworkManager* sharedInstance();
+
+    // ---- requests ----
+    // type: 0 GET, 1 POST, 2 PUT.
+    void NetworkRequest(const std::string& url, int type, const std::string& body, const std::string& tag,
+                        engine::Ref* target, SEL_HttpResponse selector, bool resend,
+                        const std::string& contentType);
+    void NetworkRequestGet(const std::string& url, const std::string& tag, engine::Ref* target,
+                           SEL_HttpResponse selector);
+    void NetworkRequestPost(const std::string& url, const std::string& body, const std::string& tag,
+                            engine::Ref* target, SEL_HttpResponse selector);
+    void NetworkRequestPut(const std::string& url, const std::string& body, const std::string& tag,
+                           engine::Ref* target, SEL_HttpResponse selector);
+    // A form post (content type application/x-www-form-urlencoded).
+    void NetworkRequestPostForm(const std::string& url, const std::string& body, const std::string& tag,
+                                engine::Ref* target, SEL_HttpResponse selector);
+    // Download into `localPath` (never resent, does not take the in-flight slot);
+    // (target, selector) receives (null, response) of a successful transfer.
+    void NetworkRequestFile(const std::string& url, const std::string& localPath, const std::string& checksum,
+                            const std::string& tag, engine::Ref* target, SEL_HttpResponse selector);
+
+    // First call of every answer handler: clears the in-flight flag, answers success.
+    bool onNetworkRequestComplete(HttpResponse* response);
+    // Error dialog of a failed answer; OK of an ordinary error calls (target, selector).
+    void receivedError(HttpResponse* response, const std::string& fallbackText, engine::Ref* target,
+                       engine::SEL_CallFunc selector);
+    // Dialog of a failure without a readable error answer.
+    void showErrorDialog(HttpResponse* response, const std::string& text, engine::Ref* target,
+                         engine::SEL_CallFunc selector);
+    bool IsServerError(HttpResponse* response) const;
+    static bool isServerErrorStatus(long status);
+    // Forgets the outstanding request when it carries this tag: its answer reaches nobody.
+    void cancellRequest(const std::string& tag);
+    bool isRequest() const { return m_inFlight; }
+
+    // Maintenance: the title scene, then the server's text in the reload dialog.
+    static void showMaintenance(const std::string& message);
+
+    void showExitAppDialog();
+    void exitApp();
+
+    // ---- accessors ----
+    virtual HttpClient* getHttpClient() { return m_client; }
+    virtual void setHttpClient(HttpClient* client);
+    virtual engine::Ref* getExitAppObject() { return m_exitAppObject.get(); }
+    virtual void setExitAppObject(engine::Ref* object) { m_exitAppObject.reset(object); }
+    virtual engine::SEL_CallFunc getExitAppCallFunc() { return m_exitAppCallFunc; }
+    virtual void setExitAppCallFunc(engine::SEL_CallFunc f) { m_exitAppCallFunc = f; }
+
+    // ---- envelope (public for tests) ----
+    // SHA-1 text of the local time "%4d/%2d/%2d %2d:%2d:%2d".
+    static std::string makeDigest();
+    static std::string digestSource();
+    // The account password, from protected storage (made and stored on first use;
+    // an old settings value is moved there and erased from the settings).
+    static std::string accountPassword();
+    static std::string cookieLine(const std::string& digest);
+    static std::vector<std::string> headerLines(const std::string& contentType, const std::string& digest);
+
+    const std::string& getSavedTag() const { return m_tag; }
+    const std::string& getSavedHash() const { return m_hash; }
+    int getResendCount() const { return m_resendCount; }
+    // Forgets everything outstanding (tests).
+    void resetState();
+
+private:
+    NetworkManager();
+    ~NetworkManager() override;
+    void send();
+    void checkResend(HttpClient* client, HttpResponse* response);
+    void onNetworkRequestFileComplete(HttpClient* client, HttpResponse* response);
+    void retryDownload();
+
+    engine::WeakRef<engine::Ref> m_target;
+    SEL_HttpResponse m_selector = nullptr;
+    bool m_inFlight = false;
+    std::string m_url;
+    int m_type = 5;
+    std::string m_body;
+    std::string m_tag;
+    std::string m_hash;
+    std::string m_contentType;
+    int m_resendCount = 0;
+    uint64_t m_serial = 0;        // last request made
+    uint64_t m_activeSerial = 0;  // the one whose answer is awaited; 0 none
+    HttpClient* m_client = nullptr;
+    engine::WeakRef<engine::Ref> m_exitAppObject;
+    engine::SEL_CallFunc m_exitAppCallFunc = nullptr;
+};
