@@ -1,5 +1,6 @@
 #include "Data/UnitEvolutionDataManager.h"
 
+#include "Data/ItemManager.h"
 #include "Data/SQLiteManager.h"
 
 UnitEvolutionDataManager* UnitEvolutionDataManager::sharedInstance() {
@@ -72,11 +73,17 @@ int UnitEvolutionDataManager::getEvolutionCost(int targetCardId) const {
 bool UnitEvolutionDataManager::checkEvolution(int cardId) const {
     engine::Array* parts = getRequirePartsList(cardId);
     if (parts->count() == 0) return false;
-    if (!m_holdings) return false;
     for (engine::Ref* object : *parts) {
         auto* part = static_cast<UnitEvolutionData*>(object);
         unsigned held = 0;
-        if (!m_holdings(part->getThingId(), held) || held < part->getQuantity()) return false;
+        bool holds = false;
+        if (m_holdings) {
+            holds = m_holdings(part->getThingId(), held);
+        } else if (Item* item = ItemManager::sharedInstance()->getItemData(static_cast<int>(part->getThingId()))) {
+            holds = true;
+            held = item->getQuantity() > 0 ? static_cast<unsigned>(item->getQuantity()) : 0u;
+        }
+        if (!holds || held < part->getQuantity()) return false;
     }
     return true;
 }

@@ -28,10 +28,11 @@ public:
     // The quantity of the last "Currency" row of the target card; -1 when none.
     int getEvolutionCost(int targetCardId) const;
     // True when the customisation needs parts and the player holds enough of
-    // every one of them.
+    // every one of them (ItemManager::getItemData).
     bool checkEvolution(int cardId) const;
 
-    // The player's item holdings, installed by the owner of those holdings.
+    // Replaces the player's item holdings (ItemManager) as the source of the
+    // check; an empty lookup goes back to ItemManager.
     void setItemHoldingLookup(ItemHoldingLookup lookup) { m_holdings = std::move(lookup); }
 
 protected:

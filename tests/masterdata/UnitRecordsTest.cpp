@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
+#include "Data/ItemManager.h"
 #include "Data/UnitEvolutionDataManager.h"
 #include "Data/UnitLevelupDataManager.h"
 #include "Data/UnitRarityManager.h"
@@ -227,7 +228,16 @@ TEST_F(UnitRecordsTest, CustomisationCheckNeedsEveryPart) {
     // The last customisation of line 11 needs no parts: not possible.
     EXPECT_FALSE(evolution()->checkEvolution(1112));
     evolution()->setItemHoldingLookup(nullptr);
-    has4006 = true;
+}
+
+TEST_F(UnitRecordsTest, CustomisationCheckReadsThePlayersItems) {
+    picojson::value held = parse(R"([{"id":"a","item_id":4001,"quantity":2},{"id":"b","item_id":4006,"quantity":1}])");
+    ItemManager::sharedInstance()->initWithJson(held);
+    EXPECT_TRUE(evolution()->checkEvolution(1001));
+    EXPECT_FALSE(evolution()->checkEvolution(1002));  // needs 3 of item 4001
+    ItemManager::sharedInstance()->initWithJson(parse(R"([{"id":"a","item_id":4001,"quantity":2}])"));
+    EXPECT_FALSE(evolution()->checkEvolution(1001));
+    ItemManager::sharedInstance()->removeItemList();
     EXPECT_FALSE(evolution()->checkEvolution(1001));
 }
 
