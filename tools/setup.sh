@@ -12,6 +12,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   libcurl4-openssl-dev libcpp-httplib-dev
   curl unzip
+  libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
 )
 
 missing=()

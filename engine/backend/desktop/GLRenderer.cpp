@@ -1,0 +1,703 @@
+#include "engine/backend/desktop/GLRenderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "engine/base/Log.h"
+#include "engine/platform/Texture2D.h"
+#include "engine/render/ShaderProgram.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/GLView.h"
+
+namespace engine {
+
+namespace {
+
+// Back-end handles are unique in the process, so a renderer never takes
+// another renderer's (or an earlier context's) GL object for its own.
+unsigned nextHandle() {
+    static std::atomic<unsigned> counter{0};
+    unsigned h = ++counter;
+    if (h == 0) h = ++counter;
+    return h;
+}
+
+constexpr int kMaxQuadsPerDraw = 16000;  // 16-bit indices
+constexpr int kStencilBits = 8;
+
+const char* kMaskVertex = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+uniform mat4 CC_MVPMatrix;
+varying lowp vec4 v_fragmentColor;
+varying mediump vec2 v_texCoord;
+void main() {
+    gl_Position = CC_MVPMatrix * a_position;
+    v_fragmentColor = a_color;
+    v_texCoord = a_texCoord;
+}
+)";
+
+// Stencil masks with an alpha threshold: fragments at or below it write nothing.
+const char* kMaskTexturedFragment = R"(
+varying lowp vec4 v_fragmentColor;
+varying mediump vec2 v_texCoord;
+uniform sampler2D CC_Texture0;
+uniform mediump float CC_alpha_value;
+void main() {
+    lowp vec4 c = texture2D(CC_Texture0, v_texCoord) * v_fragmentColor;
+    if (c.a <= CC_alpha_value) discard;
+    gl_FragColor = c;
+}
+)";
+
+const char* kMaskColorFragment = R"(
+varying lowp vec4 v_fragmentColor;
+varying mediump vec2 v_texCoord;
+uniform mediump float CC_alpha_value;
+void main() {
+    if (v_fragmentColor.a <= CC_alpha_value) discard;
+    gl_FragColor = v_fragmentColor;
+}
+)";
+
+std::string shaderLog(GLuint shader) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 1) return std::string();
+    std::string text(static_cast<std::size_t>(length), '\0');
+    glGetShaderInfoLog(shader, length, nullptr, &text[0]);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+std::string programLog(GLuint program) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 1) return std::string();
+    std::string text(static_cast<std::size_t>(length), '\0');
+    glGetProgramInfoLog(program, length, nullptr, &text[0]);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+GLuint compileShader(GLenum type, const std::string& source, const std::string& name) {
+    GLuint shader = glCreateShader(type);
+    if (!shader) return 0;
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        logTag("GLRenderer", "%s shader of program \"%s\" does not compile: %s",
+               type == GL_VERTEX_SHADER ? "vertex" : "fragment", name.c_str(), shaderLog(shader).c_str());
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+// Links a program with the standard attribute slots; 0 on failure.
+GLuint linkProgram(const std::string& name, const std::string& vertexSource, const std::string& fragmentSource,
+                   const std::map<std::string, int>& attributes) {
+    GLuint vs = compileShader(GL_VERTEX_SHADER, vertexSource, name);
+    if (!vs) return 0;
+    GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentSource, name);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, ShaderProgram::kVertexAttribPosition, "a_position");
+    glBindAttribLocation(program, ShaderProgram::kVertexAttribColor, "a_color");
+    glBindAttribLocation(program, ShaderProgram::kVertexAttribTexCoords, "a_texCoord");
+    for (const auto& a : attributes) {
+        if (a.second >= 0 && a.second <= 2) glBindAttribLocation(program, static_cast<GLuint>(a.second), a.first.c_str());
+    }
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        logTag("GLRenderer", "program \"%s\" does not link: %s", name.c_str(), programLog(program).c_str());
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+    float x0 = std::max(a.getMinX(), b.getMinX());
+    float y0 = std::max(a.getMinY(), b.getMinY());
+    float x1 = std::min(a.getMaxX(), b.getMaxX());
+    float y1 = std::min(a.getMaxY(), b.getMaxY());
+    return Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+}
+
+GLint roundToInt(float v) { return static_cast<GLint>(std::lround(v)); }
+
+}  // namespace
+
+GLRenderer::GLRenderer() {
+    GLuint buffers[2] = {0, 0};
+    glGenBuffers(2, buffers);
+    m_vertexBuffer = buffers[0];
+    m_indexBuffer = buffers[1];
+    m_vertices.reserve(4096);
+}
+
+GLRenderer::~GLRenderer() {
+    GLuint buffers[2] = {m_vertexBuffer, m_indexBuffer};
+    glDeleteBuffers(2, buffers);
+    for (auto& t : m_textures) glDeleteTextures(1, &t.second.id);
+    if (m_whiteTexture) glDeleteTextures(1, &m_whiteTexture);
+    for (auto& p : m_programs) {
+        if (p.second.id) glDeleteProgram(p.second.id);
+    }
+    for (auto& p : m_internal) {
+        if (p.second.id) glDeleteProgram(p.second.id);
+    }
+}
+
+void GLRenderer::setFrameSize(int width, int height) {
+    m_frameWidth = std::max(1, width);
+    m_frameHeight = std::max(1, height);
+}
+
+GLView* GLRenderer::view() const { return m_view ? m_view : Director::getInstance()->getOpenGLView(); }
+
+Rect GLRenderer::designToFrame(const Rect& r) const {
+    GLView* v = view();
+    return v ? v->designToFrameRect(r) : r;
+}
+
+void GLRenderer::applyViewport() {
+    GLView* v = view();
+    Size design = v ? v->getDesignResolutionSize() : Size(static_cast<float>(m_frameWidth), static_cast<float>(m_frameHeight));
+    Rect vp = v ? v->getViewPortRect() : Rect(0, 0, design.width, design.height);
+    glViewport(roundToInt(vp.origin.x), roundToInt(vp.origin.y), std::max(1, roundToInt(vp.size.width)),
+               std::max(1, roundToInt(vp.size.height)));
+    // Design space (origin bottom-left) to clip space.
+    std::memset(m_projection, 0, sizeof m_projection);
+    m_projection[0] = design.width > 0 ? 2.0f / design.width : 1.0f;
+    m_projection[5] = design.height > 0 ? 2.0f / design.height : 1.0f;
+    m_projection[10] = -1.0f;
+    m_projection[12] = -1.0f;
+    m_projection[13] = -1.0f;
+    m_projection[15] = 1.0f;
+}
+
+void GLRenderer::beginFrame() {
+    m_inFrame = true;
+    m_stats = Stats();
+    m_scissors.clear();
+    m_stencil.clear();
+    m_batch = BatchState();
+    m_vertices.clear();
+    m_boundProgram = 0;
+    m_boundTexture = 0;
+
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xFF);
+    glViewport(0, 0, m_frameWidth, m_frameHeight);
+    glClearColor(m_clearColor.r, m_clearColor.g, m_clearColor.b, m_clearColor.a);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glStencilMask(0);
+    glEnable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+    applyViewport();
+}
+
+void GLRenderer::endFrame() {
+    flush();
+    while (m_renderTargetDepth > 0) popRenderTarget();
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (m_captureRequested) {
+        m_capture = readPixels();
+        m_captureWidth = m_frameWidth;
+        m_captureHeight = m_frameHeight;
+        m_captureRequested = false;
+    }
+    ++m_frame;
+    if (m_frame % 60 == 0) evictIdleTextures();
+    m_stats.residentTextures = static_cast<int>(m_textures.size());
+    m_lastStats = m_stats;
+    m_inFrame = false;
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR) logTag("GLRenderer", "GL error 0x%x in frame %llu", error, static_cast<unsigned long long>(m_frame));
+}
+
+std::vector<unsigned char> GLRenderer::readPixels() {
+    flush();
+    const std::size_t stride = static_cast<std::size_t>(m_frameWidth) * 4;
+    std::vector<unsigned char> bottomUp(stride * static_cast<std::size_t>(m_frameHeight));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, m_frameWidth, m_frameHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<unsigned char> pixels(bottomUp.size());
+    for (int y = 0; y < m_frameHeight; ++y) {
+        std::memcpy(&pixels[stride * static_cast<std::size_t>(y)],
+                    &bottomUp[stride * static_cast<std::size_t>(m_frameHeight - 1 - y)], stride);
+    }
+    return pixels;
+}
+
+void GLRenderer::evictIdleTextures() {
+    for (auto it = m_textures.begin(); it != m_textures.end();) {
+        if (m_frame - it->second.lastUsedFrame > m_textureIdleFrames) {
+            glDeleteTextures(1, &it->second.id);
+            if (m_boundTexture == it->second.id) m_boundTexture = 0;
+            it = m_textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- programs ----
+
+GLRenderer::CompiledProgram* GLRenderer::compile(const ShaderProgram* program) {
+    // Programs are heap objects shared through the registry; the handle and the
+    // linked flag are back-end bookkeeping on them.
+    auto* mutableProgram = const_cast<ShaderProgram*>(program);
+    unsigned handle = nextHandle();
+    mutableProgram->setBackendHandle(handle);
+    CompiledProgram& cp = m_programs[handle];
+    cp.owner = program;
+    cp.id = linkProgram(program->getName(), program->getVertexSource(), program->getFragmentSource(),
+                        program->getAttributes());
+    cp.ok = cp.id != 0;
+    if (cp.ok) {
+        cp.mvpLocation = glGetUniformLocation(cp.id, "CC_MVPMatrix");
+        cp.samplerLocation = glGetUniformLocation(cp.id, "CC_Texture0");
+        cp.alphaValueLocation = glGetUniformLocation(cp.id, "CC_alpha_value");
+        cp.hasColor = glGetAttribLocation(cp.id, "a_color") >= 0;
+        cp.hasTexCoord = glGetAttribLocation(cp.id, "a_texCoord") >= 0;
+        // Every uniform the game gives the program a value for must exist.
+        auto check = [&](const std::string& name) {
+            GLint location = glGetUniformLocation(cp.id, name.c_str());
+            cp.locations[name] = location;
+            if (location < 0) {
+                logTag("GLRenderer", "program \"%s\" has no uniform \"%s\"", program->getName().c_str(), name.c_str());
+                cp.ok = false;
+            }
+        };
+        for (const auto& u : program->getUniforms().ints) check(u.first);
+        for (const auto& u : program->getUniforms().floats) check(u.first);
+    }
+    if (!cp.ok) mutableProgram->setLinked(false);
+    return &cp;
+}
+
+GLRenderer::CompiledProgram* GLRenderer::compiled(const ShaderProgram* program) {
+    if (!program) return nullptr;
+    auto it = m_programs.find(program->getBackendHandle());
+    if (it != m_programs.end() && it->second.owner == program) return &it->second;
+    return compile(program);
+}
+
+GLRenderer::CompiledProgram* GLRenderer::standardProgram(const char* name) {
+    CompiledProgram* cp = compiled(ShaderProgram::getProgram(name));
+    return cp && cp->ok ? cp : nullptr;
+}
+
+GLRenderer::CompiledProgram* GLRenderer::maskProgram(bool textured) {
+    const char* key = textured ? "mask-textured" : "mask-color";
+    auto it = m_internal.find(key);
+    if (it != m_internal.end()) return it->second.ok ? &it->second : nullptr;
+    CompiledProgram& cp = m_internal[key];
+    cp.id = linkProgram(key, kMaskVertex, textured ? kMaskTexturedFragment : kMaskColorFragment, {});
+    cp.ok = cp.id != 0;
+    if (cp.ok) {
+        cp.mvpLocation = glGetUniformLocation(cp.id, "CC_MVPMatrix");
+        cp.samplerLocation = glGetUniformLocation(cp.id, "CC_Texture0");
+        cp.alphaValueLocation = glGetUniformLocation(cp.id, "CC_alpha_value");
+        cp.hasColor = true;
+        cp.hasTexCoord = glGetAttribLocation(cp.id, "a_texCoord") >= 0;
+    }
+    return cp.ok ? &cp : nullptr;
+}
+
+// ---- textures ----
+
+unsigned GLRenderer::whiteTexture() {
+    if (m_whiteTexture) return m_whiteTexture;
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &m_whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, m_whiteTexture);
+    m_boundTexture = m_whiteTexture;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return m_whiteTexture;
+}
+
+unsigned GLRenderer::textureId(const Texture2D* texture) {
+    if (!texture) return whiteTexture();
+    auto it = m_textures.find(texture->getBackendHandle());
+    GLTexture* entry = nullptr;
+    if (it != m_textures.end() && it->second.owner == texture) {
+        entry = &it->second;
+        if (entry->version == texture->getVersion()) {
+            if (entry->antiAlias != texture->isAntiAlias()) {
+                flush();
+                entry->antiAlias = texture->isAntiAlias();
+                GLint filter = entry->antiAlias ? GL_LINEAR : GL_NEAREST;
+                glBindTexture(GL_TEXTURE_2D, entry->id);
+                m_boundTexture = entry->id;
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            }
+            entry->lastUsedFrame = m_frame;
+            return entry->id;
+        }
+    }
+    const std::vector<unsigned char>& pixels = texture->getPixels();
+    const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+    if (w <= 0 || h <= 0 || pixels.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) {
+        return 0;
+    }
+    // The batch may still use the GL texture about to be replaced.
+    flush();
+    if (!entry) {
+        unsigned handle = nextHandle();
+        texture->setBackendHandle(handle);
+        entry = &m_textures[handle];
+        entry->owner = texture;
+        glGenTextures(1, &entry->id);
+    }
+    entry->version = texture->getVersion();
+    entry->antiAlias = texture->isAntiAlias();
+    entry->lastUsedFrame = m_frame;
+    glBindTexture(GL_TEXTURE_2D, entry->id);
+    m_boundTexture = entry->id;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Top row first: texture coordinate v = 0 is the top of the picture.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    GLint filter = entry->antiAlias ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    ++m_stats.textureUploads;
+    return entry->id;
+}
+
+// ---- batching ----
+
+void GLRenderer::startBatch(BatchKind kind, unsigned texture, CompiledProgram* program, const BlendFunc& blend,
+                            Uniforms&& uniforms) {
+    const bool same = m_batch.kind == kind && m_batch.texture == texture && m_batch.program == program &&
+                      m_batch.blendSrc == blend.src && m_batch.blendDst == blend.dst &&
+                      m_batch.uniforms.ints == uniforms.ints && m_batch.uniforms.floats == uniforms.floats;
+    if (same && !(kind == BatchKind::Quads && static_cast<int>(m_vertices.size() / 4) >= kMaxQuadsPerDraw)) return;
+    flush();
+    m_batch.kind = kind;
+    m_batch.texture = texture;
+    m_batch.program = program;
+    m_batch.blendSrc = blend.src;
+    m_batch.blendDst = blend.dst;
+    m_batch.uniforms = std::move(uniforms);
+}
+
+void GLRenderer::flush() {
+    if (m_batch.kind == BatchKind::None || m_vertices.empty() || !m_batch.program) {
+        m_vertices.clear();
+        return;
+    }
+    CompiledProgram* cp = m_batch.program;
+    if (m_boundProgram != cp->id) {
+        glUseProgram(cp->id);
+        m_boundProgram = cp->id;
+    }
+    if (cp->mvpLocation >= 0) glUniformMatrix4fv(cp->mvpLocation, 1, GL_FALSE, m_projection);
+    if (cp->samplerLocation >= 0) glUniform1i(cp->samplerLocation, 0);
+    const bool maskThreshold = !m_stencil.empty() && m_stencil.back().writing && m_stencil.back().threshold < 1.0f;
+    if (cp->alphaValueLocation >= 0 && maskThreshold) glUniform1f(cp->alphaValueLocation, m_stencil.back().threshold);
+    for (const auto& u : m_batch.uniforms.ints) {
+        auto it = cp->locations.find(u.first);
+        if (it != cp->locations.end() && it->second >= 0) glUniform1i(it->second, u.second);
+    }
+    for (const auto& u : m_batch.uniforms.floats) {
+        auto it = cp->locations.find(u.first);
+        if (it != cp->locations.end() && it->second >= 0) glUniform1f(it->second, u.second);
+    }
+    if (m_batch.texture && m_boundTexture != m_batch.texture) {
+        glBindTexture(GL_TEXTURE_2D, m_batch.texture);
+        m_boundTexture = m_batch.texture;
+    }
+    glBlendFunc(m_batch.blendSrc, m_batch.blendDst);
+
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(Vertex)), m_vertices.data(),
+                 GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(Vertex);
+    glEnableVertexAttribArray(ShaderProgram::kVertexAttribPosition);
+    glVertexAttribPointer(ShaderProgram::kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
+    if (cp->hasColor) {
+        glEnableVertexAttribArray(ShaderProgram::kVertexAttribColor);
+        glVertexAttribPointer(ShaderProgram::kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<const void*>(offsetof(Vertex, r)));
+    } else {
+        glDisableVertexAttribArray(ShaderProgram::kVertexAttribColor);
+    }
+    if (cp->hasTexCoord) {
+        glEnableVertexAttribArray(ShaderProgram::kVertexAttribTexCoords);
+        glVertexAttribPointer(ShaderProgram::kVertexAttribTexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offsetof(Vertex, u)));
+    } else {
+        glDisableVertexAttribArray(ShaderProgram::kVertexAttribTexCoords);
+    }
+
+    if (m_batch.kind == BatchKind::Quads) {
+        int quads = static_cast<int>(m_vertices.size() / 4);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+        if (quads > m_indexQuads) {
+            int capacity = std::min(kMaxQuadsPerDraw, std::max(quads, m_indexQuads * 2));
+            std::vector<GLushort> indices(static_cast<std::size_t>(capacity) * 6);
+            for (int q = 0; q < capacity; ++q) {
+                auto base = static_cast<GLushort>(q * 4);
+                // Corners bl, br, tl, tr.
+                GLushort* i = &indices[static_cast<std::size_t>(q) * 6];
+                i[0] = base;
+                i[1] = static_cast<GLushort>(base + 1);
+                i[2] = static_cast<GLushort>(base + 2);
+                i[3] = static_cast<GLushort>(base + 1);
+                i[4] = static_cast<GLushort>(base + 3);
+                i[5] = static_cast<GLushort>(base + 2);
+            }
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                         indices.data(), GL_STATIC_DRAW);
+            m_indexQuads = capacity;
+        }
+        glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        m_stats.quads += quads;
+    } else {
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_vertices.size()));
+        m_stats.triangles += static_cast<int>(m_vertices.size() / 3);
+    }
+    ++m_stats.drawCalls;
+    m_vertices.clear();
+}
+
+void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* quads, int count,
+                           const AffineTransform& world, const BlendFunc& blend, const ShaderProgram* program,
+                           const Uniforms& uniforms) {
+    if (!quads || count <= 0) return;
+    unsigned tex = textureId(texture);
+    if (!tex) return;  // no pixels to show
+
+    CompiledProgram* cp = nullptr;
+    Uniforms merged;
+    const bool writingMask = !m_stencil.empty() && m_stencil.back().writing;
+    if (writingMask && m_stencil.back().threshold < 1.0f) {
+        cp = maskProgram(true);
+    } else {
+        const ShaderProgram* chosen = program;
+        if (chosen && chosen->getName() == ShaderProgram::kPositionTextureColor) chosen = nullptr;
+        if (chosen) {
+            cp = compiled(chosen);
+            if (cp && cp->ok) {
+                merged = uniforms;
+                for (const auto& u : chosen->getUniforms().ints) merged.ints.insert(u);
+                for (const auto& u : chosen->getUniforms().floats) merged.floats.insert(u);
+                auto present = [&](const std::string& name) {
+                    auto it = cp->locations.find(name);
+                    if (it == cp->locations.end()) {
+                        it = cp->locations.emplace(name, glGetUniformLocation(cp->id, name.c_str())).first;
+                    }
+                    return it->second >= 0;
+                };
+                bool complete = true;
+                for (const auto& u : merged.ints) complete = present(u.first) && complete;
+                for (const auto& u : merged.floats) complete = present(u.first) && complete;
+                if (!complete) {
+                    cp = nullptr;
+                    merged = Uniforms();
+                }
+            } else {
+                cp = nullptr;
+            }
+        }
+        if (!cp) cp = standardProgram(ShaderProgram::kPositionTextureColor);
+    }
+    if (!cp) return;
+
+    startBatch(BatchKind::Quads, tex, cp, blend, std::move(merged));
+    m_vertices.reserve(m_vertices.size() + static_cast<std::size_t>(count) * 4);
+    for (int i = 0; i < count; ++i) {
+        const V3F_C4B_T2F* corners[4] = {&quads[i].bl, &quads[i].br, &quads[i].tl, &quads[i].tr};
+        for (const V3F_C4B_T2F* c : corners) {
+            Vec2 p = world.apply(c->vertices.toVec2());
+            m_vertices.push_back(Vertex{p.x, p.y, c->colors.r, c->colors.g, c->colors.b, c->colors.a, c->texCoords.u,
+                                        c->texCoords.v});
+        }
+        if (static_cast<int>(m_vertices.size() / 4) >= kMaxQuadsPerDraw && i + 1 < count) {
+            flush();  // the batch state stays for the rest
+        }
+    }
+}
+
+void GLRenderer::drawTriangles(const Vec2* vertices, const Color4B* colors, int vertexCount,
+                               const AffineTransform& world, const BlendFunc& blend, const ShaderProgram* program) {
+    if (!vertices || vertexCount < 3) return;
+    vertexCount -= vertexCount % 3;
+    CompiledProgram* cp = nullptr;
+    Uniforms merged;
+    const bool writingMask = !m_stencil.empty() && m_stencil.back().writing;
+    if (writingMask && m_stencil.back().threshold < 1.0f) {
+        cp = maskProgram(false);
+    } else {
+        const ShaderProgram* chosen = program;
+        if (chosen && chosen->getName() == ShaderProgram::kPositionColor) chosen = nullptr;
+        if (chosen) {
+            cp = compiled(chosen);
+            if (cp && cp->ok) {
+                merged = chosen->getUniforms();
+            } else {
+                cp = nullptr;
+            }
+        }
+        if (!cp) cp = standardProgram(ShaderProgram::kPositionColor);
+    }
+    if (!cp) return;
+    // Textured custom programs sample the white texture.
+    unsigned tex = cp->samplerLocation >= 0 ? whiteTexture() : 0;
+    startBatch(BatchKind::Triangles, tex, cp, blend, std::move(merged));
+    m_vertices.reserve(m_vertices.size() + static_cast<std::size_t>(vertexCount));
+    for (int i = 0; i < vertexCount; ++i) {
+        Vec2 p = world.apply(vertices[i]);
+        Color4B c = colors ? colors[i] : Color4B(255, 255, 255, 255);
+        m_vertices.push_back(Vertex{p.x, p.y, c.r, c.g, c.b, c.a, 0.0f, 0.0f});
+    }
+}
+
+// ---- scissor ----
+
+void GLRenderer::applyScissor() {
+    if (m_scissors.empty()) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    Rect f = designToFrame(m_scissors.back());
+    GLint x0 = roundToInt(f.getMinX()), y0 = roundToInt(f.getMinY());
+    GLint x1 = roundToInt(f.getMaxX()), y1 = roundToInt(f.getMaxY());
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+}
+
+void GLRenderer::pushScissor(const Rect& worldRect) {
+    flush();
+    Rect effective = m_scissors.empty() ? worldRect : intersect(m_scissors.back(), worldRect);
+    m_scissors.push_back(effective);
+    applyScissor();
+}
+
+void GLRenderer::popScissor() {
+    flush();
+    if (!m_scissors.empty()) m_scissors.pop_back();
+    applyScissor();
+}
+
+// ---- stencil ----
+
+void GLRenderer::applyStencil() {
+    GLuint ref = 0, mask = 0;
+    const int levels = std::min(static_cast<int>(m_stencil.size()), kStencilBits);
+    for (int i = 0; i < levels; ++i) {
+        if (m_stencil[static_cast<std::size_t>(i)].writing) continue;
+        GLuint bit = 1u << i;
+        mask |= bit;
+        if (!m_stencil[static_cast<std::size_t>(i)].inverted) ref |= bit;
+    }
+    if (mask == 0) {
+        glDisable(GL_STENCIL_TEST);
+        return;
+    }
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0);
+    glStencilFunc(GL_EQUAL, static_cast<GLint>(ref), mask);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void GLRenderer::beginStencilMask(float alphaThreshold, bool inverted) {
+    flush();
+    StencilLevel level;
+    level.threshold = alphaThreshold;
+    level.inverted = inverted;
+    level.writing = true;
+    m_stencil.push_back(level);
+    const int index = static_cast<int>(m_stencil.size()) - 1;
+    if (index >= kStencilBits) {
+        if (!m_warnedStencilDepth) {
+            logTag("GLRenderer", "more than %d nested clipping levels; the deeper ones do not clip", kStencilBits);
+            m_warnedStencilDepth = true;
+        }
+        // Mask drawing still must not show.
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        return;
+    }
+    const GLuint bit = 1u << index;
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(bit);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    // Every fragment of the mask sets its bit (discarded ones do not).
+    glStencilFunc(GL_NEVER, static_cast<GLint>(bit), bit);
+    glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
+}
+
+void GLRenderer::endStencilMask() {
+    flush();
+    if (m_stencil.empty() || !m_stencil.back().writing) return;
+    m_stencil.back().writing = false;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    applyStencil();
+}
+
+void GLRenderer::popStencil() {
+    flush();
+    if (m_stencil.empty()) return;
+    bool wasWriting = m_stencil.back().writing;
+    m_stencil.pop_back();
+    if (wasWriting) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    applyStencil();
+}
+
+// ---- render targets ----
+
+void GLRenderer::pushRenderTarget(const void* target, const Size& size) {
+    flush();
+    ++m_renderTargetDepth;
+    if (!m_warnedRenderTarget) {
+        logTag("GLRenderer", "render targets are not drawn separately yet; drawing goes to the frame");
+        m_warnedRenderTarget = true;
+    }
+}
+
+void GLRenderer::popRenderTarget() {
+    flush();
+    if (m_renderTargetDepth > 0) --m_renderTargetDepth;
+}
+
+}  // namespace engine

@@ -1,0 +1,175 @@
+// OpenGL ES 2 renderer: draws the engine's quads and triangles with their
+// blend functions and shader programs. Needs a current GL ES 2 context for
+// its whole life (create it after the context, destroy it before).
+//
+// Geometry arrives in node space with a world transform; it is taken to
+// design space on the CPU and batched: consecutive draws with the same
+// texture, program, uniforms and blend pair go out as one draw call.
+// The design area is mapped into the frame by the director's view (the
+// design resolution policy), scissor rectangles too.
+//
+// Textures are uploaded from their pixels on first use and again when their
+// version changes; the GL texture of a picture that has not been drawn for a
+// while is dropped (the picture uploads again when it is drawn again).
+// Programs are compiled on first use; a program that does not compile or link,
+// or lacks a uniform the game sets, is marked unlinked and the standard
+// program draws in its place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+class GLView;
+
+class GLRenderer : public Renderer {
+public:
+    GLRenderer();
+    ~GLRenderer() override;
+    GLRenderer(const GLRenderer&) = delete;
+    GLRenderer& operator=(const GLRenderer&) = delete;
+
+    // The frame size in pixels (the drawable); the view maps design space into it.
+    void setFrameSize(int width, int height);
+    int getFrameWidth() const { return m_frameWidth; }
+    int getFrameHeight() const { return m_frameHeight; }
+    // Not owned; null uses the director's view.
+    void setView(GLView* view) { m_view = view; }
+    // Colour the frame is cleared to (the parts the design area does not cover).
+    void setClearColor(const Color4F& color) { m_clearColor = color; }
+
+    void beginFrame() override;
+    void endFrame() override;
+    void drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* quads, int count,
+                   const AffineTransform& world, const BlendFunc& blend, const ShaderProgram* program,
+                   const Uniforms& uniforms) override;
+    void drawTriangles(const Vec2* vertices, const Color4B* colors, int vertexCount,
+                       const AffineTransform& world, const BlendFunc& blend,
+                       const ShaderProgram* program) override;
+    void pushScissor(const Rect& worldRect) override;
+    void popScissor() override;
+    void beginStencilMask(float alphaThreshold, bool inverted) override;
+    void endStencilMask() override;
+    void popStencil() override;
+    void pushRenderTarget(const void* target, const Size& size) override;
+    void popRenderTarget() override;
+
+    // The frame's pixels as they are now (RGBA8, top row first); call after
+    // drawing and before the buffers are swapped.
+    std::vector<unsigned char> readPixels();
+    // Keeps a copy of the pixels at the end of the next frame.
+    void captureNextFrame() { m_captureRequested = true; }
+    bool hasCapture() const { return !m_capture.empty(); }
+    const std::vector<unsigned char>& capturedPixels() const { return m_capture; }
+    int capturedWidth() const { return m_captureWidth; }
+    int capturedHeight() const { return m_captureHeight; }
+
+    // Figures of the last finished frame.
+    struct Stats {
+        int drawCalls = 0;
+        int quads = 0;
+        int triangles = 0;
+        int textureUploads = 0;
+        int residentTextures = 0;
+    };
+    const Stats& lastFrameStats() const { return m_lastStats; }
+    // Frames a GL texture may go unused before it is dropped.
+    void setTextureIdleFrames(unsigned frames) { m_textureIdleFrames = frames; }
+
+private:
+    struct Vertex {
+        float x, y;
+        uint8_t r, g, b, a;
+        float u, v;
+    };
+    struct CompiledProgram {
+        const ShaderProgram* owner = nullptr;
+        unsigned id = 0;
+        bool ok = false;
+        int mvpLocation = -1;
+        int samplerLocation = -1;
+        int alphaValueLocation = -1;
+        bool hasTexCoord = false;
+        bool hasColor = false;
+        std::unordered_map<std::string, int> locations;
+    };
+    struct GLTexture {
+        const Texture2D* owner = nullptr;
+        unsigned id = 0;
+        unsigned version = 0;
+        bool antiAlias = true;
+        uint64_t lastUsedFrame = 0;
+    };
+    enum class BatchKind { None, Quads, Triangles };
+    struct BatchState {
+        BatchKind kind = BatchKind::None;
+        unsigned texture = 0;
+        CompiledProgram* program = nullptr;
+        unsigned blendSrc = 0;
+        unsigned blendDst = 0;
+        Uniforms uniforms;
+    };
+
+    void flush();
+    void startBatch(BatchKind kind, unsigned texture, CompiledProgram* program, const BlendFunc& blend,
+                    Uniforms&& uniforms);
+    CompiledProgram* compiled(const ShaderProgram* program);
+    CompiledProgram* compile(const ShaderProgram* program);
+    CompiledProgram* standardProgram(const char* name);
+    CompiledProgram* maskProgram(bool textured);
+    unsigned textureId(const Texture2D* texture);
+    unsigned whiteTexture();
+    void applyScissor();
+    void applyStencil();
+    void applyViewport();
+    void evictIdleTextures();
+    Rect designToFrame(const Rect& r) const;
+    GLView* view() const;
+
+    int m_frameWidth = 1280;
+    int m_frameHeight = 720;
+    GLView* m_view = nullptr;
+    Color4F m_clearColor{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_projection[16] = {};
+
+    std::vector<Vertex> m_vertices;
+    BatchState m_batch;
+    unsigned m_vertexBuffer = 0;
+    unsigned m_indexBuffer = 0;
+    int m_indexQuads = 0;
+    unsigned m_boundProgram = 0;
+    unsigned m_boundTexture = 0;
+
+    std::unordered_map<unsigned, CompiledProgram> m_programs;     // by backend handle
+    std::unordered_map<std::string, CompiledProgram> m_internal;  // mask programs
+    std::unordered_map<unsigned, GLTexture> m_textures;           // by backend handle
+    unsigned m_whiteTexture = 0;
+    unsigned m_textureIdleFrames = 600;
+
+    std::vector<Rect> m_scissors;
+    struct StencilLevel {
+        float threshold = 1.0f;
+        bool inverted = false;
+        bool writing = false;
+    };
+    std::vector<StencilLevel> m_stencil;
+    bool m_warnedStencilDepth = false;
+    bool m_warnedRenderTarget = false;
+    int m_renderTargetDepth = 0;
+
+    bool m_inFrame = false;
+    uint64_t m_frame = 0;
+    Stats m_stats;
+    Stats m_lastStats;
+    bool m_captureRequested = false;
+    std::vector<unsigned char> m_capture;
+    int m_captureWidth = 0;
+    int m_captureHeight = 0;
+};
+
+}  // namespace engine

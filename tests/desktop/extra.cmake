@@ -1,0 +1,4 @@
+# The desktop tests draw with OpenGL ES on Mesa's software renderer through
+# SDL's offscreen video driver and play sound through SDL2_mixer's dummy
+# audio driver: no display and no sound card needed.
+target_link_libraries(desktop_tests PRIVATE engine_desktop)
