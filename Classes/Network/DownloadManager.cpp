@@ -117,8 +117,13 @@ std::string DownloadManager::versionRequestUrl(bool forceFullSet) {
     const char* platform = "android";
     if (device == 0 || device == 1) platform = "iphone";
     else if (device == 2) platform = "ipad";
-    std::string root = contentFolder();
-    std::string dataVersion = root.empty() ? std::string() : Utilities::getSHA256WithFile(root + Constants::DB_PATH);
+    // Only a content folder already known has a master database to name; the
+    // first content answer decides where the folder goes.
+    std::string root = engine::UserDefault::getInstance()->getStringForKey(Constants::DLC_ANDROID_WRITEABLE_PATH);
+    if (!root.empty() && root.back() != '/') root += '/';
+    std::string dataVersion;
+    if (!root.empty() && engine::FileUtils::getInstance()->isFileExist(root + Constants::DB_PATH))
+        dataVersion = Utilities::getSHA256WithFile(root + Constants::DB_PATH);
     std::string url = ServerConfig::versionUrl() + version + "/" + platform + ".json" + "?dataversion=" +
                       Utilities::urlEncode(dataVersion) + "&appversion=" +
                       Utilities::urlEncode(Utilities::getBundleVersion());
@@ -168,7 +173,7 @@ void DownloadManager::onDLCRequestComplete(engine::Ref*, const picojson::value& 
     bool hasMaster = member(game, "filename").is<std::string>();
     bool skipAll = m_repair && m_lastCheck;
     uint32_t total = 0;
-    std::string root = contentFolder();
+    std::string root;
 
     if (hasContent) {
         m_files.clear();
@@ -185,8 +190,8 @@ void DownloadManager::onDLCRequestComplete(engine::Ref*, const picojson::value& 
             engine::log(path.empty() ? "rom path = %s" : "sdcard path = %s", path.c_str());
             if (!path.empty() && !engine::FileUtils::getInstance()->isDirectoryExist(path))
                 engine::FileUtils::getInstance()->createDirectory(path);
-            root = contentFolder();
         }
+        root = contentFolder();
         std::string version = text(member(dlc, "version"));
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const picojson::value& e = entries[i];
@@ -215,6 +220,7 @@ void DownloadManager::onDLCRequestComplete(engine::Ref*, const picojson::value& 
         }
     }
     if (hasMaster) {
+        if (root.empty()) root = contentFolder();
         DLCFileData f;
         f.filename = text(member(game, "filename"));
         f.checksum = text(member(game, "checksum"));

@@ -55,9 +55,11 @@ bool noLinkOnTheWay(const std::string& root, const std::string& relative) {
     for (;;) {
         std::size_t slash = relative.find('/', start);
         if (slash == std::string::npos) break;
-        path += relative.substr(start, slash - start + 1);
+        path += relative.substr(start, slash - start);
         struct stat st {};
+        // Without the trailing '/', so lstat looks at a link itself.
         if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;
+        path += '/';
         start = slash + 1;
     }
     struct stat st {};
