@@ -1,0 +1,11 @@
+#include "Others/InquiryLayer.h"
+
+InquiryLayer* InquiryLayer::create() {
+    auto* layer = new InquiryLayer();
+    if (!layer->initWithName("InquiryLayer")) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}

@@ -1,0 +1,12 @@
+#include "Others/ModelChangeLayer.h"
+
+ModelChangeLayer* ModelChangeLayer::create(MODEL_CHANGE_MODE mode) {
+    auto* layer = new ModelChangeLayer();
+    if (!layer->initWithName("ModelChangeLayer")) {
+        delete layer;
+        return nullptr;
+    }
+    layer->m_mode = mode;
+    layer->autorelease();
+    return layer;
+}

@@ -1,0 +1,11 @@
+#include "Others/UserAgreementLayer.h"
+
+UserAgreementLayer* UserAgreementLayer::create() {
+    auto* layer = new UserAgreementLayer();
+    if (!layer->initWithName("UserAgreementLayer")) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
