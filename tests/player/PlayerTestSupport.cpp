@@ -183,7 +183,7 @@ void resetPlayerState() {
     FriendManager::sharedInstance()->removeFriendList();
     FriendManager::sharedInstance()->removeVisitorList();
     PresentManager::sharedInstance()->removePresentList();
-    PlayerFactory::sharedInstance()->initWithJson(picojson::value(picojson::array()));
+    PlayerFactory::sharedInstance()->initWithJson(picojson::value());
     PublicSwitchManager::sharedInstance()->removePublicSwitchList();
     QuestStatusManager::sharedInstance()->setQuestStatusWithJson(picojson::value());
 }
