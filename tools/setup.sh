@@ -11,7 +11,7 @@ PACKAGES=(
   openjdk-17-jdk-headless
   clang-14 libclang-rt-14-dev
   libcurl4-openssl-dev libcpp-httplib-dev
-  curl unzip
+  curl unzip lame
   libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
 )
 
