@@ -1,5 +1,6 @@
 #include "Title/SceneRoad.h"
 
+#include "Misc/DoorEffectLayer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
@@ -10,8 +11,13 @@ void replaceScene(engine::Scene* scene) {
 }
 
 void replaceSceneWithDoor(engine::Scene* scene, DoorKind kind) {
-    (void)kind;
-    replaceScene(scene);
+    if (!scene) return;
+    DoorEffectLayer* door = DoorEffectLayer::sharedInstance();
+    if (!door || door->isRunningDoor()) {
+        replaceScene(scene);
+        return;
+    }
+    door->replaceSceneWithDoor(scene, static_cast<DoorEffectLayer::NextScene>(kind));
 }
 
 }  // namespace SceneRoad

@@ -9,6 +9,11 @@
 #include <string>
 
 #include "Data/SQLiteManager.h"
+#include "Network/NetworkDialog.h"
+#include "Network/NetworkManager.h"
+#include "Network/ServerConfig.h"
+#include "engine/network/FakeHttpBackend.h"
+#include "engine/network/HttpClient.h"
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
@@ -56,6 +61,39 @@ public:
 
     std::string downloadRoot;
     std::unique_ptr<engine::HeadlessApp> app;
+};
+
+// The scripted HTTP back end in the engine's client, the transport reset and
+// pointed at "http://game.test", and the transport's dialogs recorded.
+class FakeServer {
+public:
+    static constexpr const char* kBase = "http://game.test";
+    FakeServer() {
+        backend = std::make_shared<engine::network::FakeHttpBackend>();
+        client()->discardPending();
+        client()->setBackend(backend);
+        NetworkManager::sharedInstance()->resetState();
+        ServerConfig::setBaseUrl(kBase);
+        NetworkDialog::setPresenter([this](const NetworkDialog::Request& d) { dialogs.push_back(d); });
+    }
+    ~FakeServer() {
+        client()->discardPending();
+        client()->setBackend(nullptr);
+        NetworkDialog::setPresenter(nullptr);
+        ServerConfig::setBaseUrl("");
+        NetworkManager::sharedInstance()->resetState();
+    }
+    static engine::network::HttpClient* client() { return engine::network::HttpClient::getInstance(); }
+    // Steps frames until the answers sent so far have been handed over.
+    void deliver(engine::HeadlessApp& app, int maxFrames = 600) {
+        for (int i = 0; i < maxFrames && client()->pendingCount() > 0; ++i) {
+            client()->waitForReady(1, 50);
+            app.stepFrame();
+        }
+        app.stepFrame();
+    }
+    std::shared_ptr<engine::network::FakeHttpBackend> backend;
+    std::vector<NetworkDialog::Request> dialogs;
 };
 
 }  // namespace titletest
