@@ -292,7 +292,10 @@ void DownloadManager::onDLCFileRequestComplete(HttpClient*, HttpResponse* respon
             good = false;
         }
     }
-    if (good && std::rename(temp.c_str(), f.localPath.c_str()) != 0) {
+    // The master database stays under its temporary name until every archive
+    // before it has been unpacked (its own unpack step moves it into place).
+    bool deferred = f.filetype == "DB";
+    if (good && !deferred && std::rename(temp.c_str(), f.localPath.c_str()) != 0) {
         engine::log("DownloadManager: cannot move the download into place");
         good = false;
     }
@@ -362,7 +365,14 @@ void DownloadManager::unzipAllFiles() {
     }
     changeTitleState(5);
     if (!f.isArchive()) {
-        onUnzipCallback(true, std::string());
+        bool ok = true;
+        std::string temp = f.localPath + Constants::DLC_DOWNLOAD_SUFFIX;
+        if (f.filetype == "DB" && engine::FileUtils::getInstance()->isFileExist(temp)) {
+            // Checked once more: the file waited on disk since its download.
+            ok = Utilities::getSHA256WithFile(temp) == f.checksum && std::rename(temp.c_str(), f.localPath.c_str()) == 0;
+            if (!ok) std::remove(temp.c_str());
+        }
+        onUnzipCallback(ok, ok ? std::string() : std::string("cannot install the master database"));
         return;
     }
     std::string root = contentFolder();
@@ -385,7 +395,8 @@ void DownloadManager::finishUnzipOnThread(float) {
     engine::FileUtils::getInstance()->purgeCachedEntries();
     if (!m_unzipResult) {
         engine::log("DownloadManager: unpacking failed: %s", m_lastError.c_str());
-        if (m_unzipIndex >= 0 && m_unzipIndex < static_cast<int>(m_files.size()))
+        if (m_unzipIndex >= 0 && m_unzipIndex < static_cast<int>(m_files.size()) &&
+            m_files[static_cast<std::size_t>(m_unzipIndex)].isArchive())
             std::remove(m_files[static_cast<std::size_t>(m_unzipIndex)].localPath.c_str());
         failInstall(m_lastError);
         return;
