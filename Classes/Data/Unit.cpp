@@ -41,6 +41,34 @@ void setRate(engine::Dictionary* element, int rate) {
     element->setObject(engine::String::create(std::to_string(rate)), "damage_rate");
 }
 
+// A private copy of a form record, made from the same master columns (reals
+// written with enough digits to read back exactly).
+UnitTransformations* copyOf(const UnitTransformations* form) {
+    if (!form) return nullptr;
+    engine::Dictionary* row = engine::Dictionary::create();
+    auto integer = [row](const char* column, int value) {
+        row->setObject(engine::String::create(std::to_string(value)), column);
+    };
+    auto real = [row](const char* column, float value) {
+        row->setObject(engine::String::createWithFormat("%.9g", static_cast<double>(value)), column);
+    };
+    integer("card_id", form->getCardId());
+    integer("transformation_no", form->getTransformationType());
+    row->setObject(engine::String::create(form->getTransFormName()), "name");
+    integer("cardweapon_id", form->getUnitWeaponId());
+    integer("cardprotector_id", form->getUnitProtectorId());
+    integer("attack_point", form->getBaseAttack());
+    integer("defense_point", form->getBaseDefense());
+    integer("attack_limit", form->getAttackLimit());
+    real("move_speed", form->getMoveSpeed());
+    real("attack_speed", form->getAttackSpeed());
+    integer("toughness", form->getToughness());
+    real("kickback", form->getKnockBack());
+    real("reach", form->getReach());
+    real("critical", form->getCritical());
+    return UnitTransformations::createWithDictionary(row);
+}
+
 }  // namespace
 
 Unit* Unit::createWithDictionary(const engine::Dictionary* unitDictionary) {
@@ -147,12 +175,17 @@ void Unit::setStatus() {
     UnitTemplateManager* templates = UnitTemplateManager::sharedInstance();
     UnitTransformationManager* forms = UnitTransformationManager::sharedInstance();
     templates->initWithCardID(m_cardId);
-    forms->initWithCardID(m_cardId);
+    // The unit alters its form records (chips), so it holds copies of its
+    // own; the cached records of the card stay as the master data has them.
+    // Forms missing from the cache are read from the master database first.
+    if (!forms->getTransformationInfo(m_cardId, kUnitTransformVehicle) ||
+        !forms->getTransformationInfo(m_cardId, kUnitTransformRobot))
+        forms->initWithCardID(m_cardId);
 
     UnitTemplate* t = templates->getUnitTemplate(m_cardId);
     UnitRarity* rarity = t ? UnitRarityManager::sharedInstance()->getUnitRarity(t->getRarity()) : nullptr;
-    setVehicleStatus(forms->getTransformationInfo(m_cardId, kUnitTransformVehicle));
-    setRobotStatus(forms->getTransformationInfo(m_cardId, kUnitTransformRobot));
+    setVehicleStatus(copyOf(forms->getTransformationInfo(m_cardId, kUnitTransformVehicle)));
+    setRobotStatus(copyOf(forms->getTransformationInfo(m_cardId, kUnitTransformRobot)));
 
     m_baseCardId = t ? t->getBaseCardID() : 0;
     int64_t maxLevel = static_cast<int64_t>(rarity ? rarity->getlevelLimit() : 0) + 5LL * m_vigilityCount;

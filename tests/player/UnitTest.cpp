@@ -7,6 +7,7 @@
 #include "Data/Player.h"
 #include "Data/Unit.h"
 #include "Data/UnitManager.h"
+#include "Data/UnitTransformationManager.h"
 #include "Data/UnitTransformations.h"
 #include "PlayerTestSupport.h"
 
@@ -223,6 +224,34 @@ TEST_F(PlayerTest, EachUnitOwnsItsFormRecords) {
     EXPECT_NE(fast->getRobotStatus(), slow->getRobotStatus());
     EXPECT_FLOAT_EQ(fast->getRobotStatus()->getMoveSpeed(), 3.0f);
     EXPECT_FLOAT_EQ(slow->getRobotStatus()->getMoveSpeed(), 1.5f);
+    // The cached master record is neither shared nor altered, and the copy
+    // carries every column exactly.
+    UnitTransformations* master = UnitTransformationManager::sharedInstance()->getTransformationInfo(5001, 2);
+    ASSERT_NE(master, nullptr);
+    EXPECT_NE(master, slow->getRobotStatus());
+    EXPECT_FLOAT_EQ(master->getMoveSpeed(), 1.5f);
+    UnitTransformations* copy = slow->getRobotStatus();
+    EXPECT_EQ(copy->getCardId(), master->getCardId());
+    EXPECT_EQ(copy->getTransformationType(), master->getTransformationType());
+    EXPECT_EQ(copy->getTransFormName(), master->getTransFormName());
+    EXPECT_EQ(copy->getUnitWeaponId(), master->getUnitWeaponId());
+    EXPECT_EQ(copy->getUnitProtectorId(), master->getUnitProtectorId());
+    EXPECT_EQ(copy->getBaseAttack(), master->getBaseAttack());
+    EXPECT_EQ(copy->getBaseDefense(), master->getBaseDefense());
+    EXPECT_EQ(copy->getAttackLimit(), master->getAttackLimit());
+    EXPECT_EQ(copy->getAttackSpeed(), master->getAttackSpeed());
+    EXPECT_EQ(copy->getToughness(), master->getToughness());
+    EXPECT_EQ(copy->getKnockBack(), master->getKnockBack());
+    EXPECT_EQ(copy->getReach(), master->getReach());
+    EXPECT_EQ(copy->getCritical(), master->getCritical());
+}
+
+TEST_F(PlayerTest, FormsMissingFromTheCacheAreReadFromTheMasterData) {
+    UnitTransformationManager::sharedInstance()->removeTransformationList();
+    Unit* u = makeUnit("u", 5002, 1, 0);
+    ASSERT_NE(u->getRobotStatus(), nullptr);
+    EXPECT_EQ(u->getRobotStatus()->getBaseAttack(), 350);
+    EXPECT_NE(UnitTransformationManager::sharedInstance()->getTransformationInfo(5002, 1), nullptr);
 }
 
 TEST_F(PlayerTest, ChipCorrectionValueSumsTheChipsOfAnElement) {
