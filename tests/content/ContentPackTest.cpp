@@ -273,10 +273,11 @@ TEST_F(ContentPackTest, EffectsLoadWithTheirPictures) {
         auto animation = ssba::Animation::parse(readAll(inPack(item->name)), &reason);
         ASSERT_NE(animation, nullptr) << item->name << ": " << reason;
         EXPECT_EQ(animation->frameCount(), item->row->integer("frames", 30)) << item->name;
-        ASSERT_EQ(animation->imageNames().size(), 1u);
+        ASSERT_GE(animation->imageNames().size(), 1u);
         std::string folder = item->name.substr(0, item->name.rfind('/') + 1);
         if (item->name.find('/') == std::string::npos) folder.clear();
-        EXPECT_TRUE(fs::is_regular_file(inPack(folder + animation->imageNames()[0]))) << item->name;
+        for (const std::string& image : animation->imageNames())
+            EXPECT_TRUE(fs::is_regular_file(inPack(folder + image))) << item->name << " " << image;
     }
     engine::HeadlessApp app;
     ssba::AnimationPtr data;
@@ -286,6 +287,14 @@ TEST_F(ContentPackTest, EffectsLoadWithTheirPictures) {
     ASSERT_NE(player, nullptr);
     ASSERT_NE(images, nullptr);
     EXPECT_NE(images->getTexture(0), nullptr);
+
+    // The skill cut-in names the pictures the battle replaces while it plays.
+    std::string reason;
+    auto cutin = ssba::Animation::parse(readAll(inPack("dlc/named_ssba/skill_cutin_anime_1.ssba")), &reason);
+    ASSERT_NE(cutin, nullptr) << reason;
+    for (const char* hooked : {"unit.png", "skill_cutin.png", "skill_cutin_name.png", "skill_number.png"})
+        EXPECT_NE(std::find(cutin->imageNames().begin(), cutin->imageNames().end(), hooked), cutin->imageNames().end())
+            << hooked;
 }
 
 TEST_F(ContentPackTest, ParticleDescriptionsLoad) {

@@ -258,11 +258,11 @@ bool Pack::planSounds(std::string* error) {
         return true;
     }
     IdSource ids(m_settings.dbPath);
+    std::set<std::string> seen;  // the first row naming a sound decides it
     for (const TableRow& row : m_tables["sounds"]) {
         std::vector<std::string> values;
         if (!ids.values(row.key("ids"), values, error))
             return fail(error, "sounds.txt:" + std::to_string(row.line) + ": " + (error ? *error : ""));
-        std::set<std::string> seen;
         for (const std::string& v : values) {
             std::string name;
             if (!formatPattern(row.name, {v}, name))
@@ -283,6 +283,7 @@ bool Pack::planSounds(std::string* error) {
 bool Pack::planAnimations(std::string* error) {
     IdSource ids(m_settings.dbPath);
     std::vector<std::string> units;
+    std::set<std::string> effects;  // the first row naming an effect decides it
     for (const TableRow& row : m_tables["animations"]) {
         const std::string where = "animations.txt:" + std::to_string(row.line);
         if (row.name == "motion") {
@@ -304,6 +305,7 @@ bool Pack::planAnimations(std::string* error) {
             std::vector<std::string> names;
             if (!expandRow(pattern, ids, names, error)) return false;
             for (const std::string& name : names) {
+                if (!effects.insert(name).second) continue;
                 Item item;
                 item.kind = Item::Kind::Effect;
                 item.name = name;
@@ -632,32 +634,88 @@ bool Pack::buildUnitMotion(const Item& item, std::vector<Output>& out, std::stri
 bool Pack::buildEffect(const Item& item, std::vector<Output>& out, std::string* error) {
     const TableRow& row = *item.row;
     const int n = std::max(1, std::min(600, row.integer("frames", 30)));
-    int size = std::max(8, std::min(1024, row.integer("size", 128)));
+    const int size = std::max(8, std::min(1024, row.integer("size", 128)));
     const std::string folder = folderOf(item.name), stem = stemOf(item.name);
-    const std::string image = stem + ".png";
+
+    // The pictures: one of the effect's own name, or the list of the row
+    // ("name.png:WxH,..."), for animations whose pictures the game replaces
+    // at run time by name.
+    struct Picture {
+        std::string name;
+        int w, h;
+    };
+    std::vector<Picture> pictures;
+    std::stringstream list(row.key("images"));
+    std::string entry;
+    while (std::getline(list, entry, ',')) {
+        if (entry.empty()) continue;
+        Picture p{entry, size, size};
+        std::size_t colon = entry.find(':');
+        if (colon != std::string::npos) {
+            p.name = entry.substr(0, colon);
+            if (std::sscanf(entry.c_str() + colon + 1, "%dx%d", &p.w, &p.h) != 2 || p.w <= 0 || p.h <= 0 ||
+                p.w > 4096 || p.h > 4096)
+                return fail(error, "animations.txt:" + std::to_string(row.line) + ": bad picture size in " + entry);
+        }
+        if (p.name.empty() || p.name.find('/') != std::string::npos || p.name.find("..") != std::string::npos)
+            return fail(error, "animations.txt:" + std::to_string(row.line) + ": bad picture name " + entry);
+        pictures.push_back(p);
+    }
+    if (pictures.empty()) pictures.push_back({stem + ".png", size, size});
 
     ssba_writer::Animation a;
     a.headerFlags = 0;
     a.fps = 30;
-    a.images = {image};
-    a.parts = {{"root", -1, 0, false, 0}, {"flash", 0, 0, false, 2}};
-    for (int f = 0; f < n; ++f) {
-        const double t = n > 1 ? static_cast<double>(f) / (n - 1) : 0.0;
-        ssba_writer::Record root = partRecord(0, 0, 0, size, size, size / 2, size / 2);
-        root.scaleX = root.scaleY = static_cast<float>(0.6 + 0.6 * t);
-        root.rotation = static_cast<float>(90.0 * t);
-        root.opacity = 255 - roundi(200.0 * t * t);
-        ssba_writer::Record flash = partRecord(1, 0, 0, size, size, size / 2, size / 2);
-        flash.scaleX = flash.scaleY = static_cast<float>(1.3 - 0.5 * t);
-        flash.opacity = roundi(160.0 * (1.0 - t));
-        ssba_writer::Frame frame;
-        frame.records = {root, flash};
-        a.frames.push_back(frame);
+    for (const Picture& p : pictures) a.images.push_back(p.name);
+    if (pictures.size() == 1) {
+        // A burst: the picture growing, turning and fading, with an additive flash.
+        a.parts = {{"root", -1, 0, false, 0}, {"flash", 0, 0, false, 2}};
+        for (int f = 0; f < n; ++f) {
+            const double t = n > 1 ? static_cast<double>(f) / (n - 1) : 0.0;
+            ssba_writer::Record root = partRecord(0, 0, 0, size, size, size / 2, size / 2);
+            root.scaleX = root.scaleY = static_cast<float>(0.6 + 0.6 * t);
+            root.rotation = static_cast<float>(90.0 * t);
+            root.opacity = 255 - roundi(200.0 * t * t);
+            ssba_writer::Record flash = partRecord(1, 0, 0, size, size, size / 2, size / 2);
+            flash.scaleX = flash.scaleY = static_cast<float>(1.3 - 0.5 * t);
+            flash.opacity = roundi(160.0 * (1.0 - t));
+            ssba_writer::Frame frame;
+            frame.records = {root, flash};
+            a.frames.push_back(frame);
+        }
+    } else {
+        // A cut-in: the first picture as the background, the others in a
+        // column, sliding in from the left during the first third.
+        const int count = static_cast<int>(pictures.size());
+        for (int i = 0; i < count; ++i)
+            a.parts.push_back({i == 0 ? std::string("root") : stemOf(pictures[static_cast<std::size_t>(i)].name),
+                               i == 0 ? -1 : 0, i, false, 0});
+        const double slot = 480.0 / std::max(1, count - 1);
+        for (int f = 0; f < n; ++f) {
+            const double t = n > 1 ? static_cast<double>(f) / (n - 1) : 0.0;
+            const double in = std::min(1.0, t * 3.0);
+            ssba_writer::Frame frame;
+            for (int i = 0; i < count; ++i) {
+                const Picture& p = pictures[static_cast<std::size_t>(i)];
+                ssba_writer::Record r = partRecord(i, 0, 0, p.w, p.h, p.w / 2, p.h / 2);
+                if (i > 0) {
+                    const double fit = std::min({1.0, 600.0 / p.w, slot / p.h});
+                    r.scaleX = r.scaleY = static_cast<float>(fit);
+                    r.posX = roundi(-700.0 * (1.0 - in));
+                    r.posY = roundi(-240.0 + slot * (i - 0.5));
+                }
+                r.opacity = t > 0.85 ? roundi(255.0 * (1.0 - t) / 0.15) : 255;
+                frame.records.push_back(r);
+            }
+            a.frames.push_back(frame);
+        }
     }
     out.push_back({packPath(item.name), ssba_writer::write(a)});
-    std::vector<uint8_t> png = encodePng(namedPicture(m_font, folder + image, size, size));
-    if (png.empty()) return fail(error, "cannot encode the picture of " + item.name);
-    out.push_back({packPath(folder + image), std::move(png)});
+    for (const Picture& p : pictures) {
+        std::vector<uint8_t> png = encodePng(namedPicture(m_font, folder + p.name, p.w, p.h));
+        if (png.empty()) return fail(error, "cannot encode the picture of " + item.name);
+        out.push_back({packPath(folder + p.name), std::move(png)});
+    }
     return true;
 }
 
@@ -768,13 +826,19 @@ bool Pack::writeIfChanged(const std::string& path, const std::vector<uint8_t>& b
 
 bool Pack::run(std::string* error) {
     if (!plan(error)) return false;
-    std::set<std::string> written;
+    std::map<std::string, std::vector<uint8_t>> written;  // path -> bytes, to catch rows that disagree
     int changed = 0;
     std::vector<Output> outputs;
     for (const Item& item : m_items) {
         if (!build(item, outputs, error)) return false;
         for (const Output& o : outputs) {
-            if (!written.insert(o.path).second) continue;  // an earlier item made it already
+            auto made = written.find(o.path);
+            if (made != written.end()) {
+                // Two rows may name one file only when they agree on it.
+                if (made->second != o.bytes) return fail(error, o.path + " is made twice with different contents");
+                continue;
+            }
+            written.emplace(o.path, o.bytes);
             std::string why;
             if (writeIfChanged(m_settings.outDir + "/" + o.path, o.bytes, &why)) ++changed;
             else if (!why.empty()) return fail(error, why);
@@ -792,7 +856,7 @@ bool Pack::run(std::string* error) {
         }
         old.close();
         std::string index;
-        for (const std::string& p : written) index += p + "\n";
+        for (const auto& p : written) index += p.first + "\n";
         std::string why;
         writeIfChanged(m_settings.indexPath, bytesOf(index), &why);
         if (!why.empty()) return fail(error, why);
