@@ -2,6 +2,7 @@
 // of frames and prints the node tree of the running scene.
 //
 //   robolane [--frames N] [--headless] [--package-root DIR] [--data-dir DIR]
+//            [--desktop | --offscreen N [--screenshot FILE]]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,10 +17,14 @@
 #include "Platform/GameApplication.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/backend/desktop/DesktopApp.h"
+#include "engine/backend/desktop/SdlMixerAudioBackend.h"
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/host/Host.h"
 #include "engine/host/desktop/DesktopHost.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 namespace {
 
@@ -28,6 +33,10 @@ struct Options {
     bool headless = true;
     std::string packageRoot;
     std::string dataDir;
+    // Desktop back end: a window, or offscreen for a number of frames.
+    bool desktop = false;
+    int offscreenFrames = -1;
+    std::string screenshot;
 };
 
 void printUsage(std::FILE* out) {
@@ -36,7 +45,10 @@ void printUsage(std::FILE* out) {
                  "  --frames N          frames to run (default 120)\n"
                  "  --headless          run without a window (the only back end for now)\n"
                  "  --package-root DIR  packaged content (default: the build's content folder)\n"
-                 "  --data-dir DIR      writable data and host storage (default: the user data folder)\n");
+                 "  --data-dir DIR      writable data and host storage (default: the user data folder)\n"
+                 "  --desktop           run in a window (SDL2, OpenGL ES 2) until it is closed\n"
+                 "  --offscreen N       draw N frames with OpenGL ES without a window, then print the tree\n"
+                 "  --screenshot FILE   with --offscreen: write the last frame to FILE as PNG\n");
 }
 
 bool isDirectory(const std::string& path) {
@@ -70,6 +82,25 @@ int parseOptions(int argc, char** argv, Options& options) {
             return -1;
         } else if (arg == "--headless") {
             options.headless = true;
+            options.desktop = false;
+            options.offscreenFrames = -1;
+        } else if (arg == "--desktop") {
+            options.desktop = true;
+            options.headless = false;
+            options.offscreenFrames = -1;
+        } else if (arg == "--offscreen") {
+            const char* text = value("--offscreen");
+            if (!text) return 2;
+            if (!parseFrames(text, options.offscreenFrames)) {
+                std::fprintf(stderr, "robolane: --offscreen wants a whole number of frames, not \"%s\"\n", text);
+                return 2;
+            }
+            options.headless = false;
+            options.desktop = false;
+        } else if (arg == "--screenshot") {
+            const char* text = value("--screenshot");
+            if (!text) return 2;
+            options.screenshot = text;
         } else if (arg == "--frames") {
             const char* text = value("--frames");
             if (!text) return 2;
@@ -91,7 +122,50 @@ int parseOptions(int argc, char** argv, Options& options) {
             return 2;
         }
     }
+    if (!options.screenshot.empty() && options.offscreenFrames < 0) {
+        std::fprintf(stderr, "robolane: --screenshot goes with --offscreen N\n");
+        return 2;
+    }
     return 0;
+}
+
+// The game on the desktop back end: in a window until it closes, or offscreen
+// for a number of frames. Answers the exit status.
+int runDesktop(const Options& options) {
+    const bool offscreen = options.offscreenFrames >= 0;
+    // Offscreen runs need no sound card (an explicit choice of the caller wins).
+    if (offscreen) setenv("SDL_AUDIODRIVER", "dummy", 0);
+    engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SdlMixerAudioBackend>());
+    engine::DesktopOptions desktopOptions;
+    desktopOptions.offscreen = offscreen;
+    engine::DesktopApp app(desktopOptions);
+    if (!app.init()) {
+        std::fprintf(stderr, "robolane: no desktop display: %s\n", app.lastError().c_str());
+        return 1;
+    }
+    GameApplication game;
+    if (!app.start(&game)) {
+        std::fprintf(stderr, "robolane: the game did not start\n");
+        return 1;
+    }
+    if (!offscreen) {
+        app.run();
+        return 0;
+    }
+    if (options.offscreenFrames > 1) app.runFrames(options.offscreenFrames - 1);
+    if (options.offscreenFrames > 0) {
+        if (!options.screenshot.empty()) app.captureNextFrame();
+        app.runFrames(1);
+    }
+    int status = 0;
+    if (!options.screenshot.empty() && !app.saveScreenshot(options.screenshot)) {
+        std::fprintf(stderr, "robolane: cannot write the screenshot %s\n", options.screenshot.c_str());
+        status = 1;
+    }
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    std::printf("%s", scene ? scene->describe().c_str() : "");
+    std::fflush(stdout);
+    return status;
 }
 
 // The build's content folder, or the "content" folder beside the program.
@@ -130,10 +204,11 @@ int main(int argc, char** argv) {
     if (!options.packageRoot.empty()) files->setPackageRoot(options.packageRoot);
     files->setWritablePath(host.dataFolder());
 
-    engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::RecordingAudioBackend>());
-
     int exitStatus = 0;
-    {
+    if (options.desktop || options.offscreenFrames >= 0) {
+        exitStatus = runDesktop(options);
+    } else {
+        engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::RecordingAudioBackend>());
         engine::HeadlessApp app;
         GameApplication game;
         if (!app.start(&game)) {

@@ -2,3 +2,5 @@
 # SDL's offscreen video driver and play sound through SDL2_mixer's dummy
 # audio driver: no display and no sound card needed.
 target_link_libraries(desktop_tests PRIVATE engine_desktop)
+# The program's offscreen run is tested from here too.
+add_dependencies(desktop_tests robolane)

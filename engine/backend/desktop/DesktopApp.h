@@ -103,7 +103,6 @@ private:
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
     std::unique_ptr<GLRenderer> m_renderer;
-    bool m_videoStarted = false;
     bool m_vsync = false;
     int m_frameWidth = 0;
     int m_frameHeight = 0;
