@@ -47,6 +47,7 @@ TEST(ProgramOffscreen, DrawsFramesAndWritesTheLastOne) {
     const auto& data = image->getData();
     for (std::size_t i = 0; i + 3 < data.size() && !drawn; i += 4) drawn = data[i] || data[i + 1] || data[i + 2];
     EXPECT_TRUE(drawn);
+    engine::AutoreleasePool::getInstance()->clear();
 }
 
 TEST(ProgramOffscreen, RefusesBadOptions) {

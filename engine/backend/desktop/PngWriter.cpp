@@ -1,8 +1,10 @@
 #include "engine/backend/desktop/PngWriter.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 namespace engine {
 
@@ -39,7 +41,8 @@ bool writeRows(std::FILE* file, const unsigned char* rgba, int width, int height
 
 bool writePngFile(const std::string& path, const unsigned char* rgba, int width, int height) {
     if (!rgba || width <= 0 || height <= 0 || path.empty()) return false;
-    std::string temp = path + ".part";
+    // Own temporary name per process: several writers of one path never mix.
+    std::string temp = path + ".part" + std::to_string(static_cast<long>(::getpid()));
     std::FILE* file = std::fopen(temp.c_str(), "wb");
     if (!file) return false;
     bool ok = writeRows(file, rgba, width, height);
