@@ -1,0 +1,186 @@
+// The game's table-view kit: row stores per controller, the default cell, and
+// the scroll bar.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "Misc/DataManager.h"
+#include "Misc/ScrollBar.h"
+#include "Misc/TableViewCell.h"
+#include "Misc/TableViewController.h"
+#include "UiKitTestSupport.h"
+#include "engine/text/LabelTTF.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/TableView.h"
+
+namespace {
+
+class TableKitTest : public uikittest::UiKitTest {};
+
+TEST_F(TableKitTest, TwoListsKeepTheirOwnRows) {
+    auto battleResult = std::make_unique<TableViewController>(engine::Size(300, 60));
+    auto dialogList = std::make_unique<TableViewController>(engine::Size(200, 40));
+    ASSERT_NE(battleResult->getDataManager(), dialogList->getDataManager());
+    for (int id : {11, 12, 13}) battleResult->getDataManager()->AddData(id);
+    dialogList->getDataManager()->AddData(99);
+
+    engine::TableView* first = engine::TableView::create(battleResult.get(), engine::Size(300, 200));
+    engine::TableView* second = engine::TableView::create(dialogList.get(), engine::Size(200, 200));
+    first->setDelegate(battleResult.get());
+    scene->addChild(first);
+    scene->addChild(second);
+    first->reloadData();
+    second->reloadData();
+    EXPECT_EQ(first->getNumberOfCells(), 3u);
+    EXPECT_EQ(second->getNumberOfCells(), 1u);
+
+    // The dialog's list goes first; the result list keeps its rows.
+    second->removeFromParentAndCleanup(true);
+    dialogList.reset();
+    first->reloadData();
+    EXPECT_EQ(first->getNumberOfCells(), 3u);
+    auto* cell = dynamic_cast<TableViewCell*>(first->cellAtIndex(2));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->getLabel()->getString(), "Cell 13");
+    EXPECT_EQ(cell->getContentSize(), engine::Size(300, 60));
+
+    // The controller gone, the table asks nobody.
+    battleResult.reset();
+    first->reloadData();
+    EXPECT_EQ(first->getNumberOfCells(), 0u);
+}
+
+TEST_F(TableKitTest, RemoveAllDataReleasesTheTexts) {
+    DataManager store;
+    engine::String* text = engine::String::create("ロボ");
+    text->retain();
+    unsigned before = text->getReferenceCount();
+    store.AddText(text);
+    store.AddText(nullptr);
+    store.AddData(7);
+    EXPECT_EQ(text->getReferenceCount(), before + 1);
+    EXPECT_EQ(store.getText(0), text);
+    EXPECT_EQ(store.getText(1), nullptr);
+    EXPECT_EQ(store.getData(5), 0);
+    store.removeAllData();
+    EXPECT_EQ(store.getSize(), 0);
+    EXPECT_EQ(store.getTextCount(), 0);
+    EXPECT_EQ(text->getReferenceCount(), before);
+    text->release();
+}
+
+TEST_F(TableKitTest, DefaultCellAndUnhighlight) {
+    TableViewCell* cell = TableViewCell::create();
+    ASSERT_NE(cell->getLabel(), nullptr);
+    EXPECT_EQ(cell->getLabel()->getString(), "");
+    EXPECT_FLOAT_EQ(cell->getLabel()->getFontSize(), 20.0f);
+    cell->addChild(engine::Node::create(), 0, TableViewController::kHighlightTag);
+    TableViewController controller(engine::Size(10, 10));
+    controller.tableCellUnhighlight(nullptr, cell);
+    EXPECT_EQ(cell->getChildByTag(TableViewController::kHighlightTag), nullptr);
+    controller.tableCellUnhighlight(nullptr, nullptr);  // no cell: nothing
+}
+
+// ---- scroll bar ----
+
+class ScrollBarTest : public uikittest::UiKitTest {
+protected:
+    engine::ScrollView* view(const engine::Size& content, engine::ScrollViewDirection direction =
+                                                               engine::ScrollViewDirection::VERTICAL) {
+        engine::ScrollView* v = engine::ScrollView::create(engine::Size(300, 200));
+        v->setDirection(direction);
+        v->setContentSize(content);
+        scene->addChild(v);
+        return v;
+    }
+    static bool finite(engine::Node* node) {
+        const engine::Vec2& p = node->getPosition();
+        const engine::Size& s = node->getContentSize();
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(s.width) && std::isfinite(s.height);
+    }
+};
+
+TEST_F(ScrollBarTest, ShownOnlyWhenTheContentIsAtLeastTheViewAndAlwaysFinite) {
+    struct Case {
+        float content;
+        bool shown;
+    } cases[] = {{0, false}, {100, false}, {200, true}, {800, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        engine::ScrollView* v = view(engine::Size(300, c.content));
+        ScrollBar* bar = ScrollBar::create(v, 1);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->getParent(), v->getContainer());
+        EXPECT_EQ(v->getContainer()->getChildByTag(ScrollBar::kThumbTag), bar);
+        EXPECT_EQ(v->getContainer()->getChildByTag(ScrollBar::kTrackTag), bar->getTrack());
+        EXPECT_EQ(bar->isVisible(), c.shown);
+        EXPECT_EQ(bar->getTrack()->isVisible(), c.shown);
+        v->setContentOffset(engine::Vec2(0, -50));
+        bar->Refresh();
+        EXPECT_TRUE(finite(bar));
+        EXPECT_TRUE(finite(bar->getTrack()));
+        EXPECT_TRUE(std::isfinite(bar->getRatio()));
+        EXPECT_TRUE(std::isfinite(bar->getThumbLength()));
+    }
+}
+
+TEST_F(ScrollBarTest, ThumbFollowsTheOffset) {
+    engine::ScrollView* v = view(engine::Size(300, 800));
+    ScrollBar* bar = ScrollBar::create(v, 1);
+    EXPECT_FLOAT_EQ(bar->getThumbLength(), 50.0f);  // 200 * 200 / 800
+    const float w = misc::getScreenRate(40.5f);
+    EXPECT_EQ(bar->getContentSize(), engine::Size(w * 0.5f, 50.0f));
+    EXPECT_EQ(bar->getTrack()->getContentSize(), engine::Size(w / 1.5f, 800.0f));
+    v->setContentOffset(engine::Vec2(0, -600));  // top end
+    bar->Refresh();
+    EXPECT_FLOAT_EQ(bar->getPositionY(), 600.0f + 150.0f + 25.0f);
+    EXPECT_FLOAT_EQ(bar->getPositionX(), 300.0f - w * 0.5f);
+}
+
+TEST_F(ScrollBarTest, PulledPastTheEndShortensTheThumb) {
+    engine::ScrollView* tall = view(engine::Size(300, 1200));
+    ScrollBar* vertical = ScrollBar::create(tall, 1);
+    tall->setContentOffset(engine::Vec2(0, -1100));  // t = 1.1
+    vertical->RefreshPosition();
+    EXPECT_NEAR(vertical->getRatio(), 1.0f - 1.1f / 100.0f, 1e-5);
+
+    engine::ScrollView* wide = view(engine::Size(1300, 200), engine::ScrollViewDirection::HORIZONTAL);
+    ScrollBar* horizontal = ScrollBar::create(wide, 3);
+    wide->setContentOffset(engine::Vec2(-1100, 0));  // t = 1.1
+    horizontal->RefreshPosition();
+    EXPECT_NEAR(horizontal->getRatio(), 0.9f, 1e-5);
+    horizontal->RefreshScale();
+    EXPECT_NEAR(horizontal->getContentSize().width, horizontal->getThumbLength() * 0.9f, 1e-3);
+}
+
+TEST_F(ScrollBarTest, FadesOutAfterASecondAndComesBackOnScroll) {
+    engine::ScrollView* v = view(engine::Size(300, 800));
+    ScrollBar* bar = ScrollBar::create(v, 1);
+    app.runFor(0.9f);
+    EXPECT_FLOAT_EQ(bar->getScaleX(), 1.0f);
+    app.runFor(0.3f);
+    EXPECT_FLOAT_EQ(bar->getScaleX(), 0.0f);
+    EXPECT_FLOAT_EQ(bar->getScaleY(), 1.0f);
+    bar->Refresh();
+    app.runFor(0.2f);
+    EXPECT_FLOAT_EQ(bar->getScaleX(), 1.0f);
+    app.runFor(2.0f);
+    EXPECT_FLOAT_EQ(bar->getScaleX(), 1.0f);
+}
+
+TEST_F(ScrollBarTest, ControllerRefreshesItsBarOnScroll) {
+    TableViewController controller(engine::Size(300, 100));
+    for (int i = 0; i < 10; ++i) controller.getDataManager()->AddData(i);
+    engine::TableView* table = engine::TableView::create(&controller, engine::Size(300, 200));
+    table->setDelegate(&controller);
+    scene->addChild(table);
+    table->reloadData();
+    ScrollBar* bar = ScrollBar::create(table, 1);
+    controller.setScrollBar(bar);
+    float before = bar->getPositionY();
+    table->setContentOffset(engine::Vec2(0, -400));
+    EXPECT_NE(bar->getPositionY(), before);
+}
+
+}  // namespace
