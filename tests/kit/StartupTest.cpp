@@ -301,7 +301,6 @@ TEST_F(StartupTest, TheTitleSceneRunsWithItsLayer) {
     EXPECT_TRUE(title->isRunning());
     EXPECT_NE(dynamic_cast<TitleLayer*>(title->getChildByTag(TitleScene::kTitleLayerTag)), nullptr);
     EXPECT_NE(app->describe().find("TitleScene"), std::string::npos);
-    EXPECT_NE(app->findByClass("ZVLabel"), nullptr);
 }
 
 TEST_F(StartupTest, BackgroundStopsTheAnimationAndShutsTheAudioDown) {

@@ -30,6 +30,7 @@ public:
         downloadRoot = dataDir + "download/";
         std::filesystem::create_directories(downloadRoot + "Db");
         std::filesystem::copy_file(ROBOLANE_FIXTURE_DB, downloadRoot + "Db/gamedata.db");
+        engine::UserDefault::getInstance()->setStringForKey("dlcAndroidWriteablePath", downloadRoot);
         useDb(downloadRoot + "Db/gamedata.db");
         app = std::make_unique<engine::HeadlessApp>();
         app->setClock(&clock);
