@@ -9,8 +9,8 @@ namespace Constants {
 
 // Default host of the game server. The build's default points nowhere real;
 // the address actually used comes from ServerConfig (settings key
-// "serverBaseUrl", the environment variable ROBOLANE_SERVER_URL or the
-// program's --server option), e.g. the local server "http://127.0.0.1:PORT".
+// "serverBaseUrl", the environment variable ROBOLANE_SERVER_URL or
+// ServerConfig::setBaseUrl), e.g. the local server "http://127.0.0.1:PORT".
 constexpr const char* SERVER_BASE_URL = "http://api.robolane.invalid";
 // The game API, the version documents and the notices page on that host.
 constexpr const char* DOMAIN_URL = "http://api.robolane.invalid/api/";

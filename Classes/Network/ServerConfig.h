@@ -1,7 +1,7 @@
 // Where the server link goes: the game API, the version documents and the
 // notices page, all on one host. The host defaults to the build's constant
 // and can be overridden by the settings key "serverBaseUrl", the environment
-// variable ROBOLANE_SERVER_URL or setBaseUrl (the program's --server option).
+// variable ROBOLANE_SERVER_URL or setBaseUrl (for a command-line option).
 #pragma once
 
 #include <string>

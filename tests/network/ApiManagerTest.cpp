@@ -47,6 +47,7 @@ protected:
         caller->release();
         api()->resetForTests();
         UnitManager::sharedInstance()->removeUnitList();
+        engine::AutoreleasePool::getInstance()->clear();
         NetFixture::TearDown();
     }
     engine::SEL_CallFunc done() { return engine::callfunc_selector(&Caller::done); }

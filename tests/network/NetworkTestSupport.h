@@ -117,6 +117,7 @@ protected:
         DownloadManager::setTitleHooks({});
         if (receiver) receiver->release();
         engine::Director::getInstance()->getScheduler()->drainMainThreadQueue();
+        engine::AutoreleasePool::getInstance()->clear();
         engine::Clock::setCurrent(nullptr);
         engine::UserDefault::getInstance()->setFilePath(std::string());
         engine::host::Host::setCurrent(nullptr);
