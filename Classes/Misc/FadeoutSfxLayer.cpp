@@ -65,13 +65,15 @@ void FadeoutSfxLayer::onScreenCovered() {
 void FadeoutSfxLayer::onActionFinished() {
     if (m_finished) return;
     m_finished = true;
-    retain();  // alive until the callback has returned
+    // Alive until the end of the frame: the callback, and a second hide()
+    // made in the same frame, still find the layer.
+    retain();
+    autorelease();
     setTouchEnabled(false);
     if (m_white) m_white->stopAllActions();
     removeFromParentAndCleanup(true);
     engine::Ref* target = m_finishedTarget.get();
     if (target && m_finishedSelector) (target->*m_finishedSelector)();
-    release();
 }
 
 void FadeoutSfxLayer::hide() { onActionFinished(); }

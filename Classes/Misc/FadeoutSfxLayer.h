@@ -5,8 +5,9 @@
 //
 // hide() ends the flash at once, like its natural end, and does nothing once
 // the flash has ended, so the finished callback runs exactly once. The layer
-// is freed after its end: keep a WeakRef to it, or use hideCurrent(), when
-// hiding later.
+// stays alive until the end of the frame in which the flash ended and is
+// freed after that: keep a WeakRef to it, or use hideCurrent(), when hiding
+// in a later frame.
 #pragma once
 
 #include "engine/base/Ref.h"

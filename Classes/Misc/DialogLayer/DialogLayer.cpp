@@ -7,6 +7,7 @@
 #include "Misc/WebViewLayer.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
+#include "Network/ServerConfig.h"
 #include "Platform/StoreKitForAndroid.h"
 #include "Platform/Utilities.h"
 #include "Title/TitleScene.h"
@@ -395,8 +396,9 @@ void DialogLayer::onMissionButtonClick() {
 void DialogLayer::onNewsButtonClick() {
     if (!beginHandler()) return;
     misc::playSe(kAgreeSe);
+    const std::string url = hooks().newsUrl.empty() ? ServerConfig::notificationUrl() : hooks().newsUrl;
     WebViewLayer* window =
-        WebViewLayer::create(hooks().newsUrl, "", engine::Vec2(misc::getScreenWD(0.5f), misc::getScreenHT(0.5f)),
+        WebViewLayer::create(url, "", engine::Vec2(misc::getScreenWD(0.5f), misc::getScreenHT(0.5f)),
                              engine::Size(misc::getScreenWD(0.7f), misc::getScreenHT(0.52f)), true);
     if (window) addChild(window, 3);
 }

@@ -81,7 +81,8 @@ public:
         std::function<engine::Scene*()> missionScene;
         // Tutorial events (default: none delivered).
         std::function<void(const std::string&)> tutorialEvent;
-        // The notices page of the news button.
+        // The notices page of the news button; empty: the configured
+        // server's notices page.
         std::string newsUrl;
     };
     static Hooks& hooks();
