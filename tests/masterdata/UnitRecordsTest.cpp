@@ -53,7 +53,7 @@ TEST_F(UnitRecordsTest, TemplatesCarryTheCardRowSkillsAndAttackElements) {
     ASSERT_EQ(elements->count(), 2u);
     auto* first = static_cast<engine::Dictionary*>(elements->objectAtIndex(0));
     EXPECT_EQ(first->valueForKey("element_id")->getString(), "2");
-    EXPECT_FLOAT_EQ(first->valueForKey("damage_rate")->floatValue(), 1.5f);
+    EXPECT_FLOAT_EQ(first->valueForKey("damage_rate")->floatValue(), 150.0f);
 
     // A customised card of an odd line has no attack-element rows: an empty set.
     UnitTemplate* plain = templates()->getUnitTemplate(1012);

@@ -150,8 +150,8 @@ inline bool buildLarge(const std::string& schemaPath, const std::string& outPath
             std::string name = std::string(kHeads[u % 8]) + std::to_string(u) + "・" + kTails[u % 5];
             card.i(1, id).i(2, base).t(3, name).i(4, 1 + u % 6).i(5, 1 + u % 3).i(6, 1 + u % 5).i(7, 800 + u % 900)
                 .i(8, 5 + u % 30).step();
-            element.i(1, id).i(2, 1 + u % 5).r(3, 1.5).step();
-            element.i(1, id).i(2, 1 + (u + 1) % 5).r(3, 0.5).step();
+            element.i(1, id).i(2, 1 + u % 5).i(3, 150).step();
+            element.i(1, id).i(2, 1 + (u + 1) % 5).i(3, 50).step();
             for (int f = 1; f <= 2; ++f) {
                 form.i(1, id).i(2, f).t(3, name + (f == 1 ? "・ビークル" : "・ロボ")).i(4, 100 + u % 50).i(5, 200 + u % 50)
                     .i(6, 100 + u % 400).i(7, 50 + u % 300).i(8, 99999).r(9, f == 1 ? 2.5 : 1.25).r(10, 1.5).i(11, 10)
