@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace engine {
 
@@ -35,7 +36,12 @@ String* String::createWithFormat(const char* format, ...) {
 
 int String::intValue() const {
     if (m_text.empty()) return 0;
-    return std::atoi(m_text.c_str());
+    // Saturates: numbers beyond 32 bits (long digit strings from JSON) read as
+    // the nearest int instead of wrapping.
+    long long n = std::strtoll(m_text.c_str(), nullptr, 10);
+    if (n > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (n < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(n);
 }
 
 unsigned String::uintValue() const {

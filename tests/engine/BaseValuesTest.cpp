@@ -56,7 +56,10 @@ TEST(DictionaryTest, IntegerKeysAndExactKinds) {
 TEST(StringTest, Conversions) {
     struct Case { const char* text; int i; float f; bool b; };
     const Case cases[] = {{"", 0, 0.0f, false}, {"12", 12, 12.0f, true}, {"-3", -3, -3.0f, true},
-                          {"2.5", 2, 2.5f, true}, {"0", 0, 0.0f, false}, {"abc", 0, 0.0f, true}};
+                          {"2.5", 2, 2.5f, true}, {"0", 0, 0.0f, false}, {"abc", 0, 0.0f, true},
+                          {"100000000000000000000", 2147483647, 1e20f, true},
+                          {"-4294967296", -2147483647 - 1, -4294967296.0f, true},
+                          {"4294967297", 2147483647, 4294967297.0f, true}};
     for (const auto& c : cases) {
         String s(c.text);
         EXPECT_EQ(s.intValue(), c.i) << c.text;
