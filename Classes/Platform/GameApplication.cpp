@@ -5,18 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Data/CommandSkillTemplateManager.h"
-#include "Data/ForceChipTemplateManager.h"
-#include "Data/ItemTemplateManager.h"
-#include "Data/QuestManager.h"
-#include "Data/SkillLevelupDataManager.h"
-#include "Data/UnitEvolutionDataManager.h"
-#include "Data/UnitLevelupDataManager.h"
-#include "Data/UnitRarityManager.h"
-#include "Data/UnitSkillDataManager.h"
-#include "Data/UnitTemplateManager.h"
-#include "Data/UnitTransformationManager.h"
-#include "Data/WeaponTemplateManager.h"
+#include "Data/MasterDataLoader.h"
 #include "Misc/misc.h"
 #include "Platform/Constants.h"
 #include "Platform/GameHostEvents.h"
@@ -130,18 +119,7 @@ bool GameApplication::applicationDidFinishLaunching() {
 
     TitleScene* title = TitleScene::create();
 
-    SkillLevelupDataManager::sharedInstance()->initWithDB();
-    UnitSkillDataManager::sharedInstance()->initWithDB();
-    CommandSkillTemplateManager::sharedInstance()->initWithDB();
-    UnitRarityManager::sharedInstance()->initWithDB();
-    UnitTemplateManager::sharedInstance()->initWithDB();
-    UnitTransformationManager::sharedInstance()->initWithDB();
-    UnitLevelupDataManager::sharedInstance()->initWithDB();
-    UnitEvolutionDataManager::sharedInstance()->initWithDB();
-    ForceChipTemplateManager::sharedInstance()->initWithDB();
-    WeaponTemplateManager::sharedInstance()->initWithDB();
-    ItemTemplateManager::sharedInstance()->initWithDB();
-    QuestManager::sharedInstance()->initWithDB();
+    MasterDataLoader::loadAll();
 
     std::string root = Utilities::getDeviceDLCWriteablePath();
     if (root.empty()) {

@@ -5,19 +5,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "Data/CommandSkillTemplateManager.h"
-#include "Data/ForceChipTemplateManager.h"
-#include "Data/ItemTemplateManager.h"
-#include "Data/QuestManager.h"
+#include "Data/MasterDataLoader.h"
 #include "Data/SQLiteManager.h"
-#include "Data/SkillLevelupDataManager.h"
-#include "Data/UnitEvolutionDataManager.h"
-#include "Data/UnitLevelupDataManager.h"
-#include "Data/UnitRarityManager.h"
-#include "Data/UnitSkillDataManager.h"
-#include "Data/UnitTemplateManager.h"
-#include "Data/UnitTransformationManager.h"
-#include "Data/WeaponTemplateManager.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "tools/masterdb/MasterDbBuilder.h"
@@ -67,18 +56,7 @@ void useDb(const std::string& path) { SQLiteManager::sharedInstance()->setDataba
 void useFixture() { useDb(liveDbPath()); }
 
 void loadAllManagers() {
-    SkillLevelupDataManager::sharedInstance()->initWithDB();
-    UnitSkillDataManager::sharedInstance()->initWithDB();
-    CommandSkillTemplateManager::sharedInstance()->initWithDB();
-    UnitRarityManager::sharedInstance()->initWithDB();
-    UnitTemplateManager::sharedInstance()->initWithDB();
-    UnitTransformationManager::sharedInstance()->initWithDB();
-    UnitLevelupDataManager::sharedInstance()->initWithDB();
-    UnitEvolutionDataManager::sharedInstance()->initWithDB();
-    ForceChipTemplateManager::sharedInstance()->initWithDB();
-    WeaponTemplateManager::sharedInstance()->initWithDB();
-    ItemTemplateManager::sharedInstance()->initWithDB();
-    QuestManager::sharedInstance()->initWithDB();
+    MasterDataLoader::loadAll();
     engine::AutoreleasePool::getInstance()->clear();
 }
 
