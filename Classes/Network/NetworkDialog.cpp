@@ -1,14 +1,25 @@
 #include "Network/NetworkDialog.h"
 
+#include "Misc/DialogLayer/DialogLayer.h"
 #include "engine/base/Log.h"
+#include "engine/base/Values.h"
+#include "engine/scene/Director.h"
 
 namespace NetworkDialog {
 
 namespace {
 
-// Until the dialog layer is wired in, a dialog is written to the log only.
+// The game's dialog layer on the running scene.
 void defaultPresenter(const Request& request) {
     engine::log("NetworkDialog::show kind %d: %s", request.kind, request.text.c_str());
+    engine::Vec2 position = request.position;
+    if (request.atScreenCentre) {
+        engine::Size win = engine::Director::getInstance()->getWinSize();
+        position = engine::Vec2(win.width * 0.5f, win.height * 0.5f);
+    }
+    engine::String* window = request.window.empty() ? nullptr : engine::String::create(request.window);
+    DialogLayer::showDialog(request.text, position, request.kind, request.agreeTarget.get(), request.agreeSelector,
+                            request.disagreeTarget.get(), request.disagreeSelector, window, false);
 }
 
 Presenter& presenter() {

@@ -118,6 +118,8 @@ protected:
         if (receiver) receiver->release();
         engine::Director::getInstance()->getScheduler()->drainMainThreadQueue();
         engine::AutoreleasePool::getInstance()->clear();
+        engine::Director::getInstance()->reset();  // scenes a case ran (title, dialogs) go
+        engine::AutoreleasePool::getInstance()->clear();
         engine::Clock::setCurrent(nullptr);
         engine::UserDefault::getInstance()->setFilePath(std::string());
         engine::host::Host::setCurrent(nullptr);

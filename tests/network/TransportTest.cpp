@@ -5,7 +5,9 @@
 #include "Network/NetworkConstants.h"
 #include "Network/NetworkTexts.h"
 #include "Platform/Utilities.h"
+#include "Misc/DialogLayer/DialogLayer.h"
 #include "Title/TitleScene.h"
+#include "engine/scene/Scene.h"
 #include "engine/base/Log.h"
 #include "engine/host/Digest.h"
 
@@ -366,4 +368,17 @@ TEST_F(TransportTest, SuccessfulDownloadWithStatus201ReachesItsCompletion) {
     EXPECT_EQ(readFile(temp), "payload");
     EXPECT_FLOAT_EQ(client()->getProgressOfDownload(), 1.0f);
     EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(TransportTest, DefaultPresenterPutsADialogLayerOnTheRunningScene) {
+    NetworkDialog::setPresenter(nullptr);
+    auto* director = engine::Director::getInstance();
+    director->runWithScene(engine::Scene::create());
+    director->mainLoop(0.0f);
+    ASSERT_NE(director->getRunningScene(), nullptr);
+    net()->showErrorDialog(nullptr, "テスト", receiver, engine::callfunc_selector(&Receiver::onOk));
+    int dialogs = 0;
+    for (engine::Node* child : director->getRunningScene()->getChildren())
+        if (dynamic_cast<DialogLayer*>(child)) ++dialogs;
+    EXPECT_EQ(dialogs, 1);
 }
