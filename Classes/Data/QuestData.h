@@ -3,9 +3,10 @@
 
 #include <string>
 
+#include "Data/QuestKeyedRecord.h"
 #include "engine/base/Values.h"
 
-class QuestData : public engine::Ref {
+class QuestData : public QuestKeyedRecord {
 public:
     // Autoreleased record of the row, or null when the initialiser fails.
     static QuestData* createWithDictionary(const engine::Dictionary* row);
@@ -14,12 +15,6 @@ public:
     // An empty row leaves every field at its default.
     virtual bool initWithDictionary(const engine::Dictionary* row);
 
-    virtual unsigned getQuestCategoryId() const { return m_questCategoryId; }
-    virtual const std::string& getCategoryType() const { return m_categoryType; }
-    virtual unsigned getCategoryId() const { return m_categoryId; }
-    virtual unsigned getAreaNo() const { return m_areaNo; }
-    virtual unsigned getStageNo() const { return m_stageNo; }
-    virtual unsigned getQuestNo() const { return m_questNo; }
     virtual unsigned getQuestLevel() const { return m_questLevel; }
     virtual const std::string& getName() const { return m_name; }
     virtual int getBgName() const { return m_bgName; }
@@ -35,12 +30,6 @@ public:
     void setIsAllCleared(bool cleared) { m_isAllCleared = cleared; }
 
 protected:
-    unsigned m_questCategoryId = 0;
-    std::string m_categoryType;
-    unsigned m_categoryId = 0;
-    unsigned m_areaNo = 0;
-    unsigned m_stageNo = 0;
-    unsigned m_questNo = 0;
     unsigned m_questLevel = 0;
     std::string m_name;
     int m_bgName = 0;

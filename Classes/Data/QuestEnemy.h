@@ -3,9 +3,10 @@
 
 #include <string>
 
+#include "Data/QuestKeyedRecord.h"
 #include "engine/base/Values.h"
 
-class QuestEnemy : public engine::Ref {
+class QuestEnemy : public QuestKeyedRecord {
 public:
     // Autoreleased record of the row, or null when the initialiser fails.
     static QuestEnemy* createWithDictionary(const engine::Dictionary* row);
@@ -14,12 +15,6 @@ public:
     // An empty row leaves every field at its default.
     virtual bool initWithDictionary(const engine::Dictionary* row);
 
-    virtual unsigned getQuestCategoryId() const { return m_questCategoryId; }
-    virtual const std::string& getCategoryType() const { return m_categoryType; }
-    virtual unsigned getCategoryId() const { return m_categoryId; }
-    virtual unsigned getAreaNo() const { return m_areaNo; }
-    virtual unsigned getStageNo() const { return m_stageNo; }
-    virtual unsigned getQuestNo() const { return m_questNo; }
     virtual unsigned getQuestGradeId() const { return m_questGradeId; }
     virtual unsigned getWaveNo() const { return m_waveNo; }
     virtual float getSortieTime() const { return m_sortieTime; }
@@ -33,12 +28,6 @@ public:
     virtual int getProtectorId() const { return m_protectorId; }
 
 protected:
-    unsigned m_questCategoryId = 0;
-    std::string m_categoryType;
-    unsigned m_categoryId = 0;
-    unsigned m_areaNo = 0;
-    unsigned m_stageNo = 0;
-    unsigned m_questNo = 0;
     unsigned m_questGradeId = 0;
     unsigned m_waveNo = 0;
     float m_sortieTime = 0.0f;

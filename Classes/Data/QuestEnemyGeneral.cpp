@@ -17,12 +17,7 @@ QuestEnemyGeneral::~QuestEnemyGeneral() = default;
 
 bool QuestEnemyGeneral::initWithDictionary(const engine::Dictionary* row) {
     if (MasterRow::isEmpty(row)) return true;
-    m_questCategoryId = MasterRow::readUnsigned(row, "questcategory_id");
-    m_categoryType = MasterRow::readText(row, "category_type");
-    m_categoryId = MasterRow::readUnsigned(row, "category_id");
-    m_areaNo = MasterRow::readUnsigned(row, "area_no");
-    m_stageNo = MasterRow::readUnsigned(row, "stage_no");
-    m_questNo = MasterRow::readUnsigned(row, "quest_no");
+    readQuestKeys(row);
     m_generalNo = MasterRow::readUnsigned(row, "enemygeneral_no");
     m_enemyGeneralLifePoint = MasterRow::readUnsigned(row, "enemygeneral_life_point");
     m_enemyGeneralPosition = MasterRow::readFloat(row, "enemygeneral_position");
