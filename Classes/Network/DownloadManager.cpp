@@ -17,6 +17,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/ZipUtils.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/GLView.h"
 #include "engine/scene/Scheduler.h"
 
 namespace fs = std::filesystem;
@@ -117,6 +118,15 @@ std::string DownloadManager::versionRequestUrl(bool forceFullSet) {
     const char* platform = "android";
     if (device == 0 || device == 1) platform = "iphone";
     else if (device == 2) platform = "ipad";
+    // Small tablets use the phone set: without it on the device, fetch the full set.
+    if (device == 1) {
+        engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+        std::string folder = engine::UserDefault::getInstance()->getStringForKey(Constants::DLC_ANDROID_WRITEABLE_PATH);
+        if (!folder.empty() && folder.back() == '/') folder.pop_back();
+        if (view && view->getFrameSize().width <= 1024 &&
+            !engine::FileUtils::getInstance()->isDirectoryExist(folder + "/iphone"))
+            version = Constants::DLC_VERSION_DEFAULT_VALUE;
+    }
     // Only a content folder already known has a master database to name; the
     // first content answer decides where the folder goes.
     std::string root = engine::UserDefault::getInstance()->getStringForKey(Constants::DLC_ANDROID_WRITEABLE_PATH);
