@@ -194,6 +194,7 @@ void GLRenderer::applyViewport() {
     m_projection[12] = -1.0f;
     m_projection[13] = -1.0f;
     m_projection[15] = 1.0f;
+    ++m_projectionSerial;
 }
 
 void GLRenderer::beginFrame() {
@@ -205,6 +206,8 @@ void GLRenderer::beginFrame() {
     m_vertices.clear();
     m_boundProgram = 0;
     m_boundTexture = 0;
+    m_blendSrc = m_blendDst = ~0u;
+    m_attributeLayout = -1;
 
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
@@ -428,44 +431,69 @@ void GLRenderer::flush() {
         glUseProgram(cp->id);
         m_boundProgram = cp->id;
     }
-    if (cp->mvpLocation >= 0) glUniformMatrix4fv(cp->mvpLocation, 1, GL_FALSE, m_projection);
-    if (cp->samplerLocation >= 0) glUniform1i(cp->samplerLocation, 0);
+    if (cp->mvpLocation >= 0 && cp->projectionSerial != m_projectionSerial) {
+        glUniformMatrix4fv(cp->mvpLocation, 1, GL_FALSE, m_projection);
+        cp->projectionSerial = m_projectionSerial;
+    }
+    if (cp->samplerLocation >= 0 && !cp->samplerSet) {
+        glUniform1i(cp->samplerLocation, 0);
+        cp->samplerSet = true;
+    }
     const bool maskThreshold = !m_stencil.empty() && m_stencil.back().writing && m_stencil.back().threshold < 1.0f;
-    if (cp->alphaValueLocation >= 0 && maskThreshold) glUniform1f(cp->alphaValueLocation, m_stencil.back().threshold);
+    if (cp->alphaValueLocation >= 0 && maskThreshold && cp->alphaValue != m_stencil.back().threshold) {
+        cp->alphaValue = m_stencil.back().threshold;
+        glUniform1f(cp->alphaValueLocation, cp->alphaValue);
+    }
     for (const auto& u : m_batch.uniforms.ints) {
+        auto known = cp->values.ints.find(u.first);
+        if (known != cp->values.ints.end() && known->second == u.second) continue;
         auto it = cp->locations.find(u.first);
         if (it != cp->locations.end() && it->second >= 0) glUniform1i(it->second, u.second);
+        cp->values.ints[u.first] = u.second;
     }
     for (const auto& u : m_batch.uniforms.floats) {
+        auto known = cp->values.floats.find(u.first);
+        if (known != cp->values.floats.end() && known->second == u.second) continue;
         auto it = cp->locations.find(u.first);
         if (it != cp->locations.end() && it->second >= 0) glUniform1f(it->second, u.second);
+        cp->values.floats[u.first] = u.second;
     }
     if (m_batch.texture && m_boundTexture != m_batch.texture) {
         glBindTexture(GL_TEXTURE_2D, m_batch.texture);
         m_boundTexture = m_batch.texture;
     }
-    glBlendFunc(m_batch.blendSrc, m_batch.blendDst);
+    if (m_blendSrc != m_batch.blendSrc || m_blendDst != m_batch.blendDst) {
+        glBlendFunc(m_batch.blendSrc, m_batch.blendDst);
+        m_blendSrc = m_batch.blendSrc;
+        m_blendDst = m_batch.blendDst;
+    }
 
+    // One stream buffer; the attribute pointers refer to it by name, so they
+    // hold across refills and only change with the program's attributes.
     glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(Vertex)), m_vertices.data(),
                  GL_STREAM_DRAW);
-    const GLsizei stride = sizeof(Vertex);
-    glEnableVertexAttribArray(ShaderProgram::kVertexAttribPosition);
-    glVertexAttribPointer(ShaderProgram::kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
-    if (cp->hasColor) {
-        glEnableVertexAttribArray(ShaderProgram::kVertexAttribColor);
-        glVertexAttribPointer(ShaderProgram::kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<const void*>(offsetof(Vertex, r)));
-    } else {
-        glDisableVertexAttribArray(ShaderProgram::kVertexAttribColor);
-    }
-    if (cp->hasTexCoord) {
-        glEnableVertexAttribArray(ShaderProgram::kVertexAttribTexCoords);
-        glVertexAttribPointer(ShaderProgram::kVertexAttribTexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(Vertex, u)));
-    } else {
-        glDisableVertexAttribArray(ShaderProgram::kVertexAttribTexCoords);
+    const int layout = (cp->hasColor ? 1 : 0) | (cp->hasTexCoord ? 2 : 0);
+    if (layout != m_attributeLayout) {
+        const GLsizei stride = sizeof(Vertex);
+        glEnableVertexAttribArray(ShaderProgram::kVertexAttribPosition);
+        glVertexAttribPointer(ShaderProgram::kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offsetof(Vertex, x)));
+        if (cp->hasColor) {
+            glEnableVertexAttribArray(ShaderProgram::kVertexAttribColor);
+            glVertexAttribPointer(ShaderProgram::kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                  reinterpret_cast<const void*>(offsetof(Vertex, r)));
+        } else {
+            glDisableVertexAttribArray(ShaderProgram::kVertexAttribColor);
+        }
+        if (cp->hasTexCoord) {
+            glEnableVertexAttribArray(ShaderProgram::kVertexAttribTexCoords);
+            glVertexAttribPointer(ShaderProgram::kVertexAttribTexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offsetof(Vertex, u)));
+        } else {
+            glDisableVertexAttribArray(ShaderProgram::kVertexAttribTexCoords);
+        }
+        m_attributeLayout = layout;
     }
 
     if (m_batch.kind == BatchKind::Quads) {

@@ -97,6 +97,11 @@ private:
         bool hasTexCoord = false;
         bool hasColor = false;
         std::unordered_map<std::string, int> locations;
+        // What the GL program holds now (uniform values stay with a program).
+        uint64_t projectionSerial = 0;
+        bool samplerSet = false;
+        float alphaValue = -1.0f;
+        Uniforms values;
     };
     struct GLTexture {
         const Texture2D* owner = nullptr;
@@ -144,6 +149,10 @@ private:
     int m_indexQuads = 0;
     unsigned m_boundProgram = 0;
     unsigned m_boundTexture = 0;
+    unsigned m_blendSrc = ~0u;
+    unsigned m_blendDst = ~0u;
+    int m_attributeLayout = -1;
+    uint64_t m_projectionSerial = 0;
 
     std::unordered_map<unsigned, CompiledProgram> m_programs;     // by backend handle
     std::unordered_map<std::string, CompiledProgram> m_internal;  // mask programs
