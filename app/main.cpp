@@ -3,6 +3,7 @@
 //
 //   robolane [--frames N] [--headless] [--package-root DIR] [--data-dir DIR]
 //            [--desktop | --offscreen N [--screenshot FILE]]
+//            [--server URL] [--press-start] [--stop-at SCENE] [--frame-sleep-ms N]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,16 @@
 #include <memory>
 #include <string>
 
+#include <cxxabi.h>
+
+#include <chrono>
+#include <thread>
+#include <typeinfo>
+
+#include "Network/ServerConfig.h"
 #include "Platform/GameApplication.h"
+#include "Title/StandInLayer.h"
+#include "Title/TitleScene.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/backend/desktop/DesktopApp.h"
@@ -37,6 +47,12 @@ struct Options {
     bool desktop = false;
     int offscreenFrames = -1;
     std::string screenshot;
+    // Headless runs against a game server: its address, pressing the title's
+    // start button once it shows, stopping at a scene, real time per frame.
+    std::string server;
+    bool pressStart = false;
+    std::string stopAt;
+    int frameSleepMs = 0;
 };
 
 void printUsage(std::FILE* out) {
@@ -48,7 +64,11 @@ void printUsage(std::FILE* out) {
                  "  --data-dir DIR      writable data and host storage (default: the user data folder)\n"
                  "  --desktop           run in a window (SDL2, OpenGL ES 2) until it is closed\n"
                  "  --offscreen N       draw N frames with OpenGL ES without a window, then print the tree\n"
-                 "  --screenshot FILE   with --offscreen: write the last frame to FILE as PNG\n");
+                 "  --screenshot FILE   with --offscreen: write the last frame to FILE as PNG\n"
+                 "  --server URL        game server address (\"http://host:port\")\n"
+                 "  --press-start       press the title's start button whenever it shows\n"
+                 "  --stop-at SCENE     stop once the running scene is SCENE (exit status 3 if never)\n"
+                 "  --frame-sleep-ms N  wait N ms after every headless frame (network answers need time)\n");
 }
 
 bool isDirectory(const std::string& path) {
@@ -106,6 +126,23 @@ int parseOptions(int argc, char** argv, Options& options) {
             if (!text) return 2;
             if (!parseFrames(text, options.frames)) {
                 std::fprintf(stderr, "robolane: --frames wants a whole number of frames, not \"%s\"\n", text);
+                return 2;
+            }
+        } else if (arg == "--server") {
+            const char* text = value("--server");
+            if (!text) return 2;
+            options.server = text;
+        } else if (arg == "--press-start") {
+            options.pressStart = true;
+        } else if (arg == "--stop-at") {
+            const char* text = value("--stop-at");
+            if (!text) return 2;
+            options.stopAt = text;
+        } else if (arg == "--frame-sleep-ms") {
+            const char* text = value("--frame-sleep-ms");
+            if (!text) return 2;
+            if (!parseFrames(text, options.frameSleepMs) || options.frameSleepMs > 1000) {
+                std::fprintf(stderr, "robolane: --frame-sleep-ms wants 0 to 1000, not \"%s\"\n", text);
                 return 2;
             }
         } else if (arg == "--package-root") {
@@ -184,6 +221,47 @@ std::string defaultPackageRoot(const char* argv0) {
     return std::string();
 }
 
+// The name of the running scene: the screen a stand-in shows, or its class.
+std::string runningSceneName() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (!scene) return std::string();
+    for (engine::Node* child : scene->getChildren()) {
+        if (auto* standIn = dynamic_cast<StandInLayer*>(child)) return standIn->getName();
+    }
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(*scene).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : typeid(*scene).name();
+    std::free(name);
+    return out;
+}
+
+// Runs the headless frames; answers the exit status.
+int runHeadlessFrames(engine::HeadlessApp& app, const Options& options) {
+    const TitleLayer* pressed = nullptr;
+    for (int frame = 0; frame < options.frames; ++frame) {
+        app.stepFrame();
+        if (options.frameSleepMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.frameSleepMs));
+        std::string name = runningSceneName();
+        if (!options.stopAt.empty() && name == options.stopAt) {
+            std::fprintf(stderr, "robolane: reached %s after %d frames\n", name.c_str(), frame + 1);
+            return 0;
+        }
+        if (options.pressStart) {
+            TitleLayer* title = TitleLayer::runningInstance();
+            if (title && title != pressed && title->getState() == kLoadingStateReady && title->getStartButton()) {
+                pressed = title;
+                title->onGotoMypage();
+            }
+        }
+    }
+    if (!options.stopAt.empty()) {
+        std::fprintf(stderr, "robolane: %s not reached in %d frames (running: %s)\n", options.stopAt.c_str(),
+                     options.frames, runningSceneName().c_str());
+        return 3;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,6 +278,8 @@ int main(int argc, char** argv) {
     engine::host::DesktopHost host(options.dataDir);
     engine::host::Host::setCurrent(&host);
 
+    if (!options.server.empty()) ServerConfig::setBaseUrl(options.server);
+
     auto* files = engine::FileUtils::getInstance();
     if (!options.packageRoot.empty()) files->setPackageRoot(options.packageRoot);
     files->setWritablePath(host.dataFolder());
@@ -215,8 +295,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "robolane: the game did not start\n");
             exitStatus = 1;
         } else {
-            app.runFrames(options.frames);
+            exitStatus = runHeadlessFrames(app, options);
             std::printf("%s", app.describe().c_str());
+            std::printf("running scene: %s\n", runningSceneName().c_str());
             std::fflush(stdout);
         }
     }

@@ -117,7 +117,11 @@ std::string DesktopHost::externalStoragePath() {
 
 int64_t DesktopHost::externalStorageSpace(const std::string& path) {
     struct statvfs info {};
-    if (path.empty() || ::statvfs(path.c_str(), &info) != 0) return 0;
+    // The game passes the storage kind ("sdcard", "rom") or nothing rather
+    // than a folder: all of them mean the external storage folder here.
+    std::string folder = path;
+    if (folder.empty() || folder == "sdcard" || folder == "rom") folder = externalStoragePath();
+    if (folder.empty() || ::statvfs(folder.c_str(), &info) != 0) return 0;
     return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
 }
 
