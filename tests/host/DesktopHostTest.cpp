@@ -76,7 +76,8 @@ TEST_F(DesktopHostTest, FactsDigestsAndStorage) {
     EXPECT_EQ(host.sha256OfFile(path + "none"), "");
     EXPECT_GT(host.externalStorageSpace(path), 0);
     EXPECT_EQ(host.externalStorageSpace(root + "/does/not/exist"), 0);
-    EXPECT_EQ(host.externalStorageSpace(""), 0);
+    // The storage kinds the game names (or none) mean the external folder.
+    for (const char* kind : {"", "sdcard", "rom"}) EXPECT_GT(host.externalStorageSpace(kind), 0) << kind;
     EXPECT_TRUE(host.createExternalFolder(path + "Db/a/"));
     EXPECT_TRUE(fs::is_directory(path + "Db/a"));
     std::ofstream(path + "plain") << "x";
