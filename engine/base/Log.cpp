@@ -11,6 +11,8 @@ Log::Sink& sink() {
     return s;
 }
 
+}  // namespace
+
 std::string vformat(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
@@ -24,7 +26,6 @@ std::string vformat(const char* format, va_list args) {
     }
     return text;
 }
-}  // namespace
 
 void Log::setSink(Sink s) { sink() = std::move(s); }
 

@@ -1,11 +1,15 @@
 // Engine log. Lines go to stderr by default; tests install a sink to capture them.
 #pragma once
 
+#include <cstdarg>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+// printf-style formatting of a va_list into a text of any length.
+std::string vformat(const char* format, va_list args);
 
 // Writes one trace line (printf-style).
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/base/Log.h"
+
 namespace engine {
 
 // ---- String ----
@@ -20,16 +22,7 @@ String* String::create(const std::string& text) {
 String* String::createWithFormat(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int needed = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text;
-    if (needed > 0) {
-        text.resize(static_cast<std::size_t>(needed) + 1);
-        std::vsnprintf(&text[0], text.size(), format, args);
-        text.resize(static_cast<std::size_t>(needed));
-    }
+    std::string text = vformat(format, args);
     va_end(args);
     return create(text);
 }
@@ -220,18 +213,21 @@ void Dictionary::insert(Entry entry) {
     m_entries.push_back(std::move(entry));
 }
 
+bool Dictionary::replaceAt(long index, Ref* object) {
+    if (index < 0) return false;
+    object->retain();
+    Ref*& slot = m_entries[static_cast<std::size_t>(index)].object;
+    Ref* old = slot;
+    slot = object;
+    old->release();
+    return true;
+}
+
 void Dictionary::setObject(Ref* object, const std::string& key) {
     if (!object) return;
     if (m_kind == KeyKind::None) m_kind = KeyKind::Text;
     if (m_kind != KeyKind::Text) return;  // mixing key kinds is refused
-    long i = find(key);
-    if (i >= 0) {
-        object->retain();
-        Ref* old = m_entries[static_cast<std::size_t>(i)].object;
-        m_entries[static_cast<std::size_t>(i)].object = object;
-        old->release();
-        return;
-    }
+    if (replaceAt(find(key), object)) return;
     Entry e;
     e.textKey = key;
     e.object = object;
@@ -242,14 +238,7 @@ void Dictionary::setObject(Ref* object, intptr_t key) {
     if (!object) return;
     if (m_kind == KeyKind::None) m_kind = KeyKind::Integer;
     if (m_kind != KeyKind::Integer) return;
-    long i = find(key);
-    if (i >= 0) {
-        object->retain();
-        Ref* old = m_entries[static_cast<std::size_t>(i)].object;
-        m_entries[static_cast<std::size_t>(i)].object = object;
-        old->release();
-        return;
-    }
+    if (replaceAt(find(key), object)) return;
     Entry e;
     e.intKey = key;
     e.object = object;
