@@ -53,4 +53,16 @@ protected:
     float m_duration = 0.0f;
 };
 
+// For create functions: autoreleases a freshly made action whose initialiser
+// succeeded, or deletes it and answers null.
+template <class T>
+T* autoreleasedAction(T* action, bool ok) {
+    if (!ok) {
+        delete action;
+        return nullptr;
+    }
+    action->autorelease();
+    return action;
+}
+
 }  // namespace engine

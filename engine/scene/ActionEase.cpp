@@ -6,18 +6,6 @@
 
 namespace engine {
 
-namespace {
-template <class T>
-T* autoreleased(T* action, bool ok) {
-    if (!ok) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
-}
-}  // namespace
-
 ActionEase::~ActionEase() {
     if (m_inner) m_inner->release();
 }
@@ -50,7 +38,7 @@ bool EaseRateAction::initWithAction(ActionInterval* action, float rate) {
 
 EaseIn* EaseIn::create(ActionInterval* action, float rate) {
     auto* a = new EaseIn();
-    return autoreleased(a, a->initWithAction(action, rate));
+    return autoreleasedAction(a, a->initWithAction(action, rate));
 }
 void EaseIn::update(float t) { m_inner->update(std::pow(t, m_rate)); }
 EaseIn* EaseIn::copy() {
@@ -64,7 +52,7 @@ ActionInterval* EaseIn::reverse() {
 
 EaseOut* EaseOut::create(ActionInterval* action, float rate) {
     auto* a = new EaseOut();
-    return autoreleased(a, a->initWithAction(action, rate));
+    return autoreleasedAction(a, a->initWithAction(action, rate));
 }
 void EaseOut::update(float t) { m_inner->update(m_rate != 0.0f ? std::pow(t, 1.0f / m_rate) : t); }
 EaseOut* EaseOut::copy() {
@@ -78,7 +66,7 @@ ActionInterval* EaseOut::reverse() {
 
 EaseInOut* EaseInOut::create(ActionInterval* action, float rate) {
     auto* a = new EaseInOut();
-    return autoreleased(a, a->initWithAction(action, rate));
+    return autoreleasedAction(a, a->initWithAction(action, rate));
 }
 void EaseInOut::update(float t) {
     float u = t * 2.0f;

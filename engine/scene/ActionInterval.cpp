@@ -9,18 +9,6 @@
 
 namespace engine {
 
-namespace {
-template <class T>
-T* autoreleased(T* action, bool ok) {
-    if (!ok) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
-}
-}  // namespace
-
 // ---- ActionInterval ----
 
 bool ActionInterval::initWithDuration(float duration) {
@@ -53,7 +41,7 @@ bool ActionInterval::isDone() const { return m_elapsed + kEndTolerance >= m_dura
 
 DelayTime* DelayTime::create(float duration) {
     auto* a = new DelayTime();
-    return autoreleased(a, a->initWithDuration(duration));
+    return autoreleasedAction(a, a->initWithDuration(duration));
 }
 DelayTime* DelayTime::copy() { return create(m_duration); }
 DelayTime* DelayTime::reverse() { return create(m_duration); }
@@ -62,7 +50,7 @@ DelayTime* DelayTime::reverse() { return create(m_duration); }
 
 Sequence* Sequence::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
     auto* a = new Sequence();
-    return autoreleased(a, a->initWithTwoActions(one, two));
+    return autoreleasedAction(a, a->initWithTwoActions(one, two));
 }
 
 Sequence* Sequence::createFromList(const std::vector<FiniteTimeAction*>& list) {
@@ -164,7 +152,7 @@ Sequence* Sequence::reverse() {
 
 Spawn* Spawn::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
     auto* a = new Spawn();
-    return autoreleased(a, a->initWithTwoActions(one, two));
+    return autoreleasedAction(a, a->initWithTwoActions(one, two));
 }
 
 Spawn* Spawn::createFromList(const std::vector<FiniteTimeAction*>& list) {
@@ -246,7 +234,7 @@ Spawn* Spawn::reverse() {
 
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
     auto* a = new Repeat();
-    return autoreleased(a, a->initWithAction(action, times));
+    return autoreleasedAction(a, a->initWithAction(action, times));
 }
 
 bool Repeat::initWithAction(FiniteTimeAction* action, unsigned times) {
@@ -309,7 +297,7 @@ Repeat* Repeat::reverse() {
 
 RepeatForever* RepeatForever::create(ActionInterval* action) {
     auto* a = new RepeatForever();
-    return autoreleased(a, a->initWithAction(action));
+    return autoreleasedAction(a, a->initWithAction(action));
 }
 
 bool RepeatForever::initWithAction(ActionInterval* action) {
@@ -366,7 +354,7 @@ RepeatForever* RepeatForever::reverse() {
 
 MoveTo* MoveTo::create(float duration, const Vec2& position) {
     auto* a = new MoveTo();
-    return autoreleased(a, a->initWithDuration(duration, position));
+    return autoreleasedAction(a, a->initWithDuration(duration, position));
 }
 bool MoveTo::initWithDuration(float duration, const Vec2& position) {
     ActionInterval::initWithDuration(duration);
@@ -385,7 +373,7 @@ MoveTo* MoveTo::copy() { return create(m_duration, m_end); }
 
 MoveBy* MoveBy::create(float duration, const Vec2& delta) {
     auto* a = new MoveBy();
-    return autoreleased(a, a->initWithDuration(duration, delta));
+    return autoreleasedAction(a, a->initWithDuration(duration, delta));
 }
 bool MoveBy::initWithDuration(float duration, const Vec2& delta) {
     ActionInterval::initWithDuration(duration);
@@ -406,7 +394,7 @@ MoveBy* MoveBy::reverse() { return create(m_duration, -m_delta); }
 
 JumpBy* JumpBy::create(float duration, const Vec2& delta, float height, unsigned jumps) {
     auto* a = new JumpBy();
-    return autoreleased(a, a->initWithDuration(duration, delta, height, jumps));
+    return autoreleasedAction(a, a->initWithDuration(duration, delta, height, jumps));
 }
 bool JumpBy::initWithDuration(float duration, const Vec2& delta, float height, unsigned jumps) {
     ActionInterval::initWithDuration(duration);
@@ -434,7 +422,7 @@ JumpTo* JumpTo::create(float duration, const Vec2& position, float height, unsig
     auto* a = new JumpTo();
     bool ok = a->initWithDuration(duration, position, height, jumps);
     a->m_end = position;
-    return autoreleased(a, ok);
+    return autoreleasedAction(a, ok);
 }
 void JumpTo::startWithTarget(Node* target) {
     JumpBy::startWithTarget(target);
@@ -447,7 +435,7 @@ JumpTo* JumpTo::copy() { return create(m_duration, m_end, m_height, m_jumps); }
 ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
     auto* a = new ScaleTo();
-    return autoreleased(a, a->initWithDuration(duration, scaleX, scaleY));
+    return autoreleasedAction(a, a->initWithDuration(duration, scaleX, scaleY));
 }
 bool ScaleTo::initWithDuration(float duration, float scaleX, float scaleY) {
     ActionInterval::initWithDuration(duration);
@@ -473,7 +461,7 @@ ScaleBy* ScaleBy::create(float duration, float scaleX, float scaleY) {
     bool ok = a->initWithDuration(duration, scaleX, scaleY);
     a->m_byX = scaleX;
     a->m_byY = scaleY;
-    return autoreleased(a, ok);
+    return autoreleasedAction(a, ok);
 }
 void ScaleBy::startWithTarget(Node* target) {
     ScaleTo::startWithTarget(target);
@@ -490,7 +478,7 @@ ScaleBy* ScaleBy::reverse() {
 
 RotateTo* RotateTo::create(float duration, float degrees) {
     auto* a = new RotateTo();
-    return autoreleased(a, a->initWithDuration(duration, degrees));
+    return autoreleasedAction(a, a->initWithDuration(duration, degrees));
 }
 bool RotateTo::initWithDuration(float duration, float degrees) {
     ActionInterval::initWithDuration(duration);
@@ -512,7 +500,7 @@ RotateTo* RotateTo::copy() { return create(m_duration, m_end); }
 
 RotateBy* RotateBy::create(float duration, float degrees) {
     auto* a = new RotateBy();
-    return autoreleased(a, a->initWithDuration(duration, degrees));
+    return autoreleasedAction(a, a->initWithDuration(duration, degrees));
 }
 bool RotateBy::initWithDuration(float duration, float degrees) {
     ActionInterval::initWithDuration(duration);
@@ -541,7 +529,7 @@ uint8_t toByte(float v) {
 
 FadeIn* FadeIn::create(float duration) {
     auto* a = new FadeIn();
-    return autoreleased(a, a->initWithDuration(duration));
+    return autoreleasedAction(a, a->initWithDuration(duration));
 }
 void FadeIn::update(float t) {
     if (m_target) m_target->setOpacity(toByte(255.0f * t));
@@ -551,7 +539,7 @@ ActionInterval* FadeIn::reverse() { return FadeOut::create(m_duration); }
 
 FadeOut* FadeOut::create(float duration) {
     auto* a = new FadeOut();
-    return autoreleased(a, a->initWithDuration(duration));
+    return autoreleasedAction(a, a->initWithDuration(duration));
 }
 void FadeOut::update(float t) {
     if (m_target) m_target->setOpacity(toByte(255.0f * (1.0f - t)));
@@ -561,7 +549,7 @@ ActionInterval* FadeOut::reverse() { return FadeIn::create(m_duration); }
 
 FadeTo* FadeTo::create(float duration, uint8_t opacity) {
     auto* a = new FadeTo();
-    return autoreleased(a, a->initWithDuration(duration, opacity));
+    return autoreleasedAction(a, a->initWithDuration(duration, opacity));
 }
 bool FadeTo::initWithDuration(float duration, uint8_t opacity) {
     ActionInterval::initWithDuration(duration);
@@ -581,7 +569,7 @@ FadeTo* FadeTo::copy() { return create(m_duration, m_to); }
 
 TintTo* TintTo::create(float duration, uint8_t r, uint8_t g, uint8_t b) {
     auto* a = new TintTo();
-    return autoreleased(a, a->initWithDuration(duration, r, g, b));
+    return autoreleasedAction(a, a->initWithDuration(duration, r, g, b));
 }
 bool TintTo::initWithDuration(float duration, uint8_t r, uint8_t g, uint8_t b) {
     ActionInterval::initWithDuration(duration);
@@ -603,7 +591,7 @@ TintTo* TintTo::copy() { return create(m_duration, m_to.r, m_to.g, m_to.b); }
 
 Blink* Blink::create(float duration, unsigned times) {
     auto* a = new Blink();
-    return autoreleased(a, a->initWithDuration(duration, times));
+    return autoreleasedAction(a, a->initWithDuration(duration, times));
 }
 bool Blink::initWithDuration(float duration, unsigned times) {
     ActionInterval::initWithDuration(duration);
