@@ -237,11 +237,13 @@ int DesktopApp::run() {
             swap();
             ++frames;
         }
-        if (!m_vsync) {
+        // Pacing also when the swap did not wait (some drivers accept a swap
+        // interval without keeping it); a waiting swap leaves nothing to sleep.
+        {
             double interval = d->getAnimationInterval() > 0 ? d->getAnimationInterval() : 1.0 / 60.0;
             double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) /
                            static_cast<double>(SDL_GetPerformanceFrequency());
-            if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000.0));
+            if (spent + 0.001 < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000.0));
         }
     }
     return frames;
