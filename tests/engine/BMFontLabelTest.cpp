@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "FileTestSupport.h"
+
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Texture2D.h"
 #include "engine/render/RecordingRenderer.h"
@@ -12,18 +14,7 @@ namespace {
 
 // digits.fnt: line height 20, base 16; '0' 10x16 offset (1,2) advance 12; '1' 8x16 at x=10 offset
 // (2,2) advance 12; 'A' advance 12; 'あ' advance 20; blank advance 6 without ink; kerning 1-1 = -2.
-class BMFontLabelTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        savedPaths = FileUtils::getInstance()->getSearchPaths();
-        FileUtils::getInstance()->addSearchPath(ROBOLANE_TEST_DATA_DIR, true);
-    }
-    void TearDown() override {
-        AutoreleasePool::getInstance()->clear();
-        FileUtils::getInstance()->setSearchPaths(savedPaths);
-    }
-    std::vector<std::string> savedPaths;
-};
+using BMFontLabelTest = testsupport::FixtureFilesTest;
 
 }  // namespace
 

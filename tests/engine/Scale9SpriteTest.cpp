@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "FileTestSupport.h"
+
 #include "engine/platform/FileUtils.h"
 #include "engine/render/RecordingRenderer.h"
 #include "engine/ui/Scale9Sprite.h"
@@ -8,18 +10,7 @@ using namespace engine;
 
 namespace {
 
-class Scale9SpriteTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        savedPaths = FileUtils::getInstance()->getSearchPaths();
-        FileUtils::getInstance()->addSearchPath(ROBOLANE_TEST_DATA_DIR, true);
-    }
-    void TearDown() override {
-        AutoreleasePool::getInstance()->clear();
-        FileUtils::getInstance()->setSearchPaths(savedPaths);
-    }
-    std::vector<std::string> savedPaths;
-};
+using Scale9SpriteTest = testsupport::FixtureFilesTest;
 
 struct Cell {
     Rect dest;
