@@ -382,3 +382,18 @@ TEST_F(TransportTest, DefaultPresenterPutsADialogLayerOnTheRunningScene) {
         if (dynamic_cast<DialogLayer*>(child)) ++dialogs;
     EXPECT_EQ(dialogs, 1);
 }
+
+TEST_F(TransportTest, ClientDropsAnAnswerWhoseTargetIsGone) {
+    backend->answer("GET", "*", 200, "{}");
+    auto* gone = new Receiver();
+    auto* r = new engine::network::HttpRequest();
+    r->setRequestType(engine::network::HttpRequest::Type::GET);
+    r->setUrl("http://game.test/api/x");
+    r->setResponseCallback(gone, answerSel());
+    client()->send(r);
+    r->release();
+    gone->release();
+    ASSERT_TRUE(client()->waitForReady(1, 5000));
+    client()->dispatchResponseCallbacks();
+    EXPECT_EQ(client()->pendingCount(), 0u);
+}
