@@ -194,3 +194,31 @@ TEST_F(DesktopInputTest, TextInputReachesTheHandlersOnlyWhileOn) {
     EXPECT_EQ(committed, (std::vector<std::string>{"ロボ"}));
     EXPECT_EQ(composing, (std::vector<std::string>{"ろ"}));
 }
+
+TEST_F(DesktopInputTest, FingersAreTouchesFromOneUpAndFreeTheirIds) {
+    TouchLog log;
+    TouchDispatcher* touches = Director::getInstance()->getTouchDispatcher();
+    touches->addTargetedDelegate(&log, 0, false);
+    auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;  // 0..1 across the window
+        e.tfinger.y = y;  // 0..1 down the window
+        return e;
+    };
+    app->handleEvent(finger(SDL_FINGERDOWN, 501, 0.25f, 0.5f));
+    app->handleEvent(finger(SDL_FINGERDOWN, 502, 0.75f, 0.5f));
+    app->handleEvent(finger(SDL_FINGERMOTION, 777, 0.5f, 0.5f));  // unknown finger: nothing
+    app->handleEvent(finger(SDL_FINGERUP, 501, 0.25f, 0.5f));
+    app->handleEvent(finger(SDL_FINGERDOWN, 503, 0.5f, 0.0f));  // takes the freed id 1
+    app->handleEvent(finger(SDL_FINGERUP, 502, 0.75f, 0.5f));
+    app->handleEvent(finger(SDL_FINGERUP, 503, 0.5f, 0.0f));
+    touches->removeDelegate(&log);
+    ASSERT_EQ(log.phases, (std::vector<std::string>{"began#1", "began#2", "ended#1", "began#1", "ended#2", "ended#1"}));
+    EXPECT_FLOAT_EQ(log.points[0].x, 40.0f);
+    EXPECT_FLOAT_EQ(log.points[0].y, 45.0f);
+    EXPECT_FLOAT_EQ(log.points[1].x, 120.0f);
+    EXPECT_FLOAT_EQ(log.points[3].y, 90.0f);
+}

@@ -130,6 +130,7 @@ void DesktopApp::enterBackground() {
     m_background = true;
     Director::getInstance()->getTouchDispatcher()->cancelAllTouches();
     m_mouseDown = false;
+    m_fingers.clear();
     Application::getInstance()->didEnterBackground();
 }
 
@@ -169,8 +170,9 @@ void DesktopApp::handleEvent(const SDL_Event& event) {
                     updateFrameSize();
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    if (m_mouseDown) {
+                    if (m_mouseDown || !m_fingers.empty()) {
                         m_mouseDown = false;
+                        m_fingers.clear();
                         touches->cancelAllTouches();
                     }
                     break;
@@ -194,6 +196,41 @@ void DesktopApp::handleEvent(const SDL_Event& event) {
             m_mouseDown = false;
             touches->touchEnded(kTouchId, windowToDesign(event.button.x, event.button.y));
             break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (m_background && event.type == SDL_FINGERDOWN) break;
+            // Fingers are touches 1, 2, ... (the mouse is touch 0).
+            auto found = m_fingers.find(static_cast<long long>(event.tfinger.fingerId));
+            if (event.type == SDL_FINGERDOWN) {
+                if (found != m_fingers.end()) break;
+                int id = 1;
+                for (bool taken = true; taken;) {
+                    taken = false;
+                    for (const auto& f : m_fingers) {
+                        if (f.second == id) {
+                            taken = true;
+                            ++id;
+                            break;
+                        }
+                    }
+                }
+                found = m_fingers.emplace(static_cast<long long>(event.tfinger.fingerId), id).first;
+            } else if (found == m_fingers.end()) {
+                break;
+            }
+            Vec2 point = windowToDesign(static_cast<int>(event.tfinger.x * static_cast<float>(m_windowWidth)),
+                                        static_cast<int>(event.tfinger.y * static_cast<float>(m_windowHeight)));
+            if (event.type == SDL_FINGERDOWN) {
+                touches->touchBegan(found->second, point);
+            } else if (event.type == SDL_FINGERMOTION) {
+                touches->touchMoved(found->second, point);
+            } else {
+                touches->touchEnded(found->second, point);
+                m_fingers.erase(found);
+            }
+            break;
+        }
         case SDL_KEYDOWN:
             if (event.key.repeat) break;
             if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) d->dispatchBackKey();

@@ -1,7 +1,8 @@
 // Desktop application: an SDL2 window (or an offscreen surface) with an
 // OpenGL ES 2 context on Mesa, the GL renderer, and the platform events
 // turned into engine input:
-//   - the left mouse button is touch 0, in design coordinates;
+//   - the left mouse button is touch 0, fingers on a touch screen are
+//     touches 1, 2, ..., all in design coordinates;
 //   - Escape (and the Android back key) is the back key;
 //   - minimising the window sends the application to the background,
 //     restoring it brings it back; closing the window ends the director;
@@ -11,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +113,7 @@ private:
     bool m_quit = false;
     bool m_background = false;
     bool m_mouseDown = false;
+    std::map<long long, int> m_fingers;  // SDL finger id -> touch id
     bool m_textInputActive = false;
     std::function<void(const std::string&)> m_textInput;
     std::function<void(const std::string&, int)> m_textEditing;
