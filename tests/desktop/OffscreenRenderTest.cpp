@@ -463,3 +463,41 @@ TEST(PngWriter, RefusesMismatchedSizesAndUnwritablePaths) {
     EXPECT_FALSE(writePngFile("/nonexistent-folder/x.png", pixels, 4, 4));
     EXPECT_TRUE(writePngFile(desktoptest::scratchDir() + "good.png", pixels, 4, 4));
 }
+
+namespace {
+
+// Hands the renderer one call with many quads: all tiny and clear except the
+// first (red, left) and the last (green, right).
+class ManyQuadsNode : public Node {
+public:
+    ENGINE_CREATE_FUNC(ManyQuadsNode)
+    int count = 0;
+    void draw(Renderer& renderer, const AffineTransform& world) override {
+        std::vector<V3F_C4B_T2F_Quad> quads(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            float x = i == 0 ? 10.0f : 120.0f, size = (i == 0 || i == count - 1) ? 20.0f : 1.0f;
+            Color4B c = i == 0 ? Color4B(255, 0, 0, 255) : i == count - 1 ? Color4B(0, 255, 0, 255) : Color4B(0, 0, 0, 0);
+            V3F_C4B_T2F_Quad& q = quads[static_cast<std::size_t>(i)];
+            q.bl.vertices = Vertex3F(x, 30);
+            q.br.vertices = Vertex3F(x + size, 30);
+            q.tl.vertices = Vertex3F(x, 30 + size);
+            q.tr.vertices = Vertex3F(x + size, 30 + size);
+            for (V3F_C4B_T2F* v : {&q.bl, &q.br, &q.tl, &q.tr}) v->colors = c;
+        }
+        renderer.drawQuads(nullptr, quads.data(), count, world, BlendFunc::alphaPremultiplied(), nullptr, Uniforms());
+    }
+};
+
+}  // namespace
+
+TEST_F(OffscreenTest, OneCallWithMoreQuadsThanOneDrawTakesIsDrawnWhole) {
+    Scene* scene = Scene::create();
+    ManyQuadsNode* node = ManyQuadsNode::create();
+    node->count = 40000;  // more than 16-bit indices reach in one draw
+    scene->addChild(node);
+    Frame f = render(scene);
+    EXPECT_TRUE(near(f.at(20, 40), 255, 0, 0));
+    EXPECT_TRUE(near(f.at(130, 40), 0, 255, 0));
+    EXPECT_GE(app->renderer()->lastFrameStats().drawCalls, 3);
+    EXPECT_EQ(app->renderer()->lastFrameStats().quads, 40000);
+}
