@@ -32,6 +32,7 @@ void deliver(const engine::WeakRef<engine::Ref>& target, engine::SEL_CallFuncO s
     engine::Ref* object = target.get();
     if (!object || !selector) return;
     engine::String* text = engine::String::create(arg ? arg->getText() : std::string());
+    engine::RetainScope alive(object);  // the handler may close its own screen
     (object->*selector)(text);
 }
 

@@ -192,6 +192,7 @@ void SSPlayer::stop() {
     m_clock.playing = false;
     engine::Ref* target = m_stopTarget.get();
     if (!target) return;
+    engine::RetainScope alive(target);  // the callback may remove its own target
     if (m_stopSelectorN) {
         (target->*m_stopSelectorN)(this);
     } else if (m_stopSelector) {

@@ -92,6 +92,23 @@ private:
     bool m_clearing = false;
 };
 
+// Keeps an object alive for a scope, e.g. a callback target through a call
+// that may remove it from its only owner.
+class RetainScope {
+public:
+    explicit RetainScope(Ref* object) : m_object(object) {
+        if (m_object) m_object->retain();
+    }
+    ~RetainScope() {
+        if (m_object) m_object->release();
+    }
+    RetainScope(const RetainScope&) = delete;
+    RetainScope& operator=(const RetainScope&) = delete;
+
+private:
+    Ref* m_object;
+};
+
 // Member selectors. Callbacks are (target, selector) pairs; stored callbacks
 // hold the target weakly and are dropped once the target is destroyed.
 using SEL_CallFunc = void (Ref::*)();

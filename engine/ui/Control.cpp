@@ -88,6 +88,7 @@ void Control::sendActionsForControlEvents(ControlEvent events) {
             if (!(h.events & bit)) continue;
             Ref* target = h.target.get();
             if (!target) continue;
+            RetainScope alive(target);  // the handler may remove its own target
             (target->*h.action)(this, static_cast<ControlEvent>(bit));
         }
     }

@@ -194,6 +194,45 @@ TEST_F(ControlButtonTest, HandlerMayRemoveTheButton) {
     }
 }
 
+namespace {
+// A panel owned only by its parent that closes itself from its button's handler
+// and then still writes its own state.
+class ClosingPanel : public Node {
+public:
+    static ClosingPanel* create() {
+        auto* p = new ClosingPanel();
+        p->init();
+        p->autorelease();
+        return p;
+    }
+    void onPressed(Ref*, ControlEvent) {
+        removeFromParent();
+        closed = true;
+        ++(*closings);
+    }
+    bool closed = false;
+    int* closings = nullptr;
+};
+}  // namespace
+
+TEST_F(ControlButtonTest, HandlerMayRemoveItsOwnTarget) {
+    int closings = 0;
+    ClosingPanel* panel = ClosingPanel::create();
+    panel->closings = &closings;
+    WeakRef<ClosingPanel> weak(panel);
+    scene->addChild(panel);
+    button->addTargetWithActionForControlEvents(panel, cccontrol_selector(&ClosingPanel::onPressed),
+                                                ControlEvent::TOUCH_UP_INSIDE);
+    step();  // drains the pool: the scene holds the only reference
+    app.touchBegan(1, Vec2(200, 200));
+    app.touchEnded(1, Vec2(200, 200));
+    EXPECT_EQ(closings, 1);
+    EXPECT_EQ(weak.get(), nullptr);  // gone once the handler returned
+    app.touchBegan(2, Vec2(200, 200));
+    app.touchEnded(2, Vec2(200, 200));
+    EXPECT_EQ(closings, 1);
+}
+
 TEST_F(ControlButtonTest, GoneTargetsAreNotCalled) {
     Listener* shortLived = Listener::create();
     shortLived->retain();

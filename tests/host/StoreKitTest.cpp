@@ -109,6 +109,41 @@ TEST_F(StoreKitTest, ResultsWithoutAHandlerOrAfterTheScreenIsGoneAreDropped) {
     arg->release();
 }
 
+namespace {
+// A purchase screen whose only owner lets it go when the result arrives; it
+// still notes the result afterwards.
+class ClosingScreen : public engine::Ref {
+public:
+    void onSucceeded(engine::Ref*) {
+        if (owner) {
+            engine::Ref* self = owner;
+            owner = nullptr;
+            self->release();  // the screen is closed
+        }
+        ++(*results);
+    }
+    engine::Ref* owner = nullptr;
+    int* results = nullptr;
+};
+}  // namespace
+
+TEST_F(StoreKitTest, HandlerMayCloseItsOwnScreen) {
+    int results = 0;
+    auto* screen = new ClosingScreen();
+    screen->owner = screen;
+    screen->results = &results;
+    engine::WeakRef<ClosingScreen> weak(screen);
+    store->setCallbackPurchaseSucceeded(screen, engine::callfuncO_selector(&ClosingScreen::onSucceeded));
+    auto* arg = new JniCallbackArg("data");
+    store->purchaseItemCallbackSucceeded(arg);
+    EXPECT_EQ(results, 1);
+    EXPECT_EQ(weak.get(), nullptr);
+    store->purchaseItemCallbackSucceeded(arg);  // dropped: the screen is gone
+    EXPECT_EQ(results, 1);
+    arg->release();
+    engine::AutoreleasePool::getInstance()->clear();
+}
+
 TEST_F(StoreKitTest, GameListenerRoutesPurchasesToTheStoreBridge) {
     GameHostEvents::install();
     auto* receiver = new Receiver();

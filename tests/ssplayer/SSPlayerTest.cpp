@@ -640,6 +640,49 @@ TEST_F(SSPlayerTest, CallbacksMayReplaceOrDropThePlayer) {
     remover->release();
 }
 
+namespace {
+
+// An effect panel owned only by its parent that closes itself when its
+// animation stops, then still writes its own state.
+class ClosingPanel : public engine::Node {
+public:
+    static ClosingPanel* create() {
+        auto* p = new ClosingPanel();
+        p->init();
+        p->autorelease();
+        return p;
+    }
+    void onStopped() {
+        removeFromParent();
+        closed = true;
+        ++(*closings);
+    }
+    bool closed = false;
+    int* closings = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SSPlayerTest, StopCallbackMayRemoveItsOwnTarget) {
+    engine::Scene* scene = engine::Scene::create();
+    app.director()->runWithScene(scene);
+    app.stepFrame();
+    int closings = 0;
+    ClosingPanel* panel = ClosingPanel::create();
+    panel->closings = &closings;
+    engine::WeakRef<ClosingPanel> weak(panel);
+    scene->addChild(panel);
+    SSPlayer* player = load(simple(1, 3), "closing.ssba");
+    player->retain();
+    player->setStopedCallFunc(panel, engine::callfunc_selector(&ClosingPanel::onStopped));
+    app.stepFrame();  // drains the pool: the scene holds the panel's only reference
+    player->playAtOnce();
+    for (int i = 0; i < 10; ++i) player->update(1.0f / 30);
+    EXPECT_EQ(closings, 1);
+    EXPECT_FALSE(weak.get());
+    player->release();
+}
+
 TEST(SSImageListTest, HooksAndCacheEviction) {
     sstest::TestContent content;
     content.writePng("img/a.png", 4, 4);
