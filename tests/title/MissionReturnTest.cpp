@@ -2,6 +2,9 @@
 // atomic replacement and refusal of damaged or edited saves.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -258,12 +261,20 @@ TEST_F(MissionReturnTest, FailedWriteKeepsThePreviousSave) {
     fillMission();
     ASSERT_TRUE(store()->saveMissionReturnData());
     std::string before = readFile(MissionReturnManager::filePath());
-    // A folder that takes no new files makes the next write fail.
-    ASSERT_EQ(::chmod(env.dataDir.c_str(), 0555), 0);
+    ASSERT_GT(before.size(), 256u);
+    // Files may not grow beyond 64 bytes for a moment: the next write fails
+    // part-way, as it would when the device runs out of room.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     store()->questNo = 9;
     bool written = store()->saveMissionReturnData();
-    ::chmod(env.dataDir.c_str(), 0755);
-    if (written) GTEST_SKIP() << "the folder stays writable for this user";
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
     EXPECT_EQ(readFile(MissionReturnManager::filePath()), before);
     store()->resetForTest();
     store()->loadMissionReturnData();
