@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
@@ -169,20 +170,30 @@ TEST_F(PlistTest, WritingFailsCleanlyAndKeepsTheOldFile) {
     EXPECT_EQ(readRaw(tmp / "receipt.plist"), before);
 }
 
-bool havePython() { return std::system("python3 -c 'import plistlib, json' >/dev/null 2>&1") == 0; }
+enum class PythonRun { Ok, Failed, Missing };
 
-// Runs a Python snippet with argv[1..] = the given temp-folder paths.
-bool runPython(const TempDir& dir, const std::string& script, const std::string& a, const std::string& b) {
+// Runs a Python snippet with argv[1..] = the given temp-folder paths (one
+// interpreter start: a missing python3 shows as the shell's status 127).
+PythonRun runPython(const TempDir& dir, const std::string& script, const std::string& a, const std::string& b) {
     const std::string scriptPath = dir / "check.py";
-    if (!writeRaw(scriptPath, script)) return false;
+    if (!writeRaw(scriptPath, script)) return PythonRun::Failed;
     const std::string command = "python3 '" + scriptPath + "' '" + a + "' '" + b + "'";
-    return std::system(command.c_str()) == 0;
+    int status = std::system(command.c_str());
+    if (status == 0) return PythonRun::Ok;
+    if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 127) return PythonRun::Missing;
+    return PythonRun::Failed;
 }
 
+#define ASSERT_PYTHON_RUNS(call)                                                   \
+    do {                                                                           \
+        PythonRun run = (call);                                                    \
+        if (run == PythonRun::Missing) GTEST_SKIP() << "python3 not available";    \
+        ASSERT_EQ(run, PythonRun::Ok);                                             \
+    } while (0)
+
 TEST_F(PlistTest, PythonPlistlibReadsWhatWeWrite) {
-    if (!havePython()) GTEST_SKIP() << "python3 with plistlib not available";
     ASSERT_TRUE(plist::writeDictionary(sample(), "ours.plist"));
-    ASSERT_TRUE(runPython(tmp,
+    ASSERT_PYTHON_RUNS(runPython(tmp,
                           "import json, plistlib, sys\n"
                           "with open(sys.argv[1], 'rb') as f: d = plistlib.load(f)\n"
                           "with open(sys.argv[2], 'w', encoding='utf-8') as f:\n"
@@ -195,8 +206,7 @@ TEST_F(PlistTest, PythonPlistlibReadsWhatWeWrite) {
 }
 
 TEST_F(PlistTest, WeReadWhatPythonPlistlibWrites) {
-    if (!havePython()) GTEST_SKIP() << "python3 with plistlib not available";
-    ASSERT_TRUE(runPython(tmp,
+    ASSERT_PYTHON_RUNS(runPython(tmp,
                           "import datetime, plistlib, sys\n"
                           "d = {'receiptque': ['受領 <1>', 'r&2'], 'n': 3, 'x': 1.5, 'ok': True,\n"
                           "     'blob': b'\\x00\\x01', 'when': datetime.datetime(2024, 1, 2, 3, 4, 5),\n"
