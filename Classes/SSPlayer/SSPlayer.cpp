@@ -342,7 +342,11 @@ void SSPlayer::deliverUserData(int frame) {
         m_userData.str = (record.flags & ssba::kUserText) ? record.text.c_str() : nullptr;
         m_userData.strSize = static_cast<int>(record.text.size());
         const char* partName = animation->parts()[static_cast<std::size_t>(record.partIndex)].name.c_str();
-        delegate->onUserData(this, m_userData, frame, partName);
+        {
+            // A delegate that is an object stays alive through its own call.
+            engine::RetainScope alive(m_delegateRef.get());
+            delegate->onUserData(this, m_userData, frame, partName);
+        }
         m_userData.str = nullptr;
         delegate = getDelegate();
         if (!delegate || m_animation != animation) break;

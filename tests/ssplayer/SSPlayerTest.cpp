@@ -683,6 +683,46 @@ TEST_F(SSPlayerTest, StopCallbackMayRemoveItsOwnTarget) {
     player->release();
 }
 
+namespace {
+
+// A listener owned only by its holder that lets itself go on the first user
+// data it receives and then still counts it.
+class ClosingListener : public engine::Ref, public SSPlayerDelegate {
+public:
+    void onUserData(SSPlayer*, const SSPlayerUserData&, int, const char*) override {
+        if (owner) {
+            engine::Ref* self = owner;
+            owner = nullptr;
+            self->release();
+        }
+        ++(*calls);
+    }
+    engine::Ref* owner = nullptr;
+    int* calls = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SSPlayerTest, UserDataDelegateMayLetItselfGo) {
+    w::Animation a = simple(1, 10);
+    for (auto& frame : a.frames) {
+        frame.userData.push_back(w::UserData{0x1, 0, 1, {}, {}, ""});
+        frame.userData.push_back(w::UserData{0x1, 0, 2, {}, {}, ""});
+    }
+    SSPlayer* player = load(a, "closing-listener.ssba");
+    int calls = 0;
+    auto* listener = new ClosingListener();
+    listener->owner = listener;
+    listener->calls = &calls;
+    engine::WeakRef<ClosingListener> weak(listener);
+    player->setDelegate(listener);
+    player->playAtLoop();
+    player->update(3.0f / 30);  // several frames with two records each
+    EXPECT_EQ(calls, 1);        // nothing more once it is gone
+    EXPECT_FALSE(weak.get());
+    EXPECT_EQ(player->getDelegate(), nullptr);
+}
+
 TEST(SSImageListTest, HooksAndCacheEviction) {
     sstest::TestContent content;
     content.writePng("img/a.png", 4, 4);
