@@ -140,6 +140,7 @@ struct ObjectCallback {
     bool invoke(Ref* argument) const {
         Ref* t = target.get();
         if (!t || !selector) return false;
+        RetainScope alive(t);  // the target may let itself go inside the call
         (t->*selector)(argument);
         return true;
     }

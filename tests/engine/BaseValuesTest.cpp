@@ -75,3 +75,34 @@ TEST(RandomTest, MatchesThe48BitGenerator) {
     EXPECT_EQ(r.next(), 366850414L);
     EXPECT_EQ(r.next(), 1610402240L);
 }
+
+namespace {
+class SelfReleasing : public Ref {
+public:
+    void onCall(Ref*) {
+        if (owner) {
+            Ref* self = owner;
+            owner = nullptr;
+            self->release();
+        }
+        ++(*calls);
+    }
+    Ref* owner = nullptr;
+    int* calls = nullptr;
+};
+}  // namespace
+
+TEST(ObjectCallbackTest, TargetMayLetItselfGoAndIsThenDropped) {
+    int calls = 0;
+    auto* target = new SelfReleasing();
+    target->owner = target;
+    target->calls = &calls;
+    ObjectCallback callback;
+    callback.target.reset(target);
+    callback.selector = callfuncO_selector(&SelfReleasing::onCall);
+    EXPECT_TRUE(callback.invoke(nullptr));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(callback.target.get(), nullptr);
+    EXPECT_FALSE(callback.invoke(nullptr));
+    EXPECT_EQ(calls, 1);
+}
