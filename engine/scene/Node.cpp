@@ -251,12 +251,22 @@ Rect Node::boundingBox() const {
 // ---- life cycle ----
 
 void Node::onEnter() {
-    std::vector<Node*> children = m_children;
-    for (Node* c : children) c->retain();
-    for (Node* c : children) {
-        if (c->m_parent == this && !c->m_running) c->onEnter();
+    // Children added while their siblings enter (from an enter hook) enter in
+    // the same pass; each child is entered at most once here.
+    std::vector<Node*> visited;
+    bool added = true;
+    while (added) {
+        added = false;
+        std::vector<Node*> children = m_children;
+        for (Node* c : children) c->retain();
+        for (Node* c : children) {
+            if (std::find(visited.begin(), visited.end(), c) != visited.end()) continue;
+            visited.push_back(c);
+            added = true;
+            if (c->m_parent == this && !c->m_running) c->onEnter();
+        }
+        for (Node* c : children) c->release();
     }
-    for (Node* c : children) c->release();
     m_running = true;
     resumeSchedulerAndActions();
 }
