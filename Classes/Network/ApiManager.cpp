@@ -114,7 +114,9 @@ void ApiManager::remember(Endpoint e, engine::Ref* target, Sel callback) {
 void ApiManager::call(Endpoint e) {
     engine::Ref* t = m_ep[e].target.get();
     Sel sel = m_ep[e].callback;
-    if (t && sel) (t->*sel)();
+    if (!t || !sel) return;
+    engine::RetainScope keep(t);  // the callback may close its own screen
+    (t->*sel)();
 }
 
 void ApiManager::send(int type, const std::string& path, const std::string& body, const std::string& tag,
@@ -141,7 +143,8 @@ std::string ApiManager::MakeErrorMessage(HttpResponse* response) {
     if (Utilities::httpResponseToJSON(response, json)) {
         std::string msg = JsonRead::toText(JsonRead::member(json, "errmsg"));
         engine::log("ApiManager errmsg: %s", msg.c_str());
-        return msg;
+        // An empty text would read as success to the caller.
+        if (!msg.empty()) return msg;
     }
     return IsServerError(response);
 }
@@ -162,6 +165,8 @@ ApiManager::Outcome ApiManager::read(Endpoint e, HttpResponse* response, picojso
         isMaintenance(errmsg);
         return Outcome::Maintenance;
     }
+    // A refusal without a message still has to read as a failure.
+    if (errmsg.empty()) errmsg = IsServerError(response);
     return Outcome::ServerError;
 }
 

@@ -350,3 +350,78 @@ TEST_F(ApiManagerTest, MalformedAnswersEndCleanly) {
         }
     }
 }
+
+// A refusal (an HTTP error status) whose JSON body has no usable "errmsg" still
+// leaves an error text, so no caller takes it for success.
+TEST_F(ApiManagerTest, RefusalWithoutMessageIsNeverSuccess) {
+    using Build = std::function<void(engine::Ref*, engine::SEL_CallFunc)>;
+    using Error = std::function<std::string()>;
+    const std::vector<std::pair<Build, Error>> endpoints = {
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->putStopeUpdate("1", t, s); },
+         [] { return api()->getPutStopeUpdateErrorMessage(); }},
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->getPlayerProfile("", t, s); },
+         [] { return api()->getGetPlayerProfileErrorMessage(); }},
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->postGachashop(1, 1, t, s); },
+         [] { return api()->getPostGachashopErrorMessage(); }},
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->putFriendUpdate("1", "", "", true, t, s); },
+         [] { return api()->getPutFriendUpdateResponse(); }},
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->getAddFriendsData(t, s); },
+         [] { return api()->getGetFriendsDataErrorMessage(); }},
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->getVisitorLog(t, s); },
+         [] { return api()->getGetVsitorLogErrorMessage(); }},
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->getPresent(t, s); },
+         [] { return api()->getGetPresentErrorMessage(); }},
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->putPresentUpdate(nullptr, t, s); },
+         [] { return api()->getPutPresentUpdateErrorMessage(); }},
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->postRareshop(1, 1, t, s); },
+         [] { return api()->getPostRareshopErrorMessage(); }},
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->putFactoryEstablish(1, 2, t, s); },
+         [] { return api()->getPutFactoryEstablishErrorMessage(); }},
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->putPlayerUpdateProfile("p", t, s); },
+         [] { return api()->getPutPlayerUpdateProfileErrorMessage(); }},
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->putPlayerUpdateName("n", t, s); },
+         [] { return api()->getPutPlayerUpdateNameErrorMessage(); }},
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->putQuestOut(1, "s", 1, 1, 1, true, nullptr, nullptr, t, s); },
+         [] { return api()->getPutQuestOutErrorMessage(); }},
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->getMessage(t, s); },
+         [] { return api()->getGetMessageErrorMessage(); }},
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->postMessage("1", "m", t, s); },
+         [] { return api()->getPostMessageErrorMessage(); }},
+        {[](engine::Ref* t, engine::SEL_CallFunc s) { api()->putTutorialUpdate(1, 1, t, s); },
+         [] { return api()->getPutTutorialUpdateErrorMessage(); }},
+    };
+    const char* bodies[] = {R"({"errcode":1002001})", R"({"errcode":1002001,"errmsg":""})",
+                            R"({"errcode":1002001,"errmsg":7})", "[]", R"("refused")"};
+    for (const char* body : bodies) {
+        for (std::size_t i = 0; i < endpoints.size(); ++i) {
+            backend->clearRules();
+            backend->answer("", "*", 500, body);
+            net()->resetState();
+            dialogs.clear();
+            caller->calls = 0;
+            endpoints[i].first(caller, done());
+            deliverAll();
+            if (caller->calls == 0) {
+                EXPECT_EQ(dialogs.size(), 1u) << i << " " << body;  // the transport's dialog instead
+            } else {
+                EXPECT_NE(endpoints[i].second(), "") << i << " " << body;
+            }
+        }
+    }
+}
+
+// A callback that releases its own screen finishes without touching freed memory.
+TEST_F(ApiManagerTest, CallbackMayReleaseItsTarget) {
+    struct Closer : engine::Ref {
+        void done() {
+            release();  // the screen's last reference goes
+            ++calls;    // and the handler still finishes its work
+        }
+        int calls = 0;
+    };
+    auto* closer = new Closer();
+    backend->answer("GET", "*", 200, R"({"messages":[]})");
+    api()->getMessage(closer, engine::callfunc_selector(&Closer::done));
+    deliverAll();
+    EXPECT_EQ(api()->getGetMessageErrorMessage(), "");
+}
