@@ -1,6 +1,7 @@
 #include "Data/DeckManager.h"
 
 #include "Data/JsonRead.h"
+#include "Data/RecordList.h"
 
 DeckManager* DeckManager::sharedInstance() {
     static DeckManager* instance = new DeckManager();
@@ -64,15 +65,8 @@ int DeckManager::countDecksWithUnit(const std::string& uniqueId) const {
 
 engine::Array* DeckManager::jsonToCcarray(const picojson::value& rows) {
     const picojson::array* list = JsonRead::asArray(&rows);
-    engine::Array* result = engine::Array::createWithCapacity(list ? list->size() : 0);
-    if (!list) return result;
-    for (const picojson::value& row : *list) {
-        if (!row.is<picojson::object>()) continue;
-        engine::Dictionary* d = engine::Dictionary::create();
-        d->setObject(engine::String::create(JsonRead::numberTextOf(row, "deck_no")), "deck_no");
-        d->setObject(engine::String::create(JsonRead::numberTextOf(row, "no")), "no");
-        d->setObject(engine::String::create(JsonRead::textOf(row, "playercard_id")), "playercard_id");
-        result->addObject(d);
-    }
-    return result;
+    if (!list) return engine::Array::create();
+    using RecordRows::Column;
+    return RecordRows::dictionariesOf(
+        *list, {{"deck_no", Column::kNumber}, {"no", Column::kNumber}, {"playercard_id", Column::kText}});
 }

@@ -3,44 +3,34 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include <picojson.h>
-
+#include "Data/EquipmentStore.h"
 #include "Data/ForceChipEquipment.h"
 
-class ForceChipEquipmentManager {
+struct ForceChipFittingKind {
+    using Fitting = ForceChipEquipment;
+    static constexpr const char* kThingKey = "playerrune_id";
+    static std::string thingIdOf(const ForceChipEquipment* fitting) { return fitting->getChipId(); }
+    // The master chip id of a held force chip; false when it is not held.
+    static bool heldMasterId(const std::string& chipId, int& masterId);
+};
+
+// initWithJson, initWithArray, getEquipUnit, count, countUnitEquip, isEquip,
+// removeAll and getFittings come from EquipmentStore.
+class ForceChipEquipmentManager : public EquipmentStore<ForceChipFittingKind> {
 public:
     static ForceChipEquipmentManager* sharedInstance();
-    virtual ~ForceChipEquipmentManager();
 
-    // False (and no change) when the value is not an array; else its rows
-    // ("id", "playercard_id", "playerrune_id" texts) become fitting
-    // dictionaries for initWithArray. True.
-    bool initWithJson(const picojson::value& rows);
-    // Replaces the fittings with one per dictionary, in order. True.
-    bool initWithArray(const engine::Array* rows);
     // New array of texts: the force chip id of every fitting, in order (autoreleased).
-    engine::Array* getChipList() const;
+    engine::Array* getChipList() const { return thingList(); }
     // New array of texts: the force chip ids fitted to the unit, in order (autoreleased).
-    engine::Array* getChipListUnit(const std::string& unitId) const;
+    engine::Array* getChipListUnit(const std::string& unitId) const { return thingListOfUnit(unitId); }
     // The same ids without engine objects.
-    const std::vector<std::string>& getChipIdsOfUnit(const std::string& unitId) const;
-    // The unit carrying the force chip (first fitting); "" when it is not fitted.
-    std::string getEquipUnit(const std::string& chipId) const;
-    int count() const { return static_cast<int>(m_fittings.size()); }
-    int countUnitEquip(const std::string& unitId) const;
-    // True when the unit carries a force chip of the same kind as the given
-    // held one (the given one included); false when it is not held.
-    bool isEquip(const std::string& unitId, const std::string& chipId) const;
-    void removeAll();
-
-    const std::vector<ForceChipEquipment*>& getFittings() const { return m_fittings; }
+    const std::vector<std::string>& getChipIdsOfUnit(const std::string& unitId) const {
+        return thingIdsOfUnit(unitId);
+    }
 
 protected:
     ForceChipEquipmentManager() = default;
-    std::vector<ForceChipEquipment*> m_fittings;
-    // Unit server id -> fitted ids, in fitting order.
-    std::unordered_map<std::string, std::vector<std::string>> m_byUnit;
 };

@@ -7,44 +7,23 @@ ItemManager* ItemManager::sharedInstance() {
     return instance;
 }
 
-ItemManager::~ItemManager() { removeItemList(); }
-
-void ItemManager::removeItemList() {
-    for (Item* item : m_items) item->release();
-    m_items.clear();
-}
+void ItemManager::removeItemList() { m_items.clear(); }
 
 bool ItemManager::initWithJson(const picojson::value& rows) {
     const picojson::array* list = JsonRead::asArray(&rows);
     if (!list) return false;
-    engine::Array* dictionaries = engine::Array::createWithCapacity(list->size());
-    for (const picojson::value& row : *list) {
-        if (!row.is<picojson::object>()) continue;
-        engine::Dictionary* d = engine::Dictionary::create();
-        d->setObject(engine::String::create(JsonRead::textOf(row, "id")), "id");
-        d->setObject(engine::String::create(JsonRead::numberTextOf(row, "item_id")), "item_id");
-        d->setObject(engine::String::create(JsonRead::numberTextOf(row, "quantity")), "quantity");
-        dictionaries->addObject(d);
-    }
-    return initWithArray(dictionaries);
+    using RecordRows::Column;
+    return initWithArray(RecordRows::dictionariesOf(
+        *list, {{"id", Column::kText}, {"item_id", Column::kNumber}, {"quantity", Column::kNumber}}));
 }
 
 bool ItemManager::initWithArray(const engine::Array* rows) {
-    removeItemList();
-    if (!rows) return true;
-    m_items.reserve(rows->count());
-    for (engine::Ref* object : *rows) {
-        auto* row = engine::as<engine::Dictionary>(object);
-        if (!row) continue;
-        Item* item = Item::createWithDictionary(row);
-        item->retain();
-        m_items.push_back(item);
-    }
+    m_items.assign(rows);
     return true;
 }
 
 Item* ItemManager::getItemData(int itemId) const {
-    for (Item* item : m_items)
+    for (Item* item : m_items.records())
         if (item->getItemId() == itemId) return item;
     return nullptr;
 }

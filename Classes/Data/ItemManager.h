@@ -6,11 +6,12 @@
 #include <picojson.h>
 
 #include "Data/Item.h"
+#include "Data/RecordList.h"
 
 class ItemManager {
 public:
     static ItemManager* sharedInstance();
-    virtual ~ItemManager();
+    virtual ~ItemManager() = default;
 
     // False (and no change) when the "playeritems" value is not an array;
     // else the rows become item dictionaries for initWithArray. True.
@@ -23,9 +24,9 @@ public:
     int getQuantity(int itemId) const;
     void removeItemList();
 
-    const std::vector<Item*>& getItemList() const { return m_items; }
+    const std::vector<Item*>& getItemList() const { return m_items.records(); }
 
 protected:
     ItemManager() = default;
-    std::vector<Item*> m_items;
+    RecordList<Item> m_items;
 };

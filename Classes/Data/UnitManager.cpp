@@ -6,6 +6,7 @@
 #include "Data/DeckManager.h"
 #include "Data/JsonRead.h"
 #include "Data/PlayerDataConstants.h"
+#include "Data/RecordList.h"
 #include "engine/base/Clock.h"
 
 UnitManager* UnitManager::sharedInstance() {
@@ -17,18 +18,16 @@ UnitManager::~UnitManager() { removeUnitList(); }
 
 engine::Array* UnitManager::jsonToCcarray(const picojson::value& rows) {
     const picojson::array* list = JsonRead::asArray(&rows);
-    engine::Array* units = engine::Array::createWithCapacity(list ? list->size() : 0);
-    if (!list) return units;
-    static const char* const kNumberKeys[] = {"card_id", "level", "skill_level", "exp",
-                                              "vigility_count", "created_at", "lock"};
-    for (const picojson::value& row : *list) {
-        if (!row.is<picojson::object>()) continue;
-        engine::Dictionary* d = engine::Dictionary::create();
-        d->setObject(engine::String::create(JsonRead::textOf(row, "id")), "id");
-        for (const char* key : kNumberKeys) d->setObject(engine::String::create(JsonRead::numberTextOf(row, key)), key);
-        units->addObject(d);
-    }
-    return units;
+    if (!list) return engine::Array::create();
+    using RecordRows::Column;
+    return RecordRows::dictionariesOf(*list, {{"id", Column::kText},
+                                              {"card_id", Column::kNumber},
+                                              {"level", Column::kNumber},
+                                              {"skill_level", Column::kNumber},
+                                              {"exp", Column::kNumber},
+                                              {"vigility_count", Column::kNumber},
+                                              {"created_at", Column::kNumber},
+                                              {"lock", Column::kNumber}});
 }
 
 void UnitManager::setUnitData(const engine::Array* unitDictionaries) {

@@ -3,44 +3,34 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include <picojson.h>
-
+#include "Data/EquipmentStore.h"
 #include "Data/WeaponEquipment.h"
 
-class WeaponEquipmentManager {
+struct WeaponFittingKind {
+    using Fitting = WeaponEquipment;
+    static constexpr const char* kThingKey = "playerpassiveskill_id";
+    static std::string thingIdOf(const WeaponEquipment* fitting) { return fitting->getWeaponId(); }
+    // The master weapon id of a held weapon; false when it is not held.
+    static bool heldMasterId(const std::string& weaponId, int& masterId);
+};
+
+// initWithJson, initWithArray, getEquipUnit, count, countUnitEquip, isEquip,
+// removeAll and getFittings come from EquipmentStore.
+class WeaponEquipmentManager : public EquipmentStore<WeaponFittingKind> {
 public:
     static WeaponEquipmentManager* sharedInstance();
-    virtual ~WeaponEquipmentManager();
 
-    // False (and no change) when the value is not an array; else its rows
-    // ("id", "playercard_id", "playerpassiveskill_id" texts) become fitting
-    // dictionaries for initWithArray. True.
-    bool initWithJson(const picojson::value& rows);
-    // Replaces the fittings with one per dictionary, in order. True.
-    bool initWithArray(const engine::Array* rows);
     // New array of texts: the weapon id of every fitting, in order (autoreleased).
-    engine::Array* getWeaponList() const;
+    engine::Array* getWeaponList() const { return thingList(); }
     // New array of texts: the weapon ids fitted to the unit, in order (autoreleased).
-    engine::Array* getWeaponListUnit(const std::string& unitId) const;
+    engine::Array* getWeaponListUnit(const std::string& unitId) const { return thingListOfUnit(unitId); }
     // The same ids without engine objects.
-    const std::vector<std::string>& getWeaponIdsOfUnit(const std::string& unitId) const;
-    // The unit carrying the weapon (first fitting); "" when it is not fitted.
-    std::string getEquipUnit(const std::string& weaponId) const;
-    int count() const { return static_cast<int>(m_fittings.size()); }
-    int countUnitEquip(const std::string& unitId) const;
-    // True when the unit carries a weapon of the same kind as the given
-    // held one (the given one included); false when it is not held.
-    bool isEquip(const std::string& unitId, const std::string& weaponId) const;
-    void removeAll();
-
-    const std::vector<WeaponEquipment*>& getFittings() const { return m_fittings; }
+    const std::vector<std::string>& getWeaponIdsOfUnit(const std::string& unitId) const {
+        return thingIdsOfUnit(unitId);
+    }
 
 protected:
     WeaponEquipmentManager() = default;
-    std::vector<WeaponEquipment*> m_fittings;
-    // Unit server id -> fitted ids, in fitting order.
-    std::unordered_map<std::string, std::vector<std::string>> m_byUnit;
 };
