@@ -15,7 +15,6 @@
 
 #include <picojson.h>
 
-#include "Data/CommandSkillTemplateManager.h"
 #include "Data/CurrencyManager.h"
 #include "Data/DeckManager.h"
 #include "Data/ForceChipEquipmentManager.h"
@@ -23,19 +22,15 @@
 #include "Data/ForceChipTemplateManager.h"
 #include "Data/FriendManager.h"
 #include "Data/ItemManager.h"
-#include "Data/ItemTemplateManager.h"
+#include "Data/MasterDataLoader.h"
 #include "Data/Player.h"
 #include "Data/PlayerFactory.h"
 #include "Data/PublicSwitchManager.h"
-#include "Data/QuestManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Data/SQLiteManager.h"
-#include "Data/SkillLevelupDataManager.h"
-#include "Data/UnitEvolutionDataManager.h"
 #include "Data/UnitLevelupDataManager.h"
 #include "Data/UnitManager.h"
 #include "Data/UnitRarityManager.h"
-#include "Data/UnitSkillDataManager.h"
 #include "Data/UnitTemplateManager.h"
 #include "Data/UnitTransformationManager.h"
 #include "Data/WeaponEquipmentManager.h"
@@ -236,18 +231,7 @@ int main(int argc, char** argv) {
     engine::UserDefault::getInstance()->setStringForKey("dlcAndroidWriteablePath", dir);
     engine::FileUtils::getInstance()->setPackageRoot(dir + "package/");
     SQLiteManager::sharedInstance()->setDatabasePath(dbPath);
-    SkillLevelupDataManager::sharedInstance()->initWithDB();
-    UnitSkillDataManager::sharedInstance()->initWithDB();
-    CommandSkillTemplateManager::sharedInstance()->initWithDB();
-    UnitRarityManager::sharedInstance()->initWithDB();
-    UnitTemplateManager::sharedInstance()->initWithDB();
-    UnitTransformationManager::sharedInstance()->initWithDB();
-    UnitLevelupDataManager::sharedInstance()->initWithDB();
-    UnitEvolutionDataManager::sharedInstance()->initWithDB();
-    ForceChipTemplateManager::sharedInstance()->initWithDB();
-    WeaponTemplateManager::sharedInstance()->initWithDB();
-    ItemTemplateManager::sharedInstance()->initWithDB();
-    QuestManager::sharedInstance()->initWithDB();
+    MasterDataLoader::loadAll();
     engine::AutoreleasePool::getInstance()->clear();
 
     g_answer = makeAnswer();

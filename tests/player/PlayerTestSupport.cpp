@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "Data/CommandSkillTemplateManager.h"
 #include "Data/CurrencyManager.h"
 #include "Data/DeckManager.h"
 #include "Data/ForceChipEquipmentManager.h"
@@ -12,21 +11,17 @@
 #include "Data/ForceChipTemplateManager.h"
 #include "Data/FriendManager.h"
 #include "Data/ItemManager.h"
-#include "Data/ItemTemplateManager.h"
+#include "Data/MasterDataLoader.h"
 #include "Data/Player.h"
 #include "Data/PlayerFactory.h"
 #include "Data/PresentManager.h"
 #include "Data/PublicSwitchManager.h"
-#include "Data/QuestManager.h"
 #include "Data/QuestRescueUserManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Data/SQLiteManager.h"
-#include "Data/SkillLevelupDataManager.h"
-#include "Data/UnitEvolutionDataManager.h"
 #include "Data/UnitLevelupDataManager.h"
 #include "Data/UnitManager.h"
 #include "Data/UnitRarityManager.h"
-#include "Data/UnitSkillDataManager.h"
 #include "Data/UnitTemplateManager.h"
 #include "Data/UnitTransformationManager.h"
 #include "Data/WeaponEquipmentManager.h"
@@ -96,18 +91,7 @@ std::string runDir() {
 }
 
 void loadMasterData() {
-    SkillLevelupDataManager::sharedInstance()->initWithDB();
-    UnitSkillDataManager::sharedInstance()->initWithDB();
-    CommandSkillTemplateManager::sharedInstance()->initWithDB();
-    UnitRarityManager::sharedInstance()->initWithDB();
-    UnitTemplateManager::sharedInstance()->initWithDB();
-    UnitTransformationManager::sharedInstance()->initWithDB();
-    UnitLevelupDataManager::sharedInstance()->initWithDB();
-    UnitEvolutionDataManager::sharedInstance()->initWithDB();
-    ForceChipTemplateManager::sharedInstance()->initWithDB();
-    WeaponTemplateManager::sharedInstance()->initWithDB();
-    ItemTemplateManager::sharedInstance()->initWithDB();
-    QuestManager::sharedInstance()->initWithDB();
+    MasterDataLoader::loadAll();
 }
 
 class Environment : public ::testing::Environment {
