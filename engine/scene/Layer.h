@@ -80,6 +80,7 @@ class LayerGradient : public LayerColor {
 public:
     static LayerGradient* create(const Color4B& start, const Color4B& end);
     static LayerGradient* create(const Color4B& start, const Color4B& end, const Vec2& along);
+    using LayerColor::initWithColor;
     bool initWithColor(const Color4B& start, const Color4B& end, const Vec2& along);
     void setStartColor(const Color4B& c) { m_start = c; }
     void setEndColor(const Color4B& c) { m_end = c; }
