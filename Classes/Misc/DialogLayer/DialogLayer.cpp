@@ -326,71 +326,58 @@ bool DialogLayer::beginHandler() { return !m_removed; }
 
 void DialogLayer::callAgree() {
     engine::Ref* target = m_agreeTarget.get();
-    if (target && m_agreeSelector) (target->*m_agreeSelector)();
+    if (!target || !m_agreeSelector) return;
+    engine::RetainScope keep(target);
+    (target->*m_agreeSelector)();
 }
 
 void DialogLayer::callDisagree() {
     engine::Ref* target = m_disagreeTarget.get();
-    if (target && m_disagreeSelector) (target->*m_disagreeSelector)();
+    if (!target || !m_disagreeSelector) return;
+    engine::RetainScope keep(target);
+    (target->*m_disagreeSelector)();
 }
 
-void DialogLayer::onAgreeButtonClick() {
+void DialogLayer::closeAndCall(int se, bool agree, const std::function<void()>& after) {
     if (!beginHandler()) return;
-    misc::playSe(kAgreeSe);
-    retain();
+    misc::playSe(se);
+    engine::RetainScope keep(this);
     removeDialog();
-    callAgree();
-    release();
+    if (agree) {
+        callAgree();
+    } else {
+        callDisagree();
+    }
+    if (after) after();
 }
 
-void DialogLayer::onDisagreeButtonClick() {
-    if (!beginHandler()) return;
-    misc::playSe(kDisagreeSe);
-    retain();
-    removeDialog();
-    callDisagree();
-    release();
-}
+void DialogLayer::onAgreeButtonClick() { closeAndCall(kAgreeSe, true); }
+
+void DialogLayer::onDisagreeButtonClick() { closeAndCall(kDisagreeSe, false); }
 
 void DialogLayer::onExitButtonClick() {
-    if (!beginHandler()) return;
-    misc::playSe(kAgreeSe);
-    retain();
-    removeDialog();
-    callAgree();
-    if (hooks().exitProgram) hooks().exitProgram();
-    release();
+    closeAndCall(kAgreeSe, true, [] {
+        if (hooks().exitProgram) hooks().exitProgram();
+    });
 }
 
 void DialogLayer::onUpdateButtonClick() {
-    if (!beginHandler()) return;
-    misc::playSe(kAgreeSe);
-    retain();
-    removeDialog();
-    callAgree();
-    if (hooks().openStorePage) hooks().openStorePage(kStorePageUrl);
-    if (hooks().exitProgram) hooks().exitProgram();
-    release();
+    closeAndCall(kAgreeSe, true, [] {
+        if (hooks().openStorePage) hooks().openStorePage(kStorePageUrl);
+        if (hooks().exitProgram) hooks().exitProgram();
+    });
 }
 
 void DialogLayer::onAgreeButtonClickReDLC() {
-    if (!beginHandler()) return;
-    misc::playSe(kAgreeSe);
-    retain();
-    removeDialog();
-    callAgree();
-    if (hooks().titleScene) replaceScene(hooks().titleScene());
-    release();
+    closeAndCall(kAgreeSe, true, [] {
+        if (hooks().titleScene) replaceScene(hooks().titleScene());
+    });
 }
 
 void DialogLayer::onMissionButtonClick() {
-    if (!beginHandler()) return;
-    misc::playSe(kAgreeSe);
-    retain();
-    removeDialog();
-    callAgree();
-    if (hooks().missionScene) replaceScene(hooks().missionScene());
-    release();
+    closeAndCall(kAgreeSe, true, [] {
+        if (hooks().missionScene) replaceScene(hooks().missionScene());
+    });
 }
 
 void DialogLayer::onNewsButtonClick() {

@@ -156,6 +156,9 @@ protected:
     void dropBackKeyEntries();
     void callAgree();
     void callDisagree();
+    // The steps of a closing button: its sound, the removal, the agree or
+    // disagree callback, then `after`; the dialog stays alive throughout.
+    void closeAndCall(int se, bool agree, const std::function<void()>& after = nullptr);
     // False (and nothing happens) when the dialog was already removed.
     bool beginHandler();
 

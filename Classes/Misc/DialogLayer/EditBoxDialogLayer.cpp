@@ -148,26 +148,21 @@ std::string EditBoxDialogLayer::getAgreeText() const {
     return first;
 }
 
-void EditBoxDialogLayer::onAgreeButtonClick() {
+void EditBoxDialogLayer::closeAndHandText(const std::string& typed, const engine::WeakRef<engine::Ref>& target,
+                                          engine::SEL_CallFuncO selector) {
     if (!beginHandler()) return;
-    engine::String* text = engine::String::create(getAgreeText());
-    text->retain();
-    retain();
+    engine::String* text = engine::String::create(typed);
+    engine::RetainScope keepText(text);
+    engine::RetainScope keep(this);
     removeDialog();
-    engine::Ref* target = m_agreeTarget.get();
-    if (target && m_agreeTextSelector) (target->*m_agreeTextSelector)(text);
-    release();
-    text->release();
+    engine::Ref* receiver = target.get();
+    if (!receiver || !selector) return;
+    engine::RetainScope keepReceiver(receiver);
+    (receiver->*selector)(text);
 }
 
+void EditBoxDialogLayer::onAgreeButtonClick() { closeAndHandText(getAgreeText(), m_agreeTarget, m_agreeTextSelector); }
+
 void EditBoxDialogLayer::onDisagreeButtonClick() {
-    if (!beginHandler()) return;
-    engine::String* text = engine::String::create(m_editBox ? m_editBox->getText() : std::string());
-    text->retain();
-    retain();
-    removeDialog();
-    engine::Ref* target = m_disagreeTarget.get();
-    if (target && m_disagreeTextSelector) (target->*m_disagreeTextSelector)(text);
-    release();
-    text->release();
+    closeAndHandText(m_editBox ? m_editBox->getText() : std::string(), m_disagreeTarget, m_disagreeTextSelector);
 }

@@ -41,6 +41,9 @@ public:
     std::string getAgreeText() const;
 
 private:
+    // Closes the dialog, then hands `typed` to (target, selector) when both are set.
+    void closeAndHandText(const std::string& typed, const engine::WeakRef<engine::Ref>& target,
+                          engine::SEL_CallFuncO selector);
     engine::EditBox* makeEditBox(const std::string& picture, const engine::Size& size, const std::string& placeholder);
 
     engine::EditBox* m_editBox = nullptr;        // child
