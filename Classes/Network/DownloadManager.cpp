@@ -311,17 +311,7 @@ void DownloadManager::onDLCFileRequestComplete(HttpClient*, HttpResponse* respon
     }
     if (!good) {
         std::remove(temp.c_str());
-        NetworkDialog::Request d;
-        d.text = JP::TXT_DOWNLOAD_FAILED;
-        d.kind = NetworkDialog::kYesNo;
-        d.atScreenCentre = false;
-        d.position = engine::Vec2(480, 320);
-        d.window = Constants::DIALOG_WINDOW_ERROR;
-        d.agreeTarget.reset(this);
-        d.agreeSelector = engine::callfunc_selector(&DownloadManager::handleDLCData);
-        d.disagreeTarget.reset(this);
-        d.disagreeSelector = engine::callfunc_selector(&DownloadManager::showExitAppDiaog);
-        NetworkDialog::show(d);
+        NetworkManager::sharedInstance()->showDownloadFailedDialog();
         return;
     }
     if (m_downloadIndex + 1 < static_cast<int>(m_files.size())) {
@@ -504,17 +494,9 @@ void DownloadManager::initAfterDownload() {
 
 void DownloadManager::failInstall(const std::string& why) {
     m_lastError = why;
-    NetworkDialog::Request d;
-    d.text = JP::TXT_DOWNLOAD_INSTALL_FAILED;
-    d.kind = NetworkDialog::kYesNo;
-    d.atScreenCentre = false;
-    d.position = engine::Vec2(480, 320);
-    d.window = Constants::DIALOG_WINDOW_ERROR;
-    d.agreeTarget.reset(this);
-    d.agreeSelector = engine::callfunc_selector(&DownloadManager::retryInstall);
-    d.disagreeTarget.reset(this);
-    d.disagreeSelector = engine::callfunc_selector(&DownloadManager::showExitAppDiaog);
-    NetworkDialog::show(d);
+    NetworkDialog::show(NetworkDialog::errorQuestion(
+        JP::TXT_DOWNLOAD_INSTALL_FAILED, this, engine::callfunc_selector(&DownloadManager::retryInstall), this,
+        engine::callfunc_selector(&DownloadManager::showExitAppDiaog)));
 }
 
 void DownloadManager::retryInstall() {

@@ -1,6 +1,7 @@
 #include "Network/NetworkDialog.h"
 
 #include "Misc/DialogLayer/DialogLayer.h"
+#include "Network/NetworkConstants.h"
 #include "engine/base/Log.h"
 #include "engine/base/Values.h"
 #include "engine/scene/Director.h"
@@ -37,6 +38,21 @@ void Request::agree() const {
 void Request::disagree() const {
     engine::Ref* t = disagreeTarget.get();
     if (t && disagreeSelector) (t->*disagreeSelector)();
+}
+
+Request errorQuestion(const std::string& text, engine::Ref* yesTarget, engine::SEL_CallFunc yes,
+                      engine::Ref* noTarget, engine::SEL_CallFunc no) {
+    Request d;
+    d.text = text;
+    d.kind = kYesNo;
+    d.atScreenCentre = false;
+    d.position = engine::Vec2(480, 320);
+    d.window = Constants::DIALOG_WINDOW_ERROR;
+    d.agreeTarget.reset(yesTarget);
+    d.agreeSelector = yes;
+    d.disagreeTarget.reset(noTarget);
+    d.disagreeSelector = no;
+    return d;
 }
 
 void setPresenter(Presenter p) { presenter() = std::move(p); }

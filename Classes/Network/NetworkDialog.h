@@ -35,6 +35,11 @@ struct Request {
     void disagree() const;
 };
 
+// A yes/no question in the error window at the design point (480, 320): the
+// download-failed, install-failed and quit questions.
+Request errorQuestion(const std::string& text, engine::Ref* yesTarget, engine::SEL_CallFunc yes,
+                      engine::Ref* noTarget, engine::SEL_CallFunc no);
+
 using Presenter = std::function<void(const Request&)>;
 // An empty presenter restores the default (the dialog layer).
 void setPresenter(Presenter presenter);

@@ -306,17 +306,9 @@ void NetworkManager::showErrorDialog(HttpResponse* response, const std::string& 
 }
 
 void NetworkManager::showExitAppDialog() {
-    NetworkDialog::Request d;
-    d.text = JP::TXT_CONST_APP_END;
-    d.kind = NetworkDialog::kYesNo;
-    d.atScreenCentre = false;
-    d.position = engine::Vec2(480, 320);
-    d.window = Constants::DIALOG_WINDOW_ERROR;
-    d.agreeTarget.reset(this);
-    d.agreeSelector = engine::callfunc_selector(&NetworkManager::exitApp);
-    d.disagreeTarget = m_exitAppObject;
-    d.disagreeSelector = m_exitAppCallFunc;
-    NetworkDialog::show(d);
+    NetworkDialog::show(NetworkDialog::errorQuestion(JP::TXT_CONST_APP_END, this,
+                                                     engine::callfunc_selector(&NetworkManager::exitApp),
+                                                     m_exitAppObject.get(), m_exitAppCallFunc));
 }
 
 void NetworkManager::exitApp() { Utilities::exitApp(); }
@@ -361,15 +353,12 @@ void NetworkManager::onNetworkRequestFileComplete(HttpClient*, HttpResponse* res
     Utilities::googleAnalyticsSendEvent("DLC", "DLC_FAILED", label, 100);
     engine::log("NetworkManager: download failed (%ld) %s", response->getResponseCode(),
                 response->getErrorBuffer().c_str());
-    NetworkDialog::Request d;
-    d.text = JP::TXT_DOWNLOAD_FAILED;
-    d.kind = NetworkDialog::kYesNo;
-    d.atScreenCentre = false;
-    d.position = engine::Vec2(480, 320);
-    d.window = Constants::DIALOG_WINDOW_ERROR;
-    d.agreeTarget.reset(DownloadManager::sharedManager());
-    d.agreeSelector = engine::callfunc_selector(&DownloadManager::handleDLCData);
-    d.disagreeTarget.reset(this);
-    d.disagreeSelector = engine::callfunc_selector(&NetworkManager::showExitAppDialog);
-    NetworkDialog::show(d);
+    showDownloadFailedDialog();
+}
+
+void NetworkManager::showDownloadFailedDialog() {
+    NetworkDialog::show(NetworkDialog::errorQuestion(
+        JP::TXT_DOWNLOAD_FAILED, DownloadManager::sharedManager(),
+        engine::callfunc_selector(&DownloadManager::handleDLCData), this,
+        engine::callfunc_selector(&NetworkManager::showExitAppDialog)));
 }

@@ -69,6 +69,9 @@ public:
     static void showMaintenance(const std::string& message);
 
     void showExitAppDialog();
+    // "Download failed: again?" yes retries the content download's current
+    // file, no asks whether to quit.
+    void showDownloadFailedDialog();
     void exitApp();
 
     // ---- accessors ----
