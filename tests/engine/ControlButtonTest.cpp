@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "SceneTestSupport.h"
+#include "support/ClosingNode.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/TouchDispatcher.h"
@@ -194,34 +195,12 @@ TEST_F(ControlButtonTest, HandlerMayRemoveTheButton) {
     }
 }
 
-namespace {
-// A panel owned only by its parent that closes itself from its button's handler
-// and then still writes its own state.
-class ClosingPanel : public Node {
-public:
-    static ClosingPanel* create() {
-        auto* p = new ClosingPanel();
-        p->init();
-        p->autorelease();
-        return p;
-    }
-    void onPressed(Ref*, ControlEvent) {
-        removeFromParent();
-        closed = true;
-        ++(*closings);
-    }
-    bool closed = false;
-    int* closings = nullptr;
-};
-}  // namespace
-
 TEST_F(ControlButtonTest, HandlerMayRemoveItsOwnTarget) {
     int closings = 0;
-    ClosingPanel* panel = ClosingPanel::create();
-    panel->closings = &closings;
-    WeakRef<ClosingPanel> weak(panel);
+    auto* panel = testsupport::ClosingNode::create(&closings);
+    WeakRef<testsupport::ClosingNode> weak(panel);
     scene->addChild(panel);
-    button->addTargetWithActionForControlEvents(panel, cccontrol_selector(&ClosingPanel::onPressed),
+    button->addTargetWithActionForControlEvents(panel, cccontrol_selector(&testsupport::ClosingNode::onControlEvent),
                                                 ControlEvent::TOUCH_UP_INSIDE);
     step();  // drains the pool: the scene holds the only reference
     app.touchBegan(1, Vec2(200, 200));

@@ -18,6 +18,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/sprite/SpriteBatchNode.h"
+#include "support/ClosingNode.h"
 
 using engine::AffineTransform;
 using engine::RecordedCommand;
@@ -640,41 +641,17 @@ TEST_F(SSPlayerTest, CallbacksMayReplaceOrDropThePlayer) {
     remover->release();
 }
 
-namespace {
-
-// An effect panel owned only by its parent that closes itself when its
-// animation stops, then still writes its own state.
-class ClosingPanel : public engine::Node {
-public:
-    static ClosingPanel* create() {
-        auto* p = new ClosingPanel();
-        p->init();
-        p->autorelease();
-        return p;
-    }
-    void onStopped() {
-        removeFromParent();
-        closed = true;
-        ++(*closings);
-    }
-    bool closed = false;
-    int* closings = nullptr;
-};
-
-}  // namespace
-
 TEST_F(SSPlayerTest, StopCallbackMayRemoveItsOwnTarget) {
     engine::Scene* scene = engine::Scene::create();
     app.director()->runWithScene(scene);
     app.stepFrame();
     int closings = 0;
-    ClosingPanel* panel = ClosingPanel::create();
-    panel->closings = &closings;
-    engine::WeakRef<ClosingPanel> weak(panel);
+    auto* panel = testsupport::ClosingNode::create(&closings);
+    engine::WeakRef<testsupport::ClosingNode> weak(panel);
     scene->addChild(panel);
     SSPlayer* player = load(simple(1, 3), "closing.ssba");
     player->retain();
-    player->setStopedCallFunc(panel, engine::callfunc_selector(&ClosingPanel::onStopped));
+    player->setStopedCallFunc(panel, engine::callfunc_selector(&testsupport::ClosingNode::close));
     app.stepFrame();  // drains the pool: the scene holds the panel's only reference
     player->playAtOnce();
     for (int i = 0; i < 10; ++i) player->update(1.0f / 30);
