@@ -274,6 +274,24 @@ TEST_F(ServerTest, ProfilesMessagesVisitsAndTheBase) {
     ASSERT_EQ(put("stope/update", parse(R"({"player_id":")" + idB + R"("})"), a).status, 200);
     Result visits = get("player/visitedlogs?page=1&per=20", b);
     EXPECT_EQ(member(visits.pd(), "othervisitedlogs").get<JArray>().size(), 1u);
+    // Page numbers whose offset would not fit 64 bits give empty pages; a page
+    // before the first reads the first.
+    struct PageCase {
+        const char* path;
+        bool messages;
+        size_t entries;
+    } pages[] = {
+        {"player/visitedlogs?page=999999999999999999&per=200", false, 0},
+        {"message?page=999999999999999999&per=200", true, 0},
+        {"message?page=-999999999999999999", true, 1},
+    };
+    for (const PageCase& c : pages) {
+        Result far = get(c.path, b);
+        ASSERT_EQ(far.status, 200) << c.path;
+        const Json& list = c.messages ? member(far.json, "messages") : member(far.pd(), "othervisitedlogs");
+        ASSERT_TRUE(list.is<JArray>()) << c.path;
+        EXPECT_EQ(list.get<JArray>().size(), c.entries) << c.path;
+    }
 
     // Facilities: the next level, paid in gold and material.
     Result fac = put("factory/establish", parse(R"({"level":2,"factory_id":1})"), b);

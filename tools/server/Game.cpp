@@ -969,24 +969,33 @@ static void paging(const Query& q, int64_t defaultPage, int64_t defaultPer, int6
     if (per < 1) per = defaultPer;
     if (per > 200) per = 200;
     if (page < firstPage) page = firstPage;
+    // Far past any list, and small enough that the offset cannot overflow.
+    constexpr int64_t kLastPage = 1000000000;
+    if (page - firstPage > kLastPage) page = firstPage + kLastPage;
     from = static_cast<size_t>((page - firstPage) * per);
     count = static_cast<size_t>(per);
+}
+
+// One page of a list read newest first, and the distinct player ids of its
+// entries' `idKey` member in page order (for "othersdata").
+static JArray newestFirstPage(const JArray& all, size_t from, size_t count, const char* idKey,
+                              std::vector<int64_t>& ids) {
+    JArray page;
+    for (size_t k = from; k < all.size() && page.size() < count; ++k) {
+        const Json& entry = all[all.size() - 1 - k];
+        page.push_back(entry);
+        int64_t id = 0;
+        if (readIntLoose(member(entry, idKey), id) && std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    }
+    return page;
 }
 
 Answer Game::visitedLogs(JObject& doc, const Query& q) {
     size_t from = 0, count = 0;
     paging(q, 1, 20, 1, from, count);
-    const JArray& visits = arrOf(doc, "visits");
-    JArray page;
     std::vector<int64_t> ids;
-    // Newest first.
-    for (size_t k = from; k < visits.size() && page.size() < count; ++k) {
-        const Json& v = visits[visits.size() - 1 - k];
-        page.push_back(v);
-        int64_t id = 0;
-        if (readIntLoose(member(v, "to_player_id"), id) && std::find(ids.begin(), ids.end(), id) == ids.end())
-            ids.push_back(id);
-    }
+    JArray page = newestFirstPage(arrOf(doc, "visits"), from, count, "to_player_id", ids);
     JObject pd = playerData(doc, {});
     pd["othervisitedlogs"] = Json(page);
     JObject answer;
@@ -1364,16 +1373,8 @@ Answer Game::questOut(JObject& doc, const Json& body, int64_t pid) {
 Answer Game::messageList(JObject& doc, const Query& q) {
     size_t from = 0, count = 0;
     paging(q, 0, 100, 0, from, count);
-    const JArray& all = arrOf(doc, "messages");
-    JArray page;
     std::vector<int64_t> ids;
-    for (size_t k = from; k < all.size() && page.size() < count; ++k) {
-        const Json& m = all[all.size() - 1 - k];
-        page.push_back(m);
-        int64_t id = 0;
-        if (readIntLoose(member(m, "from_player_id"), id) && std::find(ids.begin(), ids.end(), id) == ids.end())
-            ids.push_back(id);
-    }
+    JArray page = newestFirstPage(arrOf(doc, "messages"), from, count, "from_player_id", ids);
     JObject answer;
     answer["messages"] = Json(page);
     answer["othersdata"] = othersData(ids);
