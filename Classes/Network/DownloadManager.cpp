@@ -1,5 +1,6 @@
 #include "Network/DownloadManager.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -53,6 +54,24 @@ bool safeList(const picojson::value& list) {
     for (const auto& e : list.get<picojson::array>())
         if (!e.is<std::string>() || !engine::isSafeRelativePath(e.get<std::string>())) return false;
     return true;
+}
+
+// Space needed by the list from `first` on, plus a small reserve; saturates
+// instead of overflowing on absurd declared sizes.
+int64_t spaceNeeded(const std::vector<DLCFileData>& files, std::size_t first, bool download) {
+    const int64_t cap = INT64_MAX / 2;
+    int64_t need = 1024;
+    for (std::size_t i = first; i < files.size(); ++i) {
+        need += (download ? files[i].filesize : 0) + files[i].fullFilesize;
+        if (need > cap) return cap;
+    }
+    return need;
+}
+
+// Whole megabytes, rounded toward zero, for the more-space dialog.
+int megabytes(int64_t bytes) {
+    int64_t mb = bytes / 1048576;
+    return mb > INT32_MAX ? INT32_MAX : static_cast<int>(mb);
 }
 
 void settingsWrite(const char* key, const std::string& value) {
@@ -258,12 +277,10 @@ void DownloadManager::handleDLCData() {
     net->setExitAppCallFunc(engine::callfunc_selector(&DownloadManager::handleDLCData));
     if (m_downloadIndex < 0 || m_downloadIndex >= static_cast<int>(m_files.size())) return;
 
-    int64_t need = 1024;
-    for (std::size_t i = static_cast<std::size_t>(m_downloadIndex); i < m_files.size(); ++i)
-        need += m_files[i].filesize + m_files[i].fullFilesize;
+    int64_t need = spaceNeeded(m_files, static_cast<std::size_t>(m_downloadIndex), true);
     int64_t free = Utilities::getDeviceFreeDiskSpace();
     if (free < need) {
-        int mb = static_cast<int>(need / 1048576);
+        int mb = megabytes(need);
         engine::log("DownloadManager: %d MB more space needed", mb);
         if (titleRunning() && hooks().showMoreSpaceDialog) hooks().showMoreSpaceDialog(mb);
         return;
@@ -355,11 +372,10 @@ void DownloadManager::unzipAllFiles() {
             return;
         }
     }
-    int64_t need = 1024;
-    for (std::size_t i = static_cast<std::size_t>(m_unzipIndex); i < m_files.size(); ++i) need += m_files[i].fullFilesize;
+    int64_t need = spaceNeeded(m_files, static_cast<std::size_t>(m_unzipIndex), false);
     if (Utilities::getDeviceFreeDiskSpace() < need) {
         engine::log("dlc needSpace = %.2f", static_cast<double>(need) / 1048576.0);
-        if (titleRunning() && hooks().showMoreSpaceDialog) hooks().showMoreSpaceDialog(static_cast<int>(need / 1048576));
+        if (titleRunning() && hooks().showMoreSpaceDialog) hooks().showMoreSpaceDialog(megabytes(need));
         m_lastError = "not enough space to unpack";
         return;
     }

@@ -177,7 +177,13 @@ bool unzipTo(const std::string& archivePath, const std::string& targetFolder, co
             return false;
         }
         if (isFolderEntry(name)) {
-            fs::create_directories(root + name.substr(0, name.size() - 1), ec);
+            const std::string folder = name.substr(0, name.size() - 1);
+            if (!noLinkOnTheWay(root, folder)) {
+                error = "a symbolic link is in the way of " + name;
+                cleanup();
+                return false;
+            }
+            fs::create_directories(root + folder, ec);
         } else {
             total += size;
             if (size < 0 || size > limits.maxEntryBytes ||

@@ -233,6 +233,20 @@ TEST_F(ContentDownloadTest, TooLittleSpaceShowsTheMissingMegabytesAndFetchesNoth
     EXPECT_EQ(backend->requestCount(), 1u);  // the version document only
 }
 
+TEST_F(ContentDownloadTest, AbsurdDeclaredSizesAskForSpaceInsteadOfOverflowing) {
+    std::vector<Served> files;
+    for (int i = 0; i < 2000; ++i)
+        files.push_back({"http://game.test/content/v0.0.7/huge_" + std::to_string(i) + ".zip", archive0, "zip",
+                         static_cast<int64_t>(9.0e15)});
+    serve(files, false);
+    host->storageSpace = int64_t(1) << 40;
+    dm()->RequestForDLCData(false);
+    ASSERT_TRUE(runToEnd());
+    ASSERT_EQ(moreSpace.size(), 1u);
+    EXPECT_GT(moreSpace[0], 0);
+    EXPECT_EQ(backend->requestCount(), 1u);  // the version document only
+}
+
 TEST_F(ContentDownloadTest, MissingDeclaredFileRepairsOnceThenAsks) {
     auto files = standardSet();
     files[2].bytes = manifest({"dlc/help/a.png", "dlc/not/shipped.png"}, {});

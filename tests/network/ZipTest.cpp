@@ -108,6 +108,16 @@ TEST_F(ZipTest, SymbolicLinkInTheWayIsNotFollowed) {
     EXPECT_FALSE(std::filesystem::exists(root + "outside/a.txt"));
 }
 
+TEST_F(ZipTest, FolderEntriesDoNotFollowALinkEither) {
+    std::filesystem::create_directories(root + "outside");
+    std::filesystem::create_directories(root + "content");
+    std::filesystem::create_directory_symlink(root + "outside", root + "content/dlc");
+    auto path = zip({{"dlc/made/", ""}, {"other.txt", "x"}});
+    std::string error;
+    EXPECT_FALSE(engine::unzipTo(path, root + "content/", engine::ZipLimits(), error));
+    EXPECT_FALSE(std::filesystem::exists(root + "outside/made"));
+}
+
 TEST_F(ZipTest, AsyncUnpackCompletesOnTheMainThread) {
     auto path = zip({{"dlc/a.txt", "async"}});
     bool done = false, result = false;
