@@ -264,6 +264,30 @@ TEST_F(DialogTest, YearAndMonthAreJoined) {
     EXPECT_TRUE(sounds().empty());
 }
 
+TEST_F(DialogTest, YearAndMonthMustBeFourDigitsAndAMonth) {
+    struct Case {
+        const char* year;
+        const char* month;
+        bool accepted;
+    } cases[] = {{"1990", "4", true},  {"1990", "04", true}, {"2001", "12", true}, {"199", "04", false},
+                 {"1990", "", false},  {"1990", "0", false}, {"1990", "13", false}, {"", "4", false},
+                 {"19.0", "4", false}, {"1990", ".4", false}};
+    for (const auto& c : cases) {
+        probe->calls.clear();
+        EditBoxDialogLayer* dialog = EditBoxDialogLayer::showEditBoxDialog(
+            "", center(), kDialogLayerTypeEditYearMonth, probe, engine::callfuncO_selector(&Probe::text), probe,
+            engine::callfuncO_selector(&Probe::text));
+        ASSERT_NE(dialog, nullptr);
+        dialog->getEditBox()->typeText(c.year);
+        dialog->getSecondEditBox()->typeText(c.month);
+        dialog->onAgreeButtonClick();
+        EXPECT_EQ(probe->calls.size(), c.accepted ? 1u : 0u) << c.year << "/" << c.month;
+        EXPECT_EQ(dialog->isRemoved(), c.accepted) << c.year << "/" << c.month;
+        if (!c.accepted) dialog->onDisagreeButtonClick();  // the player can still back out
+        EXPECT_TRUE(dialog->isRemoved());
+    }
+}
+
 TEST_F(DialogTest, EditDialogKindsAndMaximumLength) {
     EditBoxDialogLayer* dialog = EditBoxDialogLayer::showEditBoxDialog(
         "", center(), kDialogLayerTypeEditSend, probe, engine::callfuncO_selector(&Probe::text), nullptr, nullptr,

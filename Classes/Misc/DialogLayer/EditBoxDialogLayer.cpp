@@ -161,7 +161,24 @@ void EditBoxDialogLayer::closeAndHandText(const std::string& typed, const engine
     (receiver->*selector)(text);
 }
 
-void EditBoxDialogLayer::onAgreeButtonClick() { closeAndHandText(getAgreeText(), m_agreeTarget, m_agreeTextSelector); }
+bool EditBoxDialogLayer::isYearMonth(const std::string& year, const std::string& month) {
+    auto digits = [](const std::string& s) {
+        for (char c : s)
+            if (c < '0' || c > '9') return false;
+        return !s.empty();
+    };
+    if (year.size() != 4 || !digits(year) || month.size() > 2 || !digits(month)) return false;
+    int m = std::stoi(month);
+    return m >= 1 && m <= 12;
+}
+
+void EditBoxDialogLayer::onAgreeButtonClick() {
+    // The joined year and month only make sense as four digits and a month:
+    // "199" + "04" would read like "1990" + "4". Anything else keeps the
+    // dialog open for correction.
+    if (m_secondEditBox && m_editBox && !isYearMonth(m_editBox->getText(), m_secondEditBox->getText())) return;
+    closeAndHandText(getAgreeText(), m_agreeTarget, m_agreeTextSelector);
+}
 
 void EditBoxDialogLayer::onDisagreeButtonClick() {
     closeAndHandText(m_editBox ? m_editBox->getText() : std::string(), m_disagreeTarget, m_disagreeTextSelector);

@@ -39,6 +39,9 @@ public:
     // The text handed to the agree callback: both fields joined when there
     // are two, else the main field.
     std::string getAgreeText() const;
+    // Four digits and a month 1 to 12 (one or two digits): what the year and
+    // month dialog accepts before it calls back.
+    static bool isYearMonth(const std::string& year, const std::string& month);
 
 private:
     // Closes the dialog, then hands `typed` to (target, selector) when both are set.
