@@ -5,8 +5,9 @@
 
 bool TableViewCell::init() {
     if (!engine::TableViewCell::init()) return false;
-    m_label = engine::LabelTTF::create("", Constants::FONT_RODIN_NTLG_PRO_EB, kLabelFontSize);
-    if (!m_label) return false;
-    addChild(m_label);
+    engine::LabelTTF* label = engine::LabelTTF::create("", Constants::FONT_RODIN_NTLG_PRO_EB, kLabelFontSize);
+    if (!label) return false;
+    addChild(label);
+    m_label.reset(label);
     return true;
 }

@@ -1,11 +1,8 @@
 // The minimal list cell: one text label.
 #pragma once
 
+#include "engine/text/LabelTTF.h"
 #include "engine/ui/TableView.h"
-
-namespace engine {
-class LabelTTF;
-}
 
 class TableViewCell : public engine::TableViewCell {
 public:
@@ -13,8 +10,9 @@ public:
 
     ENGINE_CREATE_FUNC(TableViewCell)
     bool init() override;
-    engine::LabelTTF* getLabel() const { return m_label; }
+    // Null once the label is gone (a list that cleared the cell's children).
+    engine::LabelTTF* getLabel() const { return m_label.get(); }
 
 private:
-    engine::LabelTTF* m_label = nullptr;  // child
+    engine::WeakRef<engine::LabelTTF> m_label;  // child
 };

@@ -80,6 +80,12 @@ TEST_F(TableKitTest, DefaultCellAndUnhighlight) {
     controller.tableCellUnhighlight(nullptr, cell);
     EXPECT_EQ(cell->getChildByTag(TableViewController::kHighlightTag), nullptr);
     controller.tableCellUnhighlight(nullptr, nullptr);  // no cell: nothing
+
+    // A list that cleared the cell's children leaves no dangling label behind.
+    engine::RetainScope keep(cell);
+    cell->removeAllChildrenWithCleanup(true);
+    engine::AutoreleasePool::getInstance()->clear();
+    EXPECT_EQ(cell->getLabel(), nullptr);
 }
 
 // ---- scroll bar ----
