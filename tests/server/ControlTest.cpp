@@ -101,7 +101,11 @@ TEST_F(ServerTest, MaintenanceSwitch) {
 
 TEST_F(ServerTest, ControlStateListsRequestsWithoutSecrets) {
     Device d;
-    signUp(d);
+    Json pd = signUp(d).pd();
+    std::string code = getStr(member(pd, "playeraccount"), "invitecode");
+    ASSERT_FALSE(code.empty());
+    get("player/invitecode_profile?invitecode=" + code, d);
+    get("account/login", d);
     Result state = raw("/__control");
     ASSERT_TRUE(state.parsed);
     const JArray& log = member(state.json, "requests").get<JArray>();
@@ -110,6 +114,7 @@ TEST_F(ServerTest, ControlStateListsRequestsWithoutSecrets) {
     EXPECT_EQ(getStr(log.back(), "hash"), d.hash);
     EXPECT_EQ(state.body.find(d.password), std::string::npos);
     EXPECT_EQ(state.body.find(d.session), std::string::npos);
+    EXPECT_EQ(state.body.find(code), std::string::npos);
     EXPECT_EQ(control("{\"nonsense\":1}").status, 400);
     EXPECT_EQ(control("not json").status, 400);
 }

@@ -1066,9 +1066,9 @@ Answer Game::rareshop(JObject& doc, const Json& body) {
     auto rows = masterRows("SELECT price FROM rareshoparticles WHERE id = ?1", {num(id)});
     if (!rows.empty()) {
         price = toInt(rows[0][0]);
-        for (const auto& r : masterRows("SELECT thing_type, thing_id, quantity FROM rareshoparticlethings"
-                                        " WHERE rareshoparticle_id = ?1 ORDER BY id", {num(id)}))
-            things.push_back(Thing{r[0], toInt(r[1]), toInt(r[2])});
+        for (const auto& row : masterRows("SELECT thing_type, thing_id, quantity FROM rareshoparticlethings"
+                                          " WHERE rareshoparticle_id = ?1 ORDER BY id", {num(id)}))
+            things.push_back(Thing{row[0], toInt(row[1]), toInt(row[2])});
     } else {
         for (const auto& a : C::articles())
             if (a.id == id) {

@@ -245,7 +245,9 @@ void GameServer::Impl::serve(const httplib::Request& req, httplib::Response& res
             entry["method"] = Json(req.method);
             entry["path"] = Json(path);
             std::string query;
-            for (const auto& p : req.params) query += (query.empty() ? "" : "&") + p.first + "=" + p.second;
+            // Invite codes are as good as a password to befriend someone: kept out of the log.
+            for (const auto& p : req.params)
+                query += (query.empty() ? "" : "&") + p.first + "=" + (p.first == "invitecode" ? "***" : p.second);
             entry["query"] = Json(query);
             entry["hash"] = Json(id.hash);  // the digest is no secret; session and password are never recorded
             entry["content_type"] = Json(req.get_header_value("Content-Type"));
