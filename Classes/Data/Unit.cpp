@@ -69,6 +69,20 @@ UnitTransformations* copyOf(const UnitTransformations* form) {
     return UnitTransformations::createWithDictionary(row);
 }
 
+// Calls visit(chip, template) for every chip fitted to the unit that is held
+// and has a template, in fitting order.
+template <class Visit>
+void forEachFittedChip(const std::string& unitId, Visit visit) {
+    ForceChipManager* chips = ForceChipManager::sharedInstance();
+    ForceChipTemplateManager* chipTemplates = ForceChipTemplateManager::sharedInstance();
+    for (const std::string& chipId : ForceChipEquipmentManager::sharedInstance()->getChipIdsOfUnit(unitId)) {
+        ForceChip* chip = chips->getForceChip(chipId);
+        if (!chip) continue;
+        ForceChipTemplate* t = chipTemplates->getChipTemplate(chip->getForceChipId());
+        if (t) visit(chip, t);
+    }
+}
+
 }  // namespace
 
 Unit* Unit::createWithDictionary(const engine::Dictionary* unitDictionary) {
@@ -235,13 +249,7 @@ void Unit::setStatus() {
 }
 
 void Unit::applyForceChips() {
-    ForceChipManager* chips = ForceChipManager::sharedInstance();
-    ForceChipTemplateManager* chipTemplates = ForceChipTemplateManager::sharedInstance();
-    for (const std::string& chipId : ForceChipEquipmentManager::sharedInstance()->getChipIdsOfUnit(m_uniqueId)) {
-        ForceChip* chip = chips->getForceChip(chipId);
-        if (!chip) continue;
-        ForceChipTemplate* t = chipTemplates->getChipTemplate(chip->getForceChipId());
-        if (!t) continue;
+    forEachFittedChip(m_uniqueId, [this](ForceChip* chip, ForceChipTemplate* t) {
         float p = static_cast<float>(chip->getPower());
         float f = 1.0f + p / 1000.0f;
         switch (t->getRuneEffectId()) {
@@ -289,20 +297,14 @@ void Unit::applyForceChips() {
             default:
                 break;
         }
-    }
+    });
 }
 
 float Unit::getForceChipCorrectionValue(int elementId) const {
     float value = 1.0f;
-    ForceChipManager* chips = ForceChipManager::sharedInstance();
-    ForceChipTemplateManager* chipTemplates = ForceChipTemplateManager::sharedInstance();
-    for (const std::string& chipId : ForceChipEquipmentManager::sharedInstance()->getChipIdsOfUnit(m_uniqueId)) {
-        ForceChip* chip = chips->getForceChip(chipId);
-        if (!chip) continue;
-        ForceChipTemplate* t = chipTemplates->getChipTemplate(chip->getForceChipId());
-        if (!t || static_cast<int>(t->getElementId()) != elementId) continue;
-        value += static_cast<float>(chip->getPower()) / 1000.0f;
-    }
+    forEachFittedChip(m_uniqueId, [&value, elementId](ForceChip* chip, ForceChipTemplate* t) {
+        if (static_cast<int>(t->getElementId()) == elementId) value += static_cast<float>(chip->getPower()) / 1000.0f;
+    });
     return value;
 }
 

@@ -69,7 +69,7 @@ public:
     bool isLeader() const;
     // The level limit of the unit's rarity.
     int getRequireLevelForEvolution() const;
-    // Rarity of the unit's template (1 when the card is unknown).
+    // Rarity of the unit's template (0 when the card is unknown).
     int getRarity() const;
 
     // value(L) = B + (L - 1) * (B / (R * 9 + 20)) in single precision,
