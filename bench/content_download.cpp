@@ -144,9 +144,17 @@ bool gameDownload(Run& run, double& elapsed) {
     return finished && !failed;
 }
 
+// Text that may go between single quotes of a shell command as it is.
+bool shellQuotable(const std::string& text) {
+    for (char c : text)
+        if (c == '\'' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+}
+
 // The same work with the command-line tools on files this benchmark made.
 bool toolDownload(Run& run, double& elapsed) {
     std::string work = run.dir + "tools/";
+    if (!shellQuotable(work) || !shellQuotable(run.baseUrl)) return false;
     fs::remove_all(work);
     fs::create_directories(work + "out");
     auto start = std::chrono::steady_clock::now();
@@ -164,6 +172,7 @@ bool toolDownload(Run& run, double& elapsed) {
     int n = 0;
     for (const auto& e : list.get<picojson::array>()) {
         std::string url = e.get("filename").to_str();
+        if (!shellQuotable(url)) return false;
         std::string name = "f" + std::to_string(n++) + (e.get("filetype").to_str() == "zip" ? ".zip" : ".json");
         files.emplace_back(name, e.get("checksum").to_str());
         cmd = "curl -sf -o '" + work + name + "' '" + url + "'";
@@ -172,6 +181,7 @@ bool toolDownload(Run& run, double& elapsed) {
     }
     const picojson::value& game = doc.get("gameversion");
     if (game.get("filename").is<std::string>()) {
+        if (!shellQuotable(game.get("filename").to_str())) return false;
         cmd = "curl -sf -o '" + work + "gamedata.db' '" + game.get("filename").to_str() + "'";
         if (std::system(cmd.c_str()) != 0) return false;
         sums += game.get("checksum").to_str() + "  " + work + "gamedata.db\n";

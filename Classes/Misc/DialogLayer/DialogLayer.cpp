@@ -113,9 +113,8 @@ void DialogLayer::bind(engine::ControlButton* button, Handler handler) {
     button->setTouchPriority(m_buttonPriority);
 }
 
-engine::ControlButton* DialogLayer::addButton(const std::string& picture, Handler handler, engine::Node* parent,
-                                              const engine::Vec2& position, int zOrder, bool setZ) {
-    engine::ControlButton* button = misc::createControlButton(picture);
+engine::ControlButton* DialogLayer::place(engine::ControlButton* button, Handler handler, engine::Node* parent,
+                                          const engine::Vec2& position, int zOrder, bool setZ) {
     if (!button) return nullptr;
     button->setPosition(position);
     bind(button, handler);
@@ -127,18 +126,14 @@ engine::ControlButton* DialogLayer::addButton(const std::string& picture, Handle
     return button;
 }
 
+engine::ControlButton* DialogLayer::addButton(const std::string& picture, Handler handler, engine::Node* parent,
+                                              const engine::Vec2& position, int zOrder, bool setZ) {
+    return place(misc::createControlButton(picture), handler, parent, position, zOrder, setZ);
+}
+
 engine::ControlButton* DialogLayer::addTextButton(const std::string& text, Handler handler, engine::Node* parent,
                                                   const engine::Vec2& position, int zOrder, bool setZ) {
-    engine::ControlButton* button = misc::createControlButton(text, misc::getScreenRate(45));
-    if (!button) return nullptr;
-    button->setPosition(position);
-    bind(button, handler);
-    if (setZ) {
-        parent->addChild(button, zOrder);
-    } else {
-        parent->addChild(button);
-    }
-    return button;
+    return place(misc::createControlButton(text, misc::getScreenRate(45)), handler, parent, position, zOrder, setZ);
 }
 
 void DialogLayer::addCloseButton(engine::Node* parent) {

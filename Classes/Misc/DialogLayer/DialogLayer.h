@@ -147,6 +147,9 @@ protected:
                                      const engine::Vec2& position, int zOrder, bool setZ);
     engine::ControlButton* addTextButton(const std::string& text, Handler handler, engine::Node* parent,
                                          const engine::Vec2& position, int zOrder, bool setZ);
+    // Binds `button` (null: nothing) and adds it to `parent` at `position`.
+    engine::ControlButton* place(engine::ControlButton* button, Handler handler, engine::Node* parent,
+                                 const engine::Vec2& position, int zOrder, bool setZ);
     void bind(engine::ControlButton* button, Handler handler);
     void addCloseButton(engine::Node* parent);
     // Adds to the running scene; false when there is none.
