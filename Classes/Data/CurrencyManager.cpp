@@ -1,6 +1,5 @@
 #include "Data/CurrencyManager.h"
 
-#include "Data/JsonRead.h"
 #include "Data/PlayerDataConstants.h"
 
 CurrencyManager* CurrencyManager::sharedInstance() {
@@ -8,27 +7,15 @@ CurrencyManager* CurrencyManager::sharedInstance() {
     return instance;
 }
 
-CurrencyManager::~CurrencyManager() { removeCurrencyList(); }
-
-void CurrencyManager::removeCurrencyList() {
-    for (auto& entry : m_currencies) entry.second->release();
-    m_currencies.clear();
-}
+void CurrencyManager::removeCurrencyList() { m_currencies.clear(); }
 
 bool CurrencyManager::initWithJsonValue(const picojson::value& rows) {
-    if (!m_currencies.empty()) removeCurrencyList();
-    const picojson::array* list = JsonRead::asArray(&rows);
-    if (!list) return true;
-    for (const picojson::value& row : *list) {
-        if (!row.is<picojson::object>()) continue;
-        Currency* currency = Currency::createWithJsonValue(row);
-        if (m_currencies.emplace(currency->getId(), currency).second) currency->retain();
-    }
+    RecordRows::fillById(m_currencies, rows);
     return true;
 }
 
 Currency* CurrencyManager::getCurrency(int currencyType) const {
-    for (const auto& entry : m_currencies)
+    for (const auto& entry : m_currencies.map())
         if (entry.second->getCurrencyType() == currencyType) return entry.second;
     return nullptr;
 }

@@ -7,11 +7,12 @@
 #include <picojson.h>
 
 #include "Data/Currency.h"
+#include "Data/RecordList.h"
 
 class CurrencyManager {
 public:
     static CurrencyManager* sharedInstance();
-    virtual ~CurrencyManager();
+    virtual ~CurrencyManager() = default;
 
     // Replaces the store with the rows of the "playercurrencies" array (of
     // two rows with one id the first stays); a value that is not an array
@@ -31,9 +32,9 @@ public:
     std::string getCurrencyUniqueId(int currencyType) const;
     void removeCurrencyList();
 
-    const std::map<std::string, Currency*>& getCurrencyList() const { return m_currencies; }
+    const std::map<std::string, Currency*>& getCurrencyList() const { return m_currencies.map(); }
 
 protected:
     CurrencyManager() = default;
-    std::map<std::string, Currency*> m_currencies;
+    RecordMap<Currency> m_currencies;
 };

@@ -7,11 +7,12 @@
 #include <picojson.h>
 
 #include "Data/ForceChip.h"
+#include "Data/RecordList.h"
 
 class ForceChipManager {
 public:
     static ForceChipManager* sharedInstance();
-    virtual ~ForceChipManager();
+    virtual ~ForceChipManager() = default;
 
     // Replaces the store with the rows of the "playerrunes" array, each under
     // its "id" text (first wins); a value that is not an array leaves the
@@ -22,11 +23,11 @@ public:
     // The chip, or null.
     ForceChip* getForceChip(const std::string& chipId) const;
     // A copy of the map (the store keeps its references).
-    std::map<std::string, ForceChip*> getForceChipList() const { return m_chips; }
+    std::map<std::string, ForceChip*> getForceChipList() const { return m_chips.map(); }
     int getCount() const { return static_cast<int>(m_chips.size()); }
     void removeForceChipList();
 
 protected:
     ForceChipManager() = default;
-    std::map<std::string, ForceChip*> m_chips;
+    RecordMap<ForceChip> m_chips;
 };

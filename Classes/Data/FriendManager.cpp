@@ -7,7 +7,7 @@
 
 namespace {
 
-using Store = std::map<std::string, Friend*>;
+using Store = RecordMap<Friend>;
 using Index = std::unordered_map<std::string, const picojson::value*>;
 
 // Rows of an "othersdata" list by one text member; the first row of a key wins.
@@ -22,23 +22,18 @@ Index indexBy(const picojson::value& others, const char* list, const char* key) 
     return index;
 }
 
-void clear(Store& store) {
-    for (auto& entry : store) entry.second->release();
-    store.clear();
-}
-
 // Joins the display data of "othersdata" into every entry; entries whose
 // player has no account row are removed. False when there are no account rows.
 bool joinOthers(Store& store, const picojson::value& others) {
     Index accounts = indexBy(others, "playeraccounts", "player_id");
     if (accounts.empty()) {
-        clear(store);
+        store.clear();
         return false;
     }
     Index statuses = indexBy(others, "playerstatuses", "player_id");
     Index cards = indexBy(others, "playercards", "id");
     std::vector<std::string> gone;
-    for (auto& entry : store) {
+    for (const auto& entry : store.map()) {
         Friend* f = entry.second;
         auto account = accounts.find(f->getToPlayerId());
         if (account == accounts.end()) {
@@ -56,17 +51,13 @@ bool joinOthers(Store& store, const picojson::value& others) {
         f->setLevel(JsonRead::intOf(*card->second, "level"));
         f->setSkillLevel(JsonRead::intOf(*card->second, "skill_level"));
     }
-    for (const std::string& key : gone) {
-        auto it = store.find(key);
-        it->second->release();
-        store.erase(it);
-    }
+    for (const std::string& key : gone) store.erase(key);
     return true;
 }
 
 engine::Array* toArray(const Store& store, bool anyStatus, FriendStatus status) {
     engine::Array* list = engine::Array::createWithCapacity(store.size());
-    for (const auto& entry : store)
+    for (const auto& entry : store.map())
         if (anyStatus || entry.second->getFriendStatus() == status) list->addObject(entry.second);
     return list;
 }
@@ -78,18 +69,11 @@ FriendManager* FriendManager::sharedInstance() {
     return instance;
 }
 
-FriendManager::~FriendManager() {
-    removeFriendList();
-    removeVisitorList();
-}
-
 void FriendManager::addFriendWithJson(const picojson::value& row) {
     if (!row.is<picojson::object>()) return;
     std::string key = JsonRead::textOf(row, "to_player_id");
-    if (m_friends.count(key)) return;
-    Friend* f = Friend::createWithJson(row);
-    f->retain();
-    m_friends.emplace(std::move(key), f);
+    if (m_friends.contains(key)) return;
+    m_friends.addIfAbsent(key, Friend::createWithJson(row));
 }
 
 void FriendManager::addFriendsWithJson(const picojson::value& rows) {
@@ -110,10 +94,8 @@ bool FriendManager::updateVisitorList(const picojson::value& answer) {
         for (const picojson::value& row : *rows) {
             if (!row.is<picojson::object>()) continue;
             std::string key = JsonRead::textOf(row, "id");
-            if (m_visitors.count(key)) continue;
-            Friend* visitor = Friend::createWithJson(row);
-            visitor->retain();
-            m_visitors.emplace(std::move(key), visitor);
+            if (m_visitors.contains(key)) continue;
+            m_visitors.addIfAbsent(key, Friend::createWithJson(row));
         }
     }
     if (m_visitors.empty()) return false;
@@ -131,17 +113,13 @@ engine::Array* FriendManager::getVisitorListAsCcarray() const {
 }
 
 Friend* FriendManager::getFriendInfo(const std::string& playerId) const {
-    auto it = m_friends.find(playerId);
-    return it == m_friends.end() ? nullptr : it->second;
+    return m_friends.find(playerId);
 }
 
 void FriendManager::removeFriend(const std::string& playerId) {
-    auto it = m_friends.find(playerId);
-    if (it == m_friends.end()) return;
-    it->second->release();
-    m_friends.erase(it);
+    m_friends.erase(playerId);
 }
 
-void FriendManager::removeFriendList() { clear(m_friends); }
+void FriendManager::removeFriendList() { m_friends.clear(); }
 
-void FriendManager::removeVisitorList() { clear(m_visitors); }
+void FriendManager::removeVisitorList() { m_visitors.clear(); }

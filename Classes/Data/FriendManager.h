@@ -8,12 +8,13 @@
 #include <picojson.h>
 
 #include "Data/Friend.h"
+#include "Data/RecordList.h"
 #include "engine/base/Values.h"
 
 class FriendManager {
 public:
     static FriendManager* sharedInstance();
-    virtual ~FriendManager();
+    virtual ~FriendManager() = default;
 
     // Adds a friend made from the row under its "to_player_id" (an existing
     // key keeps its friend).
@@ -34,13 +35,13 @@ public:
     Friend* getFriendInfo(const std::string& playerId) const;
     void removeFriend(const std::string& playerId);
     // A copy of the friend store (the store keeps its references).
-    std::map<std::string, Friend*> getFriendList() const { return m_friends; }
-    const std::map<std::string, Friend*>& getVisitorList() const { return m_visitors; }
+    std::map<std::string, Friend*> getFriendList() const { return m_friends.map(); }
+    const std::map<std::string, Friend*>& getVisitorList() const { return m_visitors.map(); }
     void removeFriendList();
     void removeVisitorList();
 
 protected:
     FriendManager() = default;
-    std::map<std::string, Friend*> m_friends;
-    std::map<std::string, Friend*> m_visitors;
+    RecordMap<Friend> m_friends;
+    RecordMap<Friend> m_visitors;
 };

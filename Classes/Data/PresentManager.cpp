@@ -7,15 +7,11 @@ PresentManager* PresentManager::sharedInstance() {
     return instance;
 }
 
-PresentManager::~PresentManager() { removePresentList(); }
-
 void PresentManager::addPresentWithJson(const picojson::value& row) {
     if (!row.is<picojson::object>()) return;
     std::string id = JsonRead::textOf(row, "id");
-    if (m_presents.count(id)) return;
-    Present* present = Present::createWithJson(row);
-    present->retain();
-    m_presents.emplace(std::move(id), present);
+    if (m_presents.contains(id)) return;
+    m_presents.addIfAbsent(id, Present::createWithJson(row));
 }
 
 void PresentManager::addPresentsWithJson(const picojson::value& rows) {
@@ -26,23 +22,12 @@ void PresentManager::addPresentsWithJson(const picojson::value& rows) {
 
 engine::Array* PresentManager::getPresentListAsCcarray() const {
     engine::Array* list = engine::Array::createWithCapacity(m_presents.size());
-    for (const auto& entry : m_presents) list->addObject(entry.second);
+    for (const auto& entry : m_presents.map()) list->addObject(entry.second);
     return list;
 }
 
-Present* PresentManager::getPresentInfo(const std::string& id) const {
-    auto it = m_presents.find(id);
-    return it == m_presents.end() ? nullptr : it->second;
-}
+Present* PresentManager::getPresentInfo(const std::string& id) const { return m_presents.find(id); }
 
-void PresentManager::removePresent(const std::string& id) {
-    auto it = m_presents.find(id);
-    if (it == m_presents.end()) return;
-    it->second->release();
-    m_presents.erase(it);
-}
+void PresentManager::removePresent(const std::string& id) { m_presents.erase(id); }
 
-void PresentManager::removePresentList() {
-    for (auto& entry : m_presents) entry.second->release();
-    m_presents.clear();
-}
+void PresentManager::removePresentList() { m_presents.clear(); }

@@ -7,12 +7,13 @@
 #include <picojson.h>
 
 #include "Data/Present.h"
+#include "Data/RecordList.h"
 #include "engine/base/Values.h"
 
 class PresentManager {
 public:
     static PresentManager* sharedInstance();
-    virtual ~PresentManager();
+    virtual ~PresentManager() = default;
 
     // Adds the present under its "id" (an existing id keeps its present).
     void addPresentWithJson(const picojson::value& row);
@@ -22,10 +23,10 @@ public:
     Present* getPresentInfo(const std::string& id) const;
     void removePresent(const std::string& id);
     // A copy of the map (the store keeps its references).
-    std::map<std::string, Present*> getPresentList() const { return m_presents; }
+    std::map<std::string, Present*> getPresentList() const { return m_presents.map(); }
     void removePresentList();
 
 protected:
     PresentManager() = default;
-    std::map<std::string, Present*> m_presents;
+    RecordMap<Present> m_presents;
 };

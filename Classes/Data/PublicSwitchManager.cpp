@@ -8,28 +8,22 @@ PublicSwitchManager* PublicSwitchManager::sharedInstance() {
     return instance;
 }
 
-PublicSwitchManager::~PublicSwitchManager() { removePublicSwitchList(); }
-
-void PublicSwitchManager::removePublicSwitchList() {
-    for (auto& entry : m_switches) entry.second->release();
-    m_switches.clear();
-}
+void PublicSwitchManager::removePublicSwitchList() { m_switches.clear(); }
 
 bool PublicSwitchManager::initWithJson(const picojson::value& rows) {
     const picojson::array* list = JsonRead::asArray(&rows);
     if (!list) return false;
-    if (!m_switches.empty()) removePublicSwitchList();
+    m_switches.clear();
     for (const picojson::value& row : *list) {
         if (!row.is<picojson::object>()) continue;
         PublicSwitch* s = PublicSwitch::createWithJson(row);
-        if (m_switches.emplace(s->getCategoryId(), s).second) s->retain();
+        m_switches.addIfAbsent(s->getCategoryId(), s);
     }
     return true;
 }
 
 PublicSwitch* PublicSwitchManager::getPublicSwitch(int categoryId) const {
-    auto it = m_switches.find(categoryId);
-    return it == m_switches.end() ? nullptr : it->second;
+    return m_switches.find(categoryId);
 }
 
 bool PublicSwitchManager::isPublic(int categoryId) const {

@@ -6,6 +6,7 @@
 #include <picojson.h>
 
 #include "Data/PublicSwitch.h"
+#include "Data/RecordList.h"
 
 class PublicSwitchManager {
 public:
@@ -15,7 +16,7 @@ public:
     };
 
     static PublicSwitchManager* sharedInstance();
-    virtual ~PublicSwitchManager();
+    virtual ~PublicSwitchManager() = default;
 
     // False and no change when the value is not an array; else replaces the
     // switches with one per object row under its category (an existing
@@ -30,5 +31,5 @@ public:
 
 protected:
     PublicSwitchManager() = default;
-    std::map<int, PublicSwitch*> m_switches;
+    RecordMap<PublicSwitch, int> m_switches;
 };

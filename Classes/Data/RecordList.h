@@ -4,10 +4,13 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <map>
+#include <string>
 #include <vector>
 
 #include <picojson.h>
 
+#include "Data/JsonRead.h"
 #include "engine/base/Values.h"
 
 namespace RecordRows {
@@ -71,3 +74,63 @@ public:
 private:
     std::vector<Record*> m_records;
 };
+
+// Records held by reference under a key (ordered; text keys byte-wise).
+template <class Record, class Key = std::string>
+class RecordMap {
+public:
+    RecordMap() = default;
+    RecordMap(const RecordMap&) = delete;
+    RecordMap& operator=(const RecordMap&) = delete;
+    ~RecordMap() { clear(); }
+
+    void clear() {
+        for (auto& entry : m_records) entry.second->release();
+        m_records.clear();
+    }
+    // Holds the record under the key unless the key is taken (the held one
+    // stays); true when it was added.
+    bool addIfAbsent(const Key& key, Record* record) {
+        if (!record || !m_records.emplace(key, record).second) return false;
+        record->retain();
+        return true;
+    }
+    bool contains(const Key& key) const { return m_records.count(key) != 0; }
+    Record* find(const Key& key) const {
+        auto it = m_records.find(key);
+        return it == m_records.end() ? nullptr : it->second;
+    }
+    void erase(const Key& key) {
+        auto it = m_records.find(key);
+        if (it == m_records.end()) return;
+        it->second->release();
+        m_records.erase(it);
+    }
+
+    const std::map<Key, Record*>& map() const { return m_records; }
+    std::size_t size() const { return m_records.size(); }
+    bool empty() const { return m_records.empty(); }
+
+private:
+    std::map<Key, Record*> m_records;
+};
+
+namespace RecordRows {
+
+// Replaces the records with one per object row of the array, each under the
+// row's "id" text (of two rows with one id the first stays), made by
+// Record::createWithJsonValue; a value that is not an array leaves the map
+// empty.
+template <class Record>
+void fillById(RecordMap<Record>& records, const picojson::value& rows) {
+    records.clear();
+    if (!rows.is<picojson::array>()) return;
+    for (const picojson::value& row : rows.get<picojson::array>()) {
+        if (!row.is<picojson::object>()) continue;
+        std::string key = JsonRead::textOf(row, "id");
+        if (records.contains(key)) continue;
+        records.addIfAbsent(key, Record::createWithJsonValue(row));
+    }
+}
+
+}  // namespace RecordRows

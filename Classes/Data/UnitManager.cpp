@@ -14,8 +14,6 @@ UnitManager* UnitManager::sharedInstance() {
     return instance;
 }
 
-UnitManager::~UnitManager() { removeUnitList(); }
-
 engine::Array* UnitManager::jsonToCcarray(const picojson::value& rows) {
     const picojson::array* list = JsonRead::asArray(&rows);
     if (!list) return engine::Array::create();
@@ -37,43 +35,29 @@ void UnitManager::setUnitData(const engine::Array* unitDictionaries) {
         auto* d = engine::as<engine::Dictionary>(object);
         if (!d) continue;
         const std::string& id = d->valueForKey("id")->getString();
-        if (m_units.count(id)) continue;
-        Unit* unit = Unit::createWithDictionary(d);
-        if (!unit) continue;
-        unit->retain();
-        m_units.emplace(id, unit);
+        if (m_units.contains(id)) continue;
+        m_units.addIfAbsent(id, Unit::createWithDictionary(d));
     }
 }
 
 void UnitManager::setUnitDataWithJson(const picojson::value& rows) { setUnitData(jsonToCcarray(rows)); }
 
-Unit* UnitManager::getUnitData(const std::string& uniqueId) const {
-    auto it = m_units.find(uniqueId);
-    return it == m_units.end() ? nullptr : it->second;
-}
+Unit* UnitManager::getUnitData(const std::string& uniqueId) const { return m_units.find(uniqueId); }
 
 Unit* UnitManager::getUnitDataWithCardId(int cardId) const {
-    for (const auto& entry : m_units)
+    for (const auto& entry : m_units.map())
         if (entry.second->getCardId() == cardId) return entry.second;
     return nullptr;
 }
 
-void UnitManager::removeUnit(const std::string& uniqueId) {
-    auto it = m_units.find(uniqueId);
-    if (it == m_units.end()) return;
-    it->second->release();
-    m_units.erase(it);
-}
+void UnitManager::removeUnit(const std::string& uniqueId) { m_units.erase(uniqueId); }
 
-void UnitManager::removeUnitList() {
-    for (auto& entry : m_units) entry.second->release();
-    m_units.clear();
-}
+void UnitManager::removeUnitList() { m_units.clear(); }
 
 Unit* UnitManager::getRandomUnit() const {
     if (m_units.empty()) return nullptr;
     auto r = static_cast<std::size_t>(engine::Random::shared().next());
-    auto it = m_units.begin();
+    auto it = m_units.map().begin();
     std::advance(it, static_cast<long>(r % m_units.size()));
     return it->second;
 }
@@ -82,7 +66,7 @@ Unit* UnitManager::getRandomUnit(int rarity) const {
     DeckManager* decks = DeckManager::sharedInstance();
     Deck* current = decks->getDeck(decks->getCurrentDeckIndex());
     std::vector<Unit*> candidates;
-    for (const auto& entry : m_units) {
+    for (const auto& entry : m_units.map()) {
         Unit* unit = entry.second;
         if (unit->getRarity() != rarity) continue;
         if (current && current->isDeckUnit(unit->getUniqueId()) != Constants::DECK_UNIT_NOT_FOUND) continue;
@@ -95,7 +79,7 @@ Unit* UnitManager::getRandomUnit(int rarity) const {
 
 engine::Array* UnitManager::getRandomUnitListName() const {
     engine::Array* ids = engine::Array::createWithCapacity(m_units.size());
-    for (const auto& entry : m_units) ids->addObject(engine::String::create(entry.first));
+    for (const auto& entry : m_units.map()) ids->addObject(engine::String::create(entry.first));
     engine::Random& random = engine::Random::shared();
     for (std::size_t i = 1; i < ids->count(); ++i) {
         auto j = static_cast<std::size_t>(random.next()) % (i + 1);

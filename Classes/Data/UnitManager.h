@@ -6,12 +6,13 @@
 
 #include <picojson.h>
 
+#include "Data/RecordList.h"
 #include "Data/Unit.h"
 
 class UnitManager {
 public:
     static UnitManager* sharedInstance();
-    virtual ~UnitManager();
+    virtual ~UnitManager() = default;
 
     // New array (autoreleased) of unit dictionaries, one per "playercards"
     // row in order: "id" as text, the numbers as decimal texts.
@@ -35,9 +36,9 @@ public:
     // Server ids of all units in a random order (new autoreleased array of texts).
     engine::Array* getRandomUnitListName() const;
 
-    const std::map<std::string, Unit*>& getUnitList() const { return m_units; }
+    const std::map<std::string, Unit*>& getUnitList() const { return m_units.map(); }
 
 protected:
     UnitManager() = default;
-    std::map<std::string, Unit*> m_units;
+    RecordMap<Unit> m_units;
 };

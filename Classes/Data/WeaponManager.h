@@ -6,12 +6,13 @@
 
 #include <picojson.h>
 
+#include "Data/RecordList.h"
 #include "Data/Weapon.h"
 
 class WeaponManager {
 public:
     static WeaponManager* sharedInstance();
-    virtual ~WeaponManager();
+    virtual ~WeaponManager() = default;
 
     // Replaces the store with the rows of the "playerpassiveskills" array,
     // each under its "id" text (first wins); a value that is not an array
@@ -20,11 +21,11 @@ public:
     // The weapon, or null.
     Weapon* getWeapon(const std::string& weaponId) const;
     // A copy of the map (the store keeps its references).
-    std::map<std::string, Weapon*> getWeaponList() const { return m_weapons; }
+    std::map<std::string, Weapon*> getWeaponList() const { return m_weapons.map(); }
     int getWeaponCount() const { return static_cast<int>(m_weapons.size()); }
     void removeWeaponList();
 
 protected:
     WeaponManager() = default;
-    std::map<std::string, Weapon*> m_weapons;
+    RecordMap<Weapon> m_weapons;
 };
