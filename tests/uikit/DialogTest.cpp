@@ -234,6 +234,20 @@ TEST_F(DialogTest, SellCompleteDialogWorksAboveAnOpenDialog) {
     EXPECT_FALSE(lower->isRemoved());
 }
 
+TEST_F(DialogTest, LowerDialogButtonsDoNotReactThroughTheDialogAbove) {
+    DialogLayer* lower = show(kDialogLayerTypeYesNo);
+    DialogLayer* upper = show(kDialogLayerTypeOk);
+    tapNode(lower->getFirstButton());  // beside the upper dialog's OK, under its window
+    EXPECT_TRUE(probe->calls.empty());
+    EXPECT_FALSE(lower->isRemoved());
+    EXPECT_FALSE(upper->isRemoved());
+    tapNode(upper->getFirstButton());
+    EXPECT_EQ(probe->calls, std::vector<std::string>({"agree"}));
+    tapNode(lower->getSecondButton());  // on top now
+    EXPECT_EQ(probe->calls, std::vector<std::string>({"agree", "disagree"}));
+    EXPECT_TRUE(lower->isRemoved());
+}
+
 TEST_F(DialogTest, MissingPicturesGiveEmptyNodesOfTheDialogSize) {
     DialogLayer* dialog = DialogLayer::showDialog("x", center(), kDialogLayerTypeOk, nullptr, nullptr, nullptr, nullptr,
                                                   engine::String::create("bic/none.png"));

@@ -53,6 +53,8 @@ DialogLayer::~DialogLayer() = default;
 
 bool DialogLayer::init() {
     if (!engine::Layer::init()) return false;
+    static unsigned long opened = 0;
+    m_serial = ++opened;
     setTouchEnabled(true);
     setSwallowsTouches(true);
     setTouchPriority(kTouchPriority);
@@ -318,6 +320,17 @@ void DialogLayer::removeDialog() {
 }
 
 bool DialogLayer::beginHandler() { return !m_removed; }
+
+bool DialogLayer::isTopmost() const {
+    engine::Node* parent = getParent();
+    if (!parent) return true;
+    for (engine::Node* child : parent->getChildren()) {
+        auto* other = dynamic_cast<DialogLayer*>(child);
+        if (other && other != this && !other->m_removed && other->m_serial > m_serial && other->isVisible())
+            return false;
+    }
+    return true;
+}
 
 void DialogLayer::callAgree() {
     engine::Ref* target = m_agreeTarget.get();

@@ -164,14 +164,32 @@ protected:
     void closeAndCall(int se, bool agree, const std::function<void()>& after = nullptr);
     // False (and nothing happens) when the dialog was already removed.
     bool beginHandler();
+    // True unless a dialog opened later is shown on the same parent. Dialog
+    // buttons share one touch priority, so a lower dialog's button can take a
+    // touch through the dialog above; such presses are ignored.
+    bool isTopmost() const;
 
-    void pressedAgree(engine::Ref* sender, engine::ControlEvent event) { onAgreeButtonClick(); }
-    void pressedDisagree(engine::Ref* sender, engine::ControlEvent event) { onDisagreeButtonClick(); }
-    void pressedExit(engine::Ref* sender, engine::ControlEvent event) { onExitButtonClick(); }
-    void pressedUpdate(engine::Ref* sender, engine::ControlEvent event) { onUpdateButtonClick(); }
-    void pressedReDlc(engine::Ref* sender, engine::ControlEvent event) { onAgreeButtonClickReDLC(); }
-    void pressedNews(engine::Ref* sender, engine::ControlEvent event) { onNewsButtonClick(); }
-    void pressedMission(engine::Ref* sender, engine::ControlEvent event) { onMissionButtonClick(); }
+    void pressedAgree(engine::Ref* sender, engine::ControlEvent event) {
+        if (isTopmost()) onAgreeButtonClick();
+    }
+    void pressedDisagree(engine::Ref* sender, engine::ControlEvent event) {
+        if (isTopmost()) onDisagreeButtonClick();
+    }
+    void pressedExit(engine::Ref* sender, engine::ControlEvent event) {
+        if (isTopmost()) onExitButtonClick();
+    }
+    void pressedUpdate(engine::Ref* sender, engine::ControlEvent event) {
+        if (isTopmost()) onUpdateButtonClick();
+    }
+    void pressedReDlc(engine::Ref* sender, engine::ControlEvent event) {
+        if (isTopmost()) onAgreeButtonClickReDLC();
+    }
+    void pressedNews(engine::Ref* sender, engine::ControlEvent event) {
+        if (isTopmost()) onNewsButtonClick();
+    }
+    void pressedMission(engine::Ref* sender, engine::ControlEvent event) {
+        if (isTopmost()) onMissionButtonClick();
+    }
     void backKeyClose() { onDisagreeButtonClick(); }
 
     engine::SEL_CallFunc m_agreeSelector = nullptr;
@@ -187,5 +205,6 @@ protected:
     int m_kind = 0;
     int m_buttonPriority = kButtonTouchPriority;
     bool m_removed = false;
+    unsigned long m_serial = 0;  // order of opening
     engine::WeakRef<BackKeyLayer> m_backKeyStack;
 };
