@@ -51,6 +51,12 @@ TEST_F(ServerTest, PartyUpdateIsStoredAndChecked) {
         R"({"decks":"x"})",
     };
     for (const char* body : refused) EXPECT_NE(put("deck/organize", parse(body)).status, 200) << body;
+    // A number beyond the double range is a bad request, not a server fault.
+    Json unused;
+    EXPECT_FALSE(robolane_server::parseJson(R"({"decks":1e400})", unused));
+    Result huge = send("PUT", "deck/organize", R"({"decks":[{"deck_no":1e400,"playercard_ids":{}}]})");
+    EXPECT_EQ(huge.status, 400);
+    EXPECT_EQ(huge.errcode(), 1000001);
     std::string dup = R"({"decks":[{"deck_no":"1","playercard_ids":{"1":")" + a + R"(","2":")" + a + R"("}}]})";
     EXPECT_NE(put("deck/organize", parse(dup)).status, 200);
 }

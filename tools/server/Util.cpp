@@ -5,6 +5,7 @@
 #include <openssl/sha.h>
 
 #include <cmath>
+#include <exception>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -14,7 +15,11 @@ namespace robolane_server {
 bool parseJson(const std::string& text, Json& out) {
     std::string err;
     picojson::value v;
-    picojson::parse(v, text.begin(), text.end(), &err);
+    try {
+        picojson::parse(v, text.begin(), text.end(), &err);
+    } catch (const std::exception&) {
+        return false;  // a number beyond the double range ("1e400") throws while it is read
+    }
     if (!err.empty()) return false;
     out = v;
     return true;
