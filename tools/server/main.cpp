@@ -51,7 +51,12 @@ int main(int argc, char** argv) {
             return true;
         };
         std::string v;
-        if (a == "--port" && value(v)) opt.port = std::atoi(v.c_str());
+        if (a == "--port" && value(v)) {
+            // Whole decimal numbers only; anything else is refused below.
+            char* end = nullptr;
+            long port = std::strtol(v.c_str(), &end, 10);
+            opt.port = (!v.empty() && *end == '\0' && port >= 0 && port <= 65535) ? static_cast<int>(port) : -1;
+        }
         else if (a == "--port-file" && value(v)) portFile = v;
         else if (a == "--db" && value(v)) opt.dbPath = v;
         else if (a == "--content" && value(v)) opt.contentDir = v;
