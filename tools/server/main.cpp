@@ -10,8 +10,6 @@
 
 namespace {
 
-robolane_server::GameServer* g_server = nullptr;
-
 void onSignal(int) {
     // stop() is not async-signal-safe; leave quickly and let the process end.
     std::_Exit(0);
@@ -84,7 +82,6 @@ int main(int argc, char** argv) {
         fprintf(stderr, "robolane-server: %s\n", error.c_str());
         return 1;
     }
-    g_server = &server;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     printf("listening on 127.0.0.1:%d\n", server.port());
