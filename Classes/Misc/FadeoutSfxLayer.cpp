@@ -59,7 +59,10 @@ void FadeoutSfxLayer::onScreenCovered() {
     if (m_finished) return;
     misc::playSe(kCoveredSe);
     engine::Ref* target = m_coveredTarget.get();
-    if (target && m_coveredSelector) (target->*m_coveredSelector)();
+    if (!target || !m_coveredSelector) return;
+    engine::RetainScope keepSelf(this);
+    engine::RetainScope keep(target);
+    (target->*m_coveredSelector)();
 }
 
 void FadeoutSfxLayer::onActionFinished() {
@@ -73,7 +76,9 @@ void FadeoutSfxLayer::onActionFinished() {
     if (m_white) m_white->stopAllActions();
     removeFromParentAndCleanup(true);
     engine::Ref* target = m_finishedTarget.get();
-    if (target && m_finishedSelector) (target->*m_finishedSelector)();
+    if (!target || !m_finishedSelector) return;
+    engine::RetainScope keep(target);
+    (target->*m_finishedSelector)();
 }
 
 void FadeoutSfxLayer::hide() { onActionFinished(); }

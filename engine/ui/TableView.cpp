@@ -267,6 +267,9 @@ void TableView::LongTapAction() {
     m_touchedCell.reset();
     TableViewDelegate* delegate = m_tableDelegate.get();
     if (!delegate) return;
+    // The handlers may close what holds this table (and so its cells).
+    RetainScope keepTable(this);
+    RetainScope keepCell(cell);
     delegate->tableCellUnhighlight(this, cell);
     if ((delegate = m_tableDelegate.get())) delegate->tableCellTouched(this, cell);
 }

@@ -154,6 +154,24 @@ TEST_F(TableViewTest, LongTapDeliversOnceAndTheLiftNothing) {
     EXPECT_EQ(rows.events, std::vector<std::string>({"unhighlight:none", "touched:none"}));
 }
 
+// A long tap whose first handler closes the list still reaches the second.
+TEST_F(TableViewTest, LongTapMayCloseTheList) {
+    struct Closing : Rows {
+        Closing() : Rows(20) {}
+        void tableCellUnhighlight(engine::TableView* table, engine::TableViewCell* cell) override {
+            Rows::tableCellUnhighlight(table, cell);
+            table->removeFromParentAndCleanup(true);  // the scene held the table
+            engine::AutoreleasePool::getInstance()->clear();
+        }
+    } rows;
+    engine::TableView* table = makeTable(rows);
+    engine::AutoreleasePool::getInstance()->clear();
+    app.touchBegan(0, engine::Vec2(150, 280));
+    table->LongTapAction();
+    EXPECT_EQ(rows.events, std::vector<std::string>({"highlight:0", "unhighlight:0", "touched:0"}));
+    app.touchEnded(0, engine::Vec2(150, 280));
+}
+
 TEST_F(TableViewTest, FlingSlowsDownByTheSchedulerAndComesBackIntoRange) {
     Rows rows(20);
     engine::TableView* table = makeTable(rows);

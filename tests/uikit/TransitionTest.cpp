@@ -156,6 +156,25 @@ TEST_F(TransitionTest, FlashHiddenBeforeTheCoverOnlyFinishes) {
     EXPECT_TRUE(sounds().empty());
 }
 
+// A screen that goes away in the flash's callbacks (its last reference
+// dropped there) finishes its handler safely.
+TEST_F(TransitionTest, FlashCallbacksMayReleaseTheirTargets) {
+    struct Screen : engine::Ref {
+        void covered() {
+            release();
+            ++calls;
+        }
+        int calls = 0;
+    };
+    auto* covered = new Screen();
+    auto* finished = new Screen();
+    FadeoutSfxLayer* flash = FadeoutSfxLayer::show();
+    flash->setOnScreenCoveredCallback(covered, engine::callfunc_selector(&Screen::covered));
+    flash->setOnFinishedCallback(finished, engine::callfunc_selector(&Screen::covered));
+    runUntil(3.0f);
+    EXPECT_EQ(sounds(), std::vector<std::string>({"8054"}));  // both callbacks ran through
+}
+
 // ---- background ----
 
 TEST_F(TransitionTest, BackgroundPulseFollowsTheSharedCounter) {
