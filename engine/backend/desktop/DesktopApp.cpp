@@ -232,6 +232,7 @@ void DesktopApp::handleEvent(const SDL_Event& event) {
             break;
         }
         case SDL_KEYDOWN:
+            if (m_keyHandler && m_keyHandler(static_cast<int>(event.key.keysym.sym))) break;
             if (event.key.repeat) break;
             if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) d->dispatchBackKey();
             break;
@@ -273,6 +274,7 @@ int DesktopApp::run() {
         if (d->getTotalFrames() != before) {
             swap();
             ++frames;
+            if (m_frameHandler) m_frameHandler();
         }
         // Pacing also when the swap did not wait (some drivers accept a swap
         // interval without keeping it); a waiting swap leaves nothing to sleep.
@@ -298,6 +300,7 @@ int DesktopApp::runFrames(int frames, float dt) {
             ++drawn;
             // The picture is read before the swap leaves the back buffer undefined.
             swap();
+            if (m_frameHandler) m_frameHandler();
         }
     }
     return drawn;

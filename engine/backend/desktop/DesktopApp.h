@@ -86,6 +86,11 @@ public:
     void startTextInput();
     void stopTextInput();
     bool isTextInputActive() const { return m_textInputActive; }
+    // Key presses (SDL key codes, repeats included) before the app's own
+    // handling; a handler answering true keeps the key for itself.
+    void setKeyHandler(std::function<bool(int key)> handler) { m_keyHandler = std::move(handler); }
+    // Called after every frame drawn by run() and runFrames().
+    void setFrameHandler(std::function<void()> handler) { m_frameHandler = std::move(handler); }
 
     GLRenderer* renderer() const { return m_renderer.get(); }
     SDL_Window* window() const { return m_window; }
@@ -117,6 +122,8 @@ private:
     bool m_textInputActive = false;
     std::function<void(const std::string&)> m_textInput;
     std::function<void(const std::string&, int)> m_textEditing;
+    std::function<bool(int)> m_keyHandler;
+    std::function<void()> m_frameHandler;
 };
 
 }  // namespace engine
