@@ -1,8 +1,9 @@
-// The game program: starts the game on the headless back end, runs a number
-// of frames and prints the node tree of the running scene.
+// The game program: starts the game on the headless back end (a number of
+// frames, then the node tree of the running scene is printed), in a window
+// until it is closed, or offscreen for a number of frames.
 //
 //   robolane [--frames N] [--headless] [--package-root DIR] [--data-dir DIR]
-//            [--desktop | --offscreen N [--screenshot FILE]]
+//            [--desktop | --offscreen N] [--screenshot FILE]
 //            [--server URL] [--press-start] [--stop-at SCENE] [--frame-sleep-ms N]
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/backend/desktop/DesktopApp.h"
+#include "engine/backend/desktop/EditBoxTextInput.h"
 #include "engine/backend/desktop/SdlMixerAudioBackend.h"
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/host/Host.h"
@@ -40,6 +42,7 @@ namespace {
 
 struct Options {
     int frames = 120;
+    bool framesGiven = false;
     bool headless = true;
     std::string packageRoot;
     std::string dataDir;
@@ -59,21 +62,35 @@ void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: robolane [--frames N] [--headless] [--package-root DIR] [--data-dir DIR]\n"
                  "  --frames N          frames to run (default 120)\n"
-                 "  --headless          run without a window (the only back end for now)\n"
+                 "  --headless          run without a window (the default)\n"
                  "  --package-root DIR  packaged content (default: the build's content folder)\n"
                  "  --data-dir DIR      writable data and host storage (default: the user data folder)\n"
                  "  --desktop           run in a window (SDL2, OpenGL ES 2) until it is closed\n"
+                 "                      (or for --frames N frames when given)\n"
                  "  --offscreen N       draw N frames with OpenGL ES without a window, then print the tree\n"
-                 "  --screenshot FILE   with --offscreen: write the last frame to FILE as PNG\n"
+                 "  --screenshot FILE   with --offscreen or --desktop: write the last frame to FILE as PNG\n"
                  "  --server URL        game server address (\"http://host:port\")\n"
                  "  --press-start       press the title's start button whenever it shows\n"
                  "  --stop-at SCENE     stop once the running scene is SCENE (exit status 3 if never)\n"
-                 "  --frame-sleep-ms N  wait N ms after every headless frame (network answers need time)\n");
+                 "  --frame-sleep-ms N  wait N ms after every headless or offscreen frame (network answers\n"
+                 "                      need time)\n");
 }
 
 bool isDirectory(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A folder given relative to the working folder, made absolute: the data
+// folder becomes the writable path, and relative writable paths would be
+// taken relative to themselves.
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd)) return path;
+    std::string out = cwd;
+    if (out.empty() || out.back() != '/') out += '/';
+    return out + path;
 }
 
 bool parseFrames(const char* text, int& frames) {
@@ -128,6 +145,7 @@ int parseOptions(int argc, char** argv, Options& options) {
                 std::fprintf(stderr, "robolane: --frames wants a whole number of frames, not \"%s\"\n", text);
                 return 2;
             }
+            options.framesGiven = true;
         } else if (arg == "--server") {
             const char* text = value("--server");
             if (!text) return 2;
@@ -159,50 +177,11 @@ int parseOptions(int argc, char** argv, Options& options) {
             return 2;
         }
     }
-    if (!options.screenshot.empty() && options.offscreenFrames < 0) {
-        std::fprintf(stderr, "robolane: --screenshot goes with --offscreen N\n");
+    if (!options.screenshot.empty() && options.offscreenFrames < 0 && !options.desktop) {
+        std::fprintf(stderr, "robolane: --screenshot goes with --offscreen N or --desktop\n");
         return 2;
     }
     return 0;
-}
-
-// The game on the desktop back end: in a window until it closes, or offscreen
-// for a number of frames. Answers the exit status.
-int runDesktop(const Options& options) {
-    const bool offscreen = options.offscreenFrames >= 0;
-    // Offscreen runs need no sound card (an explicit choice of the caller wins).
-    if (offscreen) setenv("SDL_AUDIODRIVER", "dummy", 0);
-    engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SdlMixerAudioBackend>());
-    engine::DesktopOptions desktopOptions;
-    desktopOptions.offscreen = offscreen;
-    engine::DesktopApp app(desktopOptions);
-    if (!app.init()) {
-        std::fprintf(stderr, "robolane: no desktop display: %s\n", app.lastError().c_str());
-        return 1;
-    }
-    GameApplication game;
-    if (!app.start(&game)) {
-        std::fprintf(stderr, "robolane: the game did not start\n");
-        return 1;
-    }
-    if (!offscreen) {
-        app.run();
-        return 0;
-    }
-    if (options.offscreenFrames > 1) app.runFrames(options.offscreenFrames - 1);
-    if (options.offscreenFrames > 0) {
-        if (!options.screenshot.empty()) app.captureNextFrame();
-        app.runFrames(1);
-    }
-    int status = 0;
-    if (!options.screenshot.empty() && !app.saveScreenshot(options.screenshot)) {
-        std::fprintf(stderr, "robolane: cannot write the screenshot %s\n", options.screenshot.c_str());
-        status = 1;
-    }
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    std::printf("%s", scene ? scene->describe().c_str() : "");
-    std::fflush(stdout);
-    return status;
 }
 
 // The build's content folder, or the "content" folder beside the program.
@@ -235,31 +214,122 @@ std::string runningSceneName() {
     return out;
 }
 
-// Runs the headless frames; answers the exit status.
-int runHeadlessFrames(engine::HeadlessApp& app, const Options& options) {
-    const TitleLayer* pressed = nullptr;
-    for (int frame = 0; frame < options.frames; ++frame) {
-        app.stepFrame();
-        if (options.frameSleepMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.frameSleepMs));
+// What happens after every frame of any back end: pressing the title's start
+// button (--press-start), real time per frame (--frame-sleep-ms) and the
+// stop scene (--stop-at).
+class FrameDriver {
+public:
+    explicit FrameDriver(const Options& options) : m_options(options) {}
+
+    // After one frame; false once the stop scene is running.
+    bool afterFrame() {
+        ++m_frames;
+        if (m_options.frameSleepMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_options.frameSleepMs));
         std::string name = runningSceneName();
-        if (!options.stopAt.empty() && name == options.stopAt) {
-            std::fprintf(stderr, "robolane: reached %s after %d frames\n", name.c_str(), frame + 1);
-            return 0;
+        if (!m_options.stopAt.empty() && name == m_options.stopAt) {
+            if (!m_reached) std::fprintf(stderr, "robolane: reached %s after %d frames\n", name.c_str(), m_frames);
+            m_reached = true;
+            return false;
         }
-        if (options.pressStart) {
+        if (m_options.pressStart) {
             TitleLayer* title = TitleLayer::runningInstance();
-            if (title && title != pressed && title->getState() == kLoadingStateReady && title->getStartButton()) {
-                pressed = title;
+            if (title && title != m_pressed && title->getState() == kLoadingStateReady && title->getStartButton()) {
+                m_pressed = title;
                 title->onGotoMypage();
             }
         }
+        return true;
     }
-    if (!options.stopAt.empty()) {
-        std::fprintf(stderr, "robolane: %s not reached in %d frames (running: %s)\n", options.stopAt.c_str(),
-                     options.frames, runningSceneName().c_str());
+    bool reached() const { return m_reached; }
+    int frames() const { return m_frames; }
+
+    // The exit status at the end of the run: 3 when a stop scene was asked
+    // for and never reached.
+    int finish() const {
+        if (m_options.stopAt.empty() || m_reached) return 0;
+        std::fprintf(stderr, "robolane: %s not reached in %d frames (running: %s)\n", m_options.stopAt.c_str(),
+                     m_frames, runningSceneName().c_str());
         return 3;
     }
-    return 0;
+
+private:
+    const Options& m_options;
+    const TitleLayer* m_pressed = nullptr;
+    int m_frames = 0;
+    bool m_reached = false;
+};
+
+// The game on the desktop back end: in a window until it closes (or for
+// --frames frames), or offscreen for a number of frames. Answers the exit
+// status.
+int runDesktop(const Options& options) {
+    const bool offscreen = options.offscreenFrames >= 0;
+    // Offscreen runs need no sound card (an explicit choice of the caller wins).
+    if (offscreen) setenv("SDL_AUDIODRIVER", "dummy", 0);
+    engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SdlMixerAudioBackend>());
+    engine::DesktopOptions desktopOptions;
+    desktopOptions.offscreen = offscreen;
+    engine::DesktopApp app(desktopOptions);
+    if (!app.init()) {
+        std::fprintf(stderr, "robolane: no desktop display: %s\n", app.lastError().c_str());
+        return 1;
+    }
+    // Typing into edit boxes with the keyboard.
+    engine::EditBoxTextInput textInput(app);
+    GameApplication game;
+    if (!app.start(&game)) {
+        std::fprintf(stderr, "robolane: the game did not start\n");
+        return 1;
+    }
+    FrameDriver driver(options);
+    bool stopped = false;
+    if (!offscreen) {
+        // In a window: until it is closed, the stop scene runs or --frames
+        // frames were drawn. With a screenshot every frame is kept, so the
+        // picture written is the last one shown.
+        app.setFrameHandler([&] {
+            if (stopped) return;
+            if (!driver.afterFrame() || (options.framesGiven && driver.frames() >= options.frames)) {
+                stopped = true;
+                engine::Director::getInstance()->end();
+            }
+            if (!options.screenshot.empty()) app.captureNextFrame();
+        });
+        if (!options.screenshot.empty()) app.captureNextFrame();
+        app.run();
+        app.setFrameHandler(nullptr);
+    } else {
+        // Offscreen: the given number of frames, fewer when the stop scene
+        // runs first (one more frame then shows it).
+        for (int frame = 0; frame + 1 < options.offscreenFrames && !stopped; ++frame) {
+            if (app.runFrames(1) == 0) break;
+            if (!driver.afterFrame()) stopped = true;
+        }
+        if (options.offscreenFrames > 0) {
+            if (!options.screenshot.empty()) app.captureNextFrame();
+            app.runFrames(1);
+        }
+    }
+    int status = driver.finish();
+    if (!options.screenshot.empty() && !app.saveScreenshot(options.screenshot)) {
+        std::fprintf(stderr, "robolane: cannot write the screenshot %s\n", options.screenshot.c_str());
+        if (status == 0) status = 1;
+    }
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    std::printf("%s", scene ? scene->describe().c_str() : "");
+    std::printf("running scene: %s\n", runningSceneName().c_str());
+    std::fflush(stdout);
+    return status;
+}
+
+// Runs the headless frames; answers the exit status.
+int runHeadlessFrames(engine::HeadlessApp& app, const Options& options) {
+    FrameDriver driver(options);
+    for (int frame = 0; frame < options.frames; ++frame) {
+        app.stepFrame();
+        if (!driver.afterFrame()) break;
+    }
+    return driver.finish();
 }
 
 }  // namespace
@@ -275,7 +345,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    engine::host::DesktopHost host(options.dataDir);
+    engine::host::DesktopHost host(absolutePath(options.dataDir));
     engine::host::Host::setCurrent(&host);
 
     if (!options.server.empty()) ServerConfig::setBaseUrl(options.server);
