@@ -1,0 +1,256 @@
+// The title screen drawn with OpenGL ES offscreen, started as the program
+// starts it, with the placeholder content pack and a scripted server that has
+// nothing to download: the picture is not blank, the same start gives the
+// same picture, and a message dialog shows its window centred where it was
+// asked for, over its backdrop. Frames are 320x180 (the 1280x720 design area
+// at a quarter), compared by sample points.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "DesktopTestSupport.h"
+#include "Data/SQLiteManager.h"
+#include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/misc.h"
+#include "Network/DownloadManager.h"
+#include "Network/NetworkDialog.h"
+#include "Network/NetworkManager.h"
+#include "Network/ServerConfig.h"
+#include "Platform/Constants.h"
+#include "Platform/GameApplication.h"
+#include "Title/TitleScene.h"
+#include "Tutorial/TutorialLayer.h"
+#include "engine/network/FakeHttpBackend.h"
+#include "engine/network/HttpClient.h"
+#include "engine/platform/Image.h"
+#include "engine/platform/UserDefault.h"
+#include "kit/KitTestSupport.h"
+
+namespace fs = std::filesystem;
+using desktoptest::Frame;
+using desktoptest::Pixel;
+
+namespace {
+
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 180;
+constexpr float kScale = 0.25f;  // frame pixels per design point
+const std::string kBase = "http://game.test";
+
+std::string contentDir() { return std::string(ROBOLANE_BINARY_DIR) + "/content/"; }
+
+engine::network::HttpClient* client() { return engine::network::HttpClient::getInstance(); }
+
+// One start of the game on the offscreen back end: fresh settings and
+// download folder (holding the content pack's master database), the content
+// pack as the package, a scripted server answering the version check with
+// nothing to download.
+class OffscreenGame {
+public:
+    OffscreenGame() {
+        env.packageRoot = contentDir();
+        engine::FileUtils::getInstance()->setPackageRoot(env.packageRoot);
+        std::string downloadRoot = env.dataDir + "download/";
+        fs::create_directories(downloadRoot + "Db");
+        fs::copy_file(contentDir() + "Db/gamedata.db", downloadRoot + "Db/gamedata.db");
+        engine::UserDefault::getInstance()->setStringForKey(Constants::DLC_ANDROID_WRITEABLE_PATH, downloadRoot);
+        SQLiteManager::sharedInstance()->setDatabasePath(downloadRoot + "Db/gamedata.db");
+        TutorialDirector::sharedInstance()->setProgress(0, 0);
+
+        backend = std::make_shared<engine::network::FakeHttpBackend>();
+        backend->answer("GET", kBase + "/api/version/*", 200, R"({"dlcversion":{},"gameversion":{}})");
+        client()->discardPending();
+        client()->setBackend(backend);
+        NetworkManager::sharedInstance()->resetState();
+        DownloadManager::sharedManager()->resetForTests();
+        ServerConfig::setBaseUrl(kBase);
+        NetworkDialog::setPresenter([this](const NetworkDialog::Request&) { ++networkDialogs; });
+
+        engine::DesktopOptions options;
+        options.offscreen = true;
+        options.width = kFrameWidth;
+        options.height = kFrameHeight;
+        app = std::make_unique<engine::DesktopApp>(options);
+        if (!app->init()) {
+            error = app->lastError();
+            app.reset();
+        }
+    }
+    ~OffscreenGame() {
+        app.reset();
+        client()->discardPending();
+        client()->setBackend(nullptr);
+        NetworkDialog::setPresenter(nullptr);
+        ServerConfig::setBaseUrl("");
+        NetworkManager::sharedInstance()->resetState();
+        DialogLayer::resetHooks();
+        TutorialDirector::sharedInstance()->setProgress(0, 0);
+    }
+
+    bool start() { return app && app->start(&game); }
+
+    // One frame; answers sent before it are handed over in it, so the same
+    // start runs through the same frames.
+    void frame() {
+        std::size_t pending = client()->pendingCount();
+        if (pending > 0) client()->waitForReady(pending, 2000);
+        app->runFrames(1);
+    }
+    // Frames until the title shows its start button (false after `limit`).
+    bool untilReady(int limit = 600) {
+        for (int i = 0; i < limit; ++i) {
+            TitleLayer* title = TitleLayer::runningInstance();
+            if (title && title->getState() == kLoadingStateReady && title->getStartButton()) return true;
+            frame();
+        }
+        return false;
+    }
+    Frame capture() {
+        app->captureNextFrame();
+        frame();
+        Frame f;
+        f.rgba = app->lastFramePixels();
+        f.width = app->frameWidth();
+        f.height = app->frameHeight();
+        return f;
+    }
+
+    kittest::KitEnvironment env;
+    std::shared_ptr<engine::network::FakeHttpBackend> backend;
+    std::unique_ptr<engine::DesktopApp> app;
+    GameApplication game;
+    std::string error;
+    int networkDialogs = 0;
+};
+
+// The title, 30 frames after its start button came.
+Frame titleFrame(OffscreenGame& game) {
+    EXPECT_TRUE(game.untilReady());
+    for (int i = 0; i < 29; ++i) game.frame();
+    return game.capture();
+}
+
+// The colour of a content-pack picture at (x, y) from its top-left corner.
+Pixel pictureAt(const std::string& relativePath, int x, int y) {
+    Pixel p;
+    engine::Image* image =
+        engine::Image::createWithImageFile(engine::FileUtils::getInstance()->fullPathForFilename(relativePath));
+    if (!image || x < 0 || y < 0 || x >= image->getWidth() || y >= image->getHeight()) return p;
+    const auto& data = image->getData();
+    std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image->getWidth()) +
+                     static_cast<std::size_t>(x)) * 4;
+    p.r = data[i];
+    p.g = data[i + 1];
+    p.b = data[i + 2];
+    p.a = data[i + 3];
+    return p;
+}
+
+// The frame pixel showing the design point (x, y) (from the bottom-left).
+Pixel frameAt(const Frame& f, float x, float y) {
+    return f.at(static_cast<int>(x * kScale), static_cast<int>(y * kScale));
+}
+
+::testing::AssertionResult same(const Pixel& a, const Pixel& b, int tolerance = 6) {
+    return desktoptest::near(a, b.r, b.g, b.b, tolerance);
+}
+
+// Kept beside the other test pictures for a look when a case fails.
+void keep(const Frame& f, const std::string& name) {
+    engine::writePngFile(desktoptest::scratchDir() + name, f.rgba, f.width, f.height);
+}
+
+#define START_OR_SKIP(game)                                                                              \
+    if (!(game).app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << (game).error << ")"; \
+    ASSERT_TRUE((game).start())
+
+}  // namespace
+
+TEST(TitleOffscreen, TheTitleIsDrawnAndTheSameStartGivesTheSamePicture) {
+    Frame first;
+    {
+        OffscreenGame game;
+        START_OR_SKIP(game);
+        first = titleFrame(game);
+        keep(first, "title-offscreen.png");
+        EXPECT_EQ(game.networkDialogs, 0);
+    }
+    ASSERT_EQ(first.width, kFrameWidth);
+    ASSERT_EQ(first.height, kFrameHeight);
+    EXPECT_FALSE(first.blank());
+    // More than a couple of colours: the start button and the other buttons are drawn.
+    int differing = 0;
+    const Pixel corner = first.at(0, 0);
+    for (int y = 0; y < first.height; y += 4)
+        for (int x = 0; x < first.width; x += 4)
+            if (!same(first.at(x, y), corner, 0)) ++differing;
+    EXPECT_GT(differing, 200);
+
+    Frame second;
+    {
+        OffscreenGame game;
+        START_OR_SKIP(game);
+        second = titleFrame(game);
+    }
+    ASSERT_EQ(second.rgba.size(), first.rgba.size());
+    std::size_t different = 0;
+    for (std::size_t i = 0; i < first.rgba.size(); ++i)
+        if (first.rgba[i] != second.rgba[i]) ++different;
+    EXPECT_EQ(different, 0u) << "bytes differ between two starts of the title";
+}
+
+TEST(TitleOffscreen, AMessageDialogShowsItsWindowCentredOverItsBackdrop) {
+    OffscreenGame game;
+    START_OR_SKIP(game);
+    ASSERT_TRUE(game.untilReady());
+    Frame title = game.capture();
+
+    const engine::Vec2 centre(misc::getScreenWD(0.5f), misc::getScreenHT(0.5f));
+    DialogLayer* dialog = DialogLayer::showDialog("テスト", centre, kDialogLayerTypeOk, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    game.frame();
+    Frame shown = game.capture();
+    keep(shown, "title-offscreen-dialog.png");
+    EXPECT_FALSE(shown.blank());
+
+    // The window picture (576x384) centred on the dialog's point, the
+    // backdrop (960x640) around it; picture rows count from the top.
+    const std::string window = DialogLayer::kDefaultWindowPicture;
+    const std::string backdrop = DialogLayer::kBackdropPicture;
+    const float wl = centre.x - 288.0f, wb = centre.y - 192.0f;  // window's bottom-left
+    const float bl = centre.x - 480.0f, bb = centre.y - 320.0f;  // backdrop's bottom-left
+    struct Sample {
+        float x, y;     // design point
+        bool inWindow;  // else on the backdrop
+    } samples[] = {
+        {centre.x - 240.0f, centre.y, true},           // window, left part
+        {centre.x + 240.0f, centre.y, true},           // window, right part
+        {centre.x, centre.y + 160.0f, true},           // window, top part
+        {centre.x - 240.0f, centre.y - 168.0f, true},  // window, bottom-left part
+        {centre.x - 340.0f, centre.y, false},          // backdrop left of the window
+        {centre.x + 340.0f, centre.y, false},          // backdrop right of the window
+        {centre.x, centre.y + 240.0f, false},          // backdrop above
+        {centre.x, centre.y - 240.0f, false},          // backdrop below
+    };
+    for (const Sample& s : samples) {
+        Pixel expected = s.inWindow
+                             ? pictureAt(window, static_cast<int>(s.x - wl), static_cast<int>(384.0f - (s.y - wb)))
+                             : pictureAt(backdrop, static_cast<int>(s.x - bl), static_cast<int>(640.0f - (s.y - bb)));
+        ASSERT_EQ(expected.a, 255) << "placeholder pictures are opaque";
+        EXPECT_TRUE(same(frameAt(shown, s.x, s.y), expected))
+            << (s.inWindow ? "window" : "backdrop") << " at (" << s.x << ", " << s.y << ")";
+    }
+    // The title still shows beyond the backdrop: the frame's corners are unchanged.
+    for (auto corner : {std::pair<int, int>{0, 0}, {kFrameWidth - 1, 0}, {0, kFrameHeight - 1},
+                        {kFrameWidth - 1, kFrameHeight - 1}})
+        EXPECT_TRUE(same(shown.at(corner.first, corner.second), title.at(corner.first, corner.second), 0));
+
+    // Its OK button closes it; the title is back.
+    ASSERT_NE(dialog->getFirstButton(), nullptr);
+    dialog->onAgreeButtonClick();
+    game.frame();
+    Frame closed = game.capture();
+    EXPECT_FALSE(same(frameAt(closed, centre.x - 240.0f, centre.y), frameAt(shown, centre.x - 240.0f, centre.y), 0));
+}
