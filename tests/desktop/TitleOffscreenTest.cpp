@@ -1,9 +1,10 @@
 // The title screen drawn with OpenGL ES offscreen, started as the program
 // starts it, with the placeholder content pack and a scripted server that has
 // nothing to download: the picture is not blank, the same start gives the
-// same picture, and a message dialog shows its window centred where it was
-// asked for, over its backdrop. Frames are 320x180 (the 1280x720 design area
+// same picture, a message dialog shows its window centred where it was asked
+// for, over its backdrop, and a mouse click on the start button logs in. Frames are 320x180 (the 1280x720 design area
 // at a quarter), compared by sample points.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/ui/ControlButton.h"
 #include "kit/KitTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -253,4 +255,36 @@ TEST(TitleOffscreen, AMessageDialogShowsItsWindowCentredOverItsBackdrop) {
     game.frame();
     Frame closed = game.capture();
     EXPECT_FALSE(same(frameAt(closed, centre.x - 240.0f, centre.y), frameAt(shown, centre.x - 240.0f, centre.y), 0));
+}
+
+TEST(TitleOffscreen, AClickOnTheStartButtonLogsIn) {
+    OffscreenGame game;
+    START_OR_SKIP(game);
+    ASSERT_TRUE(game.untilReady());
+    TitleLayer* title = TitleLayer::runningInstance();
+    ASSERT_NE(title, nullptr);
+    engine::ControlButton* start = title->getStartButton();
+    ASSERT_NE(start, nullptr);
+    // The button's centre in window pixels (from the top-left).
+    engine::Size size = start->getContentSize();
+    engine::Vec2 centre = start->convertToWorldSpace(engine::Vec2(size.width * 0.5f, size.height * 0.5f));
+    int x = static_cast<int>(centre.x * kScale);
+    int y = kFrameHeight - 1 - static_cast<int>(centre.y * kScale);
+    auto mouse = [&](Uint32 type) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        game.app->handleEvent(e);
+    };
+    mouse(SDL_MOUSEBUTTONDOWN);
+    game.frame();
+    mouse(SDL_MOUSEBUTTONUP);
+    game.frame();
+    bool login = false;
+    for (const auto& request : game.backend->requests())
+        login = login || request.url.find("/api/account/login") != std::string::npos;
+    EXPECT_TRUE(login) << "no login request after the click at (" << x << ", " << y << ")";
 }
