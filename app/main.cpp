@@ -72,8 +72,8 @@ void printUsage(std::FILE* out) {
                  "  --server URL        game server address (\"http://host:port\")\n"
                  "  --press-start       press the title's start button whenever it shows\n"
                  "  --stop-at SCENE     stop once the running scene is SCENE (exit status 3 if never)\n"
-                 "  --frame-sleep-ms N  wait N ms after every headless or offscreen frame (network answers\n"
-                 "                      need time)\n");
+                 "  --frame-sleep-ms N  wait N ms after every frame (network answers need time in the\n"
+                 "                      fast headless and offscreen runs)\n");
 }
 
 bool isDirectory(const std::string& path) {
