@@ -179,3 +179,22 @@ TEST_F(ServerTest, NameAndProfileChecks) {
     Result p = put("player/update_profile", parse(R"({"profile":"よろしく"})"));
     EXPECT_EQ(getStr(member(p.pd(), "playerprofile"), "profile"), "よろしく");
 }
+
+TEST_F(ServerTest, NewAccountsCanStartWithTheTutorialFinished) {
+    auto progressOf = [](const Result& r, int tutorialNo) -> long {
+        for (const Json& row : member(r.pd(), "playertutorials").get<JArray>())
+            if (getInt(row, "tutorial_no") == tutorialNo) return getInt(row, "progress");
+        return -1;
+    };
+    Result plain = signUp();
+    EXPECT_EQ(progressOf(plain, 1), 0);
+    EXPECT_EQ(progressOf(plain, 2), 0);
+
+    m_server.reset();
+    robolane_server::ServerOptions o = options();
+    o.tutorialDone = true;
+    startServer(o);
+    Result done = signUp(Device::named("device-0003"));
+    EXPECT_EQ(progressOf(done, 1), 10);
+    EXPECT_EQ(progressOf(done, 2), 2047);
+}

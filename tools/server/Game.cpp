@@ -182,8 +182,9 @@ JObject Game::newPlayer(int64_t pid) {
     doc["status"] = Json(st);
 
     JObject tut;
-    tut["1"] = num(0);
-    tut["2"] = num(0);
+    // Progress the game reads as finished: tutorial 1 at 8 or more, tutorial 2 at 2047.
+    tut["1"] = num(m_tutorialDone ? 10 : 0);
+    tut["2"] = num(m_tutorialDone ? 2047 : 0);
     doc["tutorials"] = Json(tut);
 
     doc["cards"] = Json(JArray());

@@ -28,6 +28,9 @@ public:
 
     // Server time in seconds; a fixed value when set (0 clears it).
     void setFixedTime(int64_t t) { m_fixedTime = t; }
+    // New accounts start with the main tutorial finished (for playing the
+    // screens after login against this server without the tutorial).
+    void setNewPlayersFinishedTutorial(bool done) { m_tutorialDone = done; }
     int64_t now() const;
 
     // POST account: creates the account of a device (idempotent for the same password).
@@ -112,6 +115,7 @@ private:
     uint64_t m_seed;
     std::string m_masterPath;
     int64_t m_fixedTime = 0;
+    bool m_tutorialDone = false;
     std::map<std::string, Handler> m_handlers;  // "METHOD path"
     std::map<int64_t, Json> m_others;
 };

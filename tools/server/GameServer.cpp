@@ -492,6 +492,7 @@ bool GameServer::start(std::string& error) {
     }
     if (!s.store.open(s.opt.dbPath, error)) return false;
     s.game.reset(new Game(s.store, s.opt.seed, s.opt.masterPath));
+    s.game->setNewPlayersFinishedTutorial(s.opt.tutorialDone);
     Content::Settings cs;
     cs.contentDir = s.opt.contentDir;
     cs.masterPath = s.opt.masterPath;

@@ -19,7 +19,8 @@ struct ServerOptions {
     std::vector<std::string> removeBase;    // "removefiles" of the base manifest
     std::vector<std::string> removeCommon;  // "removefiles" of the common manifest
     uint64_t seed = 0;
-    bool logRequests = false;    // one line per request on stderr (method, path, status)
+    bool logRequests = false;
+    bool tutorialDone = false;   // new accounts start with the tutorial finished    // one line per request on stderr (method, path, status)
 };
 
 class GameServer {

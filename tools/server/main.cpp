@@ -19,6 +19,7 @@ void usage() {
     fprintf(stderr,
             "usage: robolane-server --db FILE [--port N] [--port-file FILE] [--content DIR] [--master DB]\n"
             "                       [--content-version V] [--remove-list FILE] [--seed N] [--log]\n"
+            "                       [--tutorial-done]\n"
             "  binds 127.0.0.1 only; --port 0 (the default) picks a free port\n");
 }
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else if (a == "--log") opt.logRequests = true;
+        else if (a == "--tutorial-done") opt.tutorialDone = true;
         else {
             usage();
             return 2;
