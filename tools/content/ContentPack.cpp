@@ -551,10 +551,10 @@ bool Pack::buildSound(const Item& item, std::vector<Output>& out, std::string* e
 }
 
 bool Pack::buildUnitMotion(const Item& item, std::vector<Output>& out, std::string* error) {
-    const MotionSpec* spec = nullptr;
+    const MotionSpec* motionRow = nullptr;
     for (const MotionSpec& m : m_motions)
-        if (m.number == item.motion) spec = &m;
-    if (!spec) return fail(error, "no motion " + std::to_string(item.motion));
+        if (m.number == item.motion) motionRow = &m;
+    if (!motionRow) return fail(error, "no motion " + std::to_string(item.motion));
 
     char stem[16];
     std::snprintf(stem, sizeof stem, "%05d", item.unit);
@@ -567,8 +567,8 @@ bool Pack::buildUnitMotion(const Item& item, std::vector<Output>& out, std::stri
     // File form 0 is the vehicle (flat and long), form 1 the robot.
     const bool vehicle = item.form == 0;
     const double bodySx = vehicle ? 1.15 : 1.0, bodySy = vehicle ? 0.6 : 1.0;
-    const std::string& style = spec->style;
-    const int n = spec->frames;
+    const std::string& style = motionRow->style;
+    const int n = motionRow->frames;
     for (int f = 0; f < n; ++f) {
         const double t = n > 1 ? static_cast<double>(f) / (n - 1) : 0.0;  // 0 .. 1 over the motion
         const double cyc = 2.0 * kPi * static_cast<double>(f) / n;          // one cycle over the motion

@@ -163,11 +163,11 @@ bool IdSource::texts(const std::string& tableColumn, std::vector<std::string>& o
     return column(tableColumn, out, error);
 }
 
-bool IdSource::values(const std::string& spec, std::vector<std::string>& out, std::string* error) {
+bool IdSource::values(const std::string& idList, std::vector<std::string>& out, std::string* error) {
     out.clear();
-    if (spec.empty()) return fail(error, "empty id list");
-    for (const std::string& item : split(spec, ',')) {
-        if (item.empty()) return fail(error, "empty item in id list " + spec);
+    if (idList.empty()) return fail(error, "empty id list");
+    for (const std::string& item : split(idList, ',')) {
+        if (item.empty()) return fail(error, "empty item in id list " + idList);
         if (item[0] == '@') {
             std::vector<std::string> col;
             if (!column(item.substr(1), col, error)) return false;
@@ -206,15 +206,15 @@ bool formatPattern(const std::string& pattern, const std::vector<std::string>& v
         while (j < pattern.size() && (std::isdigit(static_cast<unsigned char>(pattern[j])) || pattern[j] == '-'))
             ++j;
         if (j >= pattern.size() || next >= values.size()) return false;
-        std::string spec = pattern.substr(i, j - i + 1);
+        std::string conversion = pattern.substr(i, j - i + 1);
         char kind = pattern[j];
         char buffer[256];
         if (kind == 'd' || kind == 'u') {
             long v = 0;
             if (!parseLong(values[next], v)) return false;
-            std::snprintf(buffer, sizeof buffer, (spec.substr(0, spec.size() - 1) + "ld").c_str(), v);
+            std::snprintf(buffer, sizeof buffer, (conversion.substr(0, conversion.size() - 1) + "ld").c_str(), v);
         } else if (kind == 's') {
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), values[next].c_str());
+            std::snprintf(buffer, sizeof buffer, conversion.c_str(), values[next].c_str());
         } else {
             return false;
         }

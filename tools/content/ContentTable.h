@@ -47,7 +47,7 @@ public:
     bool ok() const { return m_db != nullptr; }
     // Expands an id list; false with a reason when an item is malformed or a
     // column cannot be read.
-    bool values(const std::string& spec, std::vector<std::string>& out, std::string* error);
+    bool values(const std::string& idList, std::vector<std::string>& out, std::string* error);
     // Every text of a column (for glyph sets); false when it cannot be read.
     bool texts(const std::string& tableColumn, std::vector<std::string>& out, std::string* error);
 
