@@ -2,19 +2,8 @@
 
 #include <cstdio>
 
-#include "Data/CommandSkillTemplateManager.h"
-#include "Data/ForceChipTemplateManager.h"
-#include "Data/ItemTemplateManager.h"
-#include "Data/QuestManager.h"
+#include "Data/MasterDataLoader.h"
 #include "Data/SQLiteManager.h"
-#include "Data/SkillLevelupDataManager.h"
-#include "Data/UnitEvolutionDataManager.h"
-#include "Data/UnitLevelupDataManager.h"
-#include "Data/UnitRarityManager.h"
-#include "Data/UnitSkillDataManager.h"
-#include "Data/UnitTemplateManager.h"
-#include "Data/UnitTransformationManager.h"
-#include "Data/WeaponTemplateManager.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/ZVLabel.h"
@@ -315,23 +304,7 @@ void TitleLayer::changeState(int state) {
 
 // ---- master data ----
 
-bool TitleLayer::loadMasterDataStep(int step) {
-    switch (step) {
-        case 0: return SkillLevelupDataManager::sharedInstance()->initWithDB();
-        case 1: return UnitSkillDataManager::sharedInstance()->initWithDB();
-        case 2: return CommandSkillTemplateManager::sharedInstance()->initWithDB();
-        case 3: return UnitRarityManager::sharedInstance()->initWithDB();
-        case 4: return UnitTemplateManager::sharedInstance()->initWithDB();
-        case 5: return UnitTransformationManager::sharedInstance()->initWithDB();
-        case 6: return UnitLevelupDataManager::sharedInstance()->initWithDB();
-        case 7: return UnitEvolutionDataManager::sharedInstance()->initWithDB();
-        case 8: return ForceChipTemplateManager::sharedInstance()->initWithDB();
-        case 9: return WeaponTemplateManager::sharedInstance()->initWithDB();
-        case 10: return ItemTemplateManager::sharedInstance()->initWithDB();
-        case 11: return QuestManager::sharedInstance()->initWithDB();
-        default: return true;
-    }
-}
+bool TitleLayer::loadMasterDataStep(int step) { return MasterDataLoader::loadStep(step); }
 
 void TitleLayer::initDB() {
     if (m_masterDataFailed) return;

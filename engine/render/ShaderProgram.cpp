@@ -11,11 +11,11 @@ const char* kPositionTextureColorVertex = R"(
 attribute vec4 a_position;
 attribute vec2 a_texCoord;
 attribute vec4 a_color;
-uniform mat4 CC_MVPMatrix;
+uniform mat4 u_mvpMatrix;
 varying lowp vec4 v_fragmentColor;
 varying mediump vec2 v_texCoord;
 void main() {
-    gl_Position = CC_MVPMatrix * a_position;
+    gl_Position = u_mvpMatrix * a_position;
     v_fragmentColor = a_color;
     v_texCoord = a_texCoord;
 }
@@ -24,20 +24,20 @@ void main() {
 const char* kPositionTextureColorFragment = R"(
 varying lowp vec4 v_fragmentColor;
 varying mediump vec2 v_texCoord;
-uniform sampler2D CC_Texture0;
+uniform sampler2D u_texture;
 void main() {
-    gl_FragColor = v_fragmentColor * texture2D(CC_Texture0, v_texCoord);
+    gl_FragColor = v_fragmentColor * texture2D(u_texture, v_texCoord);
 }
 )";
 
 const char* kAlphaTestFragment = R"(
 varying lowp vec4 v_fragmentColor;
 varying mediump vec2 v_texCoord;
-uniform sampler2D CC_Texture0;
-uniform float CC_alpha_value;
+uniform sampler2D u_texture;
+uniform float u_alphaThreshold;
 void main() {
-    vec4 texColor = texture2D(CC_Texture0, v_texCoord);
-    if (texColor.a <= CC_alpha_value) discard;
+    vec4 texColor = texture2D(u_texture, v_texCoord);
+    if (texColor.a <= u_alphaThreshold) discard;
     gl_FragColor = texColor * v_fragmentColor;
 }
 )";
@@ -45,10 +45,10 @@ void main() {
 const char* kPositionColorVertex = R"(
 attribute vec4 a_position;
 attribute vec4 a_color;
-uniform mat4 CC_MVPMatrix;
+uniform mat4 u_mvpMatrix;
 varying lowp vec4 v_fragmentColor;
 void main() {
-    gl_Position = CC_MVPMatrix * a_position;
+    gl_Position = u_mvpMatrix * a_position;
     v_fragmentColor = a_color;
 }
 )";

@@ -117,10 +117,10 @@ ShaderProgram* texturedProgram(const std::string& name, const std::string& fragm
 const char* kLevelFragment = R"(
 varying lowp vec4 v_fragmentColor;
 varying mediump vec2 v_texCoord;
-uniform sampler2D CC_Texture0;
+uniform sampler2D u_texture;
 uniform lowp float u_level;
 void main() {
-    gl_FragColor = vec4(u_level, 0.0, 0.0, 1.0) * texture2D(CC_Texture0, v_texCoord).a;
+    gl_FragColor = vec4(u_level, 0.0, 0.0, 1.0) * texture2D(u_texture, v_texCoord).a;
 }
 )";
 

@@ -51,7 +51,7 @@ TEST(HeadlessRenderer, StandardProgramsAndUniformNames) {
     EXPECT_EQ(ShaderProgram::getProgram(ShaderProgram::kPositionTextureColor)->getAttributes().at("a_texCoord"),
               ShaderProgram::kVertexAttribTexCoords);
 
-    auto* custom = ShaderProgram::create("ColorBlend", "uniform mat4 CC_MVPMatrix;\nvoid main() {}",
+    auto* custom = ShaderProgram::create("ColorBlend", "uniform mat4 u_mvpMatrix;\nvoid main() {}",
                                          "uniform lowp int u_selector;\nuniform lowp float u_alpha;\n"
                                          "// a note about a uniform\nvoid main() {}");
     EXPECT_TRUE(custom->hasUniform("u_selector"));

@@ -33,11 +33,11 @@ const char* kMaskVertex = R"(
 attribute vec4 a_position;
 attribute vec4 a_color;
 attribute vec2 a_texCoord;
-uniform mat4 CC_MVPMatrix;
+uniform mat4 u_mvpMatrix;
 varying lowp vec4 v_fragmentColor;
 varying mediump vec2 v_texCoord;
 void main() {
-    gl_Position = CC_MVPMatrix * a_position;
+    gl_Position = u_mvpMatrix * a_position;
     v_fragmentColor = a_color;
     v_texCoord = a_texCoord;
 }
@@ -47,11 +47,11 @@ void main() {
 const char* kMaskTexturedFragment = R"(
 varying lowp vec4 v_fragmentColor;
 varying mediump vec2 v_texCoord;
-uniform sampler2D CC_Texture0;
-uniform mediump float CC_alpha_value;
+uniform sampler2D u_texture;
+uniform mediump float u_alphaThreshold;
 void main() {
-    lowp vec4 c = texture2D(CC_Texture0, v_texCoord) * v_fragmentColor;
-    if (c.a <= CC_alpha_value) discard;
+    lowp vec4 c = texture2D(u_texture, v_texCoord) * v_fragmentColor;
+    if (c.a <= u_alphaThreshold) discard;
     gl_FragColor = c;
 }
 )";
@@ -59,9 +59,9 @@ void main() {
 const char* kMaskColorFragment = R"(
 varying lowp vec4 v_fragmentColor;
 varying mediump vec2 v_texCoord;
-uniform mediump float CC_alpha_value;
+uniform mediump float u_alphaThreshold;
 void main() {
-    if (v_fragmentColor.a <= CC_alpha_value) discard;
+    if (v_fragmentColor.a <= u_alphaThreshold) discard;
     gl_FragColor = v_fragmentColor;
 }
 )";
@@ -286,9 +286,9 @@ GLRenderer::CompiledProgram* GLRenderer::compile(const ShaderProgram* program) {
                         program->getAttributes());
     cp.ok = cp.id != 0;
     if (cp.ok) {
-        cp.mvpLocation = glGetUniformLocation(cp.id, "CC_MVPMatrix");
-        cp.samplerLocation = glGetUniformLocation(cp.id, "CC_Texture0");
-        cp.alphaValueLocation = glGetUniformLocation(cp.id, "CC_alpha_value");
+        cp.mvpLocation = glGetUniformLocation(cp.id, "u_mvpMatrix");
+        cp.samplerLocation = glGetUniformLocation(cp.id, "u_texture");
+        cp.alphaValueLocation = glGetUniformLocation(cp.id, "u_alphaThreshold");
         cp.hasColor = glGetAttribLocation(cp.id, "a_color") >= 0;
         cp.hasTexCoord = glGetAttribLocation(cp.id, "a_texCoord") >= 0;
         // Every uniform the game gives the program a value for must exist.
@@ -327,9 +327,9 @@ GLRenderer::CompiledProgram* GLRenderer::maskProgram(bool textured) {
     cp.id = linkProgram(key, kMaskVertex, textured ? kMaskTexturedFragment : kMaskColorFragment, {});
     cp.ok = cp.id != 0;
     if (cp.ok) {
-        cp.mvpLocation = glGetUniformLocation(cp.id, "CC_MVPMatrix");
-        cp.samplerLocation = glGetUniformLocation(cp.id, "CC_Texture0");
-        cp.alphaValueLocation = glGetUniformLocation(cp.id, "CC_alpha_value");
+        cp.mvpLocation = glGetUniformLocation(cp.id, "u_mvpMatrix");
+        cp.samplerLocation = glGetUniformLocation(cp.id, "u_texture");
+        cp.alphaValueLocation = glGetUniformLocation(cp.id, "u_alphaThreshold");
         cp.hasColor = true;
         cp.hasTexCoord = glGetAttribLocation(cp.id, "a_texCoord") >= 0;
     }
