@@ -229,8 +229,12 @@ TEST_F(DbUtilitiesTest, DefaultsFactoriesProfilesAndTeamSkillLinks) {
 TEST_F(DbUtilitiesTest, QuestLookups) {
     EXPECT_EQ(util()->getAreaNo(1), 1);
     EXPECT_EQ(util()->getAreaNo(8), 1);
-    EXPECT_EQ(util()->getAreaNo(9), 2);
+    // Level 9 is held by the story's first quest of area 2 and, later in the
+    // table, by a special quest of area 3: the last row holding it decides.
+    EXPECT_EQ(util()->getAreaNo(9), 3);
+    EXPECT_EQ(util()->getAreaNo(10), 2);
     EXPECT_EQ(util()->getAreaNo(999), 2);  // lowered to the highest story level
+    EXPECT_EQ(util()->getAreaNo(0), 0);
     engine::Dictionary* day = util()->getQuestFromDayOfWeek(3);
     ASSERT_NE(day, nullptr);
     EXPECT_EQ(day->count(), 3u);
@@ -244,3 +248,4 @@ TEST_F(DbUtilitiesTest, FactoryTableWithFewRowsSkipsLevelsOutsideIt) {
     // Three rows: indexes 0 to 3; level 7 has no place.
     EXPECT_EQ(util()->sumFactoryLevelsExp(0, 10), 30);
 }
+

@@ -29,7 +29,7 @@ TEST_F(EnemyRecordsTest, EnemiesAreReadOnceAndKept) {
     EXPECT_EQ(enemy->getAttackPoint(), 60u);
     EXPECT_EQ(enemy->getDefensePoint(), 35u);
     EXPECT_EQ(enemy->getAttackLimit(), 99999u);
-    EXPECT_EQ(enemy->getMoveSpeed(), 2u);  // 2.5 read as a whole number
+    EXPECT_EQ(enemy->getMoveSpeed(), 40u);
     EXPECT_FLOAT_EQ(enemy->getAttackSpeed(), 1.5f);
     EXPECT_EQ(enemy->getToughness(), 6u);
     EXPECT_EQ(enemy->getKickBack(), 1u);

@@ -48,7 +48,7 @@ std::string stageRecords(int stageNo, int areaNo, int firstLevel, int quests, in
 }  // namespace
 
 TEST_F(QuestRecordsTest, QuestsInTableOrderWithTheirKeys) {
-    EXPECT_EQ(quests()->getQuestList()->count(), 30u);
+    EXPECT_EQ(quests()->getQuestList()->count(), 31u);
     QuestData* quest = quests()->getQuest(1, 1, 1, 3, 2);
     ASSERT_NE(quest, nullptr);
     EXPECT_EQ(quest->getQuestCategoryId(), 1u);
@@ -71,14 +71,14 @@ TEST_F(QuestRecordsTest, QuestsInTableOrderWithTheirKeys) {
 
 TEST_F(QuestRecordsTest, QuestLevelsAreLoweredToTheHighestStoryOrSpecialLevel) {
     EXPECT_EQ(quests()->getMaxNormalQuestLevel(), 12);
-    EXPECT_EQ(quests()->getMaxSPQuestLevel(), 3);
+    EXPECT_EQ(quests()->getMaxSPQuestLevel(), 9);
     struct Case {
         int questCategory, category, level;
         int expectArea, expectStage, expectQuest;  // 0: no quest
     };
     const Case cases[] = {
         {1, 1, 1, 1, 1, 1},  {1, 1, 9, 2, 1, 1},  {1, 1, 12, 2, 2, 2}, {1, 1, 99, 2, 2, 2},
-        {2, 1, 2, 1, 1, 2},  {2, 1, 3, 1, 1, 3},  {2, 1, 50, 1, 1, 3}, {3, 4, 2, 1, 1, 2},
+        {2, 1, 2, 1, 1, 2},  {2, 1, 3, 1, 1, 3},  {2, 1, 50, 3, 1, 1}, {2, 1, 5, 0, 0, 0}, {3, 4, 2, 1, 1, 2},
         {3, 4, 5, 0, 0, 0},  {6, 2, 1, 1, 1, 1},  {1, 1, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -207,9 +207,10 @@ TEST_F(QuestRecordsTest, WavesGeneralsSizesAndDrops) {
     engine::Array* sizes = QuestGradeEnemySizeManager::getQuestGradeEnemySizes(1);
     ASSERT_NE(sizes, nullptr);
     EXPECT_EQ(sizes->getReferenceCount(), 1u);
-    ASSERT_EQ(sizes->count(), 4u);
-    EXPECT_EQ(static_cast<QuestGradeEnemySize*>(sizes->objectAtIndex(0))->getProbability(), 40u);
-    EXPECT_EQ(static_cast<QuestGradeEnemySize*>(sizes->objectAtIndex(3))->getEnemySizeId(), 4u);
+    ASSERT_EQ(sizes->count(), 3u);
+    EXPECT_EQ(static_cast<QuestGradeEnemySize*>(sizes->objectAtIndex(0))->getProbability(), 10000u);
+    EXPECT_EQ(static_cast<QuestGradeEnemySize*>(sizes->objectAtIndex(2))->getProbability(), 500u);
+    EXPECT_EQ(static_cast<QuestGradeEnemySize*>(sizes->objectAtIndex(2))->getEnemySizeId(), 4u);
     sizes->release();
     engine::Array* noSizes = QuestGradeEnemySizeManager::getQuestGradeEnemySizes(9);
     EXPECT_EQ(noSizes->count(), 0u);

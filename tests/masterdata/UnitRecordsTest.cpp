@@ -122,8 +122,8 @@ TEST_F(UnitRecordsTest, FormsOfEveryCard) {
     EXPECT_EQ(robot->getTransFormName(), "ゼルヴァ・ガンナー・ロボ");
     EXPECT_EQ(robot->getBaseAttack(), 60 + 20 + 15);
     EXPECT_EQ(vehicle->getBaseDefense(), 40 + 15 - 10);
-    EXPECT_FLOAT_EQ(vehicle->getMoveSpeed(), 2.5f);
-    EXPECT_FLOAT_EQ(robot->getMoveSpeed(), 1.25f);
+    EXPECT_FLOAT_EQ(vehicle->getMoveSpeed(), 60.0f);
+    EXPECT_FLOAT_EQ(robot->getMoveSpeed(), 30.0f);
     EXPECT_FLOAT_EQ(robot->getKnockBack(), 1.5f);
     EXPECT_FLOAT_EQ(vehicle->getReach(), 120.0f);
     EXPECT_EQ(vehicle->getUnitWeaponId(), 1);

@@ -59,6 +59,8 @@ CREATE TABLE quests_enemygenerals (id INTEGER PRIMARY KEY, questcategory_id INTE
   enemygeneral_no INTEGER, enemygeneral_life_point INTEGER, enemygeneral_position REAL);
 CREATE TABLE questgrades_enemysizes (id INTEGER PRIMARY KEY, questgrade_id INTEGER, enemysize_id INTEGER,
   probability INTEGER);
+CREATE TABLE questcategory_elements (id INTEGER PRIMARY KEY, questcategory_id INTEGER, element_id INTEGER,
+  value REAL);
 CREATE TABLE questgradethingcoefficients (id INTEGER PRIMARY KEY, questgrade_id INTEGER, thing_type TEXT,
   thing_id INTEGER, quantity_coefficient INTEGER, droprate_coefficient INTEGER);
 CREATE TABLE questthings (id INTEGER PRIMARY KEY, questcategory_id INTEGER, category_type TEXT,
