@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <locale>
 #include <sstream>
 
 #include "Misc/misc.h"
 #include "Platform/Constants.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Clock.h"
+#include "engine/base/JsonParse.h"
 #include "engine/base/Log.h"
 #include "engine/base/Values.h"
 #include "engine/host/Host.h"
@@ -75,16 +77,28 @@ bool writeValue(std::string& out, const engine::Ref* object) {
         out += std::to_string(static_cast<const engine::Integer*>(object)->getValue());
         return true;
     }
+    // JSON has no text for NaN or the infinities: they are written as null.
     if (engine::isExactly<engine::Float>(object)) {
+        double value = static_cast<const engine::Float*>(object)->getValue();
+        if (!std::isfinite(value)) {
+            out += "null";
+            return true;
+        }
         // General notation, default precision (6 significant digits).
         std::ostringstream stream;
-        stream << static_cast<double>(static_cast<const engine::Float*>(object)->getValue());
+        stream.imbue(std::locale::classic());
+        stream << value;
         out += stream.str();
         return true;
     }
     if (engine::isExactly<engine::Double>(object)) {
+        double value = static_cast<const engine::Double*>(object)->getValue();
+        if (!std::isfinite(value)) {
+            out += "null";
+            return true;
+        }
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.17g", static_cast<const engine::Double*>(object)->getValue());
+        std::snprintf(buffer, sizeof buffer, "%.17g", value);
         out += buffer;
         return true;
     }
@@ -103,9 +117,10 @@ bool writeValue(std::string& out, const engine::Ref* object) {
     return false;
 }
 
-bool writeNamed(std::string& out, const engine::Ref* object, const std::string& name) {
+// Writes `"name":value`; without the name when `withName` is false.
+bool writeEntry(std::string& out, const engine::Ref* object, const std::string& name, bool withName) {
     std::string entry;
-    if (!name.empty()) {
+    if (withName) {
         entry.push_back('"');
         appendEscaped(entry, name);
         entry += "\":";
@@ -113,6 +128,10 @@ bool writeNamed(std::string& out, const engine::Ref* object, const std::string& 
     if (!writeValue(entry, object)) return false;
     out += entry;
     return true;
+}
+
+bool writeNamed(std::string& out, const engine::Ref* object, const std::string& name) {
+    return writeEntry(out, object, name, !name.empty());
 }
 
 std::string keyText(const engine::Dictionary::Entry& entry, engine::Dictionary::KeyKind kind) {
@@ -127,7 +146,8 @@ void writeDictionary(std::string& out, const engine::Dictionary* dictionary) {
     if (dictionary) {
         for (const auto& entry : dictionary->entries()) {
             std::string item;
-            if (!writeNamed(item, entry.object, keyText(entry, dictionary->keyKind()))) continue;
+            // A member always carries its name, even an empty one ("":...).
+            if (!writeEntry(item, entry.object, keyText(entry, dictionary->keyKind()), true)) continue;
             if (!first) out.push_back(',');
             out += item;
             first = false;
@@ -514,14 +534,7 @@ std::string Utilities::formatJson(const std::string& text) {
 
 bool Utilities::readIntoJSON(const char* bytes, std::size_t size, picojson::value& value, bool print) {
     if (!bytes && size > 0) return false;
-    try {
-        std::string error;
-        const char* begin = bytes ? bytes : "";
-        picojson::parse(value, begin, begin + size, &error);
-        if (!error.empty()) return false;
-    } catch (...) {
-        return false;
-    }
+    if (!engine::json::parse(bytes, bytes + size, value)) return false;
     if (print) printJson(value);
     return true;
 }

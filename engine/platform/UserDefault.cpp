@@ -10,6 +10,7 @@
 
 #include <picojson.h>
 
+#include "engine/base/JsonParse.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 
@@ -88,26 +89,25 @@ std::string UserDefault::serialize(const std::map<std::string, std::string>& val
 
 bool UserDefault::parse(const std::string& text, std::map<std::string, std::string>& values) {
     values.clear();
-    picojson::value root;
-    std::string error;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    const char* stop = picojson::parse(root, begin, end, &error);
-    if (!error.empty() || !root.is<picojson::object>()) return false;
-    // Only blanks may follow the document (a truncated or doubled file is damaged).
-    for (const char* p = stop; p != end; ++p) {
-        if (*p != ' ' && *p != '\n' && *p != '\r' && *p != '\t') return false;
+    try {
+        // The shared reader refuses trailing bytes (a truncated or doubled
+        // file is damaged), deep nesting and numbers beyond the double range.
+        picojson::value root;
+        if (!json::parse(text, root) || !root.is<picojson::object>()) return false;
+        const picojson::object& top = root.get<picojson::object>();
+        auto it = top.find(kValuesKey);
+        if (it == top.end() || !it->second.is<picojson::object>()) return false;
+        std::map<std::string, std::string> result;
+        for (const auto& kv : it->second.get<picojson::object>()) {
+            if (!kv.second.is<std::string>()) return false;
+            result[kv.first] = kv.second.get<std::string>();
+        }
+        values.swap(result);
+        return true;
+    } catch (...) {  // out of memory: the file counts as damaged
+        values.clear();
+        return false;
     }
-    const picojson::object& top = root.get<picojson::object>();
-    auto it = top.find(kValuesKey);
-    if (it == top.end() || !it->second.is<picojson::object>()) return false;
-    std::map<std::string, std::string> result;
-    for (const auto& kv : it->second.get<picojson::object>()) {
-        if (!kv.second.is<std::string>()) return false;
-        result[kv.first] = kv.second.get<std::string>();
-    }
-    values.swap(result);
-    return true;
 }
 
 void UserDefault::ensureLoaded() {

@@ -137,7 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Damaged{"garbage", "\x89PNG\r\n\x1a\n\xff\xfe"}, Damaged{"array", "[1,2,3]"},
                       Damaged{"no_values", "{\"version\":1}"},
                       Damaged{"number_value", "{\"version\":1,\"values\":{\"coins\":120}}"},
-                      Damaged{"trailing", validStore() + "}"}, Damaged{"deep", std::string(100000, '[')}),
+                      Damaged{"trailing", validStore() + "}"}, Damaged{"deep", std::string(100000, '[')},
+                      Damaged{"deep_objects", [] {
+                                  std::string text = "{\"version\":1,\"values\":";
+                                  for (int i = 0; i < 60000; ++i) text += "{\"k\":";
+                                  return text;
+                              }()},
+                      Damaged{"beyond_double", "{\"version\":1,\"values\":{\"k\":1e400}}"},
+                      Damaged{"beyond_double_version", "{\"version\":-1e400,\"values\":{\"k\":\"v\"}}"},
+                      Damaged{"html_after", validStore() + "<html>"}),
     [](const ::testing::TestParamInfo<Damaged>& info) { return std::string(info.param.name); });
 
 TEST_F(UserDefaultTest, SerializedFormIsParsedBack) {

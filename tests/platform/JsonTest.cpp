@@ -2,6 +2,7 @@
 #include <picojson.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,33 @@ TEST(JsonWriter, RealsUseSixSignificantDigits) {
                  {-2.25f, "-2.25"}, {0.0f, "0"}};
     for (const Case& c : cases) EXPECT_EQ(Utilities::outputObject(engine::Float::create(c.value), ""), c.text);
     EXPECT_EQ(Utilities::outputObject(engine::Integer::create(-2147483647 - 1), "n"), "\"n\":-2147483648");
+}
+
+TEST(JsonWriter, EveryBodyIsValidJson) {
+    PoolDrain drain;
+    const float nanF = std::numeric_limits<float>::quiet_NaN();
+    const float infF = std::numeric_limits<float>::infinity();
+    const double infD = std::numeric_limits<double>::infinity();
+    Dictionary* d = Dictionary::create();
+    d->setObject(engine::Float::create(nanF), "nan");
+    d->setObject(engine::Float::create(infF), "inf");
+    d->setObject(engine::Float::create(-infF), "minus_inf");
+    d->setObject(engine::Double::create(infD), "double_inf");
+    d->setObject(engine::Double::create(std::numeric_limits<double>::quiet_NaN()), "double_nan");
+    d->setObject(String::create("no name"), "");
+    Array* list = Array::create();
+    list->addObject(engine::Float::create(nanF));
+    list->addObject(engine::Float::create(1.5f));
+    d->setObject(list, "list");
+    const std::string text = Utilities::outputDictionary(d);
+    EXPECT_EQ(text,
+              "{\"nan\":null,\"inf\":null,\"minus_inf\":null,\"double_inf\":null,\"double_nan\":null,"
+              "\"\":\"no name\",\"list\":[null,1.5]}");
+    picojson::value parsed;
+    ASSERT_TRUE(Utilities::readIntoJSON(text, parsed));
+    EXPECT_EQ(parsed.get("").get<std::string>(), "no name");
+    // A lone value written with an empty name still has no name.
+    EXPECT_EQ(Utilities::outputObject(engine::Float::create(infF), ""), "null");
 }
 
 TEST(JsonWriter, UnknownKindsAreLeftOutWithTheirSeparator) {
@@ -220,6 +248,43 @@ TEST(JsonReader, BadInputIsRefusedWithoutCrashing) {
     engine::Ref* object = engine::Ref::createWithJsonValue(value);
     ASSERT_NE(object, nullptr);
     object->release();
+}
+
+TEST(JsonReader, OnlyOneValueWithBlanksAroundIt) {
+    std::string deepObjects;
+    for (int i = 0; i < 60000; ++i) deepObjects += "{\"a\":";
+    std::string deepMixed;
+    for (int i = 0; i < 40000; ++i) deepMixed += "[{\"a\":";
+    std::string closedObjects;
+    for (int i = 0; i < 101; ++i) closedObjects += "{\"a\":";
+    closedObjects += "1" + std::string(101, '}');
+    struct Case {
+        const char* name;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {"html after the object", "{\"a\":1}<html>", false},
+        {"second value", "{\"a\":1} {\"b\":2}", false},
+        {"comma after", "[1],", false},
+        {"nul byte after", std::string("{\"a\":1}\0", 8), false},
+        {"blanks around", " \t\r\n{\"a\":1} \r\n\t ", true},
+        {"objects nested 60000 deep", deepObjects, false},
+        {"arrays and objects nested 80000 deep", deepMixed, false},
+        {"objects nested 101 deep", closedObjects, false},
+        {"number beyond a double", "{\"k\":1e400}", false},
+        {"negative number beyond a double", "[-1e400]", false},
+        {"tiny number", "[1e-400]", true},
+    };
+    for (const Case& c : cases) {
+        picojson::value value;
+        EXPECT_EQ(Utilities::readIntoJSON(c.text, value), c.accepted) << c.name;
+    }
+    picojson::value value;
+    std::string hundred;
+    for (int i = 0; i < 50; ++i) hundred += "[{\"a\":";
+    hundred += "1";
+    for (int i = 0; i < 50; ++i) hundred += "}]";
+    EXPECT_TRUE(Utilities::readIntoJSON(hundred, value));
 }
 
 TEST(JsonReader, HttpResponses) {

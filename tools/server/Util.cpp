@@ -9,19 +9,18 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
+
+#include "engine/base/JsonParse.h"
 
 namespace robolane_server {
 
 bool parseJson(const std::string& text, Json& out) {
-    std::string err;
-    picojson::value v;
-    try {
-        picojson::parse(v, text.begin(), text.end(), &err);
-    } catch (const std::exception&) {
-        return false;  // a number beyond the double range ("1e400") throws while it is read
-    }
-    if (!err.empty()) return false;
-    out = v;
+    // The game's own reader: bounded nesting, nothing after the value, no
+    // number beyond the double range, never throws.
+    Json v;
+    if (!engine::json::parse(text, v)) return false;
+    out = std::move(v);
     return true;
 }
 
