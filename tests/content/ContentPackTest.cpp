@@ -1,6 +1,6 @@
 // Checks of the placeholder content pack that the build writes beside the
 // fixture master database: every name of the tables is in it, pictures have
-// their sizes and carry their names, bitmap fonts, animations and particle
+// their sizes and are drawn by what they stand for, bitmap fonts, animations and particle
 // descriptions load with the game's readers, and the generator is
 // deterministic.
 #include <gtest/gtest.h>
@@ -164,32 +164,125 @@ TEST_F(ContentPackTest, PictureSizesMatchTheTable) {
     }
 }
 
-TEST_F(ContentPackTest, PicturesCarryTheirNames) {
-    // Large and small pictures of several kinds: inside the border there is
-    // the fill colour and the written name (ink and its smoothed edges).
-    const char* names[] = {"bic/dialog/window/error.png", "dlc/thumbnail/Card/01001.png",
-                           "dlc/battle/background/bg_back_2.png", "bic/misc/icon/coin.png",
-                           "dlc/misc/bg/background.png", "dlc/ss/01001/01001.png"};
-    std::set<std::string> fills;
-    for (const char* name : names) {
-        engine::Image* image = engine::Image::createWithImageFile(inPack(name));
-        ASSERT_NE(image, nullptr) << name;
-        const int w = image->getWidth(), h = image->getHeight();
-        const std::vector<unsigned char>& data = image->getData();
-        ASSERT_EQ(data.size(), static_cast<std::size_t>(w) * h * 4) << name;
-        const unsigned char* px = data.data();
+namespace {
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+    const unsigned char* at(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * w + x) * 4]; }
+    // Pixels of the box (from the top-left) that are near the colour.
+    int countNear(int x0, int y0, int x1, int y1, content_gen::Rgba c, int tolerance = 40) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* p = at(x, y);
+                if (p[3] > 200 && std::abs(p[0] - c.r) + std::abs(p[1] - c.g) + std::abs(p[2] - c.b) < tolerance) ++n;
+            }
+        return n;
+    }
+    int distinct(int x0, int y0, int x1, int y1) const {
         std::set<uint32_t> colours;
-        for (int y = h / 8; y < h - h / 8; ++y)
-            for (int x = w / 8; x < w - w / 8; ++x) {
-                const unsigned char* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* p = at(x, y);
                 colours.insert(static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
             }
-        EXPECT_GT(colours.size(), 4u) << name << ": no text drawn";
-        const unsigned char* corner = px + (static_cast<std::size_t>(h / 2) * w + w / 16 + 2) * 4;
-        fills.insert(std::to_string(corner[0]) + "," + std::to_string(corner[1]) + "," + std::to_string(corner[2]));
+        return static_cast<int>(colours.size());
     }
-    // Colours come from the names, so different pictures look different.
-    EXPECT_GE(fills.size(), 4u);
+};
+
+Picture load(const std::string& name) {
+    Picture out;
+    engine::Image* image = engine::Image::createWithImageFile(inPack(name));
+    if (!image) return out;
+    out.w = image->getWidth();
+    out.h = image->getHeight();
+    out.rgba = image->getData();
+    return out;
+}
+
+const Item* pictureItem(const content_gen::Pack& pack, const std::string& name) {
+    for (const Item& item : pack.items())
+        if (item.kind == Item::Kind::Picture && item.name == name) return &item;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(ContentPackTest, PicturesAreDrawnByTheirKind) {
+    using content_gen::PictureKind;
+    // What the names stand for, with the sizes where the code places them.
+    struct Case {
+        const char* name;
+        PictureKind kind;
+        int w, h;
+        const char* caption;
+    } cases[] = {
+        {"bic/dialog/popupbg.png", PictureKind::Dim, 1280, 720, ""},
+        {"bic/dialog/window/error.png", PictureKind::Window, 576, 384, ""},
+        {"bic/title/btn_bg.png", PictureKind::Button, 354, 82, ""},
+        {"bic/title/btn_lbl.png", PictureKind::Label, 354, 82, "スタート"},
+        {"bic/title/op_btn.png", PictureKind::Button, 164, 52, "オープニング"},
+        {"bic/misc/button/ok_btn.png", PictureKind::Button, 200, 64, "OK"},
+        {"dlc/misc/bg/background.png", PictureKind::Background, 960, 640, ""},
+        {"dlc/chara/picture/01001.png", PictureKind::Robot, 320, 690, "ゼルヴァ・ガンナー"},
+        {"dlc/thumbnail/Card/01011.png", PictureKind::Robot, 96, 96, "コルタ・ランサー"},
+        {"bic/download/bar.png", PictureKind::Bar, 559, 27, ""},
+        {"bic/misc/icon/coin.png", PictureKind::Icon, 48, 48, "コイン"},
+    };
+    for (const Case& c : cases) {
+        const Item* item = pictureItem(*s_pack, c.name);
+        ASSERT_NE(item, nullptr) << c.name;
+        EXPECT_EQ(item->style.kind, c.kind) << c.name;
+        EXPECT_EQ(item->width, c.w) << c.name;
+        EXPECT_EQ(item->height, c.h) << c.name;
+        EXPECT_EQ(item->style.caption, c.caption) << c.name;
+    }
+    // Units take their element from the master database: 1001 is fire, 1011 ice.
+    EXPECT_EQ(pictureItem(*s_pack, "dlc/chara/picture/01001.png")->style.element, 1);
+    EXPECT_EQ(pictureItem(*s_pack, "dlc/thumbnail/Card/01011.png")->style.element, 2);
+}
+
+TEST_F(ContentPackTest, PicturesLookLikeWhatTheyStandFor) {
+    // A dimming layer is translucent black everywhere.
+    Picture dim = load("bic/dialog/popupbg.png");
+    ASSERT_EQ(dim.w, 1280);
+    for (auto [x, y] : {std::pair<int, int>{0, 0}, {640, 360}, {1279, 719}}) {
+        const unsigned char* p = dim.at(x, y);
+        EXPECT_EQ(p[0] + p[1] + p[2], 0);
+        EXPECT_GT(p[3], 64);
+        EXPECT_LT(p[3], 200);
+    }
+    // A window: a light frame around a dark, even middle (no text across
+    // it), its file name in small print in the bottom-right corner.
+    Picture window = load("bic/dialog/window/error.png");
+    ASSERT_EQ(window.w, 576);
+    EXPECT_GT(window.at(1, 192)[0], 180) << "light frame";
+    EXPECT_LT(window.at(288, 192)[0], 60) << "dark middle";
+    EXPECT_LE(window.distinct(60, 60, 516, 324), 2) << "nothing written across the window";
+    EXPECT_GT(window.countNear(460, 344, 570, 378, {255, 255, 255, 255}, 200), 20) << "small print in the corner";
+    // A label is its caption on a transparent ground.
+    Picture label = load("bic/title/btn_lbl.png");
+    EXPECT_EQ(label.at(2, 2)[3], 0);
+    EXPECT_GT(label.countNear(100, 10, 254, 72, {255, 255, 255, 255}, 60), 200) << "caption drawn";
+    // A button is opaque inside, with its caption on it.
+    Picture ok = load("bic/misc/button/ok_btn.png");
+    EXPECT_EQ(ok.at(100, 32)[3], 255);
+    EXPECT_GT(ok.countNear(60, 10, 140, 54, {255, 255, 255, 255}, 60), 50) << "caption drawn";
+    // A unit is a robot in its element's colour: fire red, ice blue.
+    Picture fire = load("dlc/chara/picture/01001.png");
+    Picture ice = load("dlc/thumbnail/Card/01011.png");
+    EXPECT_GT(fire.countNear(0, 0, fire.w, fire.h, content_gen::elementColour(1)), 5000);
+    EXPECT_EQ(fire.countNear(0, 0, fire.w, fire.h, content_gen::elementColour(2)), 0);
+    EXPECT_GT(ice.countNear(0, 0, ice.w, ice.h, content_gen::elementColour(2)), 200);
+    // A background fills the screen: opaque, sky above and ground below differ.
+    Picture bg = load("dlc/misc/bg/background.png");
+    EXPECT_EQ(bg.at(480, 10)[3], 255);
+    EXPECT_EQ(bg.at(480, 630)[3], 255);
+    EXPECT_NE(bg.at(480, 10)[2], bg.at(480, 630)[2]);
+    // An icon shows the thing's name: several colours in its middle.
+    Picture coin = load("bic/misc/icon/coin.png");
+    EXPECT_GT(coin.distinct(8, 16, 40, 32), 4);
 }
 
 TEST_F(ContentPackTest, BitmapFontsParseWithTheirPages) {

@@ -2,7 +2,7 @@
 // starts it, with the placeholder content pack and a scripted server that has
 // nothing to download: the picture is not blank, the same start gives the
 // same picture, a message dialog shows its window centred where it was asked
-// for, over its backdrop, and a mouse click on the start button logs in. Frames are 320x180 (the 1280x720 design area
+// for, the title dimmed around it, and a mouse click on the start button logs in. Frames are 320x180 (the 1280x720 design area
 // at a quarter), compared by sample points.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -217,12 +217,21 @@ TEST(TitleOffscreen, AMessageDialogShowsItsWindowCentredOverItsBackdrop) {
     keep(shown, "title-offscreen-dialog.png");
     EXPECT_FALSE(shown.blank());
 
-    // The window picture (576x384) centred on the dialog's point, the
-    // backdrop (960x640) around it; picture rows count from the top.
+    // The window picture (576x384) centred on the dialog's point; around it
+    // the translucent backdrop dims the title (the whole display).
     const std::string window = DialogLayer::kDefaultWindowPicture;
     const std::string backdrop = DialogLayer::kBackdropPicture;
     const float wl = centre.x - 288.0f, wb = centre.y - 192.0f;  // window's bottom-left
-    const float bl = centre.x - 480.0f, bb = centre.y - 320.0f;  // backdrop's bottom-left
+    Pixel dim = pictureAt(backdrop, 640, 360);
+    ASSERT_GT(dim.a, 64) << "the backdrop dims";
+    ASSERT_LT(dim.a, 200) << "the backdrop lets the title show through";
+    auto dimmed = [&](const Pixel& under) {
+        Pixel p;
+        p.r = under.r * (255 - dim.a) / 255;
+        p.g = under.g * (255 - dim.a) / 255;
+        p.b = under.b * (255 - dim.a) / 255;
+        return p;
+    };
     struct Sample {
         float x, y;     // design point
         bool inWindow;  // else on the backdrop
@@ -234,20 +243,17 @@ TEST(TitleOffscreen, AMessageDialogShowsItsWindowCentredOverItsBackdrop) {
         {centre.x - 340.0f, centre.y, false},          // backdrop left of the window
         {centre.x + 340.0f, centre.y, false},          // backdrop right of the window
         {centre.x, centre.y + 240.0f, false},          // backdrop above
-        {centre.x, centre.y - 240.0f, false},          // backdrop below
+        {centre.x, centre.y - 240.0f, false},          // backdrop below (over the start button)
+        {20.0f, 20.0f, false},                         // the display's corner
     };
     for (const Sample& s : samples) {
         Pixel expected = s.inWindow
                              ? pictureAt(window, static_cast<int>(s.x - wl), static_cast<int>(384.0f - (s.y - wb)))
-                             : pictureAt(backdrop, static_cast<int>(s.x - bl), static_cast<int>(640.0f - (s.y - bb)));
-        ASSERT_EQ(expected.a, 255) << "placeholder pictures are opaque";
+                             : dimmed(frameAt(title, s.x, s.y));
+        if (s.inWindow) ASSERT_EQ(expected.a, 255) << "windows are opaque";
         EXPECT_TRUE(same(frameAt(shown, s.x, s.y), expected))
             << (s.inWindow ? "window" : "backdrop") << " at (" << s.x << ", " << s.y << ")";
     }
-    // The title still shows beyond the backdrop: the frame's corners are unchanged.
-    for (auto corner : {std::pair<int, int>{0, 0}, {kFrameWidth - 1, 0}, {0, kFrameHeight - 1},
-                        {kFrameWidth - 1, kFrameHeight - 1}})
-        EXPECT_TRUE(same(shown.at(corner.first, corner.second), title.at(corner.first, corner.second), 0));
 
     // Its OK button closes it; the title is back.
     ASSERT_NE(dialog->getFirstButton(), nullptr);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -188,7 +189,7 @@ bool Pack::plan(std::string* error) {
     m_items.clear();
     m_motions.clear();
     m_tables.clear();
-    for (const char* table : {"pictures", "fonts", "sounds", "animations", "particles"}) {
+    for (const char* table : {"pictures", "captions", "fonts", "sounds", "animations", "particles"}) {
         std::vector<TableRow> rows;
         if (!readTable(m_settings.tableDir + "/" + table + ".txt", rows, error)) return false;
         m_tables[table] = std::move(rows);
@@ -207,9 +208,89 @@ std::vector<std::string> Pack::pictureNames() const {
     return names;
 }
 
+namespace {
+
+bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+// The last run of digits of a file name's stem ("" when there is none): the
+// id of the thing a picture shows.
+std::string idOfName(const std::string& name) {
+    std::string stem = stemOf(name);
+    std::size_t end = stem.find_last_of("0123456789");
+    if (end == std::string::npos) return std::string();
+    std::size_t begin = end;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(stem[begin - 1]))) --begin;
+    std::string digits = stem.substr(begin, end - begin + 1);
+    std::size_t nonZero = digits.find_first_not_of('0');
+    return nonZero == std::string::npos ? "0" : digits.substr(nonZero);
+}
+
+}  // namespace
+
+PictureKind guessPictureKind(const std::string& name, int w, int h) {
+    const std::string file = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+    const std::string stem = stemOf(name);
+    if (contains(stem, "popupbg") || stem == "black" || stem == "mask" || stem == "black_box" || stem == "box_black")
+        return PictureKind::Dim;
+    if (contains(stem, "light") && contains(name, "bic/title/")) return PictureKind::Light;
+    if (contains(stem, "_lbl")) return PictureKind::Label;
+    if (contains(name, "dlc/chara/picture/") || contains(name, "dlc/unit/large/") || contains(name, "dlc/unit/small/") ||
+        contains(name, "dlc/thumbnail/Card/") || contains(name, "dlc/thumbnail/Chara/") ||
+        contains(name, "dlc/thumbnail/FrameCard/") || contains(name, "dlc/picturebook/0") ||
+        contains(name, "battleContinue/robot") || contains(stem, "enemy_"))
+        return PictureKind::Robot;
+    if (contains(stem, "_btn") || contains(stem, "btn_") || contains(name, "/button/") || contains(stem, "_tab") ||
+        contains(file, "button"))
+        return PictureKind::Button;
+    if (contains(stem, "bar") && w >= 3 * h && h <= 60) return PictureKind::Bar;
+    if ((w == 960 && h == 640) || (w >= 480 && (contains(stem, "bg") || contains(stem, "background"))))
+        return PictureKind::Background;
+    if (contains(stem, "window") || contains(stem, "plate") || contains(stem, "frame") || contains(stem, "cell") ||
+        contains(stem, "ballon") || contains(stem, "balloon") || contains(stem, "serif") ||
+        (contains(name, "/dialog/") && stem == "bg") || (w >= 200 && h >= 100))
+        return PictureKind::Window;
+    if (std::max(w, h) <= 128 || contains(name, "icon") || contains(name, "thumbnail")) return PictureKind::Icon;
+    return PictureKind::Plain;
+}
+
+bool Pack::pictureStyle(const TableRow& row, const std::string& name, int w, int h, IdSource& ids, PictureStyle& out,
+                        std::string* error) {
+    const std::string where = "pictures.txt:" + std::to_string(row.line);
+    out = PictureStyle();
+    out.kind = guessPictureKind(name, w, h);
+    if (!row.key("kind").empty() && !pictureKindFromName(row.key("kind"), out.kind))
+        return fail(error, where + ": unknown kind " + row.key("kind"));
+    auto caption = m_captions.find(name);
+    if (caption != m_captions.end()) out.caption = caption->second;
+    const std::string id = idOfName(name);
+    // title=@table.column and element=@table.column: values of the row whose
+    // id is the picture's number; a thing missing from the table keeps the
+    // plain look.
+    auto lookup = [&](const char* key, std::string& value) {
+        std::string spec = row.key(key);
+        if (spec.empty() || id.empty()) return;
+        if (spec[0] == '@') spec = spec.substr(1);
+        std::string ignored;
+        ids.lookup(spec, id, value, &ignored);
+    };
+    if (out.caption.empty()) lookup("title", out.caption);
+    if (out.caption.empty()) out.caption = row.key("caption");
+    std::string element;
+    lookup("element", element);
+    if (!element.empty()) out.element = std::atoi(element.c_str());
+    return true;
+}
+
 bool Pack::planPictures(std::string* error) {
     IdSource ids(m_settings.dbPath);
     std::set<std::string> seen;
+    m_captions.clear();
+    for (const TableRow& row : m_tables["captions"]) {
+        std::string caption;
+        for (const std::string& a : row.args) caption += (caption.empty() ? "" : " ") + a;
+        if (caption.empty()) return fail(error, "captions.txt:" + std::to_string(row.line) + ": no caption");
+        m_captions[row.name] = caption;
+    }
     for (const TableRow& row : m_tables["pictures"]) {
         if (row.args.size() < 2) return fail(error, "pictures.txt:" + std::to_string(row.line) + ": no size");
         int w = std::atoi(row.args[0].c_str()), h = std::atoi(row.args[1].c_str());
@@ -226,6 +307,7 @@ bool Pack::planPictures(std::string* error) {
             item.width = w;
             item.height = h;
             item.row = &row;
+            if (!pictureStyle(row, name, w, h, ids, item.style, error)) return false;
             m_items.push_back(item);
         }
     }
@@ -358,7 +440,8 @@ bool Pack::build(const Item& item, std::vector<Output>& out, std::string* error)
     out.clear();
     switch (item.kind) {
         case Item::Kind::Picture:
-            out.push_back({packPath(item.name), encodePng(namedPicture(m_font, item.name, item.width, item.height))});
+            out.push_back(
+                {packPath(item.name), encodePng(stylePicture(m_font, item.name, item.width, item.height, item.style))});
             return !out.back().bytes.empty() || fail(error, "cannot encode " + item.name);
         case Item::Kind::FontCopy:
             if (m_fontBytes.empty() && !readBytes(m_settings.fontPath, m_fontBytes))
@@ -712,7 +795,16 @@ bool Pack::buildEffect(const Item& item, std::vector<Output>& out, std::string* 
     }
     out.push_back({packPath(item.name), ssba_writer::write(a)});
     for (const Picture& p : pictures) {
-        std::vector<uint8_t> png = encodePng(namedPicture(m_font, folder + p.name, p.w, p.h));
+        // Drawn as the picture table would draw it, so a picture named in both agrees.
+        const std::string full = folder + p.name;
+        // Pictures of effects glow unless the picture table says otherwise.
+        PictureStyle style;
+        style.kind = guessPictureKind(full, p.w, p.h);
+        if (style.kind == PictureKind::Window || style.kind == PictureKind::Plain || style.kind == PictureKind::Icon)
+            style.kind = pictures.size() == 1 ? PictureKind::Light : style.kind;
+        for (const Item& planned : m_items)
+            if (planned.kind == Item::Kind::Picture && planned.name == full) style = planned.style;
+        std::vector<uint8_t> png = encodePng(stylePicture(m_font, full, p.w, p.h, style));
         if (png.empty()) return fail(error, "cannot encode the picture of " + item.name);
         out.push_back({packPath(folder + p.name), std::move(png)});
     }

@@ -39,7 +39,12 @@ struct Item {
     int unit = 0, form = 0, motion = 0;
     std::string text;    // unit stem, effect image, sound style ...
     const TableRow* row = nullptr;
+    PictureStyle style;  // pictures: kind, caption, element
 };
+
+// The kind a picture name stands for, from its folder, its file name and its
+// size (dimming layers, windows, buttons, backgrounds, gauges, units, icons).
+PictureKind guessPictureKind(const std::string& name, int width, int height);
 
 struct Output {
     std::string path;  // relative to the content folder
@@ -74,6 +79,8 @@ public:
 
 private:
     bool planPictures(std::string* error);
+    bool pictureStyle(const TableRow& row, const std::string& name, int width, int height, IdSource& ids,
+                      PictureStyle& out, std::string* error);
     bool planFonts(std::string* error);
     bool planSounds(std::string* error);
     bool planAnimations(std::string* error);
@@ -88,6 +95,7 @@ private:
 
     Settings m_settings;
     std::map<std::string, std::vector<TableRow>> m_tables;
+    std::map<std::string, std::string> m_captions;  // picture name -> caption
     std::vector<Item> m_items;
     std::vector<MotionSpec> m_motions;
     std::vector<uint8_t> m_fontBytes;

@@ -159,6 +159,33 @@ bool IdSource::column(const std::string& tableColumn, std::vector<std::string>& 
     return true;
 }
 
+bool IdSource::lookup(const std::string& tableColumn, const std::string& id, std::string& out, std::string* error) {
+    out.clear();
+    std::size_t dot = tableColumn.find('.');
+    if (dot == std::string::npos) return fail(error, "column name without table: " + tableColumn);
+    std::string table = tableColumn.substr(0, dot), col = tableColumn.substr(dot + 1);
+    if (!isIdentifier(table) || !isIdentifier(col)) return fail(error, "bad column name: " + tableColumn);
+    if (!m_db) return fail(error, "no master database for " + tableColumn);
+    std::string sql = "SELECT " + col + " FROM " + table + " WHERE id = ?";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        std::string why = sqlite3_errmsg(m_db);
+        sqlite3_finalize(stmt);
+        return fail(error, "cannot read " + tableColumn + ": " + why);
+    }
+    sqlite3_bind_text(stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+    bool found = false;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(stmt, 0);
+        if (text) {
+            out = reinterpret_cast<const char*>(text);
+            found = true;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return found || fail(error, tableColumn + ": no row " + id);
+}
+
 bool IdSource::texts(const std::string& tableColumn, std::vector<std::string>& out, std::string* error) {
     return column(tableColumn, out, error);
 }

@@ -50,6 +50,9 @@ public:
     bool values(const std::string& idList, std::vector<std::string>& out, std::string* error);
     // Every text of a column (for glyph sets); false when it cannot be read.
     bool texts(const std::string& tableColumn, std::vector<std::string>& out, std::string* error);
+    // The value of "table.column" in the row whose "id" is `id`; false when
+    // there is no such row (or the column cannot be read).
+    bool lookup(const std::string& tableColumn, const std::string& id, std::string& out, std::string* error);
 
 private:
     bool column(const std::string& tableColumn, std::vector<std::string>& out, std::string* error);

@@ -311,3 +311,369 @@ Canvas namedPicture(Font& font, const std::string& name, int width, int height) 
 }
 
 }  // namespace content_gen
+
+// ---- pictures by kind ----
+
+namespace content_gen {
+
+namespace {
+
+Rgba shade(Rgba c, double f, uint8_t alpha = 255) {
+    auto ch = [f](int v) {
+        double out = f >= 1.0 ? v + (255 - v) * (f - 1.0) : v * f;
+        return static_cast<uint8_t>(std::lround(std::min(255.0, std::max(0.0, out))));
+    };
+    return Rgba{ch(c.r), ch(c.g), ch(c.b), alpha};
+}
+
+bool darkInk(Rgba fill) { return (fill.r * 3 + fill.g * 6 + fill.b) / 10 > 150; }
+
+// Coverage (0..255) of a pixel by a rounded rectangle, from the distance of
+// the pixel's centre to the shape.
+int roundRectCoverage(double px, double py, double x, double y, double w, double h, double r) {
+    r = std::max(0.0, std::min(r, std::min(w, h) / 2.0));
+    double cx = std::min(std::max(px, x + r), x + w - r);
+    double cy = std::min(std::max(py, y + r), y + h - r);
+    double d;
+    if (r > 0.0) {
+        d = std::hypot(px - cx, py - cy) - r;
+    } else {
+        double dx = std::max(x - px, px - (x + w)), dy = std::max(y - py, py - (y + h));
+        d = std::max(dx, dy);
+    }
+    double cov = 0.5 - d;
+    return static_cast<int>(std::lround(std::min(1.0, std::max(0.0, cov)) * 255.0));
+}
+
+// Splits a text in two at the code point nearest its middle.
+std::pair<std::string, std::string> splitInTwo(const std::string& text) {
+    std::vector<uint32_t> cps = decodeUtf8(text);
+    std::size_t half = cps.size() / 2;
+    std::string a, b;
+    for (std::size_t i = 0; i < cps.size(); ++i) (i < half ? a : b) += encodeUtf8(cps[i]);
+    return {a, b};
+}
+
+// Writes `text` centred on (cx, cy) at the largest size up to `maxSize` that
+// fits in maxW x maxH, on two lines when that reads larger; with a soft
+// shadow when `shadow`. False when nothing readable fits.
+bool drawCentred(Canvas& canvas, Font& font, const std::string& text, double cx, double cy, int maxW, int maxH,
+                 int maxSize, Rgba ink, bool shadow, int minSize = 6) {
+    if (text.empty() || !font.isOpen() || maxW < 4 || maxH < 4) return false;
+    auto fitOne = [&](const std::vector<std::string>& lines) {
+        int size = std::min(maxSize, static_cast<int>(maxH / (1.2 * static_cast<double>(lines.size()))));
+        for (; size >= minSize; --size) {
+            font.setPixelSize(size);
+            int widest = 0;
+            for (const std::string& l : lines) widest = std::max(widest, font.measure(l));
+            if (widest <= maxW) return size;
+        }
+        return 0;
+    };
+    std::vector<std::string> one{text};
+    int size1 = fitOne(one);
+    std::vector<std::string> lines = one;
+    int size = size1;
+    if (decodeUtf8(text).size() >= 4) {
+        auto parts = splitInTwo(text);
+        std::vector<std::string> two{parts.first, parts.second};
+        int size2 = fitOne(two);
+        if (size2 > size1 * 1.3) {
+            lines = two;
+            size = size2;
+        }
+    }
+    if (size < minSize) return false;
+    font.setPixelSize(size);
+    const int lineH = static_cast<int>(size * 1.2);
+    const double top = cy - lineH * static_cast<double>(lines.size()) / 2.0;
+    const int off = std::max(1, size / 14);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        int w = font.measure(lines[i]);
+        int x = static_cast<int>(std::lround(cx - w / 2.0));
+        int base = static_cast<int>(std::lround(top + lineH * static_cast<double>(i) + (lineH - size) / 2.0)) +
+                   font.ascender();
+        if (shadow) {
+            // Light ink gets a dark shadow, dark ink a light one.
+            Rgba s = darkInk(ink) ? Rgba{0, 0, 0, 150} : Rgba{255, 255, 255, 120};
+            font.draw(canvas, lines[i], x + off, base + off, s);
+        }
+        font.draw(canvas, lines[i], x, base, ink);
+    }
+    return true;
+}
+
+// The file name (without its folder) in small print in the bottom-right
+// corner, on a faint plate so it stays readable on any ground.
+void smallPrint(Canvas& canvas, Font& font, const std::string& name, int inset) {
+    if (!font.isOpen() || canvas.width() < 64 || canvas.height() < 36) return;
+    std::size_t slash = name.rfind('/');
+    std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+    int size = canvas.height() >= 200 && canvas.width() >= 300 ? 12 : 9;
+    font.setPixelSize(size);
+    int w = font.measure(file);
+    int maxW = canvas.width() / 2;
+    if (w > maxW) {
+        size = std::max(7, size * maxW / std::max(1, w));
+        font.setPixelSize(size);
+        w = font.measure(file);
+        if (w > maxW) return;
+    }
+    int x = canvas.width() - inset - w - 3, y = canvas.height() - inset - size - 4;
+    canvas.blendRoundRect(x - 3, y - 1, w + 6, size + 4, 3, Rgba{0, 0, 0, 90});
+    font.draw(canvas, file, x, y + font.ascender() + 1, Rgba{255, 255, 255, 210});
+}
+
+// A simple robot standing in the box (x, y, w, h): antenna, head with a
+// visor, body with a chest light, arms and legs, in the element's colour.
+void drawRobot(Canvas& c, double x, double y, double w, double h, Rgba body) {
+    // Keep the proportions of a 3:5 figure inside the box.
+    double fw = std::min(w, h * 0.6), fh = fw / 0.6;
+    double ox = x + (w - fw) / 2.0, oy = y + (h - fh) / 2.0;
+    auto X = [&](double f) { return ox + f * fw; };
+    auto Y = [&](double f) { return oy + f * fh; };
+    Rgba dark = shade(body, 0.45), light = shade(body, 1.35), metal{200, 206, 214, 255}, metalDark{120, 126, 136, 255};
+    const double line = std::max(1.0, fw * 0.025);
+    auto part = [&](double x0, double y0, double x1, double y1, double r, Rgba fill) {
+        c.blendRoundRect(X(x0) - line, Y(y0) - line, X(x1) - X(x0) + 2 * line, Y(y1) - Y(y0) + 2 * line,
+                         r * fw + line, dark);
+        c.blendRoundRect(X(x0), Y(y0), X(x1) - X(x0), Y(y1) - Y(y0), r * fw, fill);
+    };
+    // Antenna.
+    part(0.48, 0.02, 0.52, 0.12, 0.0, metalDark);
+    c.blendEllipse(X(0.44), Y(0.0), X(0.56) - X(0.44), Y(0.07) - Y(0.0), light);
+    // Legs and feet.
+    part(0.28, 0.70, 0.44, 0.93, 0.03, metal);
+    part(0.56, 0.70, 0.72, 0.93, 0.03, metal);
+    part(0.22, 0.90, 0.46, 0.98, 0.03, body);
+    part(0.54, 0.90, 0.78, 0.98, 0.03, body);
+    // Arms and hands.
+    part(0.04, 0.38, 0.17, 0.66, 0.05, metal);
+    part(0.83, 0.38, 0.96, 0.66, 0.05, metal);
+    part(0.02, 0.64, 0.19, 0.72, 0.04, body);
+    part(0.81, 0.64, 0.98, 0.72, 0.04, body);
+    // Body with a chest light.
+    part(0.18, 0.34, 0.82, 0.74, 0.08, body);
+    c.blendRoundRect(X(0.26), Y(0.40), X(0.74) - X(0.26), Y(0.50) - Y(0.40), 0.03 * fw, shade(body, 0.75));
+    c.blendEllipse(X(0.42), Y(0.53), X(0.58) - X(0.42), Y(0.62) - Y(0.53), light);
+    // Neck and head with a visor and two eyes.
+    part(0.42, 0.29, 0.58, 0.35, 0.0, metalDark);
+    part(0.26, 0.10, 0.74, 0.30, 0.07, body);
+    c.blendRoundRect(X(0.31), Y(0.15), X(0.69) - X(0.31), Y(0.24) - Y(0.15), 0.04 * fw, Rgba{30, 34, 44, 255});
+    c.blendEllipse(X(0.37), Y(0.17), X(0.45) - X(0.37), Y(0.22) - Y(0.17), Rgba{140, 255, 250, 255});
+    c.blendEllipse(X(0.55), Y(0.17), X(0.63) - X(0.55), Y(0.22) - Y(0.17), Rgba{140, 255, 250, 255});
+}
+
+}  // namespace
+
+bool pictureKindFromName(const std::string& word, PictureKind& out) {
+    static const std::pair<const char*, PictureKind> kinds[] = {
+        {"plain", PictureKind::Plain},   {"dim", PictureKind::Dim},
+        {"window", PictureKind::Window}, {"button", PictureKind::Button},
+        {"label", PictureKind::Label},   {"light", PictureKind::Light},
+        {"background", PictureKind::Background}, {"bar", PictureKind::Bar},
+        {"robot", PictureKind::Robot},   {"icon", PictureKind::Icon},
+    };
+    for (const auto& k : kinds)
+        if (word == k.first) {
+            out = k.second;
+            return true;
+        }
+    return false;
+}
+
+Rgba elementColour(int element) {
+    switch (element) {
+        case 1: return Rgba{222, 74, 58, 255};    // fire
+        case 2: return Rgba{64, 138, 228, 255};   // ice
+        case 3: return Rgba{236, 196, 40, 255};   // shock
+        case 4: return Rgba{86, 196, 96, 255};    // light
+        case 5: return Rgba{150, 90, 200, 255};   // dark
+        default: return Rgba{150, 156, 166, 255}; // none
+    }
+}
+
+void Canvas::blendRoundRect(double x, double y, double w, double h, double r, Rgba colour) {
+    if (w <= 0 || h <= 0) return;
+    int x0 = std::max(0, static_cast<int>(std::floor(x))), y0 = std::max(0, static_cast<int>(std::floor(y)));
+    int x1 = std::min(m_width, static_cast<int>(std::ceil(x + w))), y1 = std::min(m_height, static_cast<int>(std::ceil(y + h)));
+    for (int yy = y0; yy < y1; ++yy)
+        for (int xx = x0; xx < x1; ++xx) {
+            int cov = roundRectCoverage(xx + 0.5, yy + 0.5, x, y, w, h, r);
+            if (cov > 0) blend(xx, yy, colour, cov);
+        }
+}
+
+void Canvas::blendEllipse(double x, double y, double w, double h, Rgba colour) {
+    if (w <= 0 || h <= 0) return;
+    const double cx = x + w / 2.0, cy = y + h / 2.0, rx = w / 2.0, ry = h / 2.0;
+    int x0 = std::max(0, static_cast<int>(std::floor(x))), y0 = std::max(0, static_cast<int>(std::floor(y)));
+    int x1 = std::min(m_width, static_cast<int>(std::ceil(x + w))), y1 = std::min(m_height, static_cast<int>(std::ceil(y + h)));
+    for (int yy = y0; yy < y1; ++yy)
+        for (int xx = x0; xx < x1; ++xx) {
+            double dx = (xx + 0.5 - cx) / rx, dy = (yy + 0.5 - cy) / ry;
+            double d = (std::sqrt(dx * dx + dy * dy) - 1.0) * std::min(rx, ry);
+            double cov = std::min(1.0, std::max(0.0, 0.5 - d));
+            if (cov > 0) blend(xx, yy, colour, static_cast<int>(std::lround(cov * 255.0)));
+        }
+}
+
+Canvas stylePicture(Font& font, const std::string& name, int width, int height, const PictureStyle& style) {
+    const Rgba hue = colourFromName(name);
+    const double minSide = std::min(width, height);
+    switch (style.kind) {
+        case PictureKind::Dim: {
+            // Translucent black: what lies under it shows through, darker.
+            return Canvas(width, height, Rgba{0, 0, 0, 128});
+        }
+        case PictureKind::Light: {
+            Canvas c(width, height);
+            // The title's lights are white; effects glow in their own colour.
+            const Rgba glow = name.find("bic/title/") != std::string::npos ? Rgba{255, 250, 220, 255} : shade(hue, 1.15);
+            const double cx = width / 2.0, cy = height / 2.0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    double dx = (x + 0.5 - cx) / (width / 2.0), dy = (y + 0.5 - cy) / (height / 2.0);
+                    double d = std::sqrt(dx * dx + dy * dy);
+                    double a = std::max(0.0, 1.0 - d);
+                    c.blend(x, y, glow, static_cast<int>(std::lround(a * a * 150.0)));
+                }
+            return c;
+        }
+        case PictureKind::Label: {
+            Canvas c(width, height);
+            drawCentred(c, font, style.caption, width / 2.0, height / 2.0, width - 8, height - 6,
+                        static_cast<int>(height * 0.6), Rgba{255, 255, 255, 255}, true);
+            return c;
+        }
+        case PictureKind::Button: {
+            Canvas c(width, height);
+            const double r = minSide * 0.22;
+            // Deep enough that white captions read on every hue.
+            const Rgba base = shade(hue, 0.62);
+            c.blendRoundRect(0, 0, width, height, r, shade(base, 0.45));
+            c.blendRoundRect(2, 2, width - 4, height - 4, r - 2, base);
+            // The upper half lighter: a raised plate.
+            c.blendRoundRect(4, 4, width - 8, (height - 8) * 0.5, r * 0.7, shade(base, 1.3, 110));
+            Rgba ink = darkInk(base) ? Rgba{24, 24, 30, 255} : Rgba{255, 255, 255, 255};
+            if (!style.caption.empty())
+                drawCentred(c, font, style.caption, width / 2.0, height / 2.0, width - 16, height - 10,
+                            static_cast<int>(height * 0.5), ink, true);
+            return c;
+        }
+        case PictureKind::Window: {
+            Canvas c(width, height);
+            const double r = std::min(24.0, minSide * 0.08);
+            const double t = std::max(2.0, std::min(6.0, minSide / 40.0));
+            c.blendRoundRect(0, 0, width, height, r, Rgba{226, 232, 244, 255});
+            c.blendRoundRect(t, t, width - 2 * t, height - 2 * t, r - t, shade(hue, 0.28));
+            c.blendRoundRect(t * 2.5, t * 2.5, width - 5 * t, height - 5 * t, std::max(0.0, r - 2 * t),
+                             Rgba{24, 30, 48, 240});
+            smallPrint(c, font, name, static_cast<int>(t * 2.5));
+            return c;
+        }
+        case PictureKind::Background: {
+            Canvas c(width, height);
+            const Rgba sky = shade(hue, 0.55), horizon = shade(hue, 1.2), ground = shade(hue, 0.35);
+            const int line = height * 62 / 100;
+            for (int y = 0; y < height; ++y) {
+                Rgba row;
+                if (y < line) {
+                    double f = static_cast<double>(y) / line;
+                    row = Rgba{static_cast<uint8_t>(sky.r + (horizon.r - sky.r) * f),
+                               static_cast<uint8_t>(sky.g + (horizon.g - sky.g) * f),
+                               static_cast<uint8_t>(sky.b + (horizon.b - sky.b) * f), 255};
+                } else {
+                    double f = static_cast<double>(y - line) / std::max(1, height - line);
+                    row = shade(ground, 1.0 - 0.4 * f);
+                }
+                c.fillRect(0, y, width, 1, row);
+            }
+            // Far hills and a few lines on the ground.
+            for (int i = 0; i < 5; ++i) {
+                double hx = width * (i / 4.0) - width * 0.15, hw = width * 0.4, hh = height * 0.16;
+                c.blendEllipse(hx, line - hh * 0.6, hw, hh * 1.2, shade(hue, 0.45, 200));
+            }
+            for (int i = 1; i < 6; ++i) {
+                int y = line + (height - line) * i * i / 36;
+                c.fillRect(0, y, width, std::max(1, height / 320), shade(ground, 1.3, 255));
+            }
+            smallPrint(c, font, name, 4);
+            return c;
+        }
+        case PictureKind::Bar: {
+            Canvas c(width, height);
+            const double r = height / 2.0;
+            const bool track = name.find("bg") != std::string::npos || name.find("bar_bg") != std::string::npos;
+            if (track) {
+                c.blendRoundRect(0, 0, width, height, r, Rgba{220, 226, 236, 255});
+                c.blendRoundRect(2, 2, width - 4, height - 4, r - 2, Rgba{28, 32, 44, 255});
+            } else {
+                const Rgba fill = shade(hue, 1.05);
+                c.blendRoundRect(0, 0, width, height, r, shade(fill, 0.6));
+                c.blendRoundRect(1, 1, width - 2, height - 2, r - 1, fill);
+                c.blendRoundRect(3, 2, width - 6, (height - 4) * 0.45, r * 0.5, shade(fill, 1.35, 170));
+            }
+            return c;
+        }
+        case PictureKind::Robot: {
+            const Rgba body = style.element >= 0 ? elementColour(style.element) : shade(hue, 0.9);
+            Canvas c(width, height, shade(body, 0.3));
+            // A soft spotlight behind the figure.
+            c.blendEllipse(width * 0.1, height * 0.12, width * 0.8, height * 0.8, shade(body, 0.55, 200));
+            const bool named = !style.caption.empty() && height >= 80 && width >= 80;
+            const double textH = named ? std::max(14.0, height * 0.14) : 0.0;
+            const double pad = minSide * 0.06;
+            drawRobot(c, pad, pad, width - 2 * pad, height - 2 * pad - textH, body);
+            c.frame(std::max(1, static_cast<int>(minSide / 48)), shade(body, 1.3));
+            if (named) {
+                c.blendRoundRect(pad * 0.5, height - textH - pad * 0.5, width - pad, textH, textH * 0.3,
+                                 Rgba{0, 0, 0, 150});
+                drawCentred(c, font, style.caption, width / 2.0, height - pad * 0.5 - textH / 2.0,
+                            static_cast<int>(width - 2 * pad), static_cast<int>(textH - 2),
+                            static_cast<int>(textH * 0.8), Rgba{255, 255, 255, 255}, false);
+            }
+            if (height >= 200) smallPrint(c, font, name, static_cast<int>(pad * 0.5));
+            return c;
+        }
+        case PictureKind::Icon: {
+            Canvas c(width, height);
+            const Rgba base = style.element >= 1 ? elementColour(style.element) : shade(hue, 0.95);
+            const double r = minSide * 0.2;
+            c.blendRoundRect(0, 0, width, height, r, shade(base, 0.45));
+            c.blendRoundRect(std::max(1.0, minSide / 24), std::max(1.0, minSide / 24),
+                             width - 2 * std::max(1.0, minSide / 24), height - 2 * std::max(1.0, minSide / 24), r * 0.8,
+                             base);
+            c.blendEllipse(width * 0.15, height * 0.1, width * 0.7, height * 0.45, shade(base, 1.3, 120));
+            std::string text = style.caption;
+            if (text.empty()) {
+                std::size_t slash = name.rfind('/');
+                std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+                std::size_t dot = file.rfind('.');
+                text = dot == std::string::npos ? file : file.substr(0, dot);
+            }
+            Rgba ink = darkInk(base) ? Rgba{20, 20, 26, 255} : Rgba{255, 255, 255, 255};
+            drawCentred(c, font, text, width / 2.0, height / 2.0, static_cast<int>(width * 0.88),
+                        static_cast<int>(height * 0.8), static_cast<int>(height * 0.4), ink, true, 5);
+            return c;
+        }
+        case PictureKind::Plain:
+        default: {
+            const Rgba fill = shade(hue, 0.85);
+            Canvas c(width, height);
+            const double r = std::min(12.0, minSide * 0.12);
+            c.blendRoundRect(0, 0, width, height, r, shade(fill, 0.5));
+            c.blendRoundRect(std::max(1.0, minSide / 32), std::max(1.0, minSide / 32),
+                             width - 2 * std::max(1.0, minSide / 32), height - 2 * std::max(1.0, minSide / 32), r, fill);
+            if (!style.caption.empty()) {
+                Rgba ink = darkInk(fill) ? Rgba{20, 20, 26, 255} : Rgba{255, 255, 255, 255};
+                drawCentred(c, font, style.caption, width / 2.0, height / 2.0, width - 12, height - 10,
+                            static_cast<int>(height * 0.4), ink, true);
+            }
+            smallPrint(c, font, name, static_cast<int>(std::max(2.0, minSide / 32)));
+            return c;
+        }
+    }
+}
+
+}  // namespace content_gen

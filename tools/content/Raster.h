@@ -23,6 +23,10 @@ public:
 
     void fillRect(int x, int y, int w, int h, Rgba colour);
     void frame(int thickness, Rgba colour);
+    // Blends a rectangle with rounded corners (radius r, smoothed edges) over the canvas.
+    void blendRoundRect(double x, double y, double w, double h, double r, Rgba colour);
+    // Blends a filled ellipse in the box (x, y, w, h).
+    void blendEllipse(double x, double y, double w, double h, Rgba colour);
     // Blends `colour` at the given coverage (0..255) over the pixel.
     void blend(int x, int y, Rgba colour, int coverage);
 
@@ -80,5 +84,35 @@ Rgba colourFromName(const std::string& name);
 // a darker border and the name (file, folder, size) written on it as far as
 // it fits.
 Canvas namedPicture(Font& font, const std::string& name, int width, int height);
+
+// What a placeholder picture stands for; it decides how it is drawn.
+enum class PictureKind {
+    Plain,       // a panel in the name's colour
+    Dim,         // a translucent black layer
+    Window,      // a framed panel
+    Button,      // a raised plate with its caption
+    Label,       // the caption alone on a transparent ground
+    Light,       // a soft white glow
+    Background,  // a full-screen scene: sky, horizon, ground
+    Bar,         // a gauge: its track, or its fill
+    Robot,       // a unit or an enemy: a robot in its element's colour
+    Icon,        // a small badge with the thing's name
+};
+
+// Text form of a kind ("plain", "dim", ...); false for an unknown word.
+bool pictureKindFromName(const std::string& word, PictureKind& out);
+
+struct PictureStyle {
+    PictureKind kind = PictureKind::Plain;
+    std::string caption;  // the caption of a button or label, the name of a thing
+    int element = -1;     // element of a robot (0 none, 1..5), -1 unknown
+};
+
+// The colour of an element (0 none, 1 fire, 2 ice, 3 shock, 4 light, 5 dark).
+Rgba elementColour(int element);
+
+// A placeholder picture drawn by kind; the file name only in small print in
+// a corner (left out where it would not be readable).
+Canvas stylePicture(Font& font, const std::string& name, int width, int height, const PictureStyle& style);
 
 }  // namespace content_gen
