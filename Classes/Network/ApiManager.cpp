@@ -178,6 +178,14 @@ void ApiManager::applyUnits(const picojson::value& playerdata) {
     Player::sharedInstance()->setPlayerUnit(units);
 }
 
+// The friendship rows of an answer's "playerdata" replace the friend store.
+void ApiManager::replaceFriends(const picojson::value& playerdata) {
+    FriendManager* friends = FriendManager::sharedInstance();
+    friends->removeFriendList();
+    friends->addFriendsWithJson(at(playerdata, "friends"));
+    friends->addFriendsWithJson(at(playerdata, "friend_confirmations"));
+}
+
 // ---- power core ----
 
 void ApiManager::putStopeUpdate(const std::string& ownerPlayerId, engine::Ref* target, Sel callback) {
@@ -449,10 +457,7 @@ void ApiManager::onFriendUpdate(HttpClient*, HttpResponse* response) {
                                                                 : msg;
             break;
         case Outcome::Success: {
-            FriendManager* friends = FriendManager::sharedInstance();
-            friends->removeFriendList();
-            friends->addFriendsWithJson(at(json, "friends"));
-            friends->addFriendsWithJson(at(json, "friend_confirmations"));
+            replaceFriends(at(json, "playerdata"));
             break;  // the text stays name + result text
         }
     }
@@ -488,11 +493,8 @@ void ApiManager::onAddFriendsData(HttpClient*, HttpResponse* response) {
             return;
         case Outcome::ServerError: m_ep[kFriends].error = msg; break;
         case Outcome::Success: {
-            FriendManager* friends = FriendManager::sharedInstance();
-            friends->removeFriendList();
-            friends->addFriendsWithJson(at(json, "friends"));
-            friends->addFriendsWithJson(at(json, "friend_confirmations"));
-            friends->addFriendsInfoWithJson(at(json, "othersdata"));
+            replaceFriends(at(json, "playerdata"));
+            FriendManager::sharedInstance()->addFriendsInfoWithJson(at(json, "othersdata"));
             m_ep[kFriends].error.clear();
             break;
         }

@@ -113,6 +113,7 @@ private:
     enum class Outcome { Success, ServerError, Unreadable, Maintenance };
     Outcome read(Endpoint e, HttpResponse* response, picojson::value& json, int& errcode, std::string& errmsg);
     void applyUnits(const picojson::value& playerdata);
+    void replaceFriends(const picojson::value& playerdata);
 
     void onStopeUpdate(HttpClient*, HttpResponse*);
     void onPlayerProfile(HttpClient*, HttpResponse*);

@@ -217,3 +217,45 @@ TEST_F(LocalServerTest, PostThatTimedOutAfterSendingIsNotSentAgain) {
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(versionGets, 2);
 }
+
+TEST_F(LocalServerTest, TwoAlikePostsInOneSecondAreBothCarriedOut) {
+    settings()->setStringForKey("sessionID", Utilities::getSHA1WithString("fake-vendor-id 2026/12/26  0:00:00"));
+    control(R"({"time":1798243200})");  // one server second for the whole case
+    std::string api = ServerConfig::domainUrl();
+    net()->NetworkRequestPost(api + "account", "{}", "ACCOUNT", receiver, answerSel());
+    ASSERT_TRUE(waitAnswer(1));
+    picojson::value created;
+    ASSERT_TRUE(Utilities::readIntoJSON(receiver->body, created));
+    std::string me = created.get("playerdata").get("player").get("id").to_str();
+    // The same message twice, with the same digest, body and second.
+    std::string body = R"({"to_player_id":")" + me + R"(","summary":"こんにちは"})";
+    for (int i = 0; i < 2; ++i) {
+        net()->NetworkRequestPost(api + "message", body, "message", receiver, answerSel());
+        ASSERT_TRUE(waitAnswer(2 + i));
+        ASSERT_TRUE(receiver->ok) << receiver->body;
+    }
+    net()->NetworkRequestGet(api + "message?page=0&per=100", "message", receiver, answerSel());
+    ASSERT_TRUE(waitAnswer(4));
+    picojson::value list;
+    ASSERT_TRUE(Utilities::readIntoJSON(receiver->body, list));
+    ASSERT_TRUE(list.get("messages").is<picojson::array>()) << receiver->body;
+    EXPECT_EQ(list.get("messages").get<picojson::array>().size(), 2u);
+}
+
+TEST_F(LocalServerTest, NoticesPageIsServedAlsoDuringMaintenance) {
+    httplib::Client c("127.0.0.1", server->port());
+    auto page = c.Get("/webview/notifications/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type").rfind("text/html", 0), 0u);
+    EXPECT_NE(page->body.find("お知らせ"), std::string::npos);
+    EXPECT_EQ(page->body.find("メンテナンス"), std::string::npos);
+
+    control(R"({"maintenance":{"on":true,"errmsg":"ただいま<メンテナンス>中です。"}})");
+    page = c.Get("/webview/notifications/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("ただいま&lt;メンテナンス&gt;中です。"), std::string::npos) << page->body;
+    // The page the maintenance dialog's news button opens is this one.
+    EXPECT_EQ(ServerConfig::notificationUrl(), server->baseUrl() + "/webview/notifications/");
+}

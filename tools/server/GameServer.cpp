@@ -131,20 +131,16 @@ struct GameServer::Impl {
     struct Malformed { int count = 0; std::string kind; std::string path; } malformed;
     bool maintenance = false;
     std::string maintenanceText = TXT_MAINTENANCE;
-    bool dedupe = true;
     std::deque<Json> requestLog;
-
-    struct Cached { int64_t at; Reply reply; };
-    std::map<std::string, Cached> answered;  // POST/PUT answers by account, path, digest and body
 
     void route();
     void serve(const httplib::Request& req, httplib::Response& res);
     Reply control(const httplib::Request& req);
     Reply controlState();
-    Reply api(const httplib::Request& req, const std::string& path, const Identity& id, bool& cacheable,
-              std::string& cacheKey);
+    Reply api(const httplib::Request& req, const std::string& path, const Identity& id);
     Reply versionDoc(const httplib::Request& req, const std::string& rest);
     Reply contentFile(const std::string& rest);
+    Reply noticesPage();
     Reply coinOrder(const httplib::Request& req);
     Reply mangle(const Reply& r, const std::string& kind);
     void sleepFor(int ms);
@@ -211,14 +207,14 @@ void GameServer::Impl::serve(const httplib::Request& req, httplib::Response& res
         if (delayMs > 0) sleepFor(delayMs);
 
         bool isApi = startsWith(path, "/api/");
-        bool cacheable = false;
-        std::string cacheKey;
         if (!failed) {
             std::lock_guard<std::mutex> lk(mu);
             if (maintenance && (isApi || startsWith(path, "/zv/"))) {
                 reply = fromAnswer(Answer::error(Catalog::ERR_MAINTENANCE, maintenanceText, 503));
             } else if (startsWith(path, "/api/version/") && req.method == "GET") {
                 reply = versionDoc(req, path.substr(13));
+            } else if (path == "/webview/notifications/" && req.method == "GET") {
+                reply = noticesPage();
             } else if (startsWith(path, "/content/") && req.method == "GET") {
                 reply = contentFile(path.substr(9));
             } else if (path == "/zv/Coin/OrderI" && req.method == "POST") {
@@ -227,7 +223,7 @@ void GameServer::Impl::serve(const httplib::Request& req, httplib::Response& res
                 if (!hasIdentity) {
                     reply = fromAnswer(Answer::error(Catalog::ERR_LOGIN_REQUIRED, "ログインしてください", 401));
                 } else {
-                    reply = api(req, path.substr(5), id, cacheable, cacheKey);
+                    reply = api(req, path.substr(5), id);
                 }
             } else {
                 reply = fromAnswer(Answer::error(Catalog::ERR_BAD_REQUEST, "not found", 404));
@@ -263,8 +259,7 @@ void GameServer::Impl::serve(const httplib::Request& req, httplib::Response& res
     res.set_content(reply.body, reply.type.c_str());
 }
 
-Reply GameServer::Impl::api(const httplib::Request& req, const std::string& path, const Identity& id,
-                            bool& cacheable, std::string& cacheKey) {
+Reply GameServer::Impl::api(const httplib::Request& req, const std::string& path, const Identity& id) {
     bool hasBody = req.method == "POST" || req.method == "PUT";
     Json body;
     if (hasBody) {
@@ -279,22 +274,11 @@ Reply GameServer::Impl::api(const httplib::Request& req, const std::string& path
     Answer err;
     if (!game->authenticate(id.uuid, id.password, path == "account/login", pid, err)) return fromAnswer(err);
 
-    // A resend of a request that was already carried out (same account, path, digest and body)
-    // gets the first answer again instead of being applied twice.
-    int64_t t = game->now();
-    if (hasBody && dedupe) {
-        cacheKey = std::to_string(pid) + " " + req.method + " " + path + " " + id.hash + " " + sha256Hex(req.body);
-        for (auto it = answered.begin(); it != answered.end();)
-            it = t - it->second.at > 120 || t < it->second.at ? answered.erase(it) : std::next(it);
-        auto it = answered.find(cacheKey);
-        if (it != answered.end()) return it->second.reply;
-        cacheable = true;
-    }
+    // Every POST and PUT is carried out: the client never sends one twice, and two
+    // alike requests (two draws in one second) are two requests.
     Query q;
     for (const auto& p : req.params) q[p.first] = p.second;
-    Reply r = fromAnswer(game->handle(req.method, path, q, body, pid));
-    if (cacheable && r.status == 200) answered[cacheKey] = Cached{t, r};
-    return r;
+    return fromAnswer(game->handle(req.method, path, q, body, pid));
 }
 
 Reply GameServer::Impl::versionDoc(const httplib::Request& req, const std::string& rest) {
@@ -310,6 +294,38 @@ Reply GameServer::Impl::versionDoc(const httplib::Request& req, const std::strin
     std::string data = req.has_param("dataversion") ? req.get_param_value("dataversion") : std::string();
     Reply r;
     r.body = content.versionDocument(version, data, "http://127.0.0.1:" + std::to_string(port)).serialize();
+    return r;
+}
+
+// The notices page of the game's web view (the home screen's notices button and
+// the news button of the maintenance dialog). It is served during maintenance too.
+Reply GameServer::Impl::noticesPage() {
+    auto escape = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            switch (c) {
+                case '&': out += "&amp;"; break;
+                case '<': out += "&lt;"; break;
+                case '>': out += "&gt;"; break;
+                case '"': out += "&quot;"; break;
+                case '\n': out += "<br>"; break;
+                default: out += c;
+            }
+        }
+        return out;
+    };
+    std::string body =
+        "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width\"><title>お知らせ</title></head><body>\n"
+        "<h1>お知らせ</h1>\n";
+    if (maintenance)
+        body += "<section id=\"maintenance\"><h2>メンテナンスのお知らせ</h2><p>" + escape(maintenanceText) +
+                "</p></section>\n";
+    body += "<section id=\"welcome\"><h2>ようこそ</h2><p>いつも遊んでいただきありがとうございます。<br>"
+            "新しいミッションやガチャの情報はこちらでお知らせします。</p></section>\n</body></html>\n";
+    Reply r;
+    r.type = "text/html; charset=utf-8";
+    r.body = body;
     return r;
 }
 
@@ -397,7 +413,6 @@ Reply GameServer::Impl::control(const httplib::Request& req) {
             malformed = Malformed();
             maintenance = false;
             maintenanceText = TXT_MAINTENANCE;
-            dedupe = true;
             game->setFixedTime(0);
             Content::Settings s = content.settings();
             s.mode = Content::Mode::Normal;
@@ -445,8 +460,6 @@ Reply GameServer::Impl::control(const httplib::Request& req) {
         } else if (key == "time") {
             if (!readIntLoose(v, n)) return bad("time must be a number");
             game->setFixedTime(n);
-        } else if (key == "dedupe") {
-            dedupe = v.is<bool>() && v.get<bool>();
         } else if (key == "clear_log") {
             requestLog.clear();
         } else if (key == "content") {

@@ -1,0 +1,447 @@
+// Each shared API wrapper against the local game server, in-process over
+// loopback: the real answer of the server is applied to the player stores,
+// and what the stores hold afterwards matches what the server keeps.
+#include <gtest/gtest.h>
+
+#include <picojson.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "Data/CurrencyManager.h"
+#include "Data/Factory.h"
+#include "Data/Friend.h"
+#include "Data/FriendManager.h"
+#include "Data/ItemManager.h"
+#include "Data/Player.h"
+#include "Data/PlayerFactory.h"
+#include "Data/PlayerModel.h"
+#include "Data/PresentManager.h"
+#include "Data/QuestStatus.h"
+#include "Data/QuestStatusManager.h"
+#include "Data/UnitManager.h"
+#include "GameServer.h"
+#include "Network/ApiManager.h"
+#include "Network/NetworkManager.h"
+#include "Network/NetworkConstants.h"
+#include "Platform/Constants.h"
+#include "Platform/Utilities.h"
+#include "Store.h"
+#include "Title/TitleScene.h"
+#include "TitleTestSupport.h"
+#include "engine/base/Values.h"
+
+namespace {
+
+using titletest::TitleEnvironment;
+
+constexpr int kMedal = 3;
+constexpr int kEnergyCube = 1004001;
+
+// The screen that made a call: counts its callbacks; also receives raw answers.
+class Caller : public engine::Ref {
+public:
+    void done() { ++calls; }
+    void onAnswer(engine::network::HttpClient*, engine::network::HttpResponse* response) {
+        ++answers;
+        ok = NetworkManager::sharedInstance()->onNetworkRequestComplete(response);
+        Utilities::httpResponseToJSON(response, body);
+    }
+    int calls = 0;
+    int answers = 0;
+    bool ok = false;
+    picojson::value body;
+};
+
+ApiManager* api() { return ApiManager::sharedInstance(); }
+
+class ApiLocalServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string root = env.dataDir + "server/";
+        std::filesystem::create_directories(root + "content");
+        robolane_server::ServerOptions options;
+        options.dbPath = root + "state.db";
+        options.contentDir = root + "content";
+        options.masterPath = ROBOLANE_FIXTURE_DB;
+        options.tutorialDone = true;
+        server = std::make_unique<robolane_server::GameServer>(options);
+        std::string error;
+        ASSERT_TRUE(server->start(error)) << error;
+        statePath = options.dbPath;
+
+        client()->discardPending();
+        client()->setBackend(nullptr);  // the real transfers
+        NetworkManager::sharedInstance()->resetState();
+        ServerConfig::setBaseUrl(server->baseUrl());
+        NetworkDialog::setPresenter([this](const NetworkDialog::Request& d) { dialogs.push_back(d); });
+        engine::UserDefault::getInstance()->setStringForKey(
+            Constants::SESSION_ID_KEY, Utilities::getSHA1WithString("fake-vendor-id 2026/12/26  0:00:00"));
+        api()->resetForTests();
+        resetStores();
+        caller = new Caller();
+    }
+    void TearDown() override {
+        client()->discardPending();
+        // Dropping the libcurl back end closes its kept-alive connection, so the server stops at once.
+        client()->setBackend(std::make_shared<engine::network::FakeHttpBackend>());
+        client()->setBackend(nullptr);
+        if (caller) caller->release();
+        api()->resetForTests();
+        resetStores();
+        NetworkDialog::setPresenter(nullptr);
+        ServerConfig::setBaseUrl("");
+        NetworkManager::sharedInstance()->resetState();
+        if (server) server->stop();
+    }
+    static void resetStores() {
+        UnitManager::sharedInstance()->removeUnitList();
+        FriendManager::sharedInstance()->removeFriendList();
+        FriendManager::sharedInstance()->removeVisitorList();
+        PresentManager::sharedInstance()->removePresentList();
+        Player::sharedInstance()->setPlayerUnit(nullptr);
+    }
+    static engine::network::HttpClient* client() { return engine::network::HttpClient::getInstance(); }
+
+    // Steps frames in real time until `done` or the time is up.
+    template <class F>
+    bool runUntil(F done, int timeoutMs = 10000) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            env.app->stepFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Waits for the wrapper's callback.
+    bool answered() {
+        return runUntil([this] { return caller->calls > 0 && !NetworkManager::sharedInstance()->isRequest(); });
+    }
+    // A raw request of the transport; its parsed answer.
+    picojson::value request(int type, const std::string& path, const std::string& body = std::string()) {
+        int before = caller->answers;
+        NetworkManager::sharedInstance()->NetworkRequest(ServerConfig::domainUrl() + path, type, body, "RAW", caller,
+                                                         engine::network::httpresponse_selector(&Caller::onAnswer),
+                                                         false, Constants::CONTENT_TYPE_JSON);
+        EXPECT_TRUE(runUntil([&] { return caller->answers > before; })) << path;
+        EXPECT_TRUE(caller->ok) << path << ": " << caller->body.serialize();
+        return caller->body;
+    }
+    // Creates the device's account and logs it in; the player's server id.
+    std::string logIn() {
+        request(1, "account", "{}");
+        picojson::value login = request(0, "account/login?load=all");
+        TitleLayer::applyLoginAnswer(login);
+        return Player::sharedInstance()->getUserId();
+    }
+    // Another device's player, made and logged in; then back to this device.
+    struct Other {
+        std::string id, name, invite;
+    };
+    Other makeOtherPlayer(const std::string& name) {
+        std::string vendor = env.host.vendorIdValue;
+        auto secrets = env.host.secrets;
+        env.host.vendorIdValue = "other-device-" + name;
+        env.host.secrets.clear();
+        Other other;
+        other.id = logIn();
+        request(2, "player/update_name", "{\"name\":\"" + name + "\"}");
+        other.name = name;
+        other.invite = Player::sharedInstance()->getInvitecode();
+        env.host.vendorIdValue = vendor;
+        env.host.secrets = secrets;
+        return other;
+    }
+    // Runs `body` as the other player (its device), then comes back.
+    template <class F>
+    void asOther(const std::string& name, F body) {
+        std::string vendor = env.host.vendorIdValue;
+        auto secrets = env.host.secrets;
+        env.host.vendorIdValue = "other-device-" + name;
+        env.host.secrets.clear();
+        body();
+        env.host.vendorIdValue = vendor;
+        env.host.secrets = secrets;
+    }
+    // Changes a currency of a player straight in the server's state.
+    void setCurrency(const std::string& playerId, int currencyId, int quantity) {
+        robolane_server::Store store;
+        std::string error;
+        ASSERT_TRUE(store.open(statePath, error)) << error;
+        robolane_server::Json doc;
+        ASSERT_TRUE(store.loadPlayer(std::stoll(playerId), doc));
+        for (auto& row : doc.get<picojson::object>()["currencies"].get<picojson::array>())
+            if (row.get("currency_id").get<double>() == currencyId)
+                row.get<picojson::object>()["quantity"] = picojson::value(static_cast<double>(quantity));
+        ASSERT_TRUE(store.savePlayer(std::stoll(playerId), doc));
+        store.close();
+    }
+    engine::SEL_CallFunc done() { return engine::callfunc_selector(&Caller::done); }
+    static std::size_t friendsWithStatus(FriendStatus status) {
+        return FriendManager::sharedInstance()->getFriendListAsCcarray(status)->count();
+    }
+
+    TitleEnvironment env;
+    std::unique_ptr<robolane_server::GameServer> server;
+    std::string statePath;
+    std::vector<NetworkDialog::Request> dialogs;
+    Caller* caller = nullptr;
+};
+
+TEST_F(ApiLocalServerTest, PowerCoreGrantsCurrenciesAndAnItem) {
+    std::string me = logIn();
+    int gold = CurrencyManager::sharedInstance()->getGoldQuantity();
+    int cubes = ItemManager::sharedInstance()->getQuantity(kEnergyCube);
+    api()->putStopeUpdate(me, caller, done());
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(api()->getPutStopeUpdateErrorMessage(), "");
+    EXPECT_GT(CurrencyManager::sharedInstance()->getGoldQuantity(), gold);
+    EXPECT_EQ(ItemManager::sharedInstance()->getQuantity(kEnergyCube), cubes + 1);
+    std::string summary = api()->getPutStopeUpdateResult();
+    EXPECT_EQ(summary.rfind("オルビコアを活性化させました!\n獲得した通貨:\nゼルトゴールド: ", 0), 0u) << summary;
+    EXPECT_NE(summary.find("獲得したアイテム:\n"), std::string::npos) << summary;
+
+    // A second activation within the hour is refused by the server.
+    caller->calls = 0;
+    api()->putStopeUpdate(me, caller, done());
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(api()->getPutStopeUpdateErrorMessage(), "オルビコアは、一度活性化させると\nしばらく活性化できません\n");
+}
+
+TEST_F(ApiLocalServerTest, ProfilesOfTheInviteCodeAndOfAnUnknownCode) {
+    Other other = makeOtherPlayer("ライバル");
+    logIn();
+    api()->getPlayerProfile(other.invite, caller, done());
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(api()->getGetPlayerProfileErrorMessage(), "");
+    ASSERT_NE(api()->getGetPlayerProfileResponse(), nullptr);
+    EXPECT_EQ(api()->getGetPlayerProfileResponse()->getName(), "ライバル");
+    EXPECT_EQ(api()->getGetPlayerProfileResponse()->getUserId(), other.id);
+    // The player's own model is not touched by another player's profile.
+    EXPECT_NE(Player::sharedInstance()->getUserId(), other.id);
+
+    caller->calls = 0;
+    api()->getPlayerProfile("NOSUCHCD", caller, done());
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(api()->getPlayerProfileErrorCode(), 1018003);
+    EXPECT_EQ(api()->getGetPlayerProfileErrorMessage(),
+              "フレンドが見つかりませんでした。\n入力したフレンドコードが正しいかどうか確認してください\n");
+}
+
+TEST_F(ApiLocalServerTest, LotteryDrawAddsTheDrawnUnit) {
+    logIn();
+    int units = UnitManager::sharedInstance()->getUnitCount();
+    api()->postGachashop(1, 1, caller, done());
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(api()->getPostGachashopErrorMessage(), "");
+    ASSERT_EQ(api()->getPostGachashopResultInfo()->count(), 1u);
+    ASSERT_EQ(api()->getPostGachashopGetInfo()->count(), 1u);
+    auto* entry = engine::as<engine::Dictionary>(api()->getPostGachashopResultInfo()->objectAtIndex(0));
+    ASSERT_NE(entry, nullptr);
+    auto* cardId = engine::as<engine::Integer>(entry->objectForKey("card_id"));
+    auto* drawnNew = engine::as<engine::Bool>(entry->objectForKey("is_new"));
+    ASSERT_TRUE(cardId && drawnNew);
+    int card = cardId->getValue();
+    EXPECT_NE(UnitManager::sharedInstance()->getUnitDataWithCardId(card), nullptr);
+    bool isNew = drawnNew->getValue();
+    // A new card is a new unit; a held one is ranked up instead.
+    EXPECT_EQ(UnitManager::sharedInstance()->getUnitCount(), units + (isNew ? 1 : 0));
+    EXPECT_EQ(Player::sharedInstance()->getPlayerUnit()->count(),
+              static_cast<std::size_t>(UnitManager::sharedInstance()->getUnitCount()));
+}
+
+TEST_F(ApiLocalServerTest, FriendRequestAndTheFriendListFillTheFriendStore) {
+    Other other = makeOtherPlayer("ライバル");
+    logIn();
+    api()->putFriendUpdate(other.id, other.name, "に友達申請しました", true, caller, done());
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(api()->getPutFriendUpdateResponse(), "ライバルに友達申請しました");
+    ASSERT_EQ(friendsWithStatus(kFriendStatusRequestSent), 1u);
+    Friend* sent = FriendManager::sharedInstance()->getFriendInfo(other.id);
+    ASSERT_NE(sent, nullptr);
+
+    // The list adds the other player's display data.
+    FriendManager::sharedInstance()->removeFriendList();
+    caller->calls = 0;
+    api()->getAddFriendsData(caller, done());
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(api()->getGetFriendsDataErrorMessage(), "");
+    ASSERT_EQ(friendsWithStatus(kFriendStatusRequestSent), 1u);
+    EXPECT_EQ(FriendManager::sharedInstance()->getFriendInfo(other.id)->getName(), "ライバル");
+
+    // The other side accepts; both are friends, and the list says so.
+    asOther("ライバル", [&] {
+        request(2, "friend/update", "{\"friends\":[{\"player_id\":\"" + Player::sharedInstance()->getUserId() +
+                                        "\",\"request\":\"ok\"}]}");
+    });
+    caller->calls = 0;
+    api()->getAddFriendsData(caller, done());
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(friendsWithStatus(kFriendStatusFriend), 1u);
+    EXPECT_EQ(friendsWithStatus(kFriendStatusRequestSent), 0u);
+
+    // A second request to a friend is refused with the wrapper's text; the store stays.
+    caller->calls = 0;
+    api()->putFriendUpdate(other.id, other.name, "に友達申請しました", true, caller, done());
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(api()->getPutFriendUpdateResponse(), "すでに友達になっています\n");
+    EXPECT_EQ(friendsWithStatus(kFriendStatusFriend), 1u);
+}
+
+TEST_F(ApiLocalServerTest, VisitorLogListsThePlayerWhoActivatedTheCore) {
+    Other other = makeOtherPlayer("ライバル");
+    std::string me = logIn();
+    asOther("ライバル", [&] { request(2, "stope/update", "{\"player_id\":\"" + me + "\"}"); });
+    api()->getVisitorLog(caller, done());
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(api()->getGetVsitorLogErrorMessage(), "");
+    const auto& visitors = FriendManager::sharedInstance()->getVisitorList();
+    ASSERT_EQ(visitors.size(), 1u);
+    EXPECT_EQ(visitors.begin()->second->getName(), "ライバル");
+}
+
+TEST_F(ApiLocalServerTest, PresentBoxAndReceivingEverything) {
+    logIn();
+    api()->getPresent(caller, done());
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(api()->getGetPresentErrorMessage(), "");
+    auto presents = PresentManager::sharedInstance()->getPresentList();
+    ASSERT_FALSE(presents.empty());  // the welcome presents and the login prize
+    int coins = CurrencyManager::sharedInstance()->getZeltCoinQuantity();
+    int cubes = ItemManager::sharedInstance()->getQuantity(kEnergyCube);
+    int coinPresents = 0, cubePresents = 0;
+    engine::Array* ids = engine::Array::create();
+    engine::RetainScope keepIds(ids);  // used again after the frames of the first call
+    for (const auto& p : presents) {
+        ids->addObject(engine::String::create(p.first));
+        if (p.second->getThingType() == "Currency" && p.second->getThingId() == 1) coinPresents += p.second->getQuantity();
+        if (p.second->getThingType() == "Item" && p.second->getThingId() == kEnergyCube)
+            cubePresents += p.second->getQuantity();
+    }
+
+    caller->calls = 0;
+    api()->putPresentUpdate(ids, caller, done());
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(api()->getPutPresentUpdateErrorMessage(), "");
+    EXPECT_EQ(CurrencyManager::sharedInstance()->getZeltCoinQuantity(), coins + coinPresents);
+    EXPECT_EQ(ItemManager::sharedInstance()->getQuantity(kEnergyCube), cubes + cubePresents);
+    ASSERT_NE(api()->getPutPresentResultArray(), nullptr);
+    EXPECT_EQ(api()->getPutPresentResultArray()->count(), presents.size());
+
+    // Nothing is left to receive.
+    caller->calls = 0;
+    api()->putPresentUpdate(ids, caller, done());
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(api()->getPutPresentUpdateErrorMessage(), "プレゼントがありません");
+}
+
+TEST_F(ApiLocalServerTest, MedalExchangePaysAndGrants) {
+    std::string me = logIn();
+    setCurrency(me, kMedal, 25);
+    picojson::value login = request(0, "account/login?load=all");
+    CurrencyManager::sharedInstance()->initWithJsonValue(login.get("playerdata").get("playercurrencies"));
+    ASSERT_EQ(CurrencyManager::sharedInstance()->getMedalQuantity(), 25);
+    api()->postRareshop(1, 2, caller, done());
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(api()->getPostRareshopErrorMessage(), "");
+    EXPECT_EQ(CurrencyManager::sharedInstance()->getMedalQuantity(), 5);  // article 1 costs 10 medals
+
+    caller->calls = 0;
+    api()->postRareshop(1, 1, caller, done());
+    ASSERT_TRUE(answered());
+    EXPECT_NE(api()->getPostRareshopErrorMessage(), "");
+    EXPECT_EQ(CurrencyManager::sharedInstance()->getMedalQuantity(), 5);
+}
+
+TEST_F(ApiLocalServerTest, FacilityUpgradeKeepsTheOldLevels) {
+    logIn();
+    int gold = CurrencyManager::sharedInstance()->getGoldQuantity();
+    api()->putFactoryEstablish(1, 2, caller, done());
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(api()->getPutFactoryEstablishErrorMessage(), "");
+    EXPECT_EQ(api()->getPutFactoryEstablishOldBaseLevel(), 1);
+    EXPECT_EQ(api()->getPutFactoryEstablishOldEquipmakerLevel(), 1);
+    ASSERT_NE(PlayerFactory::sharedInstance()->getFactoryWithId(1), nullptr);
+    EXPECT_EQ(PlayerFactory::sharedInstance()->getFactoryWithId(1)->getLevel(), 2);
+    EXPECT_EQ(CurrencyManager::sharedInstance()->getGoldQuantity(), gold - 2000);
+}
+
+TEST_F(ApiLocalServerTest, ProfileTextAndNameChanges) {
+    logIn();
+    api()->putPlayerUpdateProfile("よろしくお願いします", caller, done());
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(api()->getPutPlayerUpdateProfileErrorMessage(), "");
+    EXPECT_EQ(Player::sharedInstance()->getProfile(), "よろしくお願いします");
+
+    caller->calls = 0;
+    api()->putPlayerUpdateName("ゼルト", caller, done());
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(api()->getPutPlayerUpdateNameErrorMessage(), "");
+    EXPECT_EQ(Player::sharedInstance()->getName(), "ゼルト");
+
+    // A name the server refuses leaves the name and shows the server's text.
+    caller->calls = 0;
+    api()->putPlayerUpdateName("とても長すぎる名前ですよね本当に", caller, done());
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(api()->getPutPlayerUpdateNameErrorMessage(), "名前が長すぎます");
+    EXPECT_EQ(Player::sharedInstance()->getName(), "ゼルト");
+}
+
+TEST_F(ApiLocalServerTest, MissionEndRecordsTheClearedQuest) {
+    logIn();
+    const char* key = R"("questcategory_id":1,"category_type":"Commontag","category_id":1,"quest_level":1,"questgrade_level":1)";
+    request(1, "quest/enter", std::string("{") + key + "}");
+    api()->putQuestOut(1, "Commontag", 1, 1, 1, true, engine::Dictionary::create(), engine::Array::create(), caller,
+                       done());
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(api()->getPutQuestOutErrorMessage(), "");
+    QuestStatus* status = QuestStatusManager::sharedInstance()->getQuestStatus(1, "Commontag", 1);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->getQuestLevel(), 1);
+
+    // Without an entered quest the server refuses the end.
+    caller->calls = 0;
+    api()->putQuestOut(1, "Commontag", 1, 1, 1, true, nullptr, nullptr, caller, done());
+    ASSERT_TRUE(answered());
+    EXPECT_NE(api()->getPutQuestOutErrorMessage(), "");
+}
+
+TEST_F(ApiLocalServerTest, MessagesSentAreListedWithTheSendersName) {
+    Other other = makeOtherPlayer("ライバル");
+    std::string me = logIn();
+    asOther("ライバル", [&] {
+        api()->postMessage(me, "こんにちは", caller, done());
+        ASSERT_TRUE(answered());
+        EXPECT_EQ(api()->getPostMessageErrorMessage(), "");
+    });
+    caller->calls = 0;
+    api()->getMessage(caller, done());
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(api()->getGetMessageErrorMessage(), "");
+    engine::Array* list = api()->getGetMessageResult();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1u);
+    auto* m = engine::as<engine::Dictionary>(list->objectAtIndex(0));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->valueForKey("summary")->getString(), "こんにちは");
+    EXPECT_EQ(m->valueForKey("name")->getString(), "ライバル");
+    EXPECT_NE(m->valueForKey("leader_card_id")->getString(), "0");
+
+    // An empty text is refused.
+    caller->calls = 0;
+    api()->postMessage(other.id, "", caller, done());
+    ASSERT_TRUE(answered());
+    EXPECT_NE(api()->getPostMessageErrorMessage(), "");
+}
+
+TEST_F(ApiLocalServerTest, TutorialProgressReachesThePlayer) {
+    logIn();
+    api()->putTutorialUpdate(2, 5, caller, done());
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(api()->getPutTutorialUpdateErrorMessage(), "");
+    EXPECT_EQ(Player::sharedInstance()->getTutorialProgress(2, -1), 5);
+}
+
+}  // namespace
