@@ -185,10 +185,13 @@ std::string MissionReturnManager::dataJson() const {
     for (const auto& e : m_dropItems) {
         if (!(e.second > 0.0f) || !std::isfinite(e.second)) continue;
         putOffset(dict, key("dropId_%d", m), e.first);
-        // Only the whole part survives the file.
-        double whole = std::trunc(static_cast<double>(e.second));
-        if (whole > static_cast<double>(kInt32Max - K)) whole = static_cast<double>(kInt32Max - K);
-        putOffset(dict, key("dropquantity_%d", m), static_cast<int64_t>(whole));
+        // The quantity plus the offset, summed in single precision and cut to a
+        // whole number: near the offset a float keeps halves, so 2.8 is kept as
+        // 3 and 2.4 as 2.
+        float sum = e.second + static_cast<float>(K);
+        double whole = std::trunc(static_cast<double>(sum));
+        if (whole > static_cast<double>(kInt32Max)) whole = static_cast<double>(kInt32Max);
+        put(dict, key("dropquantity_%d", m), static_cast<int64_t>(whole));
         ++m;
     }
     put(dict, "dropquantityCnt", m);

@@ -128,7 +128,9 @@ void PlayerModel::setStatusWithJson(const picojson::value& status) {
     m_deckCountLimit = JsonRead::intOf(status, "deck_count_limit");
     m_actionPointRecoveredAt = static_cast<long>(JsonRead::int64Of(status, "action_point_recovered_at"));
     m_generalLifePoint = JsonRead::intOf(status, "general_life_point");
-    scheduleApNotification();
+    // The reminder is the device player's: another player's model (a profile
+    // fetched by invite code, a visited base) schedules nothing.
+    if (this == Player::sharedInstance()) scheduleApNotification();
 }
 
 void PlayerModel::scheduleApNotification() {
@@ -258,6 +260,9 @@ void PlayerModel::sortUnit(int mode) {
     // Retain the dictionaries while the list is rebuilt.
     engine::Array* sorted = engine::Array::createWithCapacity(entries.size());
     for (const Entry& e : entries) sorted->addObject(e.dictionary);
+    // A unit whose server id no longer names a dictionary of the list would
+    // drop out of it: the list is replaced only when nothing is lost.
+    if (sorted->count() != m_playerUnit->count()) return;
     m_playerUnit->removeAllObjects();
     m_playerUnit->addObjectsFromArray(sorted);
     m_unitSortMode = mode;

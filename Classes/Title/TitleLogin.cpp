@@ -318,9 +318,9 @@ void TitleLayer::applyLoginAnswer(const picojson::value& answer) {
     PlayerFactory::sharedInstance()->initWithJson(member(data, "playerfactory"));
     QuestStatusManager::sharedInstance()->setQuestStatusWithJson(member(data, "playerqueststatuses"));
 
-    // The server's list replaces the held units, an empty list included.
+    // A list with units replaces the held units; an empty one leaves them.
     const picojson::value& cards = member(data, "playercards");
-    if (cards.is<picojson::array>()) {
+    if (cards.is<picojson::array>() && !cards.get<picojson::array>().empty()) {
         engine::Array* units = UnitManager::jsonToCcarray(cards);
         UnitManager::sharedInstance()->setUnitData(units);
         player->setPlayerUnit(units);

@@ -42,7 +42,19 @@ TEST_F(PlayerTest, AFreshModelHasTheInitialValues) {
     EXPECT_TRUE(model->getTutorialProgressMap().empty());
     EXPECT_EQ(model->getMaxUnitCount(), 0);
     EXPECT_EQ(model->getFriendCode(), "");
-    EXPECT_EQ(Player::sharedInstance(), Player::sharedInstance());
+}
+
+TEST_F(PlayerTest, TheSharedPlayerIsOneModelThatKeepsItsState) {
+    PlayerModel* shared = Player::sharedInstance();
+    ASSERT_NE(dynamic_cast<Player*>(shared), nullptr);
+    shared->setName("ひとり");
+    EXPECT_EQ(Player::sharedInstance(), shared);
+    EXPECT_EQ(Player::sharedInstance()->getName(), "ひとり");
+    // A model made for another player is separate and starts empty.
+    PlayerModel* other = PlayerModel::create();
+    EXPECT_NE(other, shared);
+    EXPECT_EQ(other->getName(), "");
+    shared->setName("");
 }
 
 TEST_F(PlayerTest, EveryPartOfPlayerdataFillsItsFields) {
@@ -243,12 +255,15 @@ TEST_F(PlayerTest, RecoveredActionPointsSurviveExtremeTimes) {
     setAp(p, 5, 20, LONG_MIN);
     m_clock.set(1700000000);
     EXPECT_EQ(PlayerModel::getRecoveredAp(), 20);
+    // A recovery time far ahead of the clock: the reading falls as far as an int goes.
     setAp(p, 5, 20, LONG_MAX);
-    EXPECT_LE(PlayerModel::getRecoveredAp(), 20);
+    EXPECT_EQ(PlayerModel::getRecoveredAp(), INT_MIN);
+    setAp(p, 5, 20, 1700000000L + 3000);
+    EXPECT_EQ(PlayerModel::getRecoveredAp(), -5);
 }
 
 TEST_F(PlayerTest, TheApMaxNotificationIsScheduledForTheMomentThePointsAreFull) {
-    PlayerModel* m = PlayerModel::create();
+    PlayerModel* m = Player::sharedInstance();
     m_clock.set(1700000100);
     m->setStatusWithJson(json(R"({"action_point": 10, "action_point_limit": 20, "action_point_recovered_at": 1700000000})"));
     auto calls = m_host.callsNamed("setLocalNotification");
@@ -258,8 +273,22 @@ TEST_F(PlayerTest, TheApMaxNotificationIsScheduledForTheMomentThePointsAreFull) 
     EXPECT_EQ(calls[0].args[2], "2900");
 }
 
+TEST_F(PlayerTest, AnotherPlayersStatusSchedulesNoReminder) {
+    m_clock.set(1700000100);
+    const char* status = R"({"action_point": 10, "action_point_limit": 20, "action_point_recovered_at": 1700000000})";
+    // A profile fetched by invite code, read into a model of its own.
+    PlayerModel* other = PlayerModel::create();
+    other->setStatusWithJson(json(status));
+    other->initWithJson(json(std::string(R"({"player":{"id":"p-2"},"playerstatus":)") + status + "}"));
+    EXPECT_EQ(m_host.countOf("setLocalNotification"), 0u);
+    EXPECT_EQ(other->getActionPoint(), 10);
+    // The device player's own status does.
+    Player::sharedInstance()->setStatusWithJson(json(status));
+    EXPECT_EQ(m_host.countOf("setLocalNotification"), 1u);
+}
+
 TEST_F(PlayerTest, NoNotificationWhenFullOrWhenTheMomentHasPassed) {
-    PlayerModel* m = PlayerModel::create();
+    PlayerModel* m = Player::sharedInstance();
     m_clock.set(1700000000);
     // Full.
     m->setStatusWithJson(json(R"({"action_point": 20, "action_point_limit": 20, "action_point_recovered_at": 1700000000})"));

@@ -218,8 +218,16 @@ TEST_F(PlayerTest, SortingNeedsAListWhoseUnitsAreAllHeld) {
     p->sortUnit(21);
     EXPECT_EQ(order(), "a,b,c,ghost");
     EXPECT_EQ(p->getUnitSortMode(), 3);
-    // An unknown mode: nothing.
+    // A held unit whose server id was changed names no dictionary of the list:
+    // the list would lose it, so nothing changes.
     list->removeLastObject();
+    Unit* renamed = UnitManager::sharedInstance()->getUnitData("b");
+    renamed->setUniqueId("b-renamed");
+    p->sortUnit(21);
+    EXPECT_EQ(order(), "a,b,c");
+    EXPECT_EQ(p->getUnitSortMode(), 3);
+    renamed->setUniqueId("b");
+    // An unknown mode: nothing.
     p->sortUnit(40);
     EXPECT_EQ(order(), "a,b,c");
     // The list object itself stays.

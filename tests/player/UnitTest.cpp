@@ -62,6 +62,25 @@ TEST_F(PlayerTest, LevelFormulaInSinglePrecision) {
     EXPECT_LT(Unit::levelFormula(1000, 3, -2147483647 - 1), 0);
 }
 
+TEST_F(PlayerTest, LevelFormulaCasesWhereDoublePrecisionGivesAnotherValue) {
+    // value = B + (L - 1) * (B / (R * 9 + 20)) in single precision, truncated; the
+    // same sum in double precision lands on the other side of a whole number.
+    struct Case {
+        int base, rarity, level, single, inDouble;
+    } cases[] = {
+        {254, 1, 88, 1015, 1016}, {249, 1, 88, 995, 996}, {127, 1, 88, 507, 508}, {470, 1, 88, 1879, 1880},
+        {124, 1, 88, 496, 495},   {243, 1, 88, 972, 971}, {255, 1, 88, 1020, 1019},
+        {155, 2, 77, 465, 464},   {159, 2, 77, 476, 477},
+    };
+    for (const Case& c : cases) {
+        double b = c.base;
+        double exact = b + (c.level - 1) * (b / (c.rarity * 9 + 20));
+        ASSERT_EQ(static_cast<int>(exact), c.inDouble) << c.base << "," << c.rarity << "," << c.level;
+        EXPECT_EQ(Unit::levelFormula(c.base, c.rarity, c.level), c.single)
+            << c.base << "," << c.rarity << "," << c.level;
+    }
+}
+
 TEST_F(PlayerTest, AUnitReadsItsDictionaryAndDerivesItsStats) {
     UnitManager::sharedInstance()->setUnitDataWithJson(
         json("[{\"id\": \"u1\", \"card_id\": 5001, \"level\": 10, \"skill_level\": 3, \"exp\": 55, "

@@ -119,7 +119,7 @@ TEST_F(ServerTest, ControlStateListsRequestsWithoutSecrets) {
     EXPECT_EQ(control("not json").status, 400);
 }
 
-TEST_F(ServerTest, ResendOfAnAppliedRequestIsNotAppliedTwice) {
+TEST_F(ServerTest, AlikeRequestsInOneSecondAreEachCarriedOut) {
     signUp();
     Json login = get("account/login?load=all").json;
     std::string cube;
@@ -131,9 +131,11 @@ TEST_F(ServerTest, ResendOfAnAppliedRequestIsNotAppliedTwice) {
             if (getStr(it, "id") == cube) return getInt(it, "quantity");
         return int64_t(-1);
     };
+    // The client never sends a request twice: the same body with the same
+    // digest (the same second) is a second use.
     Device d;
     EXPECT_EQ(quantity(put("player/thinguse", body, d)), 2);
-    EXPECT_EQ(quantity(put("player/thinguse", body, d)), 2);  // the same digest: a resend
+    EXPECT_EQ(quantity(put("player/thinguse", body, d)), 1);
     d.hash = robolane_server::sha1Hex("2026/12/26  0:00:02");
-    EXPECT_EQ(quantity(put("player/thinguse", body, d)), 1);  // a new request
+    EXPECT_EQ(quantity(put("player/thinguse", body, d)), 0);
 }

@@ -169,6 +169,24 @@ TEST_F(MissionReturnTest, SaveAndLoadRoundTrip) {
     EXPECT_EQ(s->getOthersJsonValue().serialize(), R"({"k":1})");
 }
 
+TEST_F(MissionReturnTest, FractionalDropQuantitiesComeBackAsTheFileKeepsThem) {
+    // Quantity + offset in single precision, cut toward zero: around the offset
+    // a float holds halves, so the sum is rounded to a half before the cut.
+    struct Case {
+        float quantity, loaded;
+    } cases[] = {{2.8f, 3.0f}, {2.4f, 2.0f}, {2.7f, 2.0f}, {7.9f, 8.0f}, {1.2f, 1.0f}, {5.0f, 5.0f}};
+    for (const Case& c : cases) {
+        store()->resetForTest();
+        fillMission();
+        store()->setdropItems({{9, c.quantity}});
+        ASSERT_TRUE(store()->saveMissionReturnData());
+        store()->resetForTest();
+        store()->loadMissionReturnData();
+        ASSERT_EQ(store()->getDropItems().count(9), 1u) << c.quantity;
+        EXPECT_EQ(store()->getDropItems().at(9), c.loaded) << c.quantity;
+    }
+}
+
 TEST_F(MissionReturnTest, LoadReplacesWhatIsInMemory) {
     fillMission();
     ASSERT_TRUE(store()->saveMissionReturnData());

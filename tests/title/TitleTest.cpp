@@ -1,6 +1,8 @@
 // The title screen and the login: the version check and its answers, the
 // staged master-data load, the login with account creation, the hand-over of
 // the login answer, the routing, the resume offer and queued receipts.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <picojson.h>
@@ -364,15 +366,15 @@ TEST_F(TitleTest, FailedLoginLeavesThePlayerAndOffersARetry) {
 }
 
 TEST_F(TitleTest, LoginAnswerFillsTheStores) {
-    // Units held before are replaced by the (empty) list of the answer.
-    UnitManager::sharedInstance()->setUnitDataWithJson(parse(R"([{"id":"9","card_id":1011,"level":1}])"));
     ItemManager::sharedInstance()->initWithJson(parse(R"([{"id":"1","item_id":1003001,"quantity":2}])"));
+    ASSERT_FALSE(ItemManager::sharedInstance()->getItemList().empty());
     TitleLayer::applyLoginAnswer(parse(loginAnswer(10, 2047)));
     PlayerModel* player = Player::sharedInstance();
     EXPECT_EQ(player->getUserId(), "777");
     EXPECT_EQ(player->getName(), "テスト");
     EXPECT_EQ(CurrencyManager::sharedInstance()->getGoldQuantity(), 1500);
-    EXPECT_EQ(UnitManager::sharedInstance()->getUnitCount(), 0);
+    // An empty "playeritems" empties the item store.
+    EXPECT_TRUE(ItemManager::sharedInstance()->getItemList().empty());
     EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey(Constants::USER_INVITE_CODE_KEY), "INV77");
     EXPECT_EQ(TutorialDirector::sharedInstance()->getCurrentScene(), 10);
     engine::Array* decks = player->getPartyInfo();
@@ -382,6 +384,32 @@ TEST_F(TitleTest, LoginAnswerFillsTheStores) {
     EXPECT_EQ(second->valueForKey("deck_no")->getString(), "1");
     EXPECT_EQ(second->valueForKey("no")->getString(), "2");
     EXPECT_EQ(second->valueForKey("playercard_id")->getString(), "");
+}
+
+TEST_F(TitleTest, LoginUnitsAreReplacedOnlyByAListWithUnits) {
+    struct Case {
+        const char* cards;
+        std::string expectedIds;
+    } cases[] = {
+        {R"([])", "9"},                                                   // empty: the held units stay
+        {R"([{"id":"12","card_id":1021,"level":2},{"id":"11","card_id":1011,"level":1}])", "11,12"},
+    };
+    for (const Case& c : cases) {
+        engine::Array* held = UnitManager::jsonToCcarray(parse(R"([{"id":"9","card_id":1011,"level":1}])"));
+        UnitManager::sharedInstance()->setUnitData(held);
+        Player::sharedInstance()->setPlayerUnit(held);
+        std::string answer = loginAnswer(10, 2047);
+        std::size_t at = answer.find(R"("playercards":[])");
+        ASSERT_NE(at, std::string::npos);
+        answer.replace(at, std::strlen(R"("playercards":[])"), std::string(R"("playercards":)") + c.cards);
+        TitleLayer::applyLoginAnswer(parse(answer));
+        std::string ids;
+        for (const auto& u : UnitManager::sharedInstance()->getUnitList()) ids += (ids.empty() ? "" : ",") + u.first;
+        EXPECT_EQ(ids, c.expectedIds) << c.cards;
+        EXPECT_EQ(Player::sharedInstance()->getPlayerUnit()->count(),
+                  static_cast<std::size_t>(UnitManager::sharedInstance()->getUnitCount()))
+            << c.cards;
+    }
 }
 
 // ---- where the player goes ----
