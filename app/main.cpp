@@ -22,6 +22,7 @@
 #include <thread>
 #include <typeinfo>
 
+#include "Misc/misc.h"
 #include "Network/ServerConfig.h"
 #include "Platform/GameApplication.h"
 #include "Title/StandInLayer.h"
@@ -36,6 +37,7 @@
 #include "engine/host/desktop/DesktopHost.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/GLView.h"
 #include "engine/scene/Scene.h"
 
 namespace {
@@ -56,6 +58,9 @@ struct Options {
     bool pressStart = false;
     std::string stopAt;
     int frameSleepMs = 0;
+    // Size of the window (or of the offscreen frame).
+    int windowWidth = 1280;
+    int windowHeight = 720;
 };
 
 void printUsage(std::FILE* out) {
@@ -69,6 +74,7 @@ void printUsage(std::FILE* out) {
                  "                      (or for --frames N frames when given)\n"
                  "  --offscreen N       draw N frames with OpenGL ES without a window, then print the tree\n"
                  "  --screenshot FILE   with --offscreen or --desktop: write the last frame to FILE as PNG\n"
+                 "  --window-size WxH   size of the window or offscreen frame (default 1280x720)\n"
                  "  --server URL        game server address (\"http://host:port\")\n"
                  "  --press-start       press the title's start button whenever it shows\n"
                  "  --stop-at SCENE     stop once the running scene is SCENE (exit status 3 if never)\n"
@@ -138,6 +144,17 @@ int parseOptions(int argc, char** argv, Options& options) {
             const char* text = value("--screenshot");
             if (!text) return 2;
             options.screenshot = text;
+        } else if (arg == "--window-size") {
+            const char* text = value("--window-size");
+            if (!text) return 2;
+            int w = 0, h = 0;
+            char tail = 0;
+            if (std::sscanf(text, "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192) {
+                std::fprintf(stderr, "robolane: --window-size wants WIDTHxHEIGHT (64 to 8192), not \"%s\"\n", text);
+                return 2;
+            }
+            options.windowWidth = w;
+            options.windowHeight = h;
         } else if (arg == "--frames") {
             const char* text = value("--frames");
             if (!text) return 2;
@@ -269,6 +286,8 @@ int runDesktop(const Options& options) {
     engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SdlMixerAudioBackend>());
     engine::DesktopOptions desktopOptions;
     desktopOptions.offscreen = offscreen;
+    desktopOptions.width = options.windowWidth;
+    desktopOptions.height = options.windowHeight;
     engine::DesktopApp app(desktopOptions);
     if (!app.init()) {
         std::fprintf(stderr, "robolane: no desktop display: %s\n", app.lastError().c_str());
@@ -281,6 +300,11 @@ int runDesktop(const Options& options) {
         std::fprintf(stderr, "robolane: the game did not start\n");
         return 1;
     }
+    // The screen area the layout helpers place every control in stays in the
+    // window at any window size and shape (bars beside it where needed).
+    if (misc::getScreenWD() > 0 && misc::getScreenHT() > 0)
+        engine::Director::getInstance()->getOpenGLView()->setKeptSize(
+            engine::Size(misc::getScreenWD(), misc::getScreenHT()));
     FrameDriver driver(options);
     bool stopped = false;
     if (!offscreen) {

@@ -335,6 +335,13 @@ void TitleLayer::applyLoginAnswer(const picojson::value& answer) {
         settings->flush();
     }
     TutorialLayer::setProgressFromPlayer();
+    // The tutorial step the server knows is kept like the step the tutorial
+    // saves as it advances, so the next start's content check sees it.
+    int step = TutorialDirector::sharedInstance()->getCurrentScene();
+    if (step > settings->getIntegerForKey(Constants::TUTORIAL_SCENE_KEY, 0)) {
+        settings->setIntegerForKey(Constants::TUTORIAL_SCENE_KEY, step);
+        settings->flush();
+    }
 }
 
 void TitleLayer::routeAfterLogin() {

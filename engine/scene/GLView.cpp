@@ -18,6 +18,11 @@ void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy
     update();
 }
 
+void GLView::setKeptSize(const Size& size) {
+    m_keptSize = size;
+    update();
+}
+
 void GLView::update() {
     if (m_designSize.width <= 0.0f || m_designSize.height <= 0.0f) return;
     float sx = m_frameSize.width / m_designSize.width;
@@ -25,6 +30,10 @@ void GLView::update() {
     switch (m_policy) {
         case ResolutionPolicy::NO_BORDER:
             m_scaleX = m_scaleY = std::max(sx, sy);
+            if (m_keptSize.width > 0.0f && m_keptSize.height > 0.0f) {
+                float fit = std::min(m_frameSize.width / m_keptSize.width, m_frameSize.height / m_keptSize.height);
+                if (fit > 0.0f && fit < m_scaleX) m_scaleX = m_scaleY = fit;
+            }
             break;
         case ResolutionPolicy::SHOW_ALL:
             m_scaleX = m_scaleY = std::min(sx, sy);
@@ -38,7 +47,8 @@ void GLView::update() {
 
 Size GLView::getVisibleSize() const {
     if (m_policy == ResolutionPolicy::NO_BORDER && m_scaleX > 0.0f && m_scaleY > 0.0f) {
-        return Size(m_frameSize.width / m_scaleX, m_frameSize.height / m_scaleY);
+        return Size(std::min(m_designSize.width, m_frameSize.width / m_scaleX),
+                    std::min(m_designSize.height, m_frameSize.height / m_scaleY));
     }
     return m_designSize;
 }

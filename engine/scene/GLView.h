@@ -25,6 +25,11 @@ public:
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
     const Size& getDesignResolutionSize() const { return m_designSize; }
     ResolutionPolicy getResolutionPolicy() const { return m_policy; }
+    // Under NO_BORDER: a centred part of the design area that always stays in
+    // the frame (the scale is lowered until it fits, leaving bars beside the
+    // design area when the frame's shape differs a lot). Zero size: none.
+    void setKeptSize(const Size& size);
+    const Size& getKeptSize() const { return m_keptSize; }
     float getScaleX() const { return m_scaleX; }
     float getScaleY() const { return m_scaleY; }
     // Part of the design area that shows in the frame.
@@ -41,6 +46,7 @@ private:
     void update();
     Size m_frameSize;
     Size m_designSize;
+    Size m_keptSize;
     ResolutionPolicy m_policy = ResolutionPolicy::NO_BORDER;
     float m_scaleX = 1.0f;
     float m_scaleY = 1.0f;

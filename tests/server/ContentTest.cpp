@@ -171,3 +171,57 @@ TEST_F(ServerTest, ArchivesAreTheSameAfterRestart) {
     };
     EXPECT_EQ(sums(before), sums(after));
 }
+
+TEST_F(ServerTest, AFirstInstallGetsTheTutorialContentFirstThenOnlyWhatIsNew) {
+    // A sound of the kit: a folder of the tutorial content.
+    writeFile("content/common/dlc/se/9005.mp3", std::string(2000, 's'));
+    robolane_server::ServerOptions o = options();
+    o.tutorialContentVersion = "v0.0.6";
+    startServer(o);
+    // Entry name -> bytes of every archive an answer lists; the manifests by kind.
+    auto fetch = [&](const Json& doc, std::map<std::string, std::string>& entries, std::map<std::string, Json>& manifests) {
+        for (const auto& f : member(member(doc, "dlcversion"), "dlcfiles").get<JArray>()) {
+            Result got = raw(pathOf(getStr(f, "filename")));
+            ASSERT_EQ(got.status, 200) << getStr(f, "filename");
+            EXPECT_EQ(sha256Hex(got.body), getStr(f, "checksum"));
+            if (getStr(f, "filetype") == "json")
+                manifests[getStr(f, "filename").find("common") != std::string::npos ? "common" : "base"] = parse(got.body);
+            else
+                ASSERT_TRUE(unzipAll(m_dir / "got.zip", got.body, entries));
+        }
+    };
+    // First install: the tutorial version, with the files of its folders only.
+    Result first = get("version/v0.0.1/android.json?dataversion=none&appversion=1.0.0&tutorialversion=v0.0.6");
+    ASSERT_EQ(first.status, 200);
+    EXPECT_EQ(getStr(member(first.json, "dlcversion"), "version"), "v0.0.6");
+    std::map<std::string, std::string> tutorial;
+    std::map<std::string, Json> tutorialManifests;
+    fetch(first.json, tutorial, tutorialManifests);
+    EXPECT_EQ(tutorial.size(), 1u);
+    EXPECT_EQ(tutorial.count("common/dlc/se/9005.mp3"), 1u);
+    EXPECT_EQ(getStr(tutorialManifests["base"], "new_version"), "v0.0.6");
+    EXPECT_EQ(member(tutorialManifests["common"], "addfiles"), parse(R"(["common/dlc/se/9005.mp3"])"));
+
+    // At the tutorial version: the full version, with only the files not had yet,
+    // while its manifests name every file.
+    Result next = get("version/v0.0.6/android.json?dataversion=none&appversion=1.0.0");
+    EXPECT_EQ(getStr(member(next.json, "dlcversion"), "version"), "v0.0.7");
+    std::map<std::string, std::string> rest;
+    std::map<std::string, Json> manifests;
+    fetch(next.json, rest, manifests);
+    EXPECT_EQ(rest.size(), 3u);
+    EXPECT_EQ(rest.count("common/dlc/se/9005.mp3"), 0u);
+    EXPECT_EQ(rest.count("common/se/9006.mp3"), 1u);
+    EXPECT_EQ(getStr(manifests["base"], "new_version"), "v0.0.7");
+    EXPECT_EQ(member(manifests["base"], "addfiles"), parse(R"(["dlc/help/cell_small.png","dlc/story/1_1_1.txt"])"));
+    EXPECT_EQ(member(manifests["base"], "removefiles"), parse(R"(["dlc/old/obsolete.png"])"));
+
+    // Any other version: every file; the full version: nothing.
+    Result other = get("version/v0.0.5/android.json?dataversion=none");
+    std::map<std::string, std::string> all;
+    std::map<std::string, Json> allManifests;
+    fetch(other.json, all, allManifests);
+    EXPECT_EQ(all.size(), 4u);
+    Result done = get("version/v0.0.7/android.json?dataversion=none");
+    EXPECT_FALSE(member(member(done.json, "dlcversion"), "version").is<std::string>());
+}

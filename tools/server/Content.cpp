@@ -88,6 +88,8 @@ static Json textArray(const std::vector<std::string>& v) {
 bool Content::build(const Settings& settings, std::string& error) {
     m_settings = settings;
     m_files.clear();
+    m_tutorialFiles.clear();
+    m_deltaFiles.clear();
     m_hasMaster = false;
 
     // Regular files of the content folder, relative names with "/", in byte order.
@@ -131,40 +133,78 @@ bool Content::build(const Settings& settings, std::string& error) {
     for (const auto& e : base) baseNames.push_back(e.first);
     for (const auto& e : common) commonNames.push_back(e.first);
 
-    auto addArchive = [&](std::vector<std::pair<std::string, std::string>> entries) -> bool {
+    auto addArchive = [&](std::vector<File>& into, const std::string& prefix,
+                          std::vector<std::pair<std::string, std::string>> entries) -> bool {
         File f;
-        f.name = "archive_" + std::to_string(m_files.size()) + ".zip";
+        f.name = prefix + "archive_" + std::to_string(into.size()) + ".zip";
         f.type = "zip";
         for (const auto& e : entries) f.fullSize += static_cast<int64_t>(e.second.size());
         if (!makeArchive(entries, f.bytes, error)) return false;
         f.checksum = sha256Hex(f.bytes);
-        m_files.push_back(std::move(f));
+        into.push_back(std::move(f));
         return true;
     };
-    if (settings.mode == Mode::EvilEntry) base.emplace_back(settings.entryName, "x");
-    if (!base.empty() && !addArchive(base)) return false;
-    if (!common.empty() && !addArchive(common)) return false;
-
-    auto addManifest = [&](const std::string& name, const std::vector<std::string>& add,
-                           const std::vector<std::string>& remove, bool withVersion) {
+    auto addManifest = [&](std::vector<File>& into, const std::string& name, const std::vector<std::string>& add,
+                           const std::vector<std::string>& remove, const std::string& newVersion) {
         JObject m;
         m["addfiles"] = textArray(add);
         m["removefiles"] = textArray(remove);
-        if (withVersion) m["new_version"] = Json(settings.version);
+        if (!newVersion.empty()) m["new_version"] = Json(newVersion);
         File f;
         f.name = name;
         f.type = "json";
         f.bytes = Json(m).serialize();
         f.checksum = sha256Hex(f.bytes);
-        m_files.push_back(std::move(f));
+        into.push_back(std::move(f));
     };
+
+    // The tutorial version and the step from it to the full one.
+    if (!settings.tutorialVersion.empty() && settings.tutorialVersion != settings.version) {
+        auto inTutorial = [&](const std::string& rel) {
+            for (const auto& p : settings.tutorialPrefixes)
+                if (rel.rfind(p, 0) == 0) return true;
+            return false;
+        };
+        std::vector<std::pair<std::string, std::string>> tBase, tCommon, dBase, dCommon;
+        std::vector<std::string> tBaseNames, tCommonNames;
+        for (const auto& e : base) {
+            if (inTutorial(e.first)) {
+                tBase.push_back(e);
+                tBaseNames.push_back(e.first);
+            } else {
+                dBase.push_back(e);
+            }
+        }
+        for (const auto& e : common) {
+            if (inTutorial(e.first)) {
+                tCommon.push_back(e);
+                tCommonNames.push_back(e.first);
+            } else {
+                dCommon.push_back(e);
+            }
+        }
+        if (!tBase.empty() && !addArchive(m_tutorialFiles, "", tBase)) return false;
+        if (!tCommon.empty() && !addArchive(m_tutorialFiles, "", tCommon)) return false;
+        addManifest(m_tutorialFiles, "base_assets.json", tBaseNames, {}, settings.tutorialVersion);
+        addManifest(m_tutorialFiles, "common_assets.json", tCommonNames, {}, "");
+        const std::string from = "from_" + settings.tutorialVersion + "_";
+        if (!dBase.empty() && !addArchive(m_deltaFiles, from, dBase)) return false;
+        if (!dCommon.empty() && !addArchive(m_deltaFiles, from, dCommon)) return false;
+        addManifest(m_deltaFiles, from + "base_assets.json", baseNames, settings.removeBase, settings.version);
+        addManifest(m_deltaFiles, from + "common_assets.json", commonNames, settings.removeCommon, "");
+    }
+
+    if (settings.mode == Mode::EvilEntry) base.emplace_back(settings.entryName, "x");
+    if (!base.empty() && !addArchive(m_files, "", base)) return false;
+    if (!common.empty() && !addArchive(m_files, "", common)) return false;
+
     std::vector<std::string> baseAdd = baseNames, baseRemove = settings.removeBase;
     if (settings.mode == Mode::EvilManifest) {
         baseAdd.push_back(settings.entryName);
         baseRemove.push_back(settings.entryName);
     }
-    addManifest("base_assets.json", baseAdd, baseRemove, true);
-    addManifest("common_assets.json", commonNames, settings.removeCommon, false);
+    addManifest(m_files, "base_assets.json", baseAdd, baseRemove, settings.version);
+    addManifest(m_files, "common_assets.json", commonNames, settings.removeCommon, "");
 
     if (!settings.masterPath.empty()) {
         if (!readFile(settings.masterPath, m_master.bytes)) {
@@ -219,11 +259,17 @@ Json Content::versionDocument(const std::string& clientVersion, const std::strin
 
     JObject dlc;
     if (clientVersion != m_settings.version) {
-        dlc["version"] = Json(m_settings.version);
+        // A first install gets the tutorial version; a client at the tutorial
+        // version gets what is new since; anyone else the whole version.
+        const bool tutorial = !m_tutorialFiles.empty() && clientVersion == "v0.0.1";
+        const bool step = !m_deltaFiles.empty() && clientVersion == m_settings.tutorialVersion;
+        const std::string& offered = tutorial ? m_settings.tutorialVersion : m_settings.version;
+        const std::vector<File>& files = tutorial ? m_tutorialFiles : step ? m_deltaFiles : m_files;
+        dlc["version"] = Json(offered);
         JArray list;
-        for (const auto& f : m_files) {
+        for (const auto& f : files) {
             JObject e;
-            e["filename"] = Json(baseUrl + "/content/" + m_settings.version + "/" + f.name);
+            e["filename"] = Json(baseUrl + "/content/" + offered + "/" + f.name);
             e["checksum"] = Json(f.checksum);
             e["filesize"] = num(static_cast<int64_t>(f.bytes.size()));
             e["full_filesize"] = num(f.fullSize);
@@ -243,11 +289,22 @@ Json Content::versionDocument(const std::string& clientVersion, const std::strin
     return Json(doc);
 }
 
+const std::vector<Content::File>* Content::filesFor(const std::string& version) const {
+    if (version == m_settings.version) return &m_files;
+    if (!m_tutorialFiles.empty() && version == m_settings.tutorialVersion) return &m_tutorialFiles;
+    return nullptr;
+}
+
 const Content::File* Content::find(const std::string& version, const std::string& name) const {
-    if (version != m_settings.version) return nullptr;
-    for (const auto& f : m_files)
+    const std::vector<File>* files = filesFor(version);
+    if (!files) return nullptr;
+    for (const auto& f : *files)
         if (f.name == name) return &f;
-    if (m_hasMaster && name == m_master.name) return &m_master;
+    if (version == m_settings.version) {
+        for (const auto& f : m_deltaFiles)
+            if (f.name == name) return &f;
+        if (m_hasMaster && name == m_master.name) return &m_master;
+    }
     return nullptr;
 }
 

@@ -34,6 +34,16 @@ public:
         Mode mode = Mode::Normal;
         std::string target = "archive";  // "archive", an archive file name, a manifest name or "gamedata.db"
         std::string entryName = "../x";
+        // When set, a first install (content "v0.0.1") is offered this version
+        // first: the files under tutorialPrefixes. A client at that version is
+        // then offered `version` with only the files it does not have yet;
+        // any other client gets every file of `version`.
+        std::string tutorialVersion;
+        std::vector<std::string> tutorialPrefixes = {
+            "common/bic/",        "common/fonts/",        "common/dlc/se/",     "common/dlc/bgm/",
+            "common/dlc/battle/", "common/dlc/ss/",       "common/dlc/ssba/",   "common/dlc/named_ssba/",
+            "common/dlc/chara/",  "common/dlc/tutorial/", "common/dlc/story/",  "common/dlc/header_footer/",
+            "common/dlc/loading/", "common/dlc/mypage/",  "common/dlc/thumbnail/"};
     };
 
     struct File {
@@ -60,8 +70,12 @@ public:
                          std::string& error);
 
 private:
+    const std::vector<File>* filesFor(const std::string& version) const;
+
     Settings m_settings;
     std::vector<File> m_files;  // archives, then the manifests
+    std::vector<File> m_tutorialFiles;  // the tutorial version
+    std::vector<File> m_deltaFiles;     // from the tutorial version to the full one
     File m_master;
     bool m_hasMaster = false;
 };

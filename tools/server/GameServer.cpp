@@ -510,6 +510,7 @@ bool GameServer::start(std::string& error) {
     cs.contentDir = s.opt.contentDir;
     cs.masterPath = s.opt.masterPath;
     cs.version = s.opt.contentVersion;
+    cs.tutorialVersion = s.opt.tutorialContentVersion;
     cs.removeBase = s.opt.removeBase;
     cs.removeCommon = s.opt.removeCommon;
     if (!s.content.build(cs, error)) return false;

@@ -16,6 +16,7 @@ struct ServerOptions {
     std::string contentDir;      // content folder to serve (may be empty)
     std::string masterPath;      // master database to serve (may be empty)
     std::string contentVersion = "v0.0.7";
+    std::string tutorialContentVersion;     // offered to first installs first ("" for none)
     std::vector<std::string> removeBase;    // "removefiles" of the base manifest
     std::vector<std::string> removeCommon;  // "removefiles" of the common manifest
     uint64_t seed = 0;

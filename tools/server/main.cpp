@@ -19,7 +19,7 @@ void usage() {
     fprintf(stderr,
             "usage: robolane-server --db FILE [--port N] [--port-file FILE] [--content DIR] [--master DB]\n"
             "                       [--content-version V] [--remove-list FILE] [--seed N] [--log]\n"
-            "                       [--tutorial-done]\n"
+            "                       [--tutorial-done] [--tutorial-content V]\n"
             "  binds 127.0.0.1 only; --port 0 (the default) picks a free port\n");
 }
 
@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--log") opt.logRequests = true;
         else if (a == "--tutorial-done") opt.tutorialDone = true;
+        else if (a == "--tutorial-content" && value(v)) opt.tutorialContentVersion = v;
         else {
             usage();
             return 2;
