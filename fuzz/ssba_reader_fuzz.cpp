@@ -17,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned sum = 0;
     for (int f = 0; f < animation->frameCount(); ++f) {
         animation->readFrame(f, records);
+        // The copy and the decoded run the player reads are the same records.
+        ssba::FrameRecords decoded = animation->frameRecords(f);
+        if (decoded.size() != records.size()) __builtin_trap();
+        if (!records.empty() && decoded[records.size() - 1].flags != records.back().flags) __builtin_trap();
         for (const ssba::PartRecord& r : records) {
             sum += static_cast<unsigned>(r.partIndex) + r.cornerColors[0];
             const ssba::PartInfo& part = animation->parts()[static_cast<std::size_t>(r.partIndex)];

@@ -135,6 +135,7 @@ void SSPlayer::clearAnimation() {
 
 void SSPlayer::allocParts(int count, bool /*useShader*/) {
     // Every child goes: batch nodes and sprites are laid out again.
+    forgetPartSprites();
     removeAllChildrenWithCleanup(true);
     m_batchNodes.clear();
     if (count >= 0 && static_cast<std::size_t>(count) == m_partStates.size()) {
@@ -367,11 +368,18 @@ SSSprite* SSPlayer::makePartSprite(Texture2D* texture, bool useShader, bool keep
     return sprite;
 }
 
+void SSPlayer::forgetPartSprites() {
+    for (SSPartState* state : m_partStates) state->sprite = nullptr;
+}
+
 void SSPlayer::layoutFrame(int frame) {
     hideAllChildren();
+    // A part without a record in this frame has no sprite in it: the sprite
+    // it had may now show another part (or be gone).
+    forgetPartSprites();
     if (!m_animation) return;
     const ssba::Animation& animation = *m_animation;
-    if (!animation.readFrame(frame, m_records)) return;
+    const ssba::FrameRecords records = animation.frameRecords(frame);
     const bool useShader = animation.usesColorBlendShader();
     const std::vector<ssba::PartInfo>& parts = animation.parts();
 
@@ -385,11 +393,10 @@ void SSPlayer::layoutFrame(int frame) {
     std::size_t usedInNode = 0;
     bool haveNode = false;
 
-    for (std::size_t r = 0; r < m_records.size(); ++r) {
-        const ssba::PartRecord& record = m_records[r];
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const ssba::PartRecord& record = records[r];
         const ssba::PartInfo& part = parts[static_cast<std::size_t>(record.partIndex)];
         SSPartState* state = m_partStates[static_cast<std::size_t>(record.partIndex)];
-        state->sprite = nullptr;
         Texture2D* texture = m_imageList ? m_imageList->getTexture(part.imageIndex) : nullptr;
         if (!texture) continue;
 
@@ -552,6 +559,7 @@ void SSPlayer::applyParentTransforms() {
 void SSPlayer::setBatch(SSPlayerBatch* batch) {
     if (batch == m_batch) return;
     // The part sprites change hands: everything is laid out afresh.
+    forgetPartSprites();
     for (SSSprite* sprite : m_partSprites) detach(sprite);
     for (Sprite* holder : m_holderSprites) detach(holder);
     removeAllChildrenWithCleanup(true);

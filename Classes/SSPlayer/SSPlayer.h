@@ -152,6 +152,7 @@ private:
     void applyParentTransforms();
     void deliverUserData(int frame);
     void hideAllChildren();
+    void forgetPartSprites();  // clears every part state's sprite
     SSSprite* makePartSprite(engine::Texture2D* texture, bool useShader, bool keep);
     void applyRecord(engine::Sprite* sprite, const ssba::PartRecord& record, const ssba::PartInfo& part,
                      bool setBlend);
@@ -180,7 +181,6 @@ private:
     engine::SEL_CallFunc m_stopSelector = nullptr;
 
     // Scratch storage reused from frame to frame.
-    std::vector<ssba::PartRecord> m_records;
     std::vector<ssba::UserDataRecord> m_userRecords;
 };
 

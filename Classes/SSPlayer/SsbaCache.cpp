@@ -54,23 +54,39 @@ std::shared_ptr<ssba::MotionSet> SsbaCache::loadSsDataSet(int tag, const std::st
     return set;
 }
 
-const SsbaCache::Entry& SsbaCache::get(int tag, const std::string& stem, const std::string& folder,
-                                       bool extraMotions) {
+SsbaCache::Entry::Entry(std::shared_ptr<ssba::MotionSet> set, SSImageList* list)
+    : motions(std::move(set)), imageList(list) {
+    if (imageList) imageList->retain();
+}
+
+SsbaCache::Entry::Entry(const Entry& other) : motions(other.motions), imageList(other.imageList) {
+    if (imageList) imageList->retain();
+}
+
+SsbaCache::Entry& SsbaCache::Entry::operator=(const Entry& other) {
+    if (other.imageList) other.imageList->retain();
+    if (imageList) imageList->release();
+    imageList = other.imageList;
+    motions = other.motions;
+    return *this;
+}
+
+SsbaCache::Entry::~Entry() {
+    if (imageList) imageList->release();
+}
+
+SsbaCache::Entry SsbaCache::get(int tag, const std::string& stem, const std::string& folder, bool extraMotions) {
     std::string key = keyFor(tag, stem, folder, extraMotions);
     auto found = m_entries.find(key);
     if (found != m_entries.end()) return found->second;
-    Entry entry;
-    entry.motions = loadSsDataSet(tag, stem, folder, extraMotions);
-    const ssba::Animation* first = entry.motions->empty() ? nullptr : (*entry.motions)[0].get();
-    entry.imageList = SSImageList::create(first, folder);
-    entry.imageList->retain();
+    std::shared_ptr<ssba::MotionSet> motions = loadSsDataSet(tag, stem, folder, extraMotions);
+    const ssba::Animation* first = motions->empty() ? nullptr : (*motions)[0].get();
+    Entry entry(std::move(motions), SSImageList::create(first, folder));
     return m_entries.emplace(key, entry).first->second;
 }
 
 void SsbaCache::clearCache() {
+    // Entries release their image lists as the old map goes.
     std::map<std::string, Entry> old;
     old.swap(m_entries);
-    for (auto& item : old) {
-        if (item.second.imageList) item.second.imageList->release();
-    }
 }

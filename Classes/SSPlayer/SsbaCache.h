@@ -45,15 +45,23 @@ public:
     static std::shared_ptr<ssba::MotionSet> loadSsDataSet(int tag, const std::string& stem,
                                                           const std::string& folder, bool extraMotions);
 
+    // A (motion set, image list) pair. Each copy keeps its image list
+    // retained, so a pair handed out stays usable after clearCache.
     struct Entry {
         std::shared_ptr<ssba::MotionSet> motions;
-        SSImageList* imageList = nullptr;  // retained by the cache
+        SSImageList* imageList = nullptr;  // retained by this entry
+
+        Entry() = default;
+        Entry(std::shared_ptr<ssba::MotionSet> set, SSImageList* list);
+        Entry(const Entry& other);
+        Entry& operator=(const Entry& other);
+        ~Entry();
     };
-    // The entry under the key; loaded (set, and the image list of its first
-    // file) on the first request for the key.
-    const Entry& get(int tag, const std::string& stem, const std::string& folder, bool extraMotions);
+    // The entry under the key, as a copy of the cache's own; loaded (set, and
+    // the image list of its first file) on the first request for the key.
+    Entry get(int tag, const std::string& stem, const std::string& folder, bool extraMotions);
     // Drops every entry (players made from the sets keep their data: the
-    // blocks are shared).
+    // blocks are shared; entries handed out keep theirs).
     void clearCache();
     std::size_t size() const { return m_entries.size(); }
 

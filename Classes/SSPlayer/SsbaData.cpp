@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ssba {
 
@@ -63,16 +65,43 @@ bool readAt(const std::vector<uint8_t>& bytes, std::size_t offset, T& out) {
     return true;
 }
 
-// Reads the zero-terminated text at `offset`; false when the offset lies
-// outside the data or no terminator follows before the end.
-bool readText(const std::vector<uint8_t>& bytes, uint32_t offset, std::string& out) {
-    if (offset >= bytes.size()) return false;
+// What one file may still make the reader allocate. Every allocation that a
+// file's contents decide is charged here first.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::size_t fileSize)
+        : m_left(fileSize * kMemoryPerFileByte + kMemoryAllowance) {}
+    bool take(std::size_t bytes) {
+        if (bytes > m_left) return false;
+        m_left -= bytes;
+        return true;
+    }
+    bool take(std::size_t count, std::size_t each) {
+        if (each != 0 && count > m_left / each) return false;
+        return take(count * each);
+    }
+
+private:
+    std::size_t m_left;
+};
+
+enum class TextResult { kOk, kOutside, kOverBudget };
+
+// Reads the zero-terminated text at `offset` into `out`, charging its copy to
+// the budget. Outside when the offset lies outside the data or no terminator
+// follows before the end.
+TextResult readText(const std::vector<uint8_t>& bytes, uint32_t offset, std::string& out, MemoryBudget& budget) {
+    if (offset >= bytes.size()) return TextResult::kOutside;
     const void* end = std::memchr(bytes.data() + offset, 0, bytes.size() - offset);
-    if (!end) return false;
+    if (!end) return TextResult::kOutside;
     const auto* begin = reinterpret_cast<const char*>(bytes.data() + offset);
-    out.assign(begin, static_cast<const char*>(end));
-    return true;
+    const auto length = static_cast<std::size_t>(static_cast<const char*>(end) - begin);
+    if (!budget.take(length + 1)) return TextResult::kOverBudget;
+    out.assign(begin, length);
+    return TextResult::kOk;
 }
+
+constexpr const char* kOverBudgetReason = "the file would need more memory than its size allows";
 
 std::string describe(const char* what, long long value) {
     return std::string(what) + " (" + std::to_string(value) + ")";
@@ -230,13 +259,20 @@ bool Animation::load(std::string* reason) {
     if (fps <= 0) return fail(describe("frames per second must be positive", fps));
     m_fps = fps;
 
+    MemoryBudget budget(b.size());
+
     // Image-name list: offsets of names, ended by a 0 entry.
     for (std::size_t at = imageList;; at += 4) {
         uint32_t nameOffset = 0;
         if (!readAt(b, at, nameOffset)) return fail("image-name list runs past the end of the file");
         if (nameOffset == 0) break;
+        if (!budget.take(sizeof(std::string))) return fail(kOverBudgetReason);
         std::string name;
-        if (!readText(b, nameOffset, name)) return fail(describe("image name outside the file", nameOffset));
+        switch (readText(b, nameOffset, name, budget)) {
+            case TextResult::kOk: break;
+            case TextResult::kOutside: return fail(describe("image name outside the file", nameOffset));
+            case TextResult::kOverBudget: return fail(kOverBudgetReason);
+        }
         if (!isSafeImageName(name)) return fail("image name leaves the content folder: " + name);
         m_imageNames.push_back(std::move(name));
     }
@@ -246,6 +282,7 @@ bool Animation::load(std::string* reason) {
         (b.size() - partTable) / kPartEntrySize < static_cast<std::size_t>(partCount)) {
         return fail("part table runs past the end of the file");
     }
+    if (!budget.take(static_cast<std::size_t>(partCount), sizeof(PartInfo))) return fail(kOverBudgetReason);
     m_parts.resize(static_cast<std::size_t>(partCount));
     for (int i = 0; i < partCount; ++i) {
         std::size_t entry = partTable + static_cast<std::size_t>(i) * kPartEntrySize;
@@ -258,7 +295,11 @@ bool Animation::load(std::string* reason) {
         readAt(b, entry + 10, hidden);
         readAt(b, entry + 12, blendType);
         PartInfo& part = m_parts[static_cast<std::size_t>(i)];
-        if (!readText(b, nameOffset, part.name)) return fail(describe("part name outside the file", i));
+        switch (readText(b, nameOffset, part.name, budget)) {
+            case TextResult::kOk: break;
+            case TextResult::kOutside: return fail(describe("part name outside the file", i));
+            case TextResult::kOverBudget: return fail(kOverBudgetReason);
+        }
         if (i > 0) {
             // A parent must come before its child (transforms accumulate in index order).
             if (parent < 0 || parent >= i) return fail(describe("part has an invalid parent index", i));
@@ -269,24 +310,14 @@ bool Animation::load(std::string* reason) {
         part.blendType = blendType;
     }
 
-    // Frame table and every frame's records.
+    // Frame table.
     if (frameTable > b.size() ||
         (b.size() - frameTable) / kFrameEntrySize < static_cast<std::size_t>(frameCount)) {
         return fail("frame table runs past the end of the file");
     }
+    if (!budget.take(static_cast<std::size_t>(frameCount), sizeof(FrameEntry))) return fail(kOverBudgetReason);
     m_frames.resize(static_cast<std::size_t>(frameCount));
     std::size_t total = 0;
-    for (int f = 0; f < frameCount; ++f) {
-        std::size_t entry = frameTable + static_cast<std::size_t>(f) * kFrameEntrySize;
-        int16_t records = 0, users = 0;
-        readAt(b, entry + 8, records);
-        readAt(b, entry + 10, users);
-        if (records < 0 || users < 0) return fail(describe("frame has a negative record count", f));
-        total += static_cast<std::size_t>(records) + static_cast<std::size_t>(users);
-    }
-    if (total > kMaxTotalRecords) return fail(describe("the frames hold too many records", static_cast<long long>(total)));
-    PartRecord record;
-    UserDataRecord userData;
     for (int f = 0; f < frameCount; ++f) {
         std::size_t entry = frameTable + static_cast<std::size_t>(f) * kFrameEntrySize;
         FrameEntry& frame = m_frames[static_cast<std::size_t>(f)];
@@ -295,19 +326,55 @@ bool Animation::load(std::string* reason) {
         readAt(b, entry + 4, frame.userDataOffset);
         readAt(b, entry + 8, records);
         readAt(b, entry + 10, users);
+        if (records < 0 || users < 0) return fail(describe("frame has a negative record count", f));
         frame.recordCount = records;
         frame.userDataCount = users;
+        total += static_cast<std::size_t>(records) + static_cast<std::size_t>(users);
+    }
+    if (total > kMaxTotalRecords) return fail(describe("the frames hold too many records", static_cast<long long>(total)));
 
+    // Frames whose record run starts at the same offset with the same count
+    // share one decoded run (and one check). The runs to decode are counted
+    // and charged before anything is decoded.
+    auto runKey = [](uint32_t offset, int count) {
+        return (static_cast<uint64_t>(offset) << 16) | static_cast<uint64_t>(static_cast<uint16_t>(count));
+    };
+    constexpr std::size_t kSetEntryCost = 4 * sizeof(void*) + sizeof(uint64_t);
+    if (!budget.take(static_cast<std::size_t>(frameCount) * 2, kSetEntryCost)) return fail(kOverBudgetReason);
+    std::unordered_map<uint64_t, std::size_t> runs;  // run key to index of its first decoded record
+    runs.reserve(static_cast<std::size_t>(frameCount));
+    std::size_t decoded = 0;
+    for (const FrameEntry& frame : m_frames) {
+        if (frame.recordCount == 0) continue;
+        if (runs.emplace(runKey(frame.recordOffset, frame.recordCount), decoded).second) {
+            decoded += static_cast<std::size_t>(frame.recordCount);
+        }
+    }
+    if (!budget.take(decoded, sizeof(PartRecord))) return fail(kOverBudgetReason);
+    m_records.resize(decoded);
+
+    std::unordered_set<uint64_t> checkedUserData;
+    checkedUserData.reserve(static_cast<std::size_t>(frameCount));
+    std::vector<bool> decodedRuns(m_records.empty() ? 0 : m_records.size(), false);
+    UserDataRecord userData;
+    for (int f = 0; f < frameCount; ++f) {
+        FrameEntry& frame = m_frames[static_cast<std::size_t>(f)];
         std::string why;
-        if (records > 0) {
-            Cursor c(b, frame.recordOffset);
-            for (int r = 0; r < records; ++r) {
-                if (!readPartRecord(c, partCount, record, &why)) return fail(why + describe(" in frame", f));
+        if (frame.recordCount > 0) {
+            frame.firstRecord = runs[runKey(frame.recordOffset, frame.recordCount)];
+            if (!decodedRuns[frame.firstRecord]) {
+                decodedRuns[frame.firstRecord] = true;
+                Cursor c(b, frame.recordOffset);
+                for (int r = 0; r < frame.recordCount; ++r) {
+                    PartRecord& record = m_records[frame.firstRecord + static_cast<std::size_t>(r)];
+                    if (!readPartRecord(c, partCount, record, &why)) return fail(why + describe(" in frame", f));
+                }
             }
         }
-        if (users > 0) {
+        if (frame.userDataCount > 0 &&
+            checkedUserData.insert(runKey(frame.userDataOffset, frame.userDataCount)).second) {
             Cursor c(b, frame.userDataOffset);
-            for (int u = 0; u < users; ++u) {
+            for (int u = 0; u < frame.userDataCount; ++u) {
                 if (!readUserDataRecord(c, partCount, userData, &why)) {
                     return fail(why + describe(" in frame", f));
                 }
@@ -317,20 +384,21 @@ bool Animation::load(std::string* reason) {
     return true;
 }
 
+FrameRecords Animation::frameRecords(int frame) const {
+    FrameRecords out;
+    if (frame < 0 || frame >= frameCount()) return out;
+    const FrameEntry& entry = m_frames[static_cast<std::size_t>(frame)];
+    if (entry.recordCount <= 0) return out;
+    out.data = m_records.data() + entry.firstRecord;
+    out.count = static_cast<std::size_t>(entry.recordCount);
+    return out;
+}
+
 bool Animation::readFrame(int frame, std::vector<PartRecord>& out) const {
     out.clear();
     if (frame < 0 || frame >= frameCount()) return false;
-    const FrameEntry& entry = m_frames[static_cast<std::size_t>(frame)];
-    out.resize(static_cast<std::size_t>(entry.recordCount));
-    Cursor c(m_bytes, entry.recordOffset);
-    for (int r = 0; r < entry.recordCount; ++r) {
-        // Checked when parsed, so this cannot fail; a short result is still
-        // safer than trusting that.
-        if (!readPartRecord(c, partCount(), out[static_cast<std::size_t>(r)], nullptr)) {
-            out.resize(static_cast<std::size_t>(r));
-            break;
-        }
-    }
+    FrameRecords records = frameRecords(frame);
+    out.assign(records.begin(), records.end());
     return true;
 }
 

@@ -3,9 +3,15 @@
 // The files come with downloaded content, so nothing in them is trusted: the
 // whole file is checked once when it is parsed (header, image-name list, part
 // table, and every part record and user-data record of every frame) and a file
-// that fails any check is refused with a reason. Frames are decoded again on
-// demand through the same bounds-checked cursor, so a parsed animation keeps
-// only the file bytes and a few tables.
+// that fails any check is refused with a reason. The part records of every
+// frame are decoded once, while checking, into the form the player's frame
+// step reads, so stepping a frame neither decodes nor allocates. User data is
+// decoded on demand through the same bounds-checked cursor.
+//
+// What a file can make the reader allocate is bounded by the file's own size
+// (names copied, tables and decoded records together), so a small file whose
+// entries all point at one long name or one long run is refused instead of
+// growing without bound.
 //
 // This reader depends on the standard library only (it is also built into the
 // fuzz target on its own).
@@ -68,6 +74,12 @@ constexpr std::size_t kFrameEntrySize = 12;
 // check run for minutes. Real animations stay far below it.
 constexpr std::size_t kMaxTotalRecords = 4u * 1024u * 1024u;
 
+// Memory a file may make the reader allocate: this many bytes per byte of the
+// file, plus a fixed allowance. A well-formed file needs well under half of it
+// (a decoded part record takes about six times its smallest form in the file).
+constexpr std::size_t kMemoryPerFileByte = 16;
+constexpr std::size_t kMemoryAllowance = 64u * 1024u;
+
 struct PartInfo {
     std::string name;
     int parentIndex = -1;  // -1 for part 0
@@ -108,6 +120,17 @@ struct UserDataRecord {
 // to: no absolute path, no backslash, no ".." component.
 bool isSafeImageName(const std::string& name);
 
+// The decoded part records of one frame, in record order.
+struct FrameRecords {
+    const PartRecord* data = nullptr;
+    std::size_t count = 0;
+    const PartRecord* begin() const { return data; }
+    const PartRecord* end() const { return data + count; }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const PartRecord& operator[](std::size_t i) const { return data[i]; }
+};
+
 class Animation {
 public:
     // Parses and checks a whole file. Null with a reason when it is refused.
@@ -127,7 +150,10 @@ public:
     bool usesColorBlendShader() const { return (m_headerFlags & kHeaderColorBlendShader) != 0; }
     bool appliesParentTransforms() const { return (m_headerFlags & kHeaderParentTransforms) != 0; }
 
-    // Decodes the part records of a frame into `out` (cleared first; its
+    // The part records of a frame, decoded at load; empty for a frame number
+    // outside the animation. Valid as long as the animation.
+    FrameRecords frameRecords(int frame) const;
+    // Copies the part records of a frame into `out` (cleared first; its
     // storage is reused). False for a frame number outside the animation.
     bool readFrame(int frame, std::vector<PartRecord>& out) const;
     // Decodes the user-data records of a frame. False outside the animation.
@@ -144,6 +170,7 @@ private:
         uint32_t userDataOffset = 0;
         int recordCount = 0;
         int userDataCount = 0;
+        std::size_t firstRecord = 0;  // index of the frame's first record in m_records
     };
 
     Animation() = default;
@@ -155,6 +182,7 @@ private:
     std::vector<PartInfo> m_parts;
     std::vector<std::string> m_imageNames;
     std::vector<FrameEntry> m_frames;
+    std::vector<PartRecord> m_records;  // every frame's part records; frames with the same run share them
 };
 
 using AnimationPtr = std::shared_ptr<const Animation>;

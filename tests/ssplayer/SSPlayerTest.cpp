@@ -8,6 +8,7 @@
 #include "SSPlayer/SSPlayer.h"
 #include "SSPlayer/SSPlayerBatch.h"
 #include "SSPlayer/SSSprite.h"
+#include "SSPlayer/SsbaCache.h"
 #include "TestContent.h"
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/base/Log.h"
@@ -511,6 +512,110 @@ TEST_F(SSPlayerTest, ParentTransformsFollowTheHierarchy) {
     EXPECT_NEAR(p2.y, expected.y, 1e-3);
     ASSERT_TRUE(states[2]->sprite->hasAdditionalTransform());
     EXPECT_FALSE(states[0]->sprite->hasAdditionalTransform());
+}
+
+namespace {
+
+// Parent transforms over a chain root -> arm -> hand. Frame 0 shows the root
+// and the hand, frame 1 the root and the arm (the hand has no record), so the
+// sprite that showed the hand shows the arm in frame 1.
+w::Animation handThenArm() {
+    w::Animation a = simple(3, 2, 30, 0x8);
+    a.parts[2].parent = 1;
+    a.frames[0].records = {rec(0, 100, 0), rec(2, 7, 0)};
+    a.frames[1].records = {rec(0, 100, 0), rec(1, -8, 0)};
+    return a;
+}
+
+std::vector<Vec2> positionsOf(const std::vector<RecordedCommand>& draws) {
+    std::vector<Vec2> out;
+    for (const RecordedCommand& d : draws) out.insert(out.end(), d.positions.begin(), d.positions.end());
+    return out;
+}
+
+void expectSamePositions(const std::vector<Vec2>& got, const std::vector<Vec2>& expected, const char* what) {
+    ASSERT_EQ(got.size(), expected.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].x, expected[i].x, 1e-3) << what << " corner " << i;
+        EXPECT_NEAR(got[i].y, expected[i].y, 1e-3) << what << " corner " << i;
+    }
+}
+
+}  // namespace
+
+TEST_F(SSPlayerTest, APartMissingFromAFrameHasNoSprite) {
+    // What frame 1 looks like when it is the first frame shown.
+    w::Animation fresh = handThenArm();
+    fresh.frames.erase(fresh.frames.begin());
+    SSPlayer* reference = load(fresh, "fresh.ssba");
+    const std::vector<Vec2> expected = positionsOf(draw(reference));
+    ASSERT_EQ(expected.size(), 8u);
+    EXPECT_NEAR(expected[4].x, 100 - 8 - 5, 1e-3);  // the arm, under the root
+
+    // Shown after frame 0, on its own and driven by a batch that takes over
+    // the player after frame 0 was laid out in its own batch nodes.
+    engine::Scene* scene = engine::Scene::create();
+    app.director()->runWithScene(scene);
+    app.stepFrame();
+    SSPlayerBatch* batch = SSPlayerBatch::create();
+    scene->addChild(batch);
+    for (bool batched : {false, true}) {
+        const char* what = batched ? "batch-driven" : "on its own";
+        SSPlayer* player = load(handThenArm(), batched ? "batched.ssba" : "alone.ssba");
+        ASSERT_TRUE(player);
+        const auto& states = player->getPartStates();
+        EXPECT_NE(states[2]->sprite, nullptr) << what;
+        std::vector<Vec2> got;
+        if (batched) {
+            // Frame 0 laid out in the player's own batch nodes, which alone
+            // hold its sprites once a frame has passed.
+            scene->addChild(player);
+            app.stepFrame(1.0f / 60);
+            EXPECT_EQ(player->getFrameNo(), 0);
+            player->retain();
+            player->removeFromParent();
+            player->setFrameNo(1);
+            batch->addChild(player);
+            player->release();
+            app.renderer().clear();
+            app.stepFrame(1.0f / 60);
+            got = positionsOf(app.renderer().drawCommands());
+        } else {
+            player->setFrameNo(1);
+            player->update(0);
+            got = positionsOf(draw(player));
+        }
+        EXPECT_EQ(player->getFrameNo(), 1) << what;
+        EXPECT_EQ(states[2]->sprite, nullptr) << what;  // no record for the hand
+        ASSERT_NE(states[1]->sprite, nullptr) << what;
+        SSPlayer::PartState hand;
+        ASSERT_TRUE(player->getPartState(hand, "p2"));
+        EXPECT_EQ(hand.sprite, nullptr) << what;
+        expectSamePositions(got, expected, what);
+    }
+}
+
+TEST_F(SSPlayerTest, CacheEntriesOutliveClearCache) {
+    // An entry handed out keeps its motion set and image list after the
+    // cache is cleared.
+    content.writeSsba("dlc/ss/00077/00077_0_000.ssba", simple(1, 1, 30, 0, {"a.png"}));
+    content.writePng("dlc/ss/00077/a.png", 8, 8);
+    SsbaCache* cache = SsbaCache::getInstance();
+    cache->clearCache();
+    SsbaCache::Entry entry = cache->get(77, "00077", "dlc/ss/00077/", false);
+    const SsbaCache::Entry& bound = cache->get(77, "00077", "dlc/ss/00077/", false);
+    cache->clearCache();
+    engine::AutoreleasePool::getInstance()->clear();
+    for (const SsbaCache::Entry* e : {static_cast<const SsbaCache::Entry*>(&entry), &bound}) {
+        ASSERT_TRUE(e->motions);
+        EXPECT_EQ(e->motions->size(), 22u);
+        ASSERT_NE(e->imageList, nullptr);
+        EXPECT_EQ(e->imageList->size(), 1u);
+        EXPECT_NE(e->imageList->getTexture(0), nullptr);
+    }
+    SsbaCache::Entry copy;
+    copy = entry;
+    EXPECT_EQ(copy.imageList, entry.imageList);
 }
 
 TEST_F(SSPlayerTest, BatchDriverSharesNodesBetweenPlayers) {

@@ -360,3 +360,111 @@ TEST(SsbaRefusal, RecordBudgetLimitsFramesSharingOneLongRun) {
     EXPECT_FALSE(parse(bytes, &reason));
     EXPECT_NE(reason.find("too many"), std::string::npos) << reason;
 }
+
+namespace {
+
+// A one-part file whose image name and part name are both `name`, with
+// `entries` image-list entries and `entries` part-table entries appended that
+// all point at that one name.
+std::vector<uint8_t> entriesSharingOneName(const std::string& name, int entries, bool imageList, bool partTable) {
+    w::Animation a;
+    a.images = {name};
+    a.parts = {{name, -1, 0, false, 0}};
+    a.frames.push_back(w::Frame());
+    a.frames[0].records.push_back(rec(0));
+    w::Layout layout;
+    std::vector<uint8_t> bytes = w::write(a, &layout);
+    uint32_t nameOffset = 0;
+    std::memcpy(&nameOffset, bytes.data() + layout.imageList, 4);
+    if (imageList) {
+        w::putU32(bytes, 24, static_cast<uint32_t>(bytes.size()));
+        for (int i = 0; i < entries; ++i) {
+            bytes.resize(bytes.size() + 4);
+            w::putU32(bytes, bytes.size() - 4, nameOffset);
+        }
+        bytes.insert(bytes.end(), {0, 0, 0, 0});
+    }
+    if (partTable) {
+        w::putU32(bytes, 16, static_cast<uint32_t>(bytes.size()));
+        w::putU16(bytes, 28, static_cast<uint16_t>(entries));
+        for (int i = 0; i < entries; ++i) {
+            std::size_t entry = bytes.size();
+            bytes.resize(entry + 16, 0);
+            w::putU32(bytes, entry, nameOffset);  // parent 0, image 0
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST(SsbaRefusal, MemoryIsBoundedByTheFileSize) {
+    const std::string longName(20000, 'n');
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool accepted;
+    };
+    // Frames whose runs overlap, each starting one record later: 500 distinct
+    // runs of 500 records over 999 records in the file.
+    w::Animation overlapping;
+    overlapping.images = {"a.png"};
+    overlapping.parts = {{"root", -1, 0, false, 0}};
+    overlapping.frames.resize(500);
+    overlapping.frames[0].records.assign(999, rec(0));
+    w::Layout layout;
+    std::vector<uint8_t> overlappingBytes = w::write(overlapping, &layout);
+    for (unsigned f = 0; f < 500; ++f) {
+        w::putU32(overlappingBytes, layout.frameTable + 12u * f, layout.recordOffsets[0] + 18u * f);
+        w::putU16(overlappingBytes, layout.frameTable + 12u * f + 8, 500);
+    }
+    std::vector<Case> cases = {
+        {"image-list entries at one long name", entriesSharingOneName(longName, 3000, true, false), false},
+        {"part-table entries at one long name", entriesSharingOneName(longName, 3000, false, true), false},
+        {"both at one long name", entriesSharingOneName(longName, 3000, true, true), false},
+        {"runs overlapping record by record", overlappingBytes, false},
+        // Sharing a short name is fine, as is one long name used once.
+        {"part-table entries at one short name", entriesSharingOneName("arm", 3000, true, true), true},
+        {"one long name", entriesSharingOneName(longName, 1, true, true), true},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        ssba::AnimationPtr animation = parse(c.bytes, &reason);
+        EXPECT_EQ(static_cast<bool>(animation), c.accepted) << c.what << ": " << reason;
+        if (!c.accepted) {
+            EXPECT_NE(reason.find("memory"), std::string::npos) << c.what << ": " << reason;
+        }
+    }
+}
+
+TEST(SsbaRefusal, FramesSharingOneRunShareItsRecords) {
+    // 2000 frames pointing at one run of 100 records: decoded once, read by all.
+    w::Animation a;
+    a.images = {"a.png"};
+    a.parts = {{"root", -1, 0, false, 0}, {"arm", 0, 0, false, 0}};
+    a.frames.resize(2000);
+    for (int r = 0; r < 100; ++r) {
+        w::Record record = rec(0x40, r % 2);
+        record.posX = r;
+        record.rotation = static_cast<float>(r);
+        a.frames[0].records.push_back(record);
+    }
+    w::Layout layout;
+    std::vector<uint8_t> bytes = w::write(a, &layout);
+    for (unsigned f = 1; f < 2000; ++f) {
+        w::putU32(bytes, layout.frameTable + 12u * f, layout.recordOffsets[0]);
+        w::putU16(bytes, layout.frameTable + 12u * f + 8, 100);
+    }
+    std::string reason;
+    ssba::AnimationPtr animation = parse(bytes, &reason);
+    ASSERT_TRUE(animation) << reason;
+    ssba::FrameRecords first = animation->frameRecords(0);
+    ssba::FrameRecords last = animation->frameRecords(1999);
+    ASSERT_EQ(last.size(), 100u);
+    EXPECT_EQ(first.begin(), last.begin());
+    EXPECT_EQ(last[99].posX, 99);
+    EXPECT_EQ(last[99].partIndex, 1);
+    EXPECT_FLOAT_EQ(last[99].rotation, 99.0f);
+    EXPECT_TRUE(animation->frameRecords(2000).empty());
+    EXPECT_TRUE(animation->frameRecords(-1).empty());
+}
