@@ -1,0 +1,372 @@
+// The rules of a lane battle as plain state: the quest and its waves, the two
+// bases, the party, the units and enemies on the battlefield, the battle
+// energy, the clocks, the flags that stop or pause the fight, and the
+// timeline that runs from the set-up through the wave intros and clear
+// sequences to victory or defeat.
+//
+// The model knows no node, picture or sound. It advances by step(), one
+// frame of 1/60 s (twice that while the dash doubles the speed), with its own
+// generators: one for the rules, seeded per battle and re-derived at every
+// wave start from the seed and the wave, and one for cosmetic draws. It never
+// reads the wall clock. The battle scene drives it and draws what it holds:
+//
+//   per display frame:  apply the touches of the frame (sortie, level-up,
+//                       swipes, buttons)  ->  step()  ->  takeEvents() and draw
+//
+// Touches are handled BEFORE the frame step of the same frame, as the engine
+// dispatches touches before it runs its scheduler.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Battle/BattleMotion.h"
+#include "Battle/BattleRecords.h"
+#include "Battle/BattleUnit.h"
+#include "engine/base/Clock.h"
+
+namespace battle {
+
+// Screen geometry in the character layer's points: the screen functions of
+// the layout helpers, captured once so the rules do not read global state.
+struct BattleGeometry {
+    float screenWidth = 960.0f;
+    float screenHeight = 640.0f;
+    float displayCenterX = 480.0f;
+    float displayCenterY = 320.0f;
+    float rate = 1.0f;  // screen width / 960
+
+    float wd(float f) const { return (f - 0.5f) * screenWidth + displayCenterX; }
+    float ht(float f) const { return (f - 0.5f) * screenHeight + displayCenterY; }
+    float screenX(float designX) const { return wd(designX / 960.0f); }
+    float screenXIgnoredBorder(float designX) const { return screenX(designX) - screenX(0.0f); }
+    float scaled(float f) const { return f * rate; }
+    // The geometry of the running screen (from the layout helpers).
+    static BattleGeometry fromScreen();
+};
+
+// Where the battle stands on its timeline.
+enum class BattlePhase {
+    Setup,        // built; the first wave starts 5 s later
+    WaveIntro,    // "BATTLE n/m" is shown; the frame step waits for its end
+    Fight,        // the frame step runs
+    WaveClear,    // the wave is won; the clear sequence runs to the next wave
+    Victory,      // the last floor was reached (latched)
+    Defeat,       // the player base fell (latched)
+    Error,        // the battle could not be built; see errorText()
+};
+
+// What the scene must show, in the order it happened within the frame.
+// unitId is a unit's unique id (getEnemyUniqueId); delay is the hit delay
+// after which the effect, number or reaction is shown.
+enum class BattleEventType {
+    WaveStart,         // value wave, value2 waveMax
+    WaveIntroStart,    // "BATTLE" with the wave number; effect pause on
+    WaveIntroEnd,      // effect pause off; the frame step runs from now
+    EnemySpawned,      // unitId; flag set for a boss
+    BossWarningStart,  // unitId of the boss; the fight waits for the warning
+    BossWarningEnd,
+    UnitSortied,       // unitId, value slot
+    UnitLevelUp,       // unitId, value new level
+    UnitTransformed,   // unitId, value new form (0 robot, 1 vehicle)
+    UnitLeftField,     // unitId, value slot (retreat reached the base, rescue left)
+    Swing,             // unitId attacker, flag critical, delay hit delay, value motion
+    UnitHit,           // unitId defender, otherId attacker, value damage, flag critical,
+                       // value2 1 for a big reaction (stagger), 0 small
+    UnitKnockedBack,   // unitId
+    UnitDown,          // unitId: a party or rescue unit's hit points ran out
+    EnemyDied,         // unitId, delay
+    EnemyRemoved,      // unitId
+    BaseHit,           // value damage, value2 0 player base / 1 enemy base, delay, flag critical
+    BerserkOn,         // unitId of the boss
+    Berserk2On,
+    WaveWon,           // the enemy base reached this wave's floor
+    ClearSequence,     // the clear sequence starts (victory plate, dark cover)
+    Victory,           // the battle is won
+    Defeat,            // the battle is lost
+    BattleEnd,         // time to send the items used and hand over (value 1 won, 0 lost)
+    EnergyChanged,     // value energy, value2 delta
+    VqLevelUp,         // value new income level
+    ResumeSaved,       // value wave
+    UnitHealed,        // unitId healed, otherId healer, value amount
+};
+
+struct BattleEvent {
+    BattleEventType type = BattleEventType::WaveStart;
+    int unitId = 0;
+    int otherId = 0;
+    int value = 0;
+    int value2 = 0;
+    bool flag = false;
+    float delay = 0.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+struct BattleConfig {
+    uint64_t seed = 1;          // the rules generator's seed for this battle
+    uint64_t cosmeticSeed = 2;  // quake and hit offsets
+    BattleGeometry geometry;
+    BattleMotionSource* motions = nullptr;  // null: DefaultMotionSource
+    bool tutorial = false;                  // the scripted tutorial runs
+    float unitScale = 0.5f;                 // 1.0 on the large tablet, else 0.5
+};
+
+class BattleModel {
+public:
+    static constexpr float kFrameTime = 1.0f / 60.0f;
+
+    BattleModel();
+    ~BattleModel();
+    BattleModel(const BattleModel&) = delete;
+    BattleModel& operator=(const BattleModel&) = delete;
+
+    // Builds the battle from a loaded stage. False (phase Error, errorText
+    // set) when the stage cannot be fought (no waves, no party unit).
+    bool init(const BattleStage& stage, const BattleConfig& config);
+    // Enters the error state (a missing master row or party unit found by
+    // the loader); the scene shows the error dialog and leads to the title.
+    void setError(const std::string& text);
+
+    // One frame: the clock and timeline (wave start, intro, clear sequence,
+    // delayed rules), the motions, then the frame step while it is scheduled.
+    void step();
+
+    // ---- input (call before step() of the frame) ----
+    // A tap on a party panel: sortie when the unit is off the field, level-up
+    // when it stands on it. True when something happened.
+    bool tapUnitPanel(int slot);
+    bool sorTieChara(BattleUnit* unit);
+    bool levelupChara(BattleUnit* unit);
+    bool transformChara(BattleUnit* unit);
+    // Swipes on a fielded unit's panel: forward (right) or back (left).
+    bool orderForward(int slot);
+    bool orderBack(int slot);
+    bool transformSlot(int slot);
+    // The energy income level-up button.
+    void onClickSpGetUp();
+    // The dash button.
+    void dashTouchDown();
+    void dashTouchUp();
+    // The pause menu (sets / clears m_isStopped).
+    void setPaused(bool paused);
+    void giveUp();
+
+    // ---- reading ----
+    BattlePhase phase() const { return m_phase; }
+    const std::string& errorText() const { return m_errorText; }
+    bool isOver() const { return m_isOver; }
+    // Events since the last call, in order.
+    std::vector<BattleEvent> takeEvents();
+    const std::vector<BattleEvent>& pendingEvents() const { return m_events; }
+    // A hash of the rules state (positions, hit points, modes, timers,
+    // energy, wave, clocks, flags, queue), for replays.
+    uint64_t stateHash() const;
+    // The wave-start state as the resume store keeps it.
+    ResumeState resumeSnapshot() const;
+    // Called at every wave start with the state to store (the battle scene
+    // writes it into the mission-resume store and saves).
+    void setResumeWriter(std::function<void(const ResumeState&)> writer) { m_resumeWriter = std::move(writer); }
+    // Names of the frame step's stages as they run (tests).
+    void setTrace(std::vector<std::string>* trace) { m_trace = trace; }
+    float timeScale() const { return m_isDash ? 2.0f : 1.0f; }
+    const BattleGeometry& geometry() const { return m_geometry; }
+    const BattleStage& stage() const { return m_stage; }
+    int frameCount() const { return m_frame; }
+    // Party unit of a slot 0..4 (never null after init; may have no stats).
+    BattleUnit* deckUnit(int slot) const;
+    BattleUnit* findUnit(int uniqueId) const;
+
+    // Energy.
+    void calcVq(int delta);
+    static int getVqGetUpCost(int level);
+    static float getVqGetUpRateOf(int level);
+    float getVqGetUpRate() const { return getVqGetUpRateOf(m_vqLevel); }
+    bool isVqGetUpEnabled() const;
+
+    // Spawns one enemy (the pop rule calls it; tests and benchmarks too).
+    BattleUnit* createEnemy(int cardId, int enemyId, int element, int weaponType, int protectorType,
+                            int transformType, int level, bool isBoss);
+    float getEnemySize();
+    void removeAllEnemy();
+    // The floor of the enemy base's hit points in the current wave.
+    float enemyBaseFloor() const;
+
+    // ---- state (read by the scene; written only by the model) ----
+    int m_questCategoryId = 1;
+    int m_wave = 1;
+    int m_waveMax = 1;
+    std::deque<EnemyPopInfo> m_enemyPopInfo;
+    float m_popClock = 0.0f;
+    int m_aliveEnemyCount = 0;
+    bool m_popUnbounded = false;  // quest category 7: the schedule never waits
+    int m_lastRow = 0;
+    int m_bossCardId = -1;
+    int m_seSet = 0;
+
+    std::vector<UnitRef> m_deckUnits;   // five, by party slot
+    std::vector<UnitRef> m_fieldUnits;  // the player base first, then sortied units
+    std::vector<UnitRef> m_enemies;     // the enemy base first, then popped enemies
+    UnitRef m_playerBase;
+    UnitRef m_enemyBase;
+    int m_playerBaseHp = 0;
+    int m_playerBaseMaxHp = 0;
+    int m_enemyBaseHp = 0;
+    int m_enemyBaseMaxHp = 0;
+    float m_enemyBaseDistance = 0.9f;
+    float m_cameraX = 0.0f;
+    float m_playerBaseMaxX = 0.0f;
+
+    int m_vq = 0;
+    int m_startVq = 0;
+    int m_vqLevel = 0;
+    float m_vqSkillTimer = 0.0f;
+
+    float m_secondTimer = 0.0f;
+    float m_battleTime = 0.0f;
+    float m_transitTime = 0.0f;  // the time the HUD shows
+    float m_baseInvincibleTime = 0.0f;
+    bool m_isStopped = true;
+    bool m_isEffectPaused = false;
+    bool m_isWaveClear = false;
+    bool m_isVictory = false;
+    bool m_isGiveUp = false;
+    bool m_isBossWarning = false;
+    bool m_isTutorialPaused = false;
+    bool m_isResuming = true;
+    bool m_isDash = false;
+    bool m_dashTapPending = false;
+    bool m_dashLocked = false;
+    int m_dashFrames = 0;
+    int m_continueCount = 0;
+    int m_rescueCount = 0;
+    std::array<int, 4> m_rewards{{0, 0, 0, 0}};
+    bool m_isUpdateScheduled = false;  // the frame step runs this frame
+    bool m_isOver = false;             // victory, defeat or give-up latched
+    bool m_isPaused = false;           // the pause menu holds the whole battle
+
+private:
+    // A delayed step of the timeline, counted down by the frame time like
+    // the engine's actions (so its firing frame does not depend on how long
+    // the battle has run).
+    struct Timer {
+        float remaining = 0.0f;
+        int kind = 0;
+        int unitId = 0;
+        int value = 0;
+        uint64_t order = 0;
+    };
+    enum TimerKind {
+        kTimerNextWave = 1,
+        kTimerShowBattleNumber,
+        kTimerHideBattleNumber,
+        kTimerSetWaveClear,
+        kTimerClearSequenceEnd,
+        kTimerBattleEnd,
+        kTimerBossWarning2,
+        kTimerBossWarningEnd,
+        kTimerBossSwing,
+        kTimerVyDrop,
+    };
+
+    void schedule(float delay, int kind, int unitId = 0, int value = 0);
+    void runTimers();
+    void runTimer(const Timer& timer);
+    void emit(BattleEventType type, const BattleUnit* unit = nullptr, int value = 0, int value2 = 0,
+              bool flag = false, float delay = 0.0f);
+    void trace(const char* stage);
+    long rulesRoll();
+    long cosmeticRoll();
+    void reseedForWave(int wave);
+
+    // timeline
+    void nextWave();
+    void restoreResume();
+    void writeResume();
+    void showBattleNumber();
+    void hideBattleNumber();
+    void setWaveClear();
+    void waveClear();
+    void winBattle();
+    void loseBattle(float hitDelay);
+
+    // frame step
+    void NomalUpdate(float dt);
+    void checkUseSkill();
+    void checkUseItem();
+    void checkPlayer(float dt);
+    void checkEnemy(float dt);
+    void checkSkillCoolDown(float dt);
+    void checkDeathCharacter(float dt);
+    void checkUnitCost();
+    void dashBookkeeping();
+    void setCharacterLayerCamera();
+
+    // modes
+    void modeForward(BattleUnit* unit, float dt);
+    void modeAttack(BattleUnit* unit, float dt);
+    void modeBack(BattleUnit* unit, float dt);
+    void modeRetreat(BattleUnit* unit, float dt);
+    void modeKnockBack(BattleUnit* unit, float dt, float strength, bool fixed);
+    void modeAttackPlayer(BattleUnit* unit, float dt);
+    void modeAttackEnemy(BattleUnit* unit, float dt);
+    void modeAttackBoss(BattleUnit* boss);
+    void beforeBossAttackMotion(BattleUnit* boss, float dt);
+    void hitEnemy(BattleUnit* attacker, BattleUnit* enemy, bool critical);
+    void hitPartyUnit(BattleUnit* attacker, BattleUnit* unit, int attack, bool critical);
+    void useHeal(BattleUnit* healer, const std::vector<UnitRef>& side);
+    void checkBossAnimation(BattleUnit* boss);
+    void setBoss(BattleUnit* boss);
+    void hitEnemyBase(BattleUnit* attacker, bool critical);
+    bool hitPlayerBase(BattleUnit* attacker, int damage, bool critical);
+    void applyStaggerAndKnockBack(BattleUnit* defender, int damage);
+    void setDeathCharacter(BattleUnit* enemy);
+    void leaveField(BattleUnit* unit);
+    void sortieLane(BattleUnit* unit);
+
+    // geometry
+    struct Rect {
+        float x = 0, y = 0, w = 0, h = 0;
+        bool intersects(const Rect& o) const {
+            return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+        }
+    };
+    Rect bodyRect(const BattleUnit* unit) const;
+    Rect attackRect(const BattleUnit* unit) const;
+    Rect baseRect(const BattleUnit* base) const;
+    bool isInsideAttackRange(BattleUnit* unit) const;
+    int retreatMotion(const BattleUnit* unit) const;
+    int knockedBackMotion(const BattleUnit* unit) const;
+    void purgeDeadEnemies();
+    std::vector<BattleUnit*> sortedByDistance(const std::vector<UnitRef>& side, const BattleUnit* from) const;
+
+    int walkMotion(const BattleUnit* unit, bool back) const;
+    int standMotion(const BattleUnit* unit) const;
+    int swingMotion(const BattleUnit* unit, bool critical) const;
+    bool isStandMotion(int motion) const;
+    void removeFrom(std::vector<UnitRef>& side, BattleUnit* unit);
+    bool contains(const std::vector<UnitRef>& side, const BattleUnit* unit) const;
+    const BossRecord* bossOf(const BattleUnit* unit) const;
+    MotionTablePtr motionsFor(int cardId, bool extra);
+
+    BattleStage m_stage;
+    BattleGeometry m_geometry;
+    BattleConfig m_config;
+    DefaultMotionSource m_defaultMotions;
+    engine::Random m_rules;
+    engine::Random m_cosmetic;
+    BattlePhase m_phase = BattlePhase::Setup;
+    std::string m_errorText;
+    std::vector<BattleEvent> m_events;
+    std::vector<Timer> m_timers;
+    uint64_t m_timerOrder = 0;
+    double m_clock = 0.0;  // model seconds since init (scaled by the dash); not used by the rules
+    int m_frame = 0;
+    std::function<void(const ResumeState&)> m_resumeWriter;
+    std::vector<std::string>* m_trace = nullptr;
+};
+
+}  // namespace battle

@@ -1,0 +1,34 @@
+// Gathers what a battle needs from the current quest selection, the master
+// data, the current party and the mission-resume store into a BattleStage,
+// and writes a wave's state back into the resume store.
+//
+// Everything the store and the downloaded master data hold is checked here:
+// a missing quest, wave schedule row, enemy, template, form, rarity or party
+// unit makes load() answer false with a reason (the battle scene then shows
+// the error dialog and leads back to the title); stored resume values outside
+// their ranges are refused and the battle starts from the first wave.
+#pragma once
+
+#include <string>
+
+#include "Battle/BattleRecords.h"
+
+namespace battle {
+
+class BattleStageLoader {
+public:
+    // Fills `stage`; false with `error` set when the battle cannot be built.
+    static bool load(BattleStage& stage, std::string& error);
+    // The template, setting, forms, rarity and command skill of a card;
+    // false when the template, a form or the rarity row is missing.
+    static bool loadCard(int cardId, CardRecord& out);
+    // The enemy row; false when it is missing.
+    static bool loadEnemy(int enemyId, EnemyRecord& out);
+    // The schedule of one wave; every look and enemy row is added to the
+    // stage's tables. False when a row is missing.
+    static bool loadWave(BattleStage& stage, int wave, std::string& error);
+    // Writes a wave-start state into the mission-resume store and saves it.
+    static void writeResume(const ResumeState& state);
+};
+
+}  // namespace battle
