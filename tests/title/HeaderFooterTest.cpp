@@ -8,12 +8,14 @@
 #include "Base/OrbicoreDirector.h"
 #include "Data/CurrencyManager.h"
 #include "Data/Player.h"
+#include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/ZVLabel.h"
 #include "Network/NetworkManager.h"
 #include "TitleTestSupport.h"
 #include "Tutorial/TutorialLayer.h"
+#include "engine/platform/Texture2D.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
 
@@ -188,6 +190,183 @@ TEST_F(HeaderFooterTest, BackKeyFollowsTheButtonKind) {
         env.app->stepFrame();
         EXPECT_EQ(env.runningName(), "MypageScene") << kind;
     }
+}
+
+// A screen that opens something of its own as it opens (after its children,
+// the header among them, have entered).
+class OpeningScreen : public Screen {
+public:
+    enum Opens { kDialog, kBusyOverlay };
+    static engine::Scene* make(Opens opens, kButtonType button, OpeningScreen** out) {
+        engine::Scene* scene = engine::Scene::create();
+        auto* layer = new OpeningScreen();
+        layer->init();
+        layer->m_opens = opens;
+        scene->addChild(layer);
+        layer->release();
+        layer->header = HeaderFooterLayer::create(true, kHeaderTypeTitleOnly, "タイトル", button, kCurrentSceneNone);
+        layer->addChild(layer->header);
+        if (button == kButtonTypeBack) layer->header->setBackButtonCallback(layer, callfunc_selector(&Screen::onBack));
+        *out = layer;
+        return scene;
+    }
+    void onEnter() override {
+        Screen::onEnter();
+        if (m_opens == kDialog)
+            DialogLayer::showDialog("お知らせ", misc::getScreenCenter(), kDialogLayerTypeOk, nullptr, nullptr, nullptr,
+                                    nullptr);
+        else
+            LightLoadingLayer::show(true, this);
+    }
+
+private:
+    Opens m_opens = kDialog;
+};
+
+TEST_F(HeaderFooterTest, WhatAScreenOpensAsItOpensTakesTheBackKeyBeforeTheHeader) {
+    for (OpeningScreen::Opens opens : {OpeningScreen::kDialog, OpeningScreen::kBusyOverlay}) {
+        for (kButtonType kind : {kButtonTypeNone, kButtonTypeBack}) {
+            OpeningScreen* layer = nullptr;
+            engine::Scene* scene = OpeningScreen::make(opens, kind, &layer);
+            engine::RetainScope keep(scene);  // still readable if the key left the screen
+            env.run(scene);
+            env.app->stepFrame();
+            env.app->backKey();
+            env.app->stepFrame();
+            env.app->stepFrame();
+            EXPECT_EQ(env.running(), scene) << opens << "/" << kind;
+            EXPECT_EQ(layer->backs, 0) << opens << "/" << kind;
+            LightLoadingLayer::forceHide();
+        }
+    }
+}
+
+// Every node below `node`, depth first.
+void collect(engine::Node* node, std::vector<engine::Node*>& out) {
+    for (engine::Node* child : node->getChildren()) {
+        out.push_back(child);
+        collect(child, out);
+    }
+}
+std::string pictureOf(engine::Node* node) {
+    auto* sprite = dynamic_cast<engine::Sprite*>(node);
+    if (!sprite || !sprite->getTexture()) return "";
+    std::string key = sprite->getTexture()->getKey();
+    std::size_t at = key.find("dlc/");
+    return at == std::string::npos ? key : key.substr(at);
+}
+engine::Node* findPicture(engine::Node* root, const std::string& picture) {
+    std::vector<engine::Node*> nodes;
+    collect(root, nodes);
+    for (engine::Node* n : nodes)
+        if (pictureOf(n) == picture) return n;
+    return nullptr;
+}
+ZVLabel* findLabel(engine::Node* root, const std::string& text) {
+    std::vector<engine::Node*> nodes;
+    collect(root, nodes);
+    for (engine::Node* n : nodes)
+        if (auto* label = dynamic_cast<ZVLabel*>(n))
+            if (label->getString() == text) return label;
+    return nullptr;
+}
+
+TEST_F(HeaderFooterTest, CurrencyHeadersShowTheirPlateIconsAndCounts) {
+    for (const char* picture : {"dlc/header_footer/stone_and_gold.png", "dlc/header_footer/medal.png",
+                                "dlc/header_footer/icon_coin.png", "dlc/header_footer/icon_gold.png",
+                                "dlc/header_footer/icon_medal.png", "dlc/header_footer/stone_shop.png"})
+        env.addPicture(picture, 40, 40);
+    picojson::value rows;
+    ASSERT_TRUE(picojson::parse(rows, R"([{"id":"c1","currency_id":1,"quantity":12},
+                                          {"id":"c2","currency_id":2,"quantity":3456},
+                                          {"id":"c3","currency_id":3,"quantity":78}])").empty());
+    CurrencyManager::sharedInstance()->initWithJsonValue(rows);
+    struct Label {
+        const char* text;
+        float x, y;
+    };
+    struct Case {
+        kHeaderType kind;
+        kButtonType button;
+        const char* plate;
+        float plateX, plateY;
+        std::vector<std::pair<const char*, engine::Vec2>> icons;
+        std::vector<Label> labels;
+        const char* absent;
+    } cases[] = {
+        {kHeaderTypeCoinGold, kButtonTypeNone, "dlc/header_footer/stone_and_gold.png", 75, 575,
+         {{"dlc/header_footer/icon_coin.png", {50, 18}}, {"dlc/header_footer/icon_gold.png", {190, 18}}},
+         {{"12", 65, 7}, {"3456", 205, 7}, {"5", 140, 25}, {"ゼル", 150, 28}},
+         "dlc/header_footer/icon_medal.png"},
+        {kHeaderTypeMedal, kButtonTypeShop, "dlc/header_footer/medal.png", 10, 570,
+         {{"dlc/header_footer/icon_medal.png", {50, 18}}},
+         {{"78", 65, 7}, {"5", 140, 25}, {"ゼル", 150, 28}},
+         "dlc/header_footer/icon_coin.png"},
+    };
+    for (const Case& c : cases) {
+        Screen* layer = nullptr;
+        env.run(Screen::make(c.kind, c.button, kCurrentSceneNone, true, &layer));
+        engine::Node* header = layer->header->getHeaderLayer();
+        engine::Node* plate = findPicture(header, c.plate);
+        ASSERT_NE(plate, nullptr) << c.plate;
+        EXPECT_EQ(plate->getPosition(), misc::getScreenXY(c.plateX, c.plateY)) << c.plate;
+        EXPECT_EQ(plate->getAnchorPoint(), engine::Vec2(0, 0));
+        for (const auto& icon : c.icons) {
+            engine::Node* found = findPicture(plate, icon.first);
+            ASSERT_NE(found, nullptr) << icon.first;
+            EXPECT_EQ(found->getPosition(), misc::getScreenXyIgnoredBorder(icon.second.x, icon.second.y)) << icon.first;
+        }
+        // The coin and medal icons are scaled to a width of 20; the gold icon is not.
+        if (engine::Node* coin = findPicture(plate, "dlc/header_footer/icon_coin.png"))
+            EXPECT_FLOAT_EQ(coin->getScaleX() * 40, misc::getScreenRate(20));
+        if (engine::Node* gold = findPicture(plate, "dlc/header_footer/icon_gold.png"))
+            EXPECT_FLOAT_EQ(gold->getScaleX(), 1.0f);
+        for (const Label& l : c.labels) {
+            ZVLabel* label = findLabel(plate, l.text);
+            ASSERT_NE(label, nullptr) << l.text << " in " << c.plate;
+            EXPECT_EQ(label->getPosition(), misc::getScreenXyIgnoredBorder(l.x, l.y)) << l.text;
+        }
+        EXPECT_EQ(findPicture(header, c.absent), nullptr) << c.absent;
+        EXPECT_EQ(findPicture(header, "dlc/header_footer/exp_and_ap.png"), nullptr);
+        EXPECT_EQ(layer->header->getActionPointLabel(), nullptr);
+        // The shop kind adds its picture button without a handler.
+        EXPECT_EQ(findPicture(header, "dlc/header_footer/stone_shop.png") != nullptr, c.button == kButtonTypeShop);
+    }
+}
+
+class ReceiveAllScreen : public Screen {
+public:
+    void onReceiveAll() { ++receiveAlls; }
+    int receiveAlls = 0;
+};
+
+TEST_F(HeaderFooterTest, PresentBoxHeaderHasTheReceiveAllButtonAndNoStatus) {
+    env.addPicture("dlc/presentbox/getAll.png", 120, 50);
+    engine::Scene* scene = engine::Scene::create();
+    auto* layer = new ReceiveAllScreen();
+    layer->init();
+    scene->addChild(layer);
+    layer->release();
+    layer->header = HeaderFooterLayer::create(true, kHeaderTypePresentBox, "プレゼント", kButtonTypeBack, kCurrentSceneNone);
+    layer->addChild(layer->header);
+    layer->header->setReceiveAllButtonCallback(layer, callfunc_selector(&ReceiveAllScreen::onReceiveAll));
+    env.run(scene);
+    engine::Node* header = layer->header->getHeaderLayer();
+    std::vector<engine::Node*> nodes;
+    collect(header, nodes);
+    engine::ControlButton* all = nullptr;
+    for (engine::Node* n : nodes)
+        if (auto* b = dynamic_cast<engine::ControlButton*>(n))
+            if (b->getPosition() == misc::getScreenXY(535, 605)) all = b;
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->getParent(), header);
+    for (const char* plate : {"dlc/header_footer/exp_and_ap.png", "dlc/header_footer/stone_and_gold.png",
+                              "dlc/header_footer/medal.png"})
+        EXPECT_EQ(findPicture(header, plate), nullptr) << plate;
+    EXPECT_EQ(findLabel(header, "ゼル"), nullptr);  // no status plate: no name
+    env.app->tap(misc::getScreenXY(535, 605));
+    EXPECT_EQ(layer->receiveAlls, 1);
+    EXPECT_EQ(layer->backs, 0);
 }
 
 TEST_F(HeaderFooterTest, HiddenFooterTakesNoTouches) {

@@ -1,11 +1,13 @@
 // Dialog kinds: pictures, places, priorities, texts, callbacks and exits.
 #include <gtest/gtest.h>
 
+#include "Home/SelectAreaScene.h"
 #include "Misc/BackKeyLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/DialogLayer/EditBoxDialogLayer.h"
 #include "Misc/WebViewLayer.h"
 #include "Misc/ZVLabel.h"
+#include "Tutorial/TutorialLayer.h"
 #include "UiKitTestSupport.h"
 #include "engine/platform/Texture2D.h"
 #include "engine/ui/ControlButton.h"
@@ -123,6 +125,34 @@ TEST_F(DialogTest, KindsLeaveTheScreenThroughTheirHooks) {
 
     show(kDialogLayerTypeReDlcTutorial);
     EXPECT_EQ(tutorialEvents, std::vector<std::string>({"onAgreeButtonClickReDLC"}));
+}
+
+TEST_F(DialogTest, TheProgramsHooksOpenTheAreaMapAndReachTheTutorial) {
+    // The hooks the program runs with (only the exits stay injected).
+    DialogLayer::resetHooks();
+    DialogLayer::hooks().exitProgram = [this] { ++exits; };
+    DialogLayer::hooks().openStorePage = [this](const std::string& url) { storePages.push_back(url); };
+
+    DialogLayer* mission = show(kDialogLayerTypeMission);
+    tapNode(mission->getFirstButton());
+    auto* map = dynamic_cast<SelectAreaScene*>(engine::Director::getInstance()->getNextScene());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getAreaNo(), SelectAreaScene::getPlayerQuestAreaNo());
+    EXPECT_EQ(probe->calls, std::vector<std::string>({"agree"}));
+
+    // The return-to-title dialog of the tutorial tells the running tutorial.
+    bool wasEnabled = TutorialLayer::getIsTutorialEnabled();
+    int scene = TutorialDirector::sharedInstance()->getCurrentScene();
+    int tips = TutorialDirector::sharedInstance()->getTipsMask();
+    TutorialLayer::setIsTutorialEnabled(true);
+    TutorialDirector::sharedInstance()->setProgress(0, 0);
+    TutorialLayer* tutorial = TutorialLayer::show(kPassiveTipsNone);
+    ASSERT_NE(tutorial, nullptr);
+    engine::RetainScope keep(tutorial);
+    show(kDialogLayerTypeReDlcTutorial);
+    EXPECT_EQ(tutorial->getEvents(), std::vector<std::string>({"onAgreeButtonClickReDLC"}));
+    TutorialLayer::setIsTutorialEnabled(wasEnabled);
+    TutorialDirector::sharedInstance()->setProgress(scene, tips);
 }
 
 TEST_F(DialogTest, ExitButtonTappedEndsThroughTheInjectedExitOnly) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Home/SelectAreaScene.h"
 #include "Misc/BackKeyLayer.h"
 #include "Misc/UiKitSupport.h"
 #include "Misc/WebViewLayer.h"
@@ -11,6 +12,7 @@
 #include "Platform/StoreKitForAndroid.h"
 #include "Platform/Utilities.h"
 #include "Title/TitleScene.h"
+#include "Tutorial/TutorialLayer.h"
 #include "engine/base/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
@@ -28,10 +30,9 @@ DialogLayer::Hooks defaultHooks() {
     hooks.openStorePage = [](const std::string& url) { zv::StoreKitForAndroid::openUrl(url); };
     hooks.titleScene = []() -> engine::Scene* { return TitleScene::create(); };
     hooks.missionScene = []() -> engine::Scene* {
-        engine::logTag("DialogLayer", "no mission screen is available");
-        return nullptr;
+        return SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo());
     };
-    hooks.tutorialEvent = [](const std::string&) {};
+    hooks.tutorialEvent = [](const std::string& name) { TutorialLayer::sendEvent(name); };
     return hooks;
 }
 

@@ -100,20 +100,15 @@ bool HeaderFooterLayer::init(bool footerVisible, kHeaderType headerType, const s
     return true;
 }
 
+// The screen's default back-key entry is pushed as the header enters, before
+// the screen's own enter steps: a dialog or busy overlay the screen opens as it
+// opens lies above it and takes the key first.
 void HeaderFooterLayer::onEnter() {
     engine::Layer::onEnter();
-    m_backKeyPushed = false;
-}
-
-// The screen's default back-key entry. It is pushed once the whole scene has
-// entered: a back-key stack made while the scene is still entering would not
-// take the key.
-void HeaderFooterLayer::onEnterTransitionDidFinish() {
-    engine::Layer::onEnterTransitionDidFinish();
-    if (m_backKeyPushed) return;
     BackKeyLayer* stack = BackKeyLayer::instanceFor(this);
-    if (!stack) return;
-    m_backKeyPushed = true;
+    // Once per scene: entering again (moved within the scene) adds nothing.
+    if (!stack || m_backKeyStack.get() == static_cast<engine::Ref*>(stack)) return;
+    m_backKeyStack.reset(stack);
     if (m_buttonType == kButtonTypeBack)
         stack->pushDelegate(this, callfunc_selector(&HeaderFooterLayer::onPushedBack), __FILE__, __LINE__);
     else

@@ -56,7 +56,6 @@ public:
     bool init(bool footerVisible, kHeaderType headerType, const std::string& title, kButtonType buttonType,
               CurrentSceneName currentScene);
     void onEnter() override;
-    void onEnterTransitionDidFinish() override;
 
     // Rebuilds footer and header from the stored values and the player state.
     void refresh();
@@ -127,5 +126,5 @@ private:
     engine::SEL_CallFunc m_receiveAllSelector = nullptr;
     engine::Sprite* m_apBar = nullptr;
     ZVLabel* m_apLabel = nullptr;
-    bool m_backKeyPushed = false;
+    engine::WeakRef<engine::Ref> m_backKeyStack;  // the back-key stack the entry went to
 };
