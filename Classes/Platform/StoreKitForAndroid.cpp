@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Data/Player.h"
 #include "Platform/JniCallbackArg.h"
 #include "engine/base/Log.h"
 #include "engine/base/Values.h"
@@ -25,7 +26,8 @@ std::string currentPlayerId() {
         std::lock_guard<std::mutex> lock(g_providerMutex);
         provider = playerIdProvider();
     }
-    return provider ? provider() : std::string();
+    // Without an installed source: the logged-in player of this device.
+    return provider ? provider() : Player::sharedInstance()->getUserId();
 }
 
 void deliver(const engine::WeakRef<engine::Ref>& target, engine::SEL_CallFuncO selector, JniCallbackArg* arg) {

@@ -34,8 +34,8 @@ public:
     void setProductData(const std::string* productIds, int count);
     void setProductData(const std::vector<std::string>& productIds);
     void setProductData(const std::vector<std::string>& productIds, const std::string& playerId);
-    // Where the logged-in player's user id comes from (installed by the
-    // player state); without one the id is empty text.
+    // Where the logged-in player's user id comes from; without an installed
+    // source (or after installing none) it is the device player's user id.
     static void setPlayerIdProvider(std::function<std::string()> provider);
 
     void purchaseItem(const std::string& productId);

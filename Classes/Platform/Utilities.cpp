@@ -578,7 +578,9 @@ void Utilities::printJson(const picojson::value&) {}
 // ---- video ----
 
 void Utilities::playVideoUrl(const std::string& url) {
-    engine::AudioEngine::getInstance()->stopBackgroundMusic(false);
+    // Paused, not stopped: the end of the video resumes it, and a stopped
+    // track cannot be resumed.
+    engine::AudioEngine::getInstance()->pauseBackgroundMusic();
     Host::current()->playUrl(url, true);
 }
 

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <picojson.h>
+
+#include "Data/Player.h"
 #include "HostTestSupport.h"
 #include "Platform/GameHostEvents.h"
 #include "Platform/JniCallbackArg.h"
@@ -73,6 +76,18 @@ TEST_F(StoreKitTest, ProductDataCarriesIdsInOrderAndThePlayerId) {
     calls = host.callsNamed("setProductData");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].args, (std::vector<std::string>{"user-77"}));
+}
+
+TEST_F(StoreKitTest, ProductDataNamesTheLoggedInPlayerByDefault) {
+    picojson::value login;
+    ASSERT_TRUE(picojson::parse(login, std::string(R"({"player":{"id":"p-321"}})")).empty());
+    Player::sharedInstance()->initWithJson(login);
+    store->setProductData(std::vector<std::string>{"coin_120"});
+    auto calls = host.callsNamed("setProductData");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, (std::vector<std::string>{"coin_120", "p-321"}));
+    ASSERT_TRUE(picojson::parse(login, std::string(R"({"player":{"id":""}})")).empty());
+    Player::sharedInstance()->initWithJson(login);
 }
 
 TEST_F(StoreKitTest, PurchaseItemTraces) {

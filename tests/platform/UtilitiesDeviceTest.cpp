@@ -4,8 +4,11 @@
 #include <string>
 
 #include "Platform/Constants.h"
+#include "Platform/GameHostEvents.h"
 #include "Platform/Utilities.h"
 #include "PlatformTestSupport.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/host/Host.h"
 
@@ -137,6 +140,23 @@ TEST_F(UtilitiesDevice, VideoWithRectPlaysFromTheCommonFolder) {
     calls = host->callsNamed("playUrl");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, (std::vector<std::string>{"https://example.com/op.mp4", "true"}));
+}
+
+TEST_F(UtilitiesDevice, MusicComesBackAfterTheOpeningMovie) {
+    auto* backend = new engine::RecordingAudioBackend();
+    engine::AudioEngine* audio = engine::AudioEngine::getInstance();
+    audio->setBackend(std::unique_ptr<engine::AudioBackend>(backend));
+    audio->playBackgroundMusic("bgm/title.mp3", true);
+    ASSERT_TRUE(audio->isBackgroundMusicPlaying());
+    Utilities::playVideoUrl("https://example.com/op.mp4");
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    // The platform reports the end of the video.
+    GameHostEvents::install()->movieFinished();
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    EXPECT_EQ(backend->callsOf(engine::RecordingAudioBackend::Kind::ResumeMusic).size(), 1u);
+    EXPECT_EQ(backend->callsOf(engine::RecordingAudioBackend::Kind::PlayMusic).size(), 1u);
+    engine::host::Host::setEvents(nullptr);
+    engine::AudioEngine::destroyInstance();
 }
 
 TEST_F(UtilitiesDevice, RecordingWrappers) {
