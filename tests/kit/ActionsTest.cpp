@@ -74,13 +74,25 @@ TEST_F(ActionsTest, SinCurvePutsTheNodeBackAfterItIsStopped) {
 }
 
 TEST_F(ActionsTest, SinCurveOnANodeThatIsRemovedIsSafe) {
-    node->runAction(SinCurveAction::create(2.0f, 1.0f, 15.0f, 15.0f));
+    engine::WeakRef<engine::Ref> wobble(node->runAction(SinCurveAction::create(2.0f, 1.0f, 15.0f, 15.0f)));
+    engine::WeakRef<engine::Ref> removed(node);
     app.runFrames(3);
-    node->removeFromParentAndCleanup(true);
+    ASSERT_NE(node->getPosition(), engine::Vec2(100, 50));
+    {
+        engine::RetainScope watch(node);  // only to look at it after the removal
+        node->removeFromParentAndCleanup(true);
+        // Removal stops the wobble and puts the node back where it started.
+        EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+        EXPECT_EQ(node->getPosition(), engine::Vec2(100, 50));
+        app.runFrames(3);
+        EXPECT_EQ(node->getPosition(), engine::Vec2(100, 50));
+    }
     node = nullptr;
     app.runFrames(3);
     engine::AutoreleasePool::getInstance()->clear();
-    SUCCEED();
+    // Neither the action nor the node it moved outlives the removal.
+    EXPECT_EQ(wobble.get(), nullptr);
+    EXPECT_EQ(removed.get(), nullptr);
 }
 
 TEST_F(ActionsTest, SinCurveCannotBeCopiedOrReversed) {

@@ -221,9 +221,19 @@ TEST_F(DbUtilitiesTest, DefaultsFactoriesProfilesAndTeamSkillLinks) {
     EXPECT_EQ(util()->sumFactoryLevelsExp(5, 4), 0);
     EXPECT_EQ(util()->getSkillserif(1002), "全力でいくぞ！");
     EXPECT_EQ(util()->getSkillserif(5), "");
-    Texts counts = takeColumn(util()->getUniteSkillCastRequirements(), "cardcount");
-    EXPECT_FALSE(counts.empty());
-    for (const auto& c : counts) EXPECT_GE(std::stoi(c), 2);
+}
+
+TEST_F(DbUtilitiesTest, TeamSkillRequirementsAreTheLinksOfAtLeastTwoCards) {
+    useDb(buildDb("team-links", "insert into cards_cardskills (id, card_id, cardskill_id, cardcount) values "
+                                "(1, 1001, 1001, 1), (2, 1011, 1007, 2), (3, 1021, 1007, 2), (4, 1033, 1008, 3),"
+                                " (5, 1041, 1005, 0), (6, 1051, 1033, 2), (7, 1061, 1014, -2);"));
+    // Exactly the rows with a count of 2 or more, in row order, with every column.
+    EXPECT_EQ(takeColumn(util()->getUniteSkillCastRequirements(), "id"), (Texts{"2", "3", "4", "6"}));
+    EXPECT_EQ(takeColumn(util()->getUniteSkillCastRequirements(), "card_id"), (Texts{"1011", "1021", "1033", "1051"}));
+    EXPECT_EQ(takeColumn(util()->getUniteSkillCastRequirements(), "cardskill_id"),
+              (Texts{"1007", "1007", "1008", "1033"}));
+    EXPECT_EQ(takeColumn(util()->getUniteSkillCastRequirements(), "cardcount"), (Texts{"2", "2", "3", "2"}));
+    useFixture();
 }
 
 TEST_F(DbUtilitiesTest, QuestLookups) {

@@ -6,6 +6,7 @@
 #include "Misc/LoadingLayerWithTips.h"
 #include "Misc/LoadingScene.h"
 #include "Misc/ZVLabel.h"
+#include "Title/TitleScene.h"
 #include "TitleTestSupport.h"
 #include "Data/UnitTemplateManager.h"
 
@@ -64,10 +65,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LoadingKindTest,
                                            KindCase{kNextSceneBattleNoPlate, 2, true, "BattleScene"}));
 
 TEST_F(LoadingSceneTest, TitleKindOpensTheTitle) {
-    env.run(LoadingScene::create(kNextSceneTitle));
+    titletest::FakeServer server;  // the title's version check goes nowhere
+    LoadingScene* loading = LoadingScene::create(kNextSceneTitle);
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->getLoadingLayer()->getWaitList()->count(), 2u);
+    env.run(loading);
     env.app->runFrames(4);
-    ASSERT_NE(env.running(), nullptr);
-    EXPECT_NE(env.running()->getChildByTag(100), nullptr);
+    // The loading scene has left; the title screen runs with its layer.
+    auto* title = dynamic_cast<TitleScene*>(env.running());
+    ASSERT_NE(title, nullptr);
+    EXPECT_NE(title->getTitleLayer(), nullptr);
 }
 
 TEST_F(LoadingSceneTest, TouchChangesTheTipAndIsSwallowed) {
