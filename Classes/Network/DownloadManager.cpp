@@ -359,9 +359,12 @@ void DownloadManager::unzipAllFiles() {
     m_unpacking = true;
     if (m_unzipIndex < 0 || m_unzipIndex >= static_cast<int>(m_files.size())) return;
     const DLCFileData& f = m_files[static_cast<std::size_t>(m_unzipIndex)];
+    // What one archive may unpack to: never more than the fixed ceiling, nor
+    // than the version document declares, nor (below) than the free space.
     engine::ZipLimits limits;
     limits.maxEntryBytes = Constants::DLC_MAX_ENTRY_BYTES;
-    limits.maxTotalBytes = f.fullFilesize > 0 ? f.fullFilesize : 0;
+    limits.maxTotalBytes = f.fullFilesize > 0 ? f.fullFilesize : engine::kZipTotalCeilingBytes;
+    int64_t unpacked = 0;
     if (f.isArchive()) {
         engine::ZipCheck check = engine::checkZip(f.localPath, limits);
         if (!check.ok) {
@@ -371,9 +374,14 @@ void DownloadManager::unzipAllFiles() {
             failInstall(check.error);
             return;
         }
+        unpacked = check.totalBytes;
     }
+    // The declared sizes of what is left, or what this archive really holds
+    // when that is more (a document may declare nothing).
     int64_t need = spaceNeeded(m_files, static_cast<std::size_t>(m_unzipIndex), false);
-    if (Utilities::getDeviceFreeDiskSpace() < need) {
+    if (unpacked + 1024 > need) need = unpacked + 1024;
+    int64_t free = Utilities::getDeviceFreeDiskSpace();
+    if (free < need) {
         engine::log("dlc needSpace = %.2f", static_cast<double>(need) / 1048576.0);
         if (titleRunning() && hooks().showMoreSpaceDialog) hooks().showMoreSpaceDialog(megabytes(need));
         m_lastError = "not enough space to unpack";
@@ -391,6 +399,8 @@ void DownloadManager::unzipAllFiles() {
         onUnzipCallback(ok, ok ? std::string() : std::string("cannot install the master database"));
         return;
     }
+    // The worker holds to the same bound: what it may write fits in the free space.
+    if (free - 1024 < limits.maxTotalBytes) limits.maxTotalBytes = free - 1024 > 0 ? free - 1024 : 1;
     std::string root = contentFolder();
     bool started = engine::unzipFileAsync(f.localPath, root, limits, this,
                                           [this](bool ok, const std::string& error) { onUnzipCallback(ok, error); });

@@ -1,11 +1,16 @@
 #include "engine/platform/ZipUtils.h"
 
 #include <minizip/unzip.h>
-#include <sys/stat.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -32,8 +37,15 @@ struct Archive {
     }
 };
 
-// Name and declared size of the current entry.
-bool currentEntry(unzFile file, std::string& name, int64_t& size) {
+struct Entry {
+    std::string name;
+    int64_t size = 0;    // declared unpacked size
+    int64_t packed = 0;  // declared packed size
+    bool folder = false;
+};
+
+// Name and declared sizes of the current entry.
+bool currentEntry(unzFile file, Entry& entry) {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
     std::string buffer(static_cast<std::size_t>(info.size_filename) + 1, '\0');
@@ -41,31 +53,219 @@ bool currentEntry(unzFile file, std::string& name, int64_t& size) {
                                 0) != UNZ_OK)
         return false;
     buffer.resize(static_cast<std::size_t>(info.size_filename));
-    name = buffer;
-    size = static_cast<int64_t>(info.uncompressed_size);
+    entry.name = buffer;
+    entry.folder = !buffer.empty() && buffer.back() == '/';
+    // Sizes beyond the signed range are absurd: they fail the size checks.
+    entry.size = info.uncompressed_size > static_cast<ZPOS64_T>(INT64_MAX) ? INT64_MAX
+                                                                         : static_cast<int64_t>(info.uncompressed_size);
+    entry.packed = info.compressed_size > static_cast<ZPOS64_T>(INT64_MAX) ? INT64_MAX
+                                                                         : static_cast<int64_t>(info.compressed_size);
     return true;
 }
 
-bool isFolderEntry(const std::string& name) { return !name.empty() && name.back() == '/'; }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// No existing symbolic link on the way from `root` to `relative`'s folder.
-bool noLinkOnTheWay(const std::string& root, const std::string& relative) {
-    std::string path = root;
+// True when the first component of the name is the work folder (letter case
+// ignored: the content folder may live on a file system that ignores it).
+bool underWorkFolder(const std::string& name) {
+    std::string first = name.substr(0, name.find('/'));
+    std::string work = kZipWorkFolder;
+    if (first.size() != work.size()) return false;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        if (lower(first[i]) != work[i]) return false;
+    return true;
+}
+
+int64_t totalCap(const ZipLimits& limits) {
+    if (limits.maxTotalBytes > 0 && limits.maxTotalBytes < kZipTotalCeilingBytes) return limits.maxTotalBytes;
+    return kZipTotalCeilingBytes;
+}
+
+bool absurdRatio(int64_t unpacked, int64_t packed, const ZipLimits& limits) {
+    if (unpacked <= limits.ratioFloorBytes) return false;
+    if (packed <= 0) return true;
+    return unpacked / packed >= limits.maxRatio;
+}
+
+int64_t fileBytes(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+// Reads the archive's directory and applies every rule that needs no data.
+// `openEach` also opens every file entry (the data's own header).
+bool scanEntries(unzFile file, int64_t archiveBytes, const ZipLimits& limits, bool openEach,
+                 std::vector<Entry>& entries, std::string& error) {
+    int rc = unzGoToFirstFile(file);
+    if (rc != UNZ_OK) {
+        error = "archive has no entries";
+        return false;
+    }
+    const int64_t cap = totalCap(limits);
+    std::set<std::string> names;
+    int64_t total = 0;
+    while (rc == UNZ_OK) {
+        Entry entry;
+        if (!currentEntry(file, entry)) {
+            error = "cannot read an entry's information";
+            return false;
+        }
+        if (static_cast<int>(entries.size()) >= limits.maxEntries) {
+            error = "archive has too many entries";
+            return false;
+        }
+        if (!isSafeRelativePath(entry.name)) {
+            error = "entry name leaves the content folder: " + entry.name;
+            return false;
+        }
+        if (underWorkFolder(entry.name)) {
+            error = "entry name is reserved: " + entry.name;
+            return false;
+        }
+        if (!entry.folder) {
+            if (!names.insert(entry.name).second) {
+                error = "entry named twice: " + entry.name;
+                return false;
+            }
+            if (entry.size < 0 || entry.size > limits.maxEntryBytes) {
+                error = "entry too large: " + entry.name;
+                return false;
+            }
+            if (absurdRatio(entry.size, entry.packed, limits)) {
+                error = "entry expands beyond reason: " + entry.name;
+                return false;
+            }
+            total += entry.size;  // each term is capped, so no overflow
+            if (total > cap) {
+                error = "archive larger than allowed";
+                return false;
+            }
+            if (openEach) {
+                if (unzOpenCurrentFile(file) != UNZ_OK) {
+                    error = "cannot open entry " + entry.name;
+                    return false;
+                }
+                unzCloseCurrentFile(file);
+            }
+        }
+        entries.push_back(entry);
+        rc = unzGoToNextFile(file);
+    }
+    if (rc != UNZ_END_OF_LIST_OF_FILE) {
+        error = "damaged archive directory";
+        return false;
+    }
+    if (archiveBytes >= 0 && absurdRatio(total, archiveBytes, limits)) {
+        error = "archive expands beyond reason";
+        return false;
+    }
+    return true;
+}
+
+// What a path inside the target folder holds now.
+enum class Slot { Free, File, Blocked };
+
+// A target path is usable when every existing component on the way is a
+// real folder (no symbolic link, no file) and the path itself is absent or
+// a regular file (or, for a folder, absent or a real folder).
+Slot slotOf(const std::string& root, const std::string& relative, bool folder) {
     std::size_t start = 0;
     for (;;) {
         std::size_t slash = relative.find('/', start);
         if (slash == std::string::npos) break;
-        path += relative.substr(start, slash - start);
         struct stat st {};
         // Without the trailing '/', so lstat looks at a link itself.
-        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;
-        path += '/';
+        std::string path = root + relative.substr(0, slash);
+        if (::lstat(path.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return Slot::Blocked;
+        } else if (errno != ENOENT) {
+            return Slot::Blocked;
+        }
         start = slash + 1;
     }
     struct stat st {};
     std::string full = root + relative;
-    if (::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;
+    if (::lstat(full.c_str(), &st) != 0) return errno == ENOENT ? Slot::Free : Slot::Blocked;
+    if (folder) return S_ISDIR(st.st_mode) ? Slot::File : Slot::Blocked;
+    return S_ISREG(st.st_mode) ? Slot::File : Slot::Blocked;
+}
+
+// Creates `root` + each missing component of `relative` (a folder path),
+// owner-only, recording what it made.
+bool makeFolders(const std::string& root, const std::string& relative, std::vector<std::string>* made) {
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t slash = relative.find('/', start);
+        if (slash == std::string::npos) slash = relative.size();
+        if (slash > start) {
+            std::string path = root + relative.substr(0, slash);
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) == 0) {
+                if (!S_ISDIR(st.st_mode)) return false;
+            } else {
+                if (::mkdir(path.c_str(), 0700) != 0) return false;
+                if (made) made->push_back(path);
+            }
+        }
+        start = slash + 1;
+    }
     return true;
+}
+
+std::string parentOf(const std::string& relative) {
+    std::size_t slash = relative.rfind('/');
+    return slash == std::string::npos ? std::string() : relative.substr(0, slash);
+}
+
+// The work folder, fresh and a real folder (a link planted under its name is
+// removed, never followed).
+bool freshWorkFolder(const std::string& work) {
+    std::error_code ec;
+    std::string bare = work.substr(0, work.size() - 1);
+    fs::remove_all(bare, ec);
+    if (::mkdir(bare.c_str(), 0700) != 0) return false;
+    struct stat st {};
+    return ::lstat(bare.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::mkdir((work + "new").c_str(), 0700) == 0 &&
+           ::mkdir((work + "old").c_str(), 0700) == 0;
+}
+
+// Writes the current entry's data to `path`; false when the data is not what
+// the directory declares.
+bool writeEntry(unzFile file, const Entry& entry, const std::string& path, std::vector<char>& buffer) {
+    if (unzOpenCurrentFile(file) != UNZ_OK) return false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    int64_t written = 0;
+    while (ok) {
+        int n = unzReadCurrentFile(file, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        written += n;
+        if (written > entry.size) {
+            ok = false;  // more data than declared
+            break;
+        }
+        const char* p = buffer.data();
+        std::size_t left = static_cast<std::size_t>(n);
+        while (left > 0) {
+            ssize_t w = ::write(fd, p, left);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            p += w;
+            left -= static_cast<std::size_t>(w);
+        }
+    }
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (unzCloseCurrentFile(file) != UNZ_OK) ok = false;  // CRC mismatch
+    if (written != entry.size) ok = false;
+    return ok;
 }
 
 }  // namespace
@@ -93,44 +293,12 @@ ZipCheck checkZip(const std::string& archivePath, const ZipLimits& limits) {
         check.error = "cannot open the archive";
         return check;
     }
-    int rc = unzGoToFirstFile(archive.file);
-    if (rc != UNZ_OK) {
-        check.error = "archive has no entries";
-        return check;
-    }
-    while (rc == UNZ_OK) {
-        std::string name;
-        int64_t size = 0;
-        if (!currentEntry(archive.file, name, size)) {
-            check.error = "cannot read an entry's information";
-            return check;
-        }
-        if (!isSafeRelativePath(name)) {
-            check.error = "entry name leaves the content folder: " + name;
-            return check;
-        }
-        if (!isFolderEntry(name)) {
-            if (size < 0 || size > limits.maxEntryBytes) {
-                check.error = "entry too large: " + name;
-                return check;
-            }
-            if (unzOpenCurrentFile(archive.file) != UNZ_OK) {
-                check.error = "cannot open entry " + name;
-                return check;
-            }
-            unzCloseCurrentFile(archive.file);
-            ++check.files;
-            check.totalBytes += size;
-            if (limits.maxTotalBytes > 0 && check.totalBytes > limits.maxTotalBytes) {
-                check.error = "archive larger than declared";
-                return check;
-            }
-        }
-        rc = unzGoToNextFile(archive.file);
-    }
-    if (rc != UNZ_END_OF_LIST_OF_FILE) {
-        check.error = "damaged archive directory";
-        return check;
+    std::vector<Entry> entries;
+    if (!scanEntries(archive.file, fileBytes(archivePath), limits, true, entries, check.error)) return check;
+    for (const Entry& e : entries) {
+        if (e.folder) continue;
+        ++check.files;
+        check.totalBytes += e.size;
     }
     check.ok = true;
     return check;
@@ -140,116 +308,104 @@ bool unzipTo(const std::string& archivePath, const std::string& targetFolder, co
              std::string& error, int* filesWritten) {
     if (filesWritten) *filesWritten = 0;
     const std::string root = withSlash(targetFolder);
-    std::error_code ec;
-    fs::create_directories(root, ec);
+    if (root.empty()) {
+        error = "no target folder";
+        return false;
+    }
     Archive archive(archivePath);
-    if (!archive.file || unzGoToFirstFile(archive.file) != UNZ_OK) {
+    std::vector<Entry> entries;
+    if (!archive.file) {
         error = "cannot open the archive";
         return false;
     }
-    const std::string staging = root + ".unpack/";
-    fs::remove_all(staging, ec);
-    fs::create_directories(staging, ec);
-    if (ec) {
-        error = "cannot create the staging folder";
+    if (!scanEntries(archive.file, fileBytes(archivePath), limits, false, entries, error)) return false;
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    if (!fs::is_directory(root, ec)) {
+        error = "cannot create the target folder";
         return false;
     }
+    const std::string work = root + kZipWorkFolder + "/";
+    const std::string fresh = work + "new/";
+    const std::string old = work + "old/";
     auto cleanup = [&] {
         std::error_code ignored;
-        fs::remove_all(staging, ignored);
+        fs::remove_all(work.substr(0, work.size() - 1), ignored);
+    };
+    if (!freshWorkFolder(work)) {
+        cleanup();
+        error = "cannot create the work folder";
+        return false;
+    }
+    auto fail = [&](const std::string& why) {
+        error = why;
+        cleanup();
+        return false;
     };
 
-    std::vector<std::string> staged;  // relative names, in archive order
+    // 1. Every file into the work folder.
     std::vector<char> buffer(256 * 1024);
-    int64_t total = 0;
-    int rc = UNZ_OK;
-    while (rc == UNZ_OK) {
-        std::string name;
-        int64_t size = 0;
-        if (!currentEntry(archive.file, name, size)) {
-            error = "cannot read an entry's information";
-            cleanup();
-            return false;
-        }
-        if (!isSafeRelativePath(name)) {
-            error = "entry name leaves the content folder: " + name;
-            cleanup();
-            return false;
-        }
-        if (isFolderEntry(name)) {
-            const std::string folder = name.substr(0, name.size() - 1);
-            if (!noLinkOnTheWay(root, folder)) {
-                error = "a symbolic link is in the way of " + name;
-                cleanup();
-                return false;
-            }
-            fs::create_directories(root + folder, ec);
-        } else {
-            total += size;
-            if (size < 0 || size > limits.maxEntryBytes ||
-                (limits.maxTotalBytes > 0 && total > limits.maxTotalBytes)) {
-                error = "entry too large: " + name;
-                cleanup();
-                return false;
-            }
-            if (unzOpenCurrentFile(archive.file) != UNZ_OK) {
-                error = "cannot open entry " + name;
-                cleanup();
-                return false;
-            }
-            std::string stagedPath = staging + name;
-            fs::create_directories(fs::path(stagedPath).parent_path(), ec);
-            std::FILE* out = std::fopen(stagedPath.c_str(), "wb");
-            bool ok = out != nullptr;
-            int64_t written = 0;
-            while (ok) {
-                int n = unzReadCurrentFile(archive.file, buffer.data(), static_cast<unsigned>(buffer.size()));
-                if (n < 0) {
-                    ok = false;
-                    break;
-                }
-                if (n == 0) break;
-                written += n;
-                if (written > size) {
-                    ok = false;  // more data than declared
-                    break;
-                }
-                if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
-                    ok = false;
-            }
-            if (out && std::fclose(out) != 0) ok = false;
-            if (unzCloseCurrentFile(archive.file) != UNZ_OK) ok = false;  // CRC mismatch
-            if (written != size) ok = false;
-            if (!ok) {
-                error = "cannot unpack entry " + name;
-                cleanup();
-                return false;
-            }
-            staged.push_back(name);
+    int rc = unzGoToFirstFile(archive.file);
+    for (const Entry& expected : entries) {
+        Entry entry;
+        if (rc != UNZ_OK || !currentEntry(archive.file, entry) || entry.name != expected.name ||
+            entry.size != expected.size)
+            return fail("damaged archive directory");
+        if (!entry.folder) {
+            if (!makeFolders(fresh, parentOf(entry.name), nullptr)) return fail("cannot unpack entry " + entry.name);
+            if (!writeEntry(archive.file, entry, fresh + entry.name, buffer))
+                return fail("cannot unpack entry " + entry.name);
         }
         rc = unzGoToNextFile(archive.file);
     }
-    if (rc != UNZ_END_OF_LIST_OF_FILE) {
-        error = "damaged archive directory";
-        cleanup();
-        return false;
+
+    // 2. Every target path checked before anything is touched.
+    for (const Entry& e : entries) {
+        std::string name = e.folder ? e.name.substr(0, e.name.size() - 1) : e.name;
+        if (slotOf(root, name, e.folder) == Slot::Blocked)
+            return fail("a link, file or folder is in the way of " + e.name);
     }
-    // Everything unpacked: move the files into place.
-    for (const auto& name : staged) {
-        if (!noLinkOnTheWay(root, name)) {
-            error = "a symbolic link is in the way of " + name;
-            cleanup();
-            return false;
+
+    // 3. Into place; what was there waits aside until the last move.
+    struct Move {
+        std::string name;
+        bool hadOld = false;
+        bool installed = false;
+    };
+    std::vector<Move> moves;
+    std::vector<std::string> madeFolders;
+    auto rollBack = [&](const std::string& why) {
+        for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
+            std::string finalPath = root + it->name;
+            if (it->installed) ::unlink(finalPath.c_str());
+            if (it->hadOld) std::rename((old + it->name).c_str(), finalPath.c_str());
         }
-        std::string finalPath = root + name;
-        fs::create_directories(fs::path(finalPath).parent_path(), ec);
-        if (std::rename((staging + name).c_str(), finalPath.c_str()) != 0) {
-            error = "cannot move " + name + " into place";
-            cleanup();
-            return false;
+        for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it) ::rmdir(it->c_str());
+        return fail(why);
+    };
+    for (const Entry& e : entries) {
+        if (e.folder) {
+            if (!makeFolders(root, e.name.substr(0, e.name.size() - 1), &madeFolders))
+                return rollBack("cannot create the folder " + e.name);
+            continue;
         }
-        if (filesWritten) ++*filesWritten;
+        if (!makeFolders(root, parentOf(e.name), &madeFolders)) return rollBack("cannot create the folder of " + e.name);
+        Slot slot = slotOf(root, e.name, false);  // looked at again: the folder may have changed since
+        if (slot == Slot::Blocked) return rollBack("a link, file or folder is in the way of " + e.name);
+        moves.push_back({e.name});
+        Move& move = moves.back();
+        std::string finalPath = root + e.name;
+        if (slot == Slot::File) {
+            if (!makeFolders(old, parentOf(e.name), nullptr) ||
+                std::rename(finalPath.c_str(), (old + e.name).c_str()) != 0)
+                return rollBack("cannot move " + e.name + " aside");
+            move.hadOld = true;
+        }
+        if (std::rename((fresh + e.name).c_str(), finalPath.c_str()) != 0)
+            return rollBack("cannot move " + e.name + " into place");
+        move.installed = true;
     }
+    if (filesWritten) *filesWritten = static_cast<int>(moves.size());
     cleanup();
     return true;
 }

@@ -1,12 +1,18 @@
 // Checking and unpacking of downloaded zip archives (zlib's minizip).
 //
 // Every entry name must be a plain relative path inside the target folder:
-// no absolute path, no drive letter, no backslash, no ".." component. Entry
-// sizes are capped, and an entry whose data is longer or shorter than its
-// declared size, or whose CRC does not match, fails the archive. Unpacking
-// first writes every file into a staging folder inside the target folder and
-// moves the files into place only when the whole archive unpacked cleanly,
-// so a damaged archive leaves the installed files as they were.
+// no absolute path, no drive letter, no backslash, no ".." component, no
+// name twice, and nothing under the unpacker's own working folder. Sizes are
+// capped: each entry, the whole archive (never above a fixed ceiling,
+// whatever the caller asks for), and the expansion of an entry and of the
+// archive over their packed size. An entry whose data is longer or shorter
+// than its declared size, or whose CRC does not match, fails the archive.
+//
+// Unpacking is all or nothing: every file is first written into a working
+// folder, then every target path is checked (no symbolic link on the way, no
+// folder where a file goes), and only then are the files moved into place,
+// each replaced file kept aside until the last move succeeded. Any failure
+// puts back what was there before.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +23,22 @@
 
 namespace engine {
 
+// The unpacked size of one archive is never allowed above this, whatever
+// the limits passed in say.
+constexpr int64_t kZipTotalCeilingBytes = 2LL * 1024 * 1024 * 1024;
+// The unpacker's working folder inside the target folder. Entries under
+// this name (in any letter case) are refused.
+constexpr const char* kZipWorkFolder = ".unpack";
+
 struct ZipLimits {
     int64_t maxEntryBytes = 512LL * 1024 * 1024;  // one entry, unpacked
-    int64_t maxTotalBytes = 0;                     // all entries; 0: no limit
+    int64_t maxTotalBytes = 0;                     // all entries; 0 or above the ceiling: the ceiling
+    int maxEntries = 100000;                       // entries of the archive, folders included
+    // Unpacked over packed size, for an entry and for the whole archive;
+    // only sizes above ratioFloorBytes are judged (small files of one byte
+    // repeated are harmless).
+    int64_t maxRatio = 200;
+    int64_t ratioFloorBytes = 1024 * 1024;
 };
 
 struct ZipCheck {
@@ -36,7 +55,8 @@ bool isSafeRelativePath(const std::string& name);
 ZipCheck checkZip(const std::string& archivePath, const ZipLimits& limits = ZipLimits());
 
 // Unpacks the archive into `targetFolder` (ending with '/' or not) on the
-// calling thread. False with a reason when the archive is refused.
+// calling thread. False with a reason when the archive is refused; the
+// target folder is then as it was.
 bool unzipTo(const std::string& archivePath, const std::string& targetFolder, const ZipLimits& limits,
              std::string& error, int* filesWritten = nullptr);
 

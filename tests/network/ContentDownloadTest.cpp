@@ -294,3 +294,37 @@ TEST_F(ContentDownloadTest, MalformedVersionDocumentsEndInTheErrorPath) {
         EXPECT_TRUE(!dialogs.empty() || (!states.empty() && states.back() == 6)) << doc;
     }
 }
+
+TEST_F(ContentDownloadTest, ArchivesThatExpandBeyondReasonOrTheFreeSpaceAreNotUnpacked) {
+    std::filesystem::create_directories(root + "content");
+    settings()->setStringForKey(Constants::DLC_ANDROID_WRITEABLE_PATH, root + "content/");
+    // A few kilobytes that unpack to megabytes of zeros, declaring plenty of room.
+    std::string bomb = zipBytes(root + "scratch.zip", {{"dlc/zeros.bin", std::string(4 * 1024 * 1024, '\0')}});
+    serve({{"http://game.test/content/v0.0.7/archive_0.zip", bomb, "zip", 600LL * 1024 * 1024}}, false);
+    dm()->RequestForDLCData(false);
+    ASSERT_TRUE(runToEnd());
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, JP::TXT_DOWNLOAD_INSTALL_FAILED);
+    EXPECT_FALSE(std::filesystem::exists(root + "content/dlc/zeros.bin"));
+
+    // An archive that declares no unpacked size is still held to the free space.
+    backend->clearRules();
+    backend->clearRequests();
+    dialogs.clear();
+    net()->resetState();
+    dm()->resetForTests();
+    std::string text;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 2 * 1024 * 1024; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text.push_back("0123456789abcdef"[(seed >> 16) & 15]);
+    }
+    std::string archive = zipBytes(root + "scratch.zip", {{"dlc/text.txt", text}});
+    serve({{"http://game.test/content/v0.0.7/archive_0.zip", archive, "zip", 0}}, false);
+    host->storageSpace = static_cast<int64_t>(archive.size()) + 1024 + 4096;
+    dm()->RequestForDLCData(false);
+    ASSERT_TRUE(runToEnd());
+    ASSERT_EQ(moreSpace.size(), 1u);
+    EXPECT_EQ(moreSpace[0], static_cast<int>((text.size() + 1024) / 1048576));
+    EXPECT_FALSE(std::filesystem::exists(root + "content/dlc/text.txt"));
+}

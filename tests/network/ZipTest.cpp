@@ -1,6 +1,8 @@
 // Checking and unpacking of downloaded archives.
 #include "NetworkTestSupport.h"
 
+#include <cstring>
+
 #include "engine/platform/ZipUtils.h"
 
 using namespace nettest;
@@ -131,4 +133,94 @@ TEST_F(ZipTest, AsyncUnpackCompletesOnTheMainThread) {
     EXPECT_TRUE(result);
     EXPECT_EQ(readFile(root + "content/dlc/a.txt"), "async");
     owner->release();
+}
+
+TEST_F(ZipTest, EntriesUnderTheWorkFolderNameAreRefused) {
+    // Such an entry would be moved into place and then deleted with the work
+    // folder while the unpack reported success.
+    for (const char* name : {".unpack/dlc/a.txt", ".UNPACK/x.txt", ".Unpack/new/dlc/a.txt"}) {
+        auto path = zip({{"dlc/ok.txt", "ok"}, {name, "payload"}}, "work.zip");
+        EXPECT_FALSE(engine::checkZip(path).ok) << name;
+        std::string error;
+        EXPECT_FALSE(engine::unzipTo(path, root + "content/", engine::ZipLimits(), error)) << name;
+        EXPECT_FALSE(std::filesystem::exists(root + "content/dlc/ok.txt")) << name;
+        std::filesystem::remove(path);
+    }
+    // A name that merely starts the same way is an ordinary entry.
+    auto path = zip({{".unpacked/a.txt", "fine"}}, "near.zip");
+    std::string error;
+    EXPECT_TRUE(engine::unzipTo(path, root + "content/", engine::ZipLimits(), error)) << error;
+    EXPECT_EQ(readFile(root + "content/.unpacked/a.txt"), "fine");
+}
+
+TEST_F(ZipTest, ARefusedArchiveReplacesNothingEvenWhenTheLinkComesLate) {
+    writeFile(root + "content/dlc/a.txt", "installed");
+    std::filesystem::create_directories(root + "outside");
+    std::filesystem::create_directory_symlink(root + "outside", root + "content/planted");
+    auto path = zip({{"dlc/a.txt", "replacement"}, {"dlc/new.txt", "new"}, {"planted/b.txt", "x"}});
+    std::string error;
+    EXPECT_FALSE(engine::unzipTo(path, root + "content/", engine::ZipLimits(), error));
+    EXPECT_EQ(readFile(root + "content/dlc/a.txt"), "installed");
+    EXPECT_FALSE(std::filesystem::exists(root + "content/dlc/new.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(root + "outside"));
+    EXPECT_FALSE(std::filesystem::exists(root + "content/.unpack"));
+}
+
+TEST_F(ZipTest, AFolderWhereAFileGoesRefusesTheWholeArchive) {
+    writeFile(root + "content/dlc/a.txt", "installed");
+    std::filesystem::create_directories(root + "content/dlc/taken.txt");
+    auto path = zip({{"dlc/a.txt", "replacement"}, {"dlc/taken.txt", "x"}});
+    std::string error;
+    EXPECT_FALSE(engine::unzipTo(path, root + "content/", engine::ZipLimits(), error));
+    EXPECT_EQ(readFile(root + "content/dlc/a.txt"), "installed");
+}
+
+TEST_F(ZipTest, ExpansionAndTotalAreCappedWhateverTheCallerAsks) {
+    std::string zeros(3 * 1024 * 1024, '\0');
+    auto bomb = zip({{"a.bin", zeros}}, "bomb.zip");
+    engine::ZipLimits open;  // no total given
+    engine::ZipCheck c = engine::checkZip(bomb, open);
+    EXPECT_FALSE(c.ok);
+    std::string error;
+    EXPECT_FALSE(engine::unzipTo(bomb, root + "content/", open, error));
+    EXPECT_FALSE(std::filesystem::exists(root + "content/a.bin"));
+
+    // Many entries, each small enough to pass alone, still expand too much together.
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 8; ++i) many.push_back({"m" + std::to_string(i) + ".bin", std::string(1000 * 1000, 'z')});
+    EXPECT_FALSE(engine::checkZip(zip(many, "many.zip")).ok);
+
+    // Small repetitive files and incompressible data are fine.
+    EXPECT_TRUE(engine::checkZip(zip({{"a.txt", std::string(100000, 'a')}}, "small.zip")).ok);
+
+    // A total above the fixed ceiling is not granted.
+    engine::ZipLimits wide;
+    wide.maxTotalBytes = INT64_MAX;
+    wide.maxEntryBytes = INT64_MAX;
+    wide.maxRatio = INT64_MAX;
+    std::string bytes = readFile(bomb);
+    // Declare 3 GB in the central directory's size fields of the one entry.
+    std::size_t cd = bytes.rfind(std::string("PK\x01\x02", 4));
+    ASSERT_NE(cd, std::string::npos);
+    uint32_t huge = 3000000000u;
+    std::memcpy(&bytes[cd + 24], &huge, 4);
+    writeFile(root + "declared.zip", bytes);
+    EXPECT_FALSE(engine::checkZip(root + "declared.zip", wide).ok);
+}
+
+TEST_F(ZipTest, NamesTwiceAreRefused) {
+    auto path = zip({{"dlc/a.txt", "one"}, {"dlc/a.txt", "two"}});
+    EXPECT_FALSE(engine::checkZip(path).ok);
+}
+
+TEST_F(ZipTest, UnpackedFilesAndFoldersAreTheOwnersOnly) {
+    auto path = zip({{"dlc/sub/a.txt", "x"}});
+    std::string error;
+    ASSERT_TRUE(engine::unzipTo(path, root + "content/", engine::ZipLimits(), error)) << error;
+    auto perms = [](const std::string& p) {
+        return std::filesystem::status(p).permissions() & std::filesystem::perms::all;
+    };
+    EXPECT_EQ(perms(root + "content/dlc/sub/a.txt"),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(perms(root + "content/dlc/sub"), std::filesystem::perms::owner_all);
 }
