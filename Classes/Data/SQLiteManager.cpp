@@ -175,7 +175,7 @@ bool SQLiteManager::installDatabase(const std::string& dbPath, const std::string
     }
     std::string temp = dbPath + ".tmp";
     {
-        std::FILE* out = std::fopen(temp.c_str(), "wb");
+        std::FILE* out = engine::FileUtils::openForWriting(temp);
         if (!out) {
             engine::log("SQLiteManager: cannot create %s", temp.c_str());
             return false;

@@ -9,6 +9,7 @@
 #include "engine/network/HttpBackend.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
+#include "engine/platform/FileUtils.h"
 
 namespace engine {
 namespace network {
@@ -93,7 +94,7 @@ public:
         }
         if (options.download) {
             std::string path = request.getRequestDataText();
-            file = std::fopen(path.c_str(), "wb");
+            file = FileUtils::openForWriting(path);
             if (!file) {
                 curl_slist_free_all(headers);
                 fail(response, "cannot open the local file");

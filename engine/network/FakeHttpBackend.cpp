@@ -5,6 +5,7 @@
 
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
+#include "engine/platform/FileUtils.h"
 
 namespace engine {
 namespace network {
@@ -108,7 +109,7 @@ void FakeHttpBackend::perform(const HttpRequest& request, HttpResponse& response
     response.setResponseHeader(std::vector<char>(head.begin(), head.end()));
     response.setResponseCode(rule.status);
     if (options.download) {
-        std::FILE* f = std::fopen(request.getRequestDataText().c_str(), "wb");
+        std::FILE* f = FileUtils::openForWriting(request.getRequestDataText());
         if (!f) {
             response.setResponseCode(-1);
             response.setErrorBuffer("cannot open the local file");

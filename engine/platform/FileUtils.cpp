@@ -1,7 +1,9 @@
 #include "engine/platform/FileUtils.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <set>
 
 #include "engine/base/Log.h"
 
@@ -70,7 +74,7 @@ bool makeDirs(const std::string& path) {
         if (next == std::string::npos) next = path.size();
         partial = path.substr(0, next);
         if (!partial.empty() && !isDir(partial)) {
-            if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+            if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
             if (!isDir(partial)) return false;
         }
         pos = next + 1;
@@ -108,7 +112,83 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
 
 std::atomic<unsigned> g_tempCounter{0};
 
+// Temporaries of atomic writes: "<name>.tmp<pid>_<n>". Those being written
+// right now by this process are listed, so no thread removes another's.
+std::mutex g_tempMutex;
+std::set<std::string> g_tempsInFlight;
+
+constexpr const char* kTempMark = ".tmp";
+
+bool allDigits(const std::string& text, std::size_t from, std::size_t to) {
+    if (from >= to) return false;
+    for (std::size_t i = from; i < to; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
+// When `entry` is a temporary of ours, the name of the file it was for
+// (empty otherwise) and the process that made it.
+std::string tempOwner(const std::string& entry, long& pid) {
+    std::size_t mark = entry.rfind(kTempMark);
+    if (mark == std::string::npos || mark == 0) return std::string();
+    std::size_t digits = mark + std::strlen(kTempMark);
+    std::size_t underscore = entry.find('_', digits);
+    if (underscore == std::string::npos || !allDigits(entry, digits, underscore) ||
+        !allDigits(entry, underscore + 1, entry.size()) || underscore - digits > 9)
+        return std::string();
+    pid = std::strtol(entry.substr(digits, underscore - digits).c_str(), nullptr, 10);
+    return entry.substr(0, mark);
+}
+
+// A temporary is stale when the process that made it is gone, or when it is
+// this process's and no write of it is under way (a process id can come back
+// after a restart).
+bool staleTemp(const std::string& path, long pid) {
+    if (pid == static_cast<long>(::getpid())) return g_tempsInFlight.count(path) == 0;
+    if (pid <= 0) return true;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the stale temporaries in `folder` (ending with '/'): of the file
+// named `only`, or of any file when `only` is empty. Only regular files whose
+// names have the exact form of ours are touched.
+int sweepTemps(const std::string& folder, const std::string& only) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    std::lock_guard<std::mutex> lock(g_tempMutex);
+    while (struct dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        long pid = 0;
+        std::string owner = tempOwner(name, pid);
+        if (owner.empty() || (!only.empty() && owner != only)) continue;
+        std::string path = folder + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (!staleTemp(path, pid)) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+void splitPath(const std::string& path, std::string& folder, std::string& name) {
+    std::size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
+
+std::FILE* FileUtils::openForWriting(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) ::close(fd);
+    return file;
+}
+
+int FileUtils::removeStaleTemporaries(const std::string& folder) { return sweepTemps(withSlash(folder), std::string()); }
 
 FileUtils* FileUtils::getInstance() {
     static FileUtils instance;
@@ -158,13 +238,26 @@ void FileUtils::setWritablePath(const std::string& path) {
 
 std::string FileUtils::getWritablePath() {
     std::string path;
+    bool firstUse = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_writablePath.empty()) m_writablePath = defaultWritablePath();
         path = m_writablePath;
+        firstUse = m_sweptWritablePath != path;
+        m_sweptWritablePath = path;
     }
     if (!isDir(path) && !makeDirs(path)) {
         logTag("FileUtils", "cannot create the writable folder %s", path.c_str());
+    }
+    if (firstUse) {
+        // The game's data folder is its owner's alone.
+        struct stat st;
+        std::string bare = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+        if (::lstat(bare.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == ::getuid() && (st.st_mode & 077) != 0)
+            ::chmod(path.c_str(), st.st_mode & 0700);
+        // At start: what a killed write left.
+        removeStaleTemporaries(path);
     }
     return path;
 }
@@ -258,13 +351,32 @@ bool FileUtils::writeStringToFile(const std::string& text, const std::string& pa
 bool FileUtils::writeDataToFile(const void* bytes, std::size_t size, const std::string& path) {
     std::string target = resolveForWrite(path);
     if (target.empty() || target.back() == '/') return false;
-    std::string temp = target + ".tmp" + std::to_string(static_cast<long>(::getpid())) + "_" +
-                       std::to_string(g_tempCounter.fetch_add(1));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string folder, name;
+    splitPath(target, folder, name);
+    // What an earlier write of this file left when it was killed.
+    sweepTemps(folder, name);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp = target + kTempMark + std::to_string(static_cast<long>(::getpid())) + "_" +
+               std::to_string(g_tempCounter.fetch_add(1));
+        std::lock_guard<std::mutex> lock(g_tempMutex);
+        // Owner-only: the settings and saves hold the session and the player's state.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) g_tempsInFlight.insert(temp);
+        else if (errno != EEXIST) break;
+    }
     if (fd < 0) {
         logTag("FileUtils", "cannot write %s: %s", target.c_str(), std::strerror(errno));
         return false;
     }
+    struct InFlight {
+        std::string path;
+        ~InFlight() {
+            std::lock_guard<std::mutex> lock(g_tempMutex);
+            g_tempsInFlight.erase(path);
+        }
+    } inFlight{temp};
     bool ok = writeAll(fd, static_cast<const unsigned char*>(bytes), size);
     ok = (::fsync(fd) == 0) && ok;
     ok = (::close(fd) == 0) && ok;

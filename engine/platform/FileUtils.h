@@ -14,6 +14,7 @@
 // expansion of "~" or variables.
 #pragma once
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -63,7 +64,10 @@ public:
     // an absolute path. They answer false on failure.
 
     // Writes to a temporary file in the same folder, then renames it over
-    // the destination, so readers never see a half-written file.
+    // the destination, so readers never see a half-written file. Files are
+    // created readable by their owner only (folders likewise). A temporary
+    // left by a write that was killed is removed when the file is next
+    // written, and at start (first use of the writable folder).
     bool writeDataToFile(const std::vector<unsigned char>& bytes, const std::string& path);
     bool writeDataToFile(const void* bytes, std::size_t size, const std::string& path);
     bool writeStringToFile(const std::string& text, const std::string& path);
@@ -74,6 +78,13 @@ public:
     // never followed).
     bool removeDirectory(const std::string& path);
     bool renameFile(const std::string& from, const std::string& to);
+    // Removes the temporaries of killed writes in the folder (never anything
+    // else: only regular files named as ours whose write is not under way).
+    // Answers how many were removed.
+    static int removeStaleTemporaries(const std::string& folder);
+    // fopen(path, "wb") for a file readable by its owner only (the mode of
+    // an existing file is kept). Null on failure.
+    static std::FILE* openForWriting(const std::string& path);
 
 private:
     FileUtils();
@@ -84,6 +95,7 @@ private:
     std::vector<std::string> m_searchPaths;
     std::string m_packageRoot;
     std::string m_writablePath;
+    std::string m_sweptWritablePath;
     std::unordered_map<std::string, std::string> m_cache;
 };
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -147,3 +152,83 @@ TEST_F(FileUtilsTest, DefaultWritablePathFollowsXdgDataHome) {
 }
 
 }  // namespace
+
+namespace {
+
+// A process id that has surely ended: a child that has been waited for.
+long endedPid() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return static_cast<long>(child);
+}
+
+std::string tempName(const std::string& file, long pid, int n) {
+    return file + ".tmp" + std::to_string(pid) + "_" + std::to_string(n);
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+}  // namespace
+
+TEST_F(FileUtilsTest, StaleTemporariesOfAFileGoWhenItIsNextWrittenAndNothingElseDoes) {
+    std::string dir = files->getWritablePath();
+    long dead = endedPid();
+    long alive = static_cast<long>(::getppid());
+    struct Case {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {tempName("save.plist", dead, 0), true},          // a write that was killed
+        {tempName("save.plist", dead, 17), true},
+        {tempName("save.plist", ::getpid(), 900), true},  // this process's, not under way (its id came back)
+        {tempName("save.plist", alive, 3), false},        // another running process may be writing it
+        {tempName("other.plist", dead, 0), false},        // another file's: when that one is written
+        {"save.plist.tmp", false},                        // not of our form
+        {"save.plist.tmp12_x", false},
+        {"save.plist.bak", false},
+        {"save.plist.tmp1_2.keep", false},
+    };
+    for (const Case& c : cases) writeRaw(dir + c.name, "left");
+    // A link named like a temporary is not ours either.
+    std::string linkName = tempName("save.plist", dead, 5);
+    ASSERT_EQ(::symlink((dir + "save.plist.bak").c_str(), (dir + linkName).c_str()), 0);
+
+    ASSERT_TRUE(files->writeStringToFile("new", "save.plist"));
+    EXPECT_EQ(readRaw(dir + "save.plist"), "new");
+    for (const Case& c : cases) EXPECT_EQ(access((dir + c.name).c_str(), F_OK) != 0, c.removed) << c.name;
+    struct stat st {};
+    EXPECT_EQ(::lstat((dir + linkName).c_str(), &st), 0);
+}
+
+TEST_F(FileUtilsTest, StaleTemporariesGoAtStart) {
+    std::string dir = tmp / "fresh-start/";
+    std::string stale = dir + tempName("UserDefault.json", endedPid(), 4);
+    writeRaw(stale, "{}");
+    writeRaw(dir + "UserDefault.json", "{}");
+    files->setWritablePath(dir);
+    EXPECT_EQ(files->getWritablePath(), dir);
+    EXPECT_NE(access(stale.c_str(), F_OK), 0);
+    EXPECT_EQ(readRaw(dir + "UserDefault.json"), "{}");
+}
+
+TEST_F(FileUtilsTest, WrittenFilesAndMadeFoldersAreTheOwnersOnly) {
+    ASSERT_TRUE(files->createDirectory("Db/sub"));
+    EXPECT_EQ(modeOf(files->getWritablePath() + "Db"), 0700u);
+    EXPECT_EQ(modeOf(files->getWritablePath() + "Db/sub"), 0700u);
+    ASSERT_TRUE(files->writeStringToFile("{\"sessionID\":\"x\"}", "UserDefault.json"));
+    EXPECT_EQ(modeOf(files->getWritablePath() + "UserDefault.json"), 0600u);
+    // A file written before with wider rights is narrowed by the next write.
+    ::chmod((files->getWritablePath() + "UserDefault.json").c_str(), 0644);
+    ASSERT_TRUE(files->writeStringToFile("{}", "UserDefault.json"));
+    EXPECT_EQ(modeOf(files->getWritablePath() + "UserDefault.json"), 0600u);
+    std::FILE* f = FileUtils::openForWriting(files->getWritablePath() + "download.bin");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(modeOf(files->getWritablePath() + "download.bin"), 0600u);
+}
