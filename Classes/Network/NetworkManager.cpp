@@ -2,9 +2,13 @@
 
 #include <picojson.h>
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "Data/DbUtilities.h"
 #include "Network/DownloadManager.h"
@@ -92,6 +96,32 @@ std::string NetworkManager::digestSource() {
 
 std::string NetworkManager::makeDigest() { return Utilities::getSHA1WithString(digestSource()); }
 
+namespace {
+
+// `count` bytes from the kernel's generator, as lower-case hex; empty when it
+// cannot give them.
+std::string secureRandomHex(std::size_t count) {
+    std::vector<unsigned char> bytes(count);
+    std::size_t got = 0;
+    while (got < count) {
+        ssize_t n = ::getrandom(bytes.data() + got, count - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::string();
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : bytes) {
+        text.push_back(digits[b >> 4]);
+        text.push_back(digits[b & 15]);
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string NetworkManager::accountPassword() {
     engine::host::Host* host = engine::host::Host::current();
     engine::UserDefault* settings = engine::UserDefault::getInstance();
@@ -108,8 +138,15 @@ std::string NetworkManager::accountPassword() {
         return old;
     }
     if (host->loadSecret(Constants::ACCOUNT_PASSWORD_SECRET, password) && !password.empty()) return password;
-    password = Utilities::getSHA1WithString(Utilities::getVendorUUID());
-    if (!password.empty() && !host->storeSecret(Constants::ACCOUNT_PASSWORD_SECRET, password))
+    // A new password owes nothing to the device's identifier (which travels
+    // beside it in every cookie): 20 bytes of the system's secure generator,
+    // as 40 hex digits like the digests.
+    password = secureRandomHex(20);
+    if (password.empty()) {
+        engine::log("NetworkManager: no secure random bytes for the account password");
+        return password;
+    }
+    if (!host->storeSecret(Constants::ACCOUNT_PASSWORD_SECRET, password))
         engine::log("NetworkManager: protected storage unavailable; account password kept for this run only");
     return password;
 }

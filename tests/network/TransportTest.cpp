@@ -59,7 +59,7 @@ TEST_F(TransportTest, HeaderLinesCarryContentTypeAndCookieWithEncodedValues) {
     std::vector<std::pair<std::string, std::string>> expected = {
         {"_zvtd", "sess%3bion%3d1"},
         {"account_uuid", "vendor%2001"},
-        {"account_password", sha1Hex("vendor 01")},
+        {"account_password", NetworkManager::accountPassword()},
         {"provider_name", "google"},
         {"provider_uuid", ""},
         {"user_agent", Utilities::urlEncode("Dalvik/2.1.0 (Linux; U; Android 12)")},
@@ -83,8 +83,18 @@ TEST_F(TransportTest, FormPostsSayFormContentType) {
 
 TEST_F(TransportTest, PasswordIsMadeOnceAndKeptInProtectedStorage) {
     std::string first = NetworkManager::accountPassword();
-    EXPECT_EQ(first, sha1Hex(host->vendorIdValue));
+    // Random, in the digests' form, and nothing to do with the device id that
+    // travels beside it.
+    ASSERT_EQ(first.size(), 40u);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(first, sha1Hex(host->vendorIdValue));
     EXPECT_EQ(host->secrets[Constants::ACCOUNT_PASSWORD_SECRET], first);
+    // Another installation of the same device gets another password.
+    host->secrets.clear();
+    std::string second = NetworkManager::accountPassword();
+    EXPECT_EQ(second.size(), 40u);
+    EXPECT_NE(second, first);
+    host->secrets[Constants::ACCOUNT_PASSWORD_SECRET] = first;
     host->vendorIdValue = "another-id";  // the kept value is used from now on
     EXPECT_EQ(NetworkManager::accountPassword(), first);
     EXPECT_EQ(settings()->getStringForKey(Constants::USER_PASSWORD_KEY), "");
