@@ -56,6 +56,28 @@ bool safeList(const picojson::value& list) {
     return true;
 }
 
+bool has(const picojson::value& v, const char* key) {
+    return v.is<picojson::object>() && v.get<picojson::object>().count(key) > 0;
+}
+
+// Absent, or present with the type T.
+template <class T>
+bool optional(const picojson::value& v, const char* key) {
+    return !has(v, key) || member(v, key).is<T>();
+}
+
+bool sizeValue(const picojson::value& v) {
+    if (!v.is<double>()) return false;
+    double d = v.get<double>();
+    return d >= 0 && d <= 9.0e15;  // NaN fails too
+}
+
+bool fileEntry(const picojson::value& e) {
+    return e.is<picojson::object>() && member(e, "filename").is<std::string>() &&
+           member(e, "checksum").is<std::string>() && member(e, "filetype").is<std::string>() &&
+           sizeValue(member(e, "filesize")) && (!has(e, "full_filesize") || sizeValue(member(e, "full_filesize")));
+}
+
 // Space needed by the list from `first` on, plus a small reserve; saturates
 // instead of overflowing on absurd declared sizes.
 int64_t spaceNeeded(const std::vector<DLCFileData>& files, std::size_t first, bool download) {
@@ -183,10 +205,18 @@ void DownloadManager::retryVersionRequest() { RequestForDLCData(m_forced); }
 void DownloadManager::checkTermsOfServiece(HttpClient*, HttpResponse* response) {
     NetworkManager* net = NetworkManager::sharedInstance();
     picojson::value answer;
-    if (net->onNetworkRequestComplete(response) && Utilities::httpResponseToJSON(response, answer) &&
-        answer.is<picojson::object>()) {
+    bool ok = net->onNetworkRequestComplete(response);
+    bool parsed = Utilities::httpResponseToJSON(response, answer);
+    if (ok && parsed && isVersionDocument(answer)) {
         m_keptSender = nullptr;
         onDLCRequestComplete(m_keptSender, answer);
+        return;
+    }
+    if (ok) {
+        // An answer, but not a version document: nothing in it decides anything.
+        engine::log("DownloadManager: the version answer has the wrong shape");
+        net->showErrorDialog(response, JP::TXT_CONST_NETWORK_FAILED, this,
+                             engine::callfunc_selector(&DownloadManager::retryVersionRequest));
         return;
     }
     net->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this,
@@ -194,6 +224,28 @@ void DownloadManager::checkTermsOfServiece(HttpClient*, HttpResponse* response) 
 }
 
 // ---- the list ----
+
+bool DownloadManager::isVersionDocument(const picojson::value& answer) {
+    if (!answer.is<picojson::object>()) return false;
+    if (!optional<picojson::object>(answer, "appversion") ||
+        !optional<std::string>(member(answer, "appversion"), "version"))
+        return false;
+    const picojson::value& dlc = member(answer, "dlcversion");
+    const picojson::value& game = member(answer, "gameversion");
+    if (!dlc.is<picojson::object>() || !game.is<picojson::object>()) return false;
+    if (!optional<std::string>(dlc, "version")) return false;
+    if (dlc.contains("version")) {
+        const picojson::value& files = member(dlc, "dlcfiles");
+        if (!files.is<picojson::array>()) return false;
+        for (const picojson::value& e : files.get<picojson::array>())
+            if (!fileEntry(e)) return false;
+    } else if (has(dlc, "dlcfiles")) {
+        return false;  // files without a version to name them by
+    }
+    if (!optional<std::string>(game, "filename")) return false;
+    if (game.contains("filename") && !member(game, "checksum").is<std::string>()) return false;
+    return true;
+}
 
 void DownloadManager::onDLCRequestComplete(engine::Ref*, const picojson::value& answer) {
     const picojson::value& dlc = member(answer, "dlcversion");

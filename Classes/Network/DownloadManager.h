@@ -54,6 +54,12 @@ public:
 
     // The version document's URL for this device and content state.
     std::string versionRequestUrl(bool forceFullSet);
+    // True when the answer has the shape of a version document: an object
+    // whose "dlcversion" and "gameversion" are objects (and "appversion" one
+    // when present), whose texts are texts where given, and whose file
+    // entries each name a file, its checksum, type and sizes. Nulls count as
+    // the wrong type. What decides the download is looked at only then.
+    static bool isVersionDocument(const picojson::value& answer);
     // True when a manifest's path lists are arrays of paths inside the content folder.
     static bool manifestPathsSafe(const picojson::value& manifest);
 

@@ -243,9 +243,9 @@ void TitleLayer::loginRequestComplete(engine::network::HttpClient*, engine::netw
         }
         return;
     }
-    // Only a whole login answer replaces the player state.
-    if (!parsed || !member(answer, "playerdata").is<picojson::object>()) {
-        engine::log("TitleLayer: the login answer has no player data");
+    // Only a whole login answer of the right shape replaces the player state.
+    if (!parsed || !isLoginAnswer(answer)) {
+        engine::log("TitleLayer: the login answer has the wrong shape");
         network->showErrorDialog(response, JP::TXT_CONST_NETWORK_FAILED, this,
                                  engine::callfunc_selector(&TitleLayer::loginRequest));
         return;
@@ -260,6 +260,53 @@ void TitleLayer::loginRequestComplete(engine::network::HttpClient*, engine::netw
         return;
     }
     routeAfterLogin();
+}
+
+namespace {
+
+bool has(const picojson::value& v, const char* key) {
+    return v.is<picojson::object>() && v.get<picojson::object>().count(key) > 0;
+}
+
+// The parts of "playerdata" handed to the stores, by the type each must have
+// when present (null is no list and no record).
+constexpr const char* kLoginLists[] = {
+    "playercardcollections", "playerdecks", "friends", "friend_confirmations", "playerrunes",
+    "playerpassiveskills", "playercurrencies", "playeritems", "playercards_playerrunes",
+    "playercards_playerpassiveskills", "playerfactory", "playerqueststatuses", "playercards", "playertutorials",
+};
+constexpr const char* kLoginRecords[] = {
+    "player", "playeraccount", "playerstatus", "playerprofile", "playerpaymentage_limit", "playercard",
+};
+
+}  // namespace
+
+bool TitleLayer::isLoginAnswer(const picojson::value& answer) {
+    if (!answer.is<picojson::object>()) return false;
+    const picojson::value& data = member(answer, "playerdata");
+    if (!data.is<picojson::object>()) return false;
+    for (const char* key : kLoginLists)
+        if (has(data, key) && !member(data, key).is<picojson::array>()) return false;
+    for (const char* key : kLoginRecords)
+        if (has(data, key) && !member(data, key).is<picojson::object>()) return false;
+    // What decides the road must be there: the player and the tutorial progress.
+    const picojson::value& id = member(member(data, "player"), "id");
+    if (!id.is<std::string>() || id.get<std::string>().empty()) return false;
+    if (!member(data, "playertutorials").is<picojson::array>()) return false;
+    for (const picojson::value& row : member(data, "playertutorials").get<picojson::array>()) {
+        if (!row.is<picojson::object>() || !member(row, "tutorial_no").is<double>() ||
+            !member(row, "progress").is<double>())
+            return false;
+    }
+    const picojson::value& account = member(data, "playeraccount");
+    if (has(account, "invitecode") && !member(account, "invitecode").is<std::string>()) return false;
+    // The other parts of the answer.
+    if (has(answer, "publicswitches") && !member(answer, "publicswitches").is<picojson::array>()) return false;
+    const picojson::value& login = member(answer, "logindata");
+    if (has(answer, "logindata") && !login.is<picojson::object>()) return false;
+    if (has(login, "questrescuebonus") && !member(login, "questrescuebonus").is<picojson::object>()) return false;
+    if (has(login, "loginprize") && !member(login, "loginprize").is<picojson::array>()) return false;
+    return true;
 }
 
 void TitleLayer::applyLoginAnswer(const picojson::value& answer) {

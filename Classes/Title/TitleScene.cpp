@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Data/JsonRead.h"
 #include "Data/MasterDataLoader.h"
 #include "Data/SQLiteManager.h"
 #include "Misc/DialogLayer/DialogLayer.h"
@@ -193,9 +194,17 @@ void TitleLayer::dlcCheckComplete(engine::network::HttpClient*, engine::network:
     bool ok = network->onNetworkRequestComplete(response);
     picojson::value answer;
     bool parsed = Utilities::httpResponseToJSON(response, answer) && answer.is<picojson::object>();
+    // An update of the application comes first, whatever else the answer holds.
+    bool outdated = ok && parsed && member(member(answer, "appversion"), "version").is<std::string>();
+    // Otherwise a success answer decides the road only when it is a version document.
+    if (ok && parsed && !outdated && !DownloadManager::isVersionDocument(answer)) {
+        engine::log("TitleLayer: the version answer has the wrong shape");
+        parsed = false;
+    }
     if (!ok || !parsed) {
-        const picojson::value& code = member(answer, "errcode");
-        if (!ok && parsed && code.is<double>() && static_cast<int>(code.get<double>()) == Constants::ERRCODE_MAINTENANCE) {
+        // Any number is taken, clamped to the int range.
+        int code = JsonRead::toInt(JsonRead::member(answer, "errcode"));
+        if (!ok && parsed && code == Constants::ERRCODE_MAINTENANCE) {
             const picojson::value& message = member(answer, "errmsg");
             showMaintenanceDialog(message.is<std::string>() ? message.get<std::string>() : std::string());
             return;
@@ -209,7 +218,7 @@ void TitleLayer::dlcCheckComplete(engine::network::HttpClient*, engine::network:
                                    engine::callfunc_selector(&TitleLayer::requestDownload));
         return;
     }
-    if (member(member(answer, "appversion"), "version").is<std::string>()) {
+    if (outdated) {
         misc::playSe(kAgreeSe);
         DialogLayer::showDialog(JP::TXT_APPLICATION_UPDATED, misc::getScreenCenter(), kDialogLayerTypeUpdate, nullptr,
                                 nullptr, nullptr, nullptr, engine::String::create(kConfirmationWindow));

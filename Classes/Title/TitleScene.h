@@ -81,6 +81,11 @@ public:
     // Hands every part of a login answer to its store (the answer's
     // "playerdata" must be an object).
     static void applyLoginAnswer(const picojson::value& answer);
+    // True when a login answer has the shape the stores and the road after
+    // the login need: "playerdata" an object holding the player (with its
+    // id) and the tutorial progress, and every part that is there of its
+    // type (lists arrays, records objects; null is neither).
+    static bool isLoginAnswer(const picojson::value& answer);
     // Where the player goes after the login.
     void routeAfterLogin();
     void onPushedMissionReturn();

@@ -620,3 +620,101 @@ TEST_F(TitleTest, ReceiptBeforeTheFirstLoginIsPostedAfterIt) {
 }
 
 }  // namespace
+
+// ---- answers of the wrong shape ----
+
+TEST_F(TitleTest, VersionDocumentsOfTheWrongShapeShowTheErrorDialogAndFetchNothing) {
+    const char* docs[] = {
+        "{}",
+        R"({"dlcversion":null,"gameversion":{}})",
+        R"({"dlcversion":{},"gameversion":null})",
+        R"({"dlcversion":{"version":null},"gameversion":{}})",
+        R"({"dlcversion":{"version":7},"gameversion":{}})",
+        R"({"dlcversion":{"version":"v0.0.7","dlcfiles":null},"gameversion":{}})",
+        R"({"dlcversion":{"version":"v0.0.7","dlcfiles":[{"filename":"http://x/a.zip"}]},"gameversion":{}})",
+        R"({"dlcversion":{},"gameversion":{"filename":5}})",
+        R"({"dlcversion":{},"gameversion":{"filename":"http://x/db","checksum":null}})",
+        R"({"appversion":[],"dlcversion":{},"gameversion":{}})",
+        R"({"appversion":{"version":null},"dlcversion":{},"gameversion":{}})",
+    };
+    for (const char* doc : docs) {
+        server.backend->clearRules();
+        server.backend->clearRequests();
+        server.dialogs.clear();
+        server.backend->answer("GET", kVersion, 200, doc);
+        TitleLayer* title = startTitle();
+        server.deliver(*env.app);
+        ASSERT_EQ(server.dialogs.size(), 1u) << doc;
+        EXPECT_EQ(server.dialogs[0].text, JP::TXT_CONST_NETWORK_FAILED) << doc;
+        EXPECT_EQ(title->getState(), kLoadingStateStart) << doc;
+        EXPECT_EQ(server.backend->requestCount(), 1u) << doc;
+    }
+}
+
+TEST_F(TitleTest, AnErrorCodeBeyondTheIntRangeIsAnOrdinaryError) {
+    for (const char* code : {"1e300", "-1e300", "1000019.5e300", "4294967296"}) {
+        server.backend->clearRules();
+        server.dialogs.clear();
+        server.backend->answer("GET", kVersion, 400, std::string(R"({"errcode":)") + code + R"(,"errmsg":"x"})");
+        TitleLayer* title = startTitle();
+        server.deliver(*env.app);
+        ASSERT_EQ(server.dialogs.size(), 1u) << code;
+        EXPECT_EQ(title->getState(), kLoadingStateStart) << code;
+    }
+}
+
+TEST_F(TitleTest, LoginAnswersOfTheWrongShapeLeaveTheStoresAndTheRoad) {
+    TitleLayer* title = readyTitle();
+    env.addPicture("dlc/help/cell_small.png");
+    auto arrange = [] {
+        Player::sharedInstance()->setName("まえ");
+        UnitManager::sharedInstance()->setUnitDataWithJson(parse(R"([{"id":"9","card_id":1011,"level":1}])"));
+        ItemManager::sharedInstance()->initWithJson(parse(R"([{"id":"1","item_id":1003001,"quantity":2}])"));
+        CurrencyManager::sharedInstance()->initWithJsonValue(parse(R"([{"currency_id":2,"quantity":321}])"));
+    };
+    const std::string good = loginAnswer(10, 2047);
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        std::size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return s.replace(at, from.size(), to);
+    };
+    std::vector<std::string> answers = {
+        R"({"playerdata":{}})",
+        with(R"("player":{"id":"777"})", R"("player":null)"),
+        with(R"("player":{"id":"777"})", R"("player":{"id":777})"),
+        with(R"("playercurrencies":[{"currency_id":2,"quantity":1500}])", R"("playercurrencies":null)"),
+        with(R"("playeritems":[])", R"("playeritems":"x")"),
+        with(R"("playercards":[])", R"("playercards":{})"),
+        with(R"("playerstatus":{"level":3,"action_point":5,"action_point_limit":10})", R"("playerstatus":[])"),
+        with(R"("playertutorials":[{"tutorial_no":1,"progress":10},{"tutorial_no":2,"progress":2047}])",
+             R"("playertutorials":null)"),
+        with(R"({"tutorial_no":1,"progress":10})", R"({"tutorial_no":1,"progress":"10"})"),
+        with(R"({"tutorial_no":1,"progress":10})", "null"),
+        with(R"("publicswitches":[])", R"("publicswitches":null)"),
+        with(R"("invitecode":"INV77")", R"("invitecode":77)"),
+    };
+    for (const std::string& body : answers) {
+        arrange();
+        server.backend->clearRules();
+        server.dialogs.clear();
+        server.backend->answer("GET", kLogin, 200, body);
+        title->onGotoMypage();
+        server.deliver(*env.app);
+        ASSERT_EQ(server.dialogs.size(), 1u) << body;
+        EXPECT_EQ(server.dialogs[0].text, JP::TXT_CONST_NETWORK_FAILED) << body;
+        EXPECT_EQ(env.running(), title->getParent()) << body;
+        EXPECT_EQ(Player::sharedInstance()->getName(), "まえ") << body;
+        EXPECT_EQ(UnitManager::sharedInstance()->getUnitCount(), 1) << body;
+        EXPECT_EQ(CurrencyManager::sharedInstance()->getGoldQuantity(), 321) << body;
+        EXPECT_EQ(ItemManager::sharedInstance()->getItemList().size(), 1u) << body;
+    }
+    // The same answer of the right shape goes home.
+    server.backend->clearRules();
+    server.dialogs.clear();
+    server.backend->answer("GET", kLogin, 200, good);
+    title->onGotoMypage();
+    server.deliver(*env.app);
+    EXPECT_TRUE(server.dialogs.empty());
+    EXPECT_EQ(env.runningName(), "MypageScene");
+}
