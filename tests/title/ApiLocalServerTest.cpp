@@ -3,6 +3,8 @@
 // and what the stores hold afterwards matches what the server keeps.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <picojson.h>
 
 #include <chrono>
@@ -150,18 +152,21 @@ protected:
         request(2, "player/update_name", "{\"name\":\"" + name + "\"}");
         other.name = name;
         other.invite = Player::sharedInstance()->getInvitecode();
+        deviceSecrets[name] = env.host.secrets;  // that device keeps its own password
         env.host.vendorIdValue = vendor;
         env.host.secrets = secrets;
         return other;
     }
+    std::map<std::string, std::map<std::string, std::string>> deviceSecrets;
     // Runs `body` as the other player (its device), then comes back.
     template <class F>
     void asOther(const std::string& name, F body) {
         std::string vendor = env.host.vendorIdValue;
         auto secrets = env.host.secrets;
         env.host.vendorIdValue = "other-device-" + name;
-        env.host.secrets.clear();
+        env.host.secrets = deviceSecrets[name];
         body();
+        deviceSecrets[name] = env.host.secrets;
         env.host.vendorIdValue = vendor;
         env.host.secrets = secrets;
     }
