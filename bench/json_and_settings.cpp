@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Platform/Utilities.h"
 #include "engine/base/Ref.h"
@@ -46,6 +49,21 @@ const std::string& loginAnswer() {
     return text;
 }
 
+// The peer: the JSON library alone parsing the same bytes into its own tree
+// (and freeing it), with its default parse context.
+void BM_PicojsonParse(benchmark::State& state) {
+    const std::string& text = loginAnswer();
+    for (auto _ : state) {
+        picojson::value value;
+        std::string error;
+        picojson::parse(value, text.data(), text.data() + text.size(), &error);
+        benchmark::DoNotOptimize(error.empty());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.counters["answer_bytes"] = static_cast<double>(text.size());
+}
+
+// The game's reader (depth limit, trailing check) into the library's tree.
 void BM_ReadIntoJson(benchmark::State& state) {
     const std::string& text = loginAnswer();
     for (auto _ : state) {
@@ -54,9 +72,7 @@ void BM_ReadIntoJson(benchmark::State& state) {
         benchmark::DoNotOptimize(ok);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-    state.counters["answer_bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_ReadIntoJson)->Unit(benchmark::kMillisecond);
 
 void BM_CreateWithJsonValue(benchmark::State& state) {
     picojson::value value;
@@ -70,8 +86,9 @@ void BM_CreateWithJsonValue(benchmark::State& state) {
         tree->release();
     }
 }
-BENCHMARK(BM_CreateWithJsonValue)->Unit(benchmark::kMillisecond);
 
+// Read and conversion in two steps: the library's tree, then engine values;
+// both trees freed.
 void BM_ReadAndConvert(benchmark::State& state) {
     const std::string& text = loginAnswer();
     for (auto _ : state) {
@@ -83,7 +100,18 @@ void BM_ReadAndConvert(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_ReadAndConvert)->Unit(benchmark::kMillisecond);
+
+// Read and conversion in one step: the reader's parse context builds the
+// engine values directly; the engine tree freed.
+void BM_CreateWithJsonText(benchmark::State& state) {
+    const std::string& text = loginAnswer();
+    for (auto _ : state) {
+        engine::Ref* tree = engine::Ref::createWithJsonText(text);
+        benchmark::DoNotOptimize(tree);
+        if (tree) tree->release();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
 
 // One setting written and flushed, as the game does after each write, with
 // a store of `range(0)` keys.
@@ -105,8 +133,51 @@ void BM_UserDefaultSetAndFlush(benchmark::State& state) {
     settings->setFilePath(std::string());
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_UserDefaultSetAndFlush)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
+// Keeps each benchmark's time per iteration (the median when repetitions
+// are asked for) to print the ratios against the library alone.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration && !m_medians.count(name)) times[name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times[name] = run.GetAdjustedRealTime();
+                m_medians.insert(name);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+
+private:
+    std::set<std::string> m_medians;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("PicojsonParse", BM_PicojsonParse)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ReadIntoJson", BM_ReadIntoJson)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CreateWithJsonValue", BM_CreateWithJsonValue)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ReadAndConvert", BM_ReadAndConvert)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CreateWithJsonText", BM_CreateWithJsonText)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("UserDefaultSetAndFlush", BM_UserDefaultSetAndFlush)
+        ->Arg(20)
+        ->Arg(200)
+        ->Unit(benchmark::kMicrosecond);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double peer = reporter.times["PicojsonParse"];
+    auto ratio = [&](const char* name) {
+        double t = reporter.times[name];
+        if (peer > 0 && t > 0) std::printf("%-20s %8.2f ms  ratio to picojson parse alone: %.2f\n", name, t, t / peer);
+    };
+    if (peer > 0) std::printf("%-20s %8.2f ms  (the peer)\n", "PicojsonParse", peer);
+    ratio("ReadIntoJson");
+    ratio("ReadAndConvert");
+    ratio("CreateWithJsonText");
+    benchmark::Shutdown();
+    return 0;
+}

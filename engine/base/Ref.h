@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace picojson { class value; }
@@ -38,6 +39,11 @@ public:
     // strings. The returned top object carries one reference owned by the
     // caller (not autoreleased). Null for values of no known kind.
     static Ref* createWithJsonValue(const picojson::value& value);
+    // The same conversion straight from JSON text, read by the shared reader
+    // (engine/base/JsonParse.h: bounded nesting, nothing after the value);
+    // null when the text is refused or memory runs out.
+    static Ref* createWithJsonText(const char* bytes, std::size_t size);
+    static Ref* createWithJsonText(const std::string& text);
 
     // Number of engine objects alive in the process (for leak checks).
     static std::size_t liveCount();

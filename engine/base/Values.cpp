@@ -192,26 +192,53 @@ Dictionary* Dictionary::create() {
 
 Dictionary::~Dictionary() { removeAllObjects(); }
 
+// Small dictionaries (most rows of an answer) are searched in order; the
+// hash index is kept only above kLinearLimit entries, which spares a node
+// and a second copy of the key per entry where a scan is as quick.
+namespace {
+constexpr std::size_t kLinearLimit = 16;
+}
+
 long Dictionary::find(const std::string& key) const {
     if (m_kind != KeyKind::Text) return -1;
+    if (m_entries.size() <= kLinearLimit) {
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            if (m_entries[i].textKey == key) return static_cast<long>(i);
+        }
+        return -1;
+    }
     auto it = m_textIndex.find(key);
     return it == m_textIndex.end() ? -1 : static_cast<long>(it->second);
 }
 
 long Dictionary::find(intptr_t key) const {
     if (m_kind != KeyKind::Integer) return -1;
+    if (m_entries.size() <= kLinearLimit) {
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            if (m_entries[i].intKey == key) return static_cast<long>(i);
+        }
+        return -1;
+    }
     auto it = m_intIndex.find(key);
     return it == m_intIndex.end() ? -1 : static_cast<long>(it->second);
 }
 
 void Dictionary::insert(Entry entry) {
     entry.object->retain();
-    if (m_kind == KeyKind::Text)
-        m_textIndex[entry.textKey] = m_entries.size();
-    else
-        m_intIndex[entry.intKey] = m_entries.size();
     m_entries.push_back(std::move(entry));
+    std::size_t count = m_entries.size();
+    if (count == kLinearLimit + 1) {
+        rebuildIndex();
+    } else if (count > kLinearLimit + 1) {
+        const Entry& added = m_entries.back();
+        if (m_kind == KeyKind::Text)
+            m_textIndex[added.textKey] = count - 1;
+        else
+            m_intIndex[added.intKey] = count - 1;
+    }
 }
+
+void Dictionary::reserve(std::size_t count) { m_entries.reserve(count); }
 
 bool Dictionary::replaceAt(long index, Ref* object) {
     if (index < 0) return false;
@@ -223,13 +250,15 @@ bool Dictionary::replaceAt(long index, Ref* object) {
     return true;
 }
 
-void Dictionary::setObject(Ref* object, const std::string& key) {
+void Dictionary::setObject(Ref* object, const std::string& key) { setObject(object, std::string(key)); }
+
+void Dictionary::setObject(Ref* object, std::string&& key) {
     if (!object) return;
     if (m_kind == KeyKind::None) m_kind = KeyKind::Text;
     if (m_kind != KeyKind::Text) return;  // mixing key kinds is refused
     if (replaceAt(find(key), object)) return;
     Entry e;
-    e.textKey = key;
+    e.textKey = std::move(key);
     e.object = object;
     insert(std::move(e));
 }
@@ -275,6 +304,7 @@ const String* Dictionary::valueForKey(intptr_t key) const {
 void Dictionary::rebuildIndex() {
     m_textIndex.clear();
     m_intIndex.clear();
+    if (m_entries.size() <= kLinearLimit) return;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         if (m_kind == KeyKind::Text)
             m_textIndex[m_entries[i].textKey] = i;

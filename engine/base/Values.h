@@ -127,6 +127,7 @@ public:
     KeyKind keyKind() const { return m_kind; }
 
     void setObject(Ref* object, const std::string& key);
+    void setObject(Ref* object, std::string&& key);
     void setObject(Ref* object, intptr_t key);
     Ref* objectForKey(const std::string& key) const;
     Ref* objectForKey(intptr_t key) const;
@@ -137,6 +138,8 @@ public:
     void removeObjectForKey(const std::string& key);
     void removeObjectForKey(intptr_t key);
     void removeAllObjects();
+    // Room for `count` entries without growing.
+    void reserve(std::size_t count);
 
     // Keys in insertion order: engine strings for text keys, integers otherwise.
     Array* allKeys() const;
