@@ -858,14 +858,23 @@ void BattleModel::dashTouchUp() {
 
 // ---- spawning ----
 
-float BattleModel::getEnemySize() {
-    int n = static_cast<int>(rulesRoll() % 100) + 1;
-    const auto& rows = m_stage.enemySizes;
+float BattleModel::sizeFactorFor(const std::vector<EnemySizeRow>& rows, int n) {
     std::size_t count = std::min<std::size_t>(3, rows.size());
     for (std::size_t i = count; i-- > 0;) {
-        if (rows[i].probability / 100 >= n) return rows[i].scale;
+        if (rows[i].probability / 100 >= n) return rows[i].scale > 0.0f ? rows[i].scale : 1.0f;
     }
     return 1.0f;  // no row matched: the enemy keeps its own size
+}
+
+int BattleModel::laneRowFor(long roll, int lastRow) {
+    int r = static_cast<int>(roll % 5);
+    if (r == lastRow) r = (r + 2) % 5;
+    return r;
+}
+
+float BattleModel::getEnemySize() {
+    int n = static_cast<int>(rulesRoll() % 100) + 1;
+    return sizeFactorFor(m_stage.enemySizes, n);
 }
 
 BattleUnit* BattleModel::createEnemy(int cardId, int enemyId, int element, int weaponType, int protectorType,
@@ -892,8 +901,7 @@ BattleUnit* BattleModel::createEnemy(int cardId, int enemyId, int element, int w
         enemy->m_x = m_enemyBase->m_x - m_geometry.scaled(150.0f) / 2.0f;
     else
         enemy->m_x = m_geometry.screenWidth + (m_cameraX - 0.5f * m_geometry.screenWidth);
-    int r = static_cast<int>(rulesRoll() % 5);
-    if (r == m_lastRow) r = (r + 2) % 5;
+    int r = laneRowFor(rulesRoll(), m_lastRow);
     enemy->m_y = m_geometry.ht(0.35f + 0.05f * static_cast<float>(r));
     enemy->m_slot = r;
     enemy->m_z = 1500 - r;

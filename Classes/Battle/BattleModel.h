@@ -191,6 +191,12 @@ public:
     BattleUnit* createEnemy(int cardId, int enemyId, int element, int weaponType, int protectorType,
                             int transformType, int level, bool isBoss);
     float getEnemySize();
+    // The size factor for a roll n of 1..100 over a grade's size rows (the
+    // first three rows are tried from the third to the first; none matching
+    // keeps the enemy's own size, 1).
+    static float sizeFactorFor(const std::vector<EnemySizeRow>& rows, int n);
+    // The lane row of a spawn for a roll, avoiding the last row.
+    static int laneRowFor(long roll, int lastRow);
     void removeAllEnemy();
     // The floor of the enemy base's hit points in the current wave.
     float enemyBaseFloor() const;

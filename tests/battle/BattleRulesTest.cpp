@@ -1,0 +1,441 @@
+// The battlefield rules over hand-built stages: energy economy, sortie and
+// level-up costs, lanes, the pop rule, size rolls, the enemy base's floors,
+// walking back, the camera, the dash, and the faults the rules mend (overheal,
+// a defeat reported once, removal while walking the sides, resume costs).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "battle/BattleTestSupport.h"
+
+using battle::BattleEventType;
+using battle::BattleModel;
+using battle::BattlePhase;
+using battle::BattleUnit;
+using battle_test::runUntil;
+
+namespace {
+
+int countEvents(const std::vector<battle::BattleEvent>& events, BattleEventType type) {
+    return static_cast<int>(
+        std::count_if(events.begin(), events.end(), [type](const battle::BattleEvent& e) { return e.type == type; }));
+}
+
+// Enemies that stand where they pop and never reach anybody.
+battle::BattleStage standingEnemies(int count, float every = 0.0f, int category = 1) {
+    std::vector<battle::EnemyPopInfo> schedule;
+    for (int i = 0; i < count; ++i) schedule.push_back(battle_test::pop(901, 1, every * static_cast<float>(i)));
+    auto stage = battle_test::stage(1, schedule, 2);
+    stage.enemies[1].moveSpeed = 0;
+    stage.enemies[1].reach = 0;
+    stage.questCategoryId = category;
+    return stage;
+}
+
+void toFight(BattleModel& model) {
+    runUntil(model, [&] { return model.phase() == BattlePhase::Fight; }, 2000);
+    ASSERT_EQ(model.phase(), BattlePhase::Fight);
+}
+
+int enemiesOnField(const BattleModel& model) { return static_cast<int>(model.m_enemies.size()) - 1; }
+
+}  // namespace
+
+TEST(BattleEnergy, CountClampsAndIncomeLevels) {
+    BattleModel model;
+    ASSERT_TRUE(model.init(battle_test::stage(1, {}), battle::BattleConfig()));
+    EXPECT_EQ(model.m_vq, 2000 + 10 + 10);  // stored energy plus the party's bonuses
+    model.calcVq(200000);
+    EXPECT_EQ(model.m_vq, 99999);
+    model.calcVq(-99999);
+    model.calcVq(300);
+    model.calcVq(-500);
+    EXPECT_EQ(model.m_vq, 0);
+    const int costs[] = {150, 300, 450, 600, 750, 900, 1050, 1200, 1350, 1500, 0};
+    const float rates[] = {1.0f, 1.7f, 2.5f, 3.6f, 4.8f, 6.2f, 7.8f, 9.6f, 11.5f, 13.7f, 16.0f};
+    for (int level = 0; level <= 10; ++level) {
+        EXPECT_EQ(BattleModel::getVqGetUpCost(level), costs[level]);
+        EXPECT_FLOAT_EQ(BattleModel::getVqGetUpRateOf(level), rates[level]);
+    }
+    EXPECT_EQ(BattleModel::getVqGetUpCost(-3), 150);
+    EXPECT_EQ(BattleModel::getVqGetUpCost(14), 0);
+
+    // The level-up button: refused while stopped, then paid level by level;
+    // at level 10 it stays disabled whatever the energy.
+    model.calcVq(99999);
+    model.onClickSpGetUp();
+    EXPECT_EQ(model.m_vqLevel, 0);
+    toFight(model);
+    int spent = 0;
+    for (int level = 0; level < 10; ++level) {
+        model.onClickSpGetUp();
+        spent += costs[level];
+    }
+    EXPECT_EQ(model.m_vqLevel, 10);
+    EXPECT_EQ(model.m_vq, 99999 - spent);
+    model.calcVq(99999);
+    EXPECT_FALSE(model.isVqGetUpEnabled());
+    model.onClickSpGetUp();
+    EXPECT_EQ(model.m_vqLevel, 10);
+    EXPECT_EQ(model.m_vq, 99999);
+}
+
+TEST(BattleEnergy, SortieAndFieldLevelUpCosts) {
+    auto stage = battle_test::stage(1, {}, 1);
+    stage.playerSp = 490;  // 490 + the unit's bonus 10 = exactly its cost
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    BattleUnit* unit = model.deckUnit(0);
+    EXPECT_FALSE(model.tapUnitPanel(0));  // stopped before the first wave
+    toFight(model);
+    ASSERT_TRUE(model.tapUnitPanel(0));
+    EXPECT_EQ(model.m_vq, 0);
+    EXPECT_EQ(unit->m_cost, 100);  // on the field: level × sortie cost / 5
+    EXPECT_FALSE(model.tapUnitPanel(0));  // a second tap levels up, unaffordable here
+    model.calcVq(100);
+    ASSERT_TRUE(model.tapUnitPanel(0));
+    EXPECT_EQ(unit->m_level, 2);
+    EXPECT_EQ(unit->m_cost, 200);
+    EXPECT_EQ(model.m_vq, 0);
+    model.calcVq(99999);
+    while (unit->m_level < 29) ASSERT_TRUE(model.levelupChara(unit));
+    EXPECT_EQ(unit->m_cost, 2900);
+    ASSERT_TRUE(model.levelupChara(unit));
+    int vq = model.m_vq;
+    EXPECT_FALSE(model.levelupChara(unit));  // level 30: nothing, no charge
+    EXPECT_EQ(model.m_vq, vq);
+    // Retreat: back to level 1 and the sortie cost.
+    unit->m_hp = 0;
+    runUntil(model, [&] { return unit->m_isStandby; }, 600);
+    EXPECT_TRUE(unit->m_isStandby);
+    EXPECT_EQ(unit->m_level, 1);
+    EXPECT_EQ(unit->m_cost, 500);
+    EXPECT_EQ(unit->m_hp, unit->m_maxHp);
+}
+
+TEST(BattleEnergy, RescueIsNotChargedButNeedsItsCost) {
+    auto stage = battle_test::stage(1, {}, 1);
+    stage.playerSp = 0;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    toFight(model);
+    battle::UnitRef rescue = battle::UnitRef::adopt(new BattleUnit());
+    rescue->setRescueParameter(battle_test::card(40), 1, 5, "", false, true);
+    EXPECT_FALSE(model.sorTieChara(rescue.get()));  // 10 < 500
+    model.calcVq(490);
+    ASSERT_TRUE(model.sorTieChara(rescue.get()));
+    EXPECT_EQ(model.m_vq, 500);
+    EXPECT_EQ(rescue->m_form, 1);
+    EXPECT_FLOAT_EQ(rescue->m_y, model.geometry().ht(0.425f));  // rescue slot 6
+    EXPECT_EQ(rescue->m_z, 1500 - 3);
+}
+
+TEST(BattleLanes, PartyLanesAndEnemyRows) {
+    auto stage = battle_test::stage(1, {}, 5);
+    stage.playerSp = 5000;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    toFight(model);
+    for (int s = 0; s < 5; ++s) {
+        ASSERT_TRUE(model.tapUnitPanel(s));
+        BattleUnit* unit = model.deckUnit(s);
+        EXPECT_FLOAT_EQ(unit->m_y, model.geometry().ht(0.35f + 0.05f * static_cast<float>(s)));
+        EXPECT_EQ(unit->m_z, 1500 - 2 * s);
+        EXPECT_FLOAT_EQ(unit->m_x, model.m_playerBase->m_x);
+    }
+    struct Case {
+        long roll;
+        int last, row;
+    } cases[] = {{0, 1, 0}, {3, 3, 0}, {4, 4, 1}, {7, 2, 4}, {12, 0, 2}, {10, 0, 2}};
+    for (const Case& c : cases) EXPECT_EQ(BattleModel::laneRowFor(c.roll, c.last), c.row) << c.roll;
+
+    // Spawned enemies: never the same row twice in a row, y and z by row.
+    BattleModel spawns;
+    ASSERT_TRUE(spawns.init(standingEnemies(60, 0.0f, 7), battle::BattleConfig()));
+    toFight(spawns);
+    for (int i = 0; i < 70; ++i) spawns.step();
+    int last = -1;
+    for (std::size_t i = 1; i < spawns.m_enemies.size(); ++i) {
+        const BattleUnit* e = spawns.m_enemies[i].get();
+        EXPECT_NE(e->m_slot, last);
+        last = e->m_slot;
+        EXPECT_FLOAT_EQ(e->m_y, spawns.geometry().ht(0.35f + 0.05f * static_cast<float>(e->m_slot)));
+        EXPECT_EQ(e->m_z, 1500 - e->m_slot);
+        EXPECT_TRUE(e->m_mirrored);
+    }
+}
+
+TEST(BattlePopRule, AtMostTenAliveOneAFrame) {
+    BattleModel model;
+    ASSERT_TRUE(model.init(standingEnemies(14), battle::BattleConfig()));
+    toFight(model);  // the first frame step already popped one
+    EXPECT_EQ(enemiesOnField(model), 1);
+    for (int frame = 2; frame <= 10; ++frame) {
+        model.step();
+        EXPECT_EQ(enemiesOnField(model), frame);  // due together, one a frame
+    }
+    for (int i = 0; i < 30; ++i) model.step();
+    EXPECT_EQ(enemiesOnField(model), 10);
+    EXPECT_EQ(model.m_aliveEnemyCount, 10);
+    EXPECT_EQ(model.m_enemyPopInfo.size(), 4u);
+    // A removal lets the next one in, the frame after.
+    BattleUnit* victim = model.m_enemies[3].get();
+    victim->m_hp = 0;
+    model.step();  // removed by this frame's death step
+    EXPECT_EQ(enemiesOnField(model), 9);
+    model.step();
+    EXPECT_EQ(enemiesOnField(model), 10);
+    EXPECT_EQ(model.m_enemyPopInfo.size(), 3u);
+}
+
+TEST(BattlePopRule, CategorySevenNeverWaitsAndCountsStayTrue) {
+    BattleModel model;
+    ASSERT_TRUE(model.init(standingEnemies(14, 0.0f, 7), battle::BattleConfig()));
+    toFight(model);
+    for (int i = 0; i < 14; ++i) model.step();
+    EXPECT_EQ(enemiesOnField(model), 14);
+    EXPECT_EQ(model.m_aliveEnemyCount, 14);
+    for (std::size_t i = 1; i < model.m_enemies.size(); ++i) model.m_enemies[i]->m_hp = 0;
+    model.step();
+    EXPECT_EQ(enemiesOnField(model), 0);
+    EXPECT_EQ(model.m_aliveEnemyCount, 0);  // never negative
+}
+
+TEST(BattlePopRule, SortieTimesCountFromTheWaveStart) {
+    BattleModel model;
+    ASSERT_TRUE(model.init(standingEnemies(2, 1.0f), battle::BattleConfig()));
+    toFight(model);
+    // The wave clock ran from the start of the frame step (after the intro).
+    model.step();
+    EXPECT_EQ(enemiesOnField(model), 1);  // time 0
+    int frames = runUntil(model, [&] { return enemiesOnField(model) == 2; }, 200);
+    EXPECT_EQ(frames, 59);  // the second at 1 s of wave clock
+}
+
+TEST(BattleSizes, SizeRollTable) {
+    std::vector<battle::EnemySizeRow> rows = {{10000, 0.8f}, {5000, 1.0f}, {2000, 1.2f}, {10000, 9.0f}};
+    struct Case {
+        int n;
+        float factor;
+    } cases[] = {{1, 1.2f}, {20, 1.2f}, {21, 1.0f}, {50, 1.0f}, {51, 0.8f}, {100, 0.8f}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(BattleModel::sizeFactorFor(rows, c.n), c.factor) << c.n;
+    // Probabilities below 100 never match (div 100 is 0): the enemy keeps size 1.
+    EXPECT_FLOAT_EQ(BattleModel::sizeFactorFor({{40, 0.8f}, {30, 1.0f}, {20, 1.2f}}, 1), 1.0f);
+    EXPECT_FLOAT_EQ(BattleModel::sizeFactorFor({}, 1), 1.0f);
+    EXPECT_FLOAT_EQ(BattleModel::sizeFactorFor({{10000, 0.0f}}, 5), 1.0f);
+    // A common enemy's scale is the factor times the unit scale; a boss is twice the unit scale.
+    auto stage = standingEnemies(1);
+    stage.enemySizes = {{10000, 1.5f}};
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    toFight(model);
+    model.step();
+    EXPECT_FLOAT_EQ(model.m_enemies[1]->m_scale, 1.5f * 0.5f);
+}
+
+TEST(BattleFloors, ThreeWavesOfAThirtyThousandBase) {
+    auto stage = battle_test::stage(3, {}, 1);
+    stage.enemyBaseHp = 30000;
+    stage.party[0].robotAttack = stage.party[0].vehicleAttack = 25000;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    std::vector<battle::BattleEvent> events;
+    const int floors[] = {20000, 10000, 0};
+    for (int wave = 1; wave <= 3; ++wave) {
+        runUntil(model, [&] { return model.phase() == BattlePhase::Fight; }, 3000);
+        EXPECT_EQ(model.m_wave, wave);
+        EXPECT_FLOAT_EQ(model.enemyBaseFloor(), static_cast<float>(floors[wave - 1]));
+        model.tapUnitPanel(0);
+        runUntil(model, [&] { return model.m_isWaveClear; }, 3000);
+        EXPECT_EQ(model.m_enemyBaseHp, floors[wave - 1]);  // one big hit stops at the floor
+        auto e = model.takeEvents();
+        events.insert(events.end(), e.begin(), e.end());
+        for (int i = 0; i < 120; ++i) model.step();
+        EXPECT_EQ(model.m_enemyBaseHp, floors[wave - 1]);  // nothing more in the same wave
+    }
+    EXPECT_EQ(model.phase(), BattlePhase::Victory);
+    auto e = model.takeEvents();
+    events.insert(events.end(), e.begin(), e.end());
+    EXPECT_EQ(countEvents(events, BattleEventType::WaveWon), 2);
+    EXPECT_EQ(countEvents(events, BattleEventType::Victory), 1);
+    EXPECT_EQ(countEvents(events, BattleEventType::BattleEnd), 1);
+}
+
+TEST(BattleFloors, AWaveWithoutEnemiesIsWonAtTheBase) {
+    auto stage = battle_test::stage(2, {}, 1);
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    toFight(model);
+    model.tapUnitPanel(0);
+    runUntil(model, [&] { return model.m_wave == 2 && model.phase() == BattlePhase::Fight; }, 20000);
+    EXPECT_EQ(model.m_enemyBaseHp, 1500);
+}
+
+TEST(BattleMovement, WalkingBackHealsTenAFrameUpToTheMaximum) {
+    BattleModel model;
+    ASSERT_TRUE(model.init(battle_test::stage(1, {}, 1), battle::BattleConfig()));
+    toFight(model);
+    BattleUnit* unit = model.deckUnit(0);
+    model.tapUnitPanel(0);
+    for (int i = 0; i < 60; ++i) model.step();
+    unit->m_hp = 975;
+    ASSERT_TRUE(model.orderBack(0));
+    runUntil(model, [&] { return unit->m_x <= model.m_playerBase->m_x; }, 600);
+    int hp = unit->m_hp;
+    model.step();
+    EXPECT_EQ(unit->m_hp, std::min(1000, hp + 10));
+    for (int i = 0; i < 5; ++i) model.step();
+    EXPECT_EQ(unit->m_hp, 1000);  // 995 + 10 stops at 1000
+    EXPECT_EQ(unit->m_motion, 0);  // standing, vehicle form
+}
+
+TEST(BattleMovement, CameraFollowsTheFrontUntilTheEnemyBaseIsNear) {
+    BattleModel model;
+    ASSERT_TRUE(model.init(battle_test::stage(1, {}, 1), battle::BattleConfig()));
+    toFight(model);
+    const float W = model.geometry().screenWidth;
+    BattleUnit* unit = model.deckUnit(0);
+    model.tapUnitPanel(0);
+    float last = model.m_cameraX;
+    for (int i = 0; i < 2000 && unit->m_mode == battle::kModeForward; ++i) {
+        model.step();
+        EXPECT_GE(model.m_cameraX, last);  // never back within a wave
+        last = model.m_cameraX;
+    }
+    EXPECT_EQ(unit->m_mode, battle::kModeAttack);
+    // It stopped following once the enemy base stood within 0.35 W of the front.
+    EXPECT_LT(model.m_enemyBase->m_x - model.m_cameraX, 0.35f * W + 1.0f);
+    EXPECT_GE(model.m_playerBase->m_x, model.geometry().wd(0.03f));
+}
+
+TEST(BattleDash, DoubleTapWithinTwentyFramesLocks) {
+    for (int gap : {20, 21}) {
+        BattleModel model;
+        ASSERT_TRUE(model.init(battle_test::stage(1, {}, 1), battle::BattleConfig()));
+        model.dashTouchDown();  // stopped: nothing
+        EXPECT_FALSE(model.m_isDash);
+        toFight(model);
+        model.dashTouchDown();
+        model.dashTouchUp();
+        for (int i = 0; i < gap; ++i) model.step();
+        model.dashTouchDown();
+        model.dashTouchUp();
+        EXPECT_EQ(model.m_dashLocked, gap == 20) << gap;
+        EXPECT_EQ(model.m_isDash, gap == 20) << gap;
+        EXPECT_FLOAT_EQ(model.timeScale(), gap == 20 ? 2.0f : 1.0f);
+        if (gap == 20) {
+            model.dashTouchDown();  // the next touch unlocks
+            EXPECT_FALSE(model.m_isDash);
+            EXPECT_FALSE(model.m_dashLocked);
+        }
+    }
+}
+
+TEST(BattleFaults, DefeatIsReportedOnceAndStopsTheFrameStep) {
+    std::vector<battle::EnemyPopInfo> schedule;
+    for (int i = 0; i < 6; ++i) schedule.push_back(battle_test::pop(901, 1, 0.2f * static_cast<float>(i)));
+    auto stage = battle_test::stage(1, schedule, 1);
+    stage.enemies[1].attack = 400;
+    stage.enemies[1].moveSpeed = 200;
+    stage.playerBaseHp = 900;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    std::vector<battle::BattleEvent> events;
+    for (int i = 0; i < 60 * 60 && !model.isOver(); ++i) {
+        model.step();
+        auto e = model.takeEvents();
+        events.insert(events.end(), e.begin(), e.end());
+    }
+    ASSERT_EQ(model.phase(), BattlePhase::Defeat);
+    EXPECT_EQ(model.m_playerBaseHp, 0);
+    std::vector<float> xs;
+    for (const auto& u : model.m_enemies) xs.push_back(u->m_x);
+    for (int i = 0; i < 300; ++i) {
+        model.step();
+        auto e = model.takeEvents();
+        events.insert(events.end(), e.begin(), e.end());
+    }
+    EXPECT_EQ(countEvents(events, BattleEventType::Defeat), 1);
+    EXPECT_EQ(countEvents(events, BattleEventType::BattleEnd), 1);
+    EXPECT_EQ(countEvents(events, BattleEventType::Victory), 0);
+    for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_FLOAT_EQ(model.m_enemies[i]->m_x, xs[i]);
+    EXPECT_FALSE(model.tapUnitPanel(0));
+}
+
+TEST(BattleFaults, UnitsLeavingInOneFrameAreAllHandled) {
+    auto stage = battle_test::stage(1, {}, 3);
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    toFight(model);
+    for (int s = 0; s < 3; ++s) model.tapUnitPanel(s);
+    model.step();
+    for (int s = 0; s < 3; ++s) model.deckUnit(s)->m_hp = 0;
+    runUntil(model, [&] { return model.m_fieldUnits.size() == 1; }, 10);
+    EXPECT_EQ(model.m_fieldUnits.size(), 1u);
+    for (int s = 0; s < 3; ++s) EXPECT_TRUE(model.deckUnit(s)->m_isStandby);
+}
+
+TEST(BattleFaults, ResumedUnitsPayTheirLevelsAtTheRightCost) {
+    auto stage = battle_test::stage(3, {}, 2);
+    stage.resume.present = true;
+    stage.resume.wave = 2;
+    stage.resume.vq = 777;
+    stage.resume.vqLevel = 3;
+    stage.resume.enemyBaseHp = 2000;
+    stage.resume.playerBaseHp = 4000;
+    stage.resume.onField = {true, false, false, false, false};
+    stage.resume.level = {3, 5, 1, 1, 1};
+    stage.resume.form = {0, 0, 1, 1, 1};
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    EXPECT_EQ(model.m_wave, 2);
+    EXPECT_EQ(model.m_vq, 777);
+    toFight(model);
+    BattleUnit* unit = model.deckUnit(0);
+    EXPECT_EQ(model.m_fieldUnits.size(), 2u);
+    EXPECT_EQ(unit->m_level, 3);
+    EXPECT_EQ(unit->m_form, 0);
+    EXPECT_EQ(unit->m_cost, 300);  // 3 × 500 / 5
+    EXPECT_EQ(model.deckUnit(1)->m_level, 1);
+    EXPECT_EQ(model.m_vq, 777);
+    EXPECT_EQ(model.m_vqLevel, 3);
+    EXPECT_EQ(model.m_enemyBaseHp, 2000);
+    EXPECT_EQ(model.m_playerBaseHp, 4000);
+}
+
+TEST(BattleFaults, StoredWaveBeyondTheQuestIsClampedAndUnitsValuesToo) {
+    auto stage = battle_test::stage(2, {}, 1);
+    stage.resume.present = true;
+    stage.resume.wave = 9;
+    stage.resume.onField = {true, false, false, false, false};
+    stage.resume.level = {4000000, 1, 1, 1, 1};
+    stage.resume.form = {7, 1, 1, 1, 1};
+    stage.resume.enemyBaseHp = 1;  // below the floor of wave 2's start
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    EXPECT_EQ(model.m_wave, 2);
+    toFight(model);
+    EXPECT_EQ(model.deckUnit(0)->m_level, 30);
+    EXPECT_EQ(model.deckUnit(0)->m_form, 1);
+    EXPECT_GE(model.m_enemyBaseHp, 1);
+}
+
+TEST(BattleErrors, AStageWithoutWavesOrPartyIsAnErrorState) {
+    BattleModel a;
+    auto noWaves = battle_test::stage(1, {});
+    noWaves.waves.clear();
+    EXPECT_FALSE(a.init(noWaves, battle::BattleConfig()));
+    EXPECT_EQ(a.phase(), BattlePhase::Error);
+    a.step();  // does nothing
+    BattleModel b;
+    auto noParty = battle_test::stage(1, {}, 0);
+    EXPECT_FALSE(b.init(noParty, battle::BattleConfig()));
+    EXPECT_FALSE(b.errorText().empty());
+    // A schedule row whose enemy is unknown ends in the error state, not a crash.
+    BattleModel c;
+    auto broken = battle_test::stage(1, {battle_test::pop(901, 1, 0.0f)});
+    broken.enemies.clear();
+    ASSERT_TRUE(c.init(broken, battle::BattleConfig()));
+    runUntil(c, [&] { return c.phase() == BattlePhase::Error; }, 1000);
+    EXPECT_EQ(c.phase(), BattlePhase::Error);
+}
