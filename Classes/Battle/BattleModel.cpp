@@ -353,6 +353,12 @@ void BattleModel::nextWave() {
         unit->m_mirrored = false;
         unit->changeAnimation(walkMotion(unit, false), true);
     }
+    // The side is walked in a fixed order from here on: the base, the party
+    // by slot, then rescue units (as a resumed battle sends them again).
+    std::stable_sort(m_fieldUnits.begin(), m_fieldUnits.end(), [](const UnitRef& a, const UnitRef& b) {
+        auto rank = [](const BattleUnit* u) { return u->isBase() ? -1 : (u->isRescue() ? 100 : 0) + u->m_slot; };
+        return rank(a.get()) < rank(b.get());
+    });
     for (const UnitRef& ref : m_deckUnits) {
         BattleUnit* unit = ref.get();
         bool stacks = false;
