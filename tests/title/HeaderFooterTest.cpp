@@ -35,8 +35,14 @@ class Screen : public engine::Layer {
 public:
     static engine::Scene* make(kHeaderType header, kButtonType button, CurrentSceneName current,
                                bool footer = true, Screen** out = nullptr) {
+        return makeAs<Screen>(header, button, current, footer, out);
+    }
+    // The same with a screen class of a test's own.
+    template <class T>
+    static engine::Scene* makeAs(kHeaderType header, kButtonType button, CurrentSceneName current, bool footer,
+                                 T** out) {
         engine::Scene* scene = engine::Scene::create();
-        auto* layer = new Screen();
+        auto* layer = new T();
         layer->init();
         scene->addChild(layer);
         layer->release();
@@ -198,16 +204,8 @@ class OpeningScreen : public Screen {
 public:
     enum Opens { kDialog, kBusyOverlay };
     static engine::Scene* make(Opens opens, kButtonType button, OpeningScreen** out) {
-        engine::Scene* scene = engine::Scene::create();
-        auto* layer = new OpeningScreen();
-        layer->init();
-        layer->m_opens = opens;
-        scene->addChild(layer);
-        layer->release();
-        layer->header = HeaderFooterLayer::create(true, kHeaderTypeTitleOnly, "タイトル", button, kCurrentSceneNone);
-        layer->addChild(layer->header);
-        if (button == kButtonTypeBack) layer->header->setBackButtonCallback(layer, callfunc_selector(&Screen::onBack));
-        *out = layer;
+        engine::Scene* scene = makeAs(kHeaderTypeTitleOnly, button, kCurrentSceneNone, true, out);
+        (*out)->m_opens = opens;
         return scene;
     }
     void onEnter() override {
@@ -342,13 +340,8 @@ public:
 
 TEST_F(HeaderFooterTest, PresentBoxHeaderHasTheReceiveAllButtonAndNoStatus) {
     env.addPicture("dlc/presentbox/getAll.png", 120, 50);
-    engine::Scene* scene = engine::Scene::create();
-    auto* layer = new ReceiveAllScreen();
-    layer->init();
-    scene->addChild(layer);
-    layer->release();
-    layer->header = HeaderFooterLayer::create(true, kHeaderTypePresentBox, "プレゼント", kButtonTypeBack, kCurrentSceneNone);
-    layer->addChild(layer->header);
+    ReceiveAllScreen* layer = nullptr;
+    engine::Scene* scene = Screen::makeAs(kHeaderTypePresentBox, kButtonTypeBack, kCurrentSceneNone, true, &layer);
     layer->header->setReceiveAllButtonCallback(layer, callfunc_selector(&ReceiveAllScreen::onReceiveAll));
     env.run(scene);
     engine::Node* header = layer->header->getHeaderLayer();
