@@ -16,7 +16,9 @@ CommandSkillTemplate* CommandSkillTemplate::createWithDictionary(const engine::D
 CommandSkillTemplate::CommandSkillTemplate() = default;
 CommandSkillTemplate::~CommandSkillTemplate() = default;
 
-bool CommandSkillTemplate::initWithDictionary(const engine::Dictionary* row) {
+bool CommandSkillTemplate::initWithDictionary(const engine::Dictionary* row) { return initWithRow(row); }
+
+bool CommandSkillTemplate::initWithRow(const MasterRow::Row& row) {
     if (MasterRow::isEmpty(row)) return true;
     m_id = MasterRow::readInt(row, "id");
     m_name = MasterRow::readText(row, "name");

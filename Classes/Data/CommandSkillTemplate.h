@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Data/MasterRow.h"
 #include "engine/base/Values.h"
 
 class CommandSkillTemplate : public engine::Ref {
@@ -15,6 +16,8 @@ public:
     // An empty row leaves every field at its default. The element comes from
     // the fixed skill-element table of CommandSkillTemplateManager.
     virtual bool initWithDictionary(const engine::Dictionary* row);
+    // The same from a dictionary or straight from a statement row.
+    bool initWithRow(const MasterRow::Row& row);
 
     virtual int getId() const { return m_id; }
     virtual const std::string& getName() const { return m_name; }

@@ -38,9 +38,9 @@ bool CommandSkillTemplateManager::initWithDB() {
     } else {
         setCommandSkillTemplateDict(engine::Dictionary::create());
     }
-    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from cardskills", [this](engine::Dictionary* row) {
-        CommandSkillTemplate* record = CommandSkillTemplate::createWithDictionary(row);
-        if (record) m_commandSkillTemplateDict->setObject(record, static_cast<intptr_t>(row->valueForKey("id")->intValue()));
+    bool ok = SQLiteManager::sharedInstance()->forEachRecordRow("select * from cardskills", [this](const MasterRow::Row& row) {
+        CommandSkillTemplate* record = MasterRow::create<CommandSkillTemplate>(row);
+        if (record) m_commandSkillTemplateDict->setObject(record, static_cast<intptr_t>(MasterRow::readInt(row, "id")));
     });
     if (!ok) m_commandSkillTemplateDict->removeAllObjects();
     return true;

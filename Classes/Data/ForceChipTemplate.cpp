@@ -15,7 +15,9 @@ ForceChipTemplate* ForceChipTemplate::createWithDictionary(const engine::Diction
 ForceChipTemplate::ForceChipTemplate() = default;
 ForceChipTemplate::~ForceChipTemplate() = default;
 
-bool ForceChipTemplate::initWithDictionary(const engine::Dictionary* row) {
+bool ForceChipTemplate::initWithDictionary(const engine::Dictionary* row) { return initWithRow(row); }
+
+bool ForceChipTemplate::initWithRow(const MasterRow::Row& row) {
     if (MasterRow::isEmpty(row)) return true;
     m_forceChipName = MasterRow::readText(row, "name");
     m_elementId = MasterRow::readUnsigned(row, "element_id");

@@ -18,10 +18,10 @@ void ForceChipTemplateManager::removeChipList() {
 
 bool ForceChipTemplateManager::initWithDB() {
     if (!m_records.empty()) removeChipList();
-    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from runes", [this](engine::Dictionary* row) {
-        ForceChipTemplate* record = ForceChipTemplate::createWithDictionary(row);
+    bool ok = SQLiteManager::sharedInstance()->forEachRecordRow("select * from runes", [this](const MasterRow::Row& row) {
+        ForceChipTemplate* record = MasterRow::create<ForceChipTemplate>(row);
         if (!record) return;
-        int id = row->valueForKey("id")->intValue();
+        int id = MasterRow::readInt(row, "id");
         if (m_records.emplace(id, record).second) record->retain();
     });
     if (!ok) removeChipList();

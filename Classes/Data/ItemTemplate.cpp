@@ -29,7 +29,9 @@ ItemTemplate* ItemTemplate::createWithDictionary(const engine::Dictionary* row) 
 ItemTemplate::ItemTemplate() = default;
 ItemTemplate::~ItemTemplate() = default;
 
-bool ItemTemplate::initWithDictionary(const engine::Dictionary* row) {
+bool ItemTemplate::initWithDictionary(const engine::Dictionary* row) { return initWithRow(row); }
+
+bool ItemTemplate::initWithRow(const MasterRow::Row& row) {
     if (MasterRow::isEmpty(row)) return true;
     m_id = MasterRow::readUnsigned(row, "id");
     m_name = MasterRow::readText(row, "name");

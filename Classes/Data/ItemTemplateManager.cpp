@@ -25,9 +25,9 @@ bool ItemTemplateManager::initWithDB() {
     } else {
         setItemTemplateDict(engine::Dictionary::create());
     }
-    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from items", [this](engine::Dictionary* row) {
-        ItemTemplate* record = ItemTemplate::createWithDictionary(row);
-        if (record) m_dict->setObject(record, static_cast<intptr_t>(row->valueForKey("id")->intValue()));
+    bool ok = SQLiteManager::sharedInstance()->forEachRecordRow("select * from items", [this](const MasterRow::Row& row) {
+        ItemTemplate* record = MasterRow::create<ItemTemplate>(row);
+        if (record) m_dict->setObject(record, static_cast<intptr_t>(MasterRow::readInt(row, "id")));
     });
     if (!ok) m_dict->removeAllObjects();
     return true;

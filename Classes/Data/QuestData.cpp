@@ -15,7 +15,9 @@ QuestData* QuestData::createWithDictionary(const engine::Dictionary* row) {
 QuestData::QuestData() = default;
 QuestData::~QuestData() = default;
 
-bool QuestData::initWithDictionary(const engine::Dictionary* row) {
+bool QuestData::initWithDictionary(const engine::Dictionary* row) { return initWithRow(row); }
+
+bool QuestData::initWithRow(const MasterRow::Row& row) {
     if (MasterRow::isEmpty(row)) return true;
     readQuestKeys(row);
     m_questLevel = MasterRow::readUnsigned(row, "quest_level");

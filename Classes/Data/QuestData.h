@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Data/QuestKeyedRecord.h"
+#include "Data/MasterRow.h"
 #include "engine/base/Values.h"
 
 class QuestData : public QuestKeyedRecord {
@@ -14,6 +15,8 @@ public:
     ~QuestData() override;
     // An empty row leaves every field at its default.
     virtual bool initWithDictionary(const engine::Dictionary* row);
+    // The same from a dictionary or straight from a statement row.
+    bool initWithRow(const MasterRow::Row& row);
 
     virtual unsigned getQuestLevel() const { return m_questLevel; }
     virtual const std::string& getName() const { return m_name; }

@@ -2,7 +2,7 @@
 
 #include "Data/MasterRow.h"
 
-void QuestKeyedRecord::readQuestKeys(const engine::Dictionary* row) {
+void QuestKeyedRecord::readQuestKeys(const MasterRow::Row& row) {
     m_questCategoryId = MasterRow::readUnsigned(row, "questcategory_id");
     m_categoryType = MasterRow::readText(row, "category_type");
     m_categoryId = MasterRow::readUnsigned(row, "category_id");

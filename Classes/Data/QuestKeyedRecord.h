@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Data/MasterRow.h"
 #include "engine/base/Values.h"
 
 class QuestKeyedRecord : public engine::Ref {
@@ -19,7 +20,7 @@ public:
 protected:
     // Reads "questcategory_id", "category_type", "category_id", "area_no",
     // "stage_no" and "quest_no" of the row (missing values read as 0 or "").
-    void readQuestKeys(const engine::Dictionary* row);
+    void readQuestKeys(const MasterRow::Row& row);
 
     unsigned m_questCategoryId = 0;
     std::string m_categoryType;

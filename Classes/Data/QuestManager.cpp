@@ -41,8 +41,8 @@ bool QuestManager::initWithDB() {
     m_byKey.clear();
     m_byLevel.clear();
     m_maxNormalLevel = m_maxSPLevel = -1;
-    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from quests", [this](engine::Dictionary* row) {
-        QuestData* quest = QuestData::createWithDictionary(row);
+    bool ok = SQLiteManager::sharedInstance()->forEachRecordRow("select * from quests", [this](const MasterRow::Row& row) {
+        QuestData* quest = MasterRow::create<QuestData>(row);
         if (!quest) return;
         m_quests->addObject(quest);
         m_byKey.emplace(FullKey(quest->getQuestCategoryId(), quest->getCategoryId(), quest->getAreaNo(),

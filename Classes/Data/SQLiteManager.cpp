@@ -17,14 +17,6 @@
 
 namespace fs = std::filesystem;
 
-// A statement's result as texts: column names, then one vector per row.
-struct SQLiteManager::Table {
-    std::vector<std::string> columns;
-    // Each row goes to onRow when it is set, else it is kept in rows.
-    std::function<void(const std::vector<std::string>& columns, const std::vector<std::string>& values)> onRow;
-    std::vector<std::vector<std::string>> rows;
-};
-
 namespace {
 
 const char kSqliteMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
@@ -55,19 +47,48 @@ bool bindArgs(sqlite3_stmt* statement, const SqlArgs& args) {
 }
 
 // Stores a new string without passing it through the autorelease pool.
-void setText(engine::Dictionary* row, const std::string& key, const std::string& text) {
-    auto* value = new engine::String(text);
+void setText(engine::Dictionary* row, const std::string& key, const char* text, std::size_t bytes) {
+    auto* value = new engine::String(std::string(text, bytes));
     row->setObject(value, key);
     value->release();
 }
 
-engine::Dictionary* makeRow(const std::vector<std::string>& columns, const std::vector<std::string>& values,
-                            const std::string* keyColumn, std::string* keyOut) {
+// The value text of a column of the current row ("" for NULL).
+const char* columnText(sqlite3_stmt* statement, int column, std::size_t& bytes) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    if (!text) {
+        bytes = 0;
+        return "";
+    }
+    bytes = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+    return reinterpret_cast<const char*>(text);
+}
+
+// Writes every column of the current row into the dictionary under its name.
+void fillRow(engine::Dictionary* row, sqlite3_stmt* statement, const MasterRow::Columns& columns) {
+    const std::vector<std::string>& names = columns.names();
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        std::size_t bytes = 0;
+        const char* text = columnText(statement, static_cast<int>(c), bytes);
+        setText(row, names[c], text, bytes);
+    }
+}
+
+// A new autoreleased dictionary of the current row; keyOut gets the text of
+// the key column ("" when no column has that name).
+engine::Dictionary* makeRow(sqlite3_stmt* statement, const MasterRow::Columns& columns, const std::string* keyColumn,
+                            std::string* keyOut) {
     auto* row = engine::Dictionary::create();
-    if (keyOut) keyOut->clear();
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        setText(row, columns[c], values[c]);
-        if (keyColumn && keyOut && columns[c] == *keyColumn) *keyOut = values[c];
+    fillRow(row, statement, columns);
+    if (keyColumn && keyOut) {
+        keyOut->clear();
+        const std::vector<std::string>& names = columns.names();
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            if (names[c] != *keyColumn) continue;
+            std::size_t bytes = 0;
+            const char* text = columnText(statement, static_cast<int>(c), bytes);
+            keyOut->assign(text, bytes);
+        }
     }
     return row;
 }
@@ -243,37 +264,15 @@ void SQLiteManager::closeDb() {
 }
 
 bool SQLiteManager::runStatement(const char* operation, const std::string& sql, const SqlArgs& args,
-                                 Table& table) {
+                                 const RowVisit& onRow) {
     ++m_statementCount;
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(m_connection, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
     bool ok = rc == SQLITE_OK && statement != nullptr;
     if (ok && !bindArgs(statement, args)) ok = false;
     if (ok) {
-        int columns = sqlite3_column_count(statement);
-        table.columns.reserve(static_cast<std::size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            const char* name = sqlite3_column_name(statement, c);
-            table.columns.emplace_back(name ? name : "");
-        }
-        std::vector<std::string> values(static_cast<std::size_t>(columns));
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                const unsigned char* text = sqlite3_column_text(statement, c);
-                int bytes = sqlite3_column_bytes(statement, c);
-                if (text) {
-                    values[static_cast<std::size_t>(c)].assign(reinterpret_cast<const char*>(text),
-                                                               static_cast<std::size_t>(bytes));
-                } else {
-                    values[static_cast<std::size_t>(c)].clear();
-                }
-            }
-            if (table.onRow) {
-                table.onRow(table.columns, values);
-            } else {
-                table.rows.push_back(values);
-            }
-        }
+        MasterRow::Columns columns(statement);
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) onRow(statement, columns);
         ok = rc == SQLITE_DONE;
     }
     if (!ok) {
@@ -284,7 +283,6 @@ bool SQLiteManager::runStatement(const char* operation, const std::string& sql, 
             engine::log("%s SQLError %s", operation, m_lastError.c_str());
         }
         m_lastError.clear();
-        table.rows.clear();
     }
     sqlite3_finalize(statement);
     closeDb();
@@ -297,11 +295,10 @@ engine::Array* SQLiteManager::selectRows(const std::string& sql, const SqlArgs& 
         return nullptr;
     }
     auto* rows = new engine::Array();
-    Table table;
-    table.onRow = [rows](const std::vector<std::string>& columns, const std::vector<std::string>& values) {
-        rows->addObject(makeRow(columns, values, nullptr, nullptr));
+    auto addRow = [rows](sqlite3_stmt* statement, const MasterRow::Columns& columns) {
+        rows->addObject(makeRow(statement, columns, nullptr, nullptr));
     };
-    if (!runStatement("selectRows", sql, args, table)) {
+    if (!runStatement("selectRows", sql, args, addRow)) {
         rows->release();
         return nullptr;
     }
@@ -314,11 +311,8 @@ engine::Dictionary* SQLiteManager::selectSingleRow(const std::string& sql, const
         return nullptr;
     }
     auto* row = new engine::Dictionary();
-    Table table;
-    table.onRow = [row](const std::vector<std::string>& columns, const std::vector<std::string>& values) {
-        for (std::size_t c = 0; c < columns.size(); ++c) setText(row, columns[c], values[c]);
-    };
-    if (!runStatement("selectSingleRow", sql, args, table)) {
+    auto fill = [row](sqlite3_stmt* statement, const MasterRow::Columns& columns) { fillRow(row, statement, columns); };
+    if (!runStatement("selectSingleRow", sql, args, fill)) {
         row->release();
         return nullptr;
     }
@@ -333,13 +327,12 @@ engine::Dictionary* SQLiteManager::selectDictionary(const std::string& sql, cons
         return nullptr;
     }
     auto* result = new engine::Dictionary();
-    Table table;
     std::string key;
-    table.onRow = [&](const std::vector<std::string>& columns, const std::vector<std::string>& values) {
-        engine::Dictionary* row = makeRow(columns, values, &keyColumn, &key);
+    auto file = [&](sqlite3_stmt* statement, const MasterRow::Columns& columns) {
+        engine::Dictionary* row = makeRow(statement, columns, &keyColumn, &key);
         if (!key.empty()) result->setObject(row, key);
     };
-    if (!runStatement("selectDictionary", sql, args, table)) result->removeAllObjects();
+    if (!runStatement("selectDictionary", sql, args, file)) result->removeAllObjects();
     result->autorelease();
     return result;
 }
@@ -351,10 +344,9 @@ engine::Dictionary* SQLiteManager::selectDictionaryMultiRows(const std::string& 
         return nullptr;
     }
     auto* result = new engine::Dictionary();
-    Table table;
     std::string key;
-    table.onRow = [&](const std::vector<std::string>& columns, const std::vector<std::string>& values) {
-        engine::Dictionary* row = makeRow(columns, values, &keyColumn, &key);
+    auto file = [&](sqlite3_stmt* statement, const MasterRow::Columns& columns) {
+        engine::Dictionary* row = makeRow(statement, columns, &keyColumn, &key);
         if (key.empty()) return;
         auto* list = engine::as<engine::Array>(result->objectForKey(key));
         if (!list) {
@@ -363,7 +355,7 @@ engine::Dictionary* SQLiteManager::selectDictionaryMultiRows(const std::string& 
         }
         list->addObject(row);
     };
-    if (!runStatement("selectDictionaryMultiRows", sql, args, table)) result->removeAllObjects();
+    if (!runStatement("selectDictionaryMultiRows", sql, args, file)) result->removeAllObjects();
     result->autorelease();
     return result;
 }
@@ -375,14 +367,25 @@ bool SQLiteManager::forEachRow(const std::string& sql, const std::function<void(
         return false;
     }
     auto* row = new engine::Dictionary();
-    Table table;
-    table.onRow = [&](const std::vector<std::string>& columns, const std::vector<std::string>& values) {
-        for (std::size_t c = 0; c < columns.size(); ++c) setText(row, columns[c], values[c]);
+    auto each = [&](sqlite3_stmt* statement, const MasterRow::Columns& columns) {
+        fillRow(row, statement, columns);
         visit(row);
     };
-    bool ok = runStatement("selectRows", sql, args, table);
+    bool ok = runStatement("selectRows", sql, args, each);
     row->release();
     return ok;
+}
+
+bool SQLiteManager::forEachRecordRow(const std::string& sql, const std::function<void(const MasterRow::Row& row)>& visit,
+                                     const SqlArgs& args) {
+    if (!openDb()) {
+        engine::log("SQliteManager::selectRows can not open DB!");
+        return false;
+    }
+    auto each = [&](sqlite3_stmt* statement, const MasterRow::Columns& columns) {
+        visit(MasterRow::Row(statement, columns));
+    };
+    return runStatement("selectRows", sql, args, each);
 }
 
 bool SQLiteManager::executeSql(const std::string& sql, RowCallback callback, void* argument, const SqlArgs& args) {
@@ -390,15 +393,26 @@ bool SQLiteManager::executeSql(const std::string& sql, RowCallback callback, voi
         engine::log("SQliteManager::executeSql can not open DB!");
         return false;
     }
-    Table table;
-    if (!runStatement("executeSql", sql, args, table)) return false;
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> rows;
+    auto keep = [&](sqlite3_stmt* statement, const MasterRow::Columns& columns) {
+        if (names.empty()) names = columns.names();
+        std::vector<std::string> values(columns.names().size());
+        for (std::size_t c = 0; c < values.size(); ++c) {
+            std::size_t bytes = 0;
+            const char* text = columnText(statement, static_cast<int>(c), bytes);
+            values[c].assign(text, bytes);
+        }
+        rows.push_back(std::move(values));
+    };
+    if (!runStatement("executeSql", sql, args, keep)) return false;
     if (!callback) return true;
-    std::vector<char*> names;
-    for (auto& name : table.columns) names.push_back(&name[0]);
-    for (auto& values : table.rows) {
+    std::vector<char*> namePointers;
+    for (auto& name : names) namePointers.push_back(&name[0]);
+    for (auto& values : rows) {
         std::vector<char*> texts;
         for (auto& v : values) texts.push_back(&v[0]);
-        if (callback(argument, static_cast<int>(names.size()), texts.data(), names.data()) != 0) {
+        if (callback(argument, static_cast<int>(namePointers.size()), texts.data(), namePointers.data()) != 0) {
             engine::log("実行失敗 エラーコード : %d 原因 : %s", SQLITE_ABORT, "query aborted");
             return false;
         }

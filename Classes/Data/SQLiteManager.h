@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Data/MasterRow.h"
 #include "engine/base/Values.h"
 
 struct sqlite3;
@@ -78,6 +79,11 @@ public:
     // statement fails (rows already visited stay visited).
     bool forEachRow(const std::string& sql, const std::function<void(engine::Dictionary* row)>& visit,
                     const SqlArgs& args = {});
+    // Calls visit once per result row with a view of the statement's current
+    // row: records read their columns straight from the statement, and the
+    // view is valid only during the call. Logged and answered like forEachRow.
+    bool forEachRecordRow(const std::string& sql, const std::function<void(const MasterRow::Row& row)>& visit,
+                          const SqlArgs& args = {});
     // Runs the statement calling the callback once per row; true on success.
     bool executeSql(const std::string& sql, RowCallback callback, void* argument, const SqlArgs& args = {});
 
@@ -108,9 +114,10 @@ public:
 
 private:
     SQLiteManager();
-    struct Table;
-    // Runs one statement into a table of texts; logs under the operation name.
-    bool runStatement(const char* operation, const std::string& sql, const SqlArgs& args, Table& table);
+    using RowVisit = std::function<void(sqlite3_stmt* statement, const MasterRow::Columns& columns)>;
+    // Runs one statement on the open connection, calling onRow for each result
+    // row; logs a failure under the operation name and closes the connection.
+    bool runStatement(const char* operation, const std::string& sql, const SqlArgs& args, const RowVisit& onRow);
     void noteFileIdentity();
 
     sqlite3* m_connection = nullptr;

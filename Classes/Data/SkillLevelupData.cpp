@@ -15,7 +15,9 @@ SkillLevelupData* SkillLevelupData::createWithDictionary(const engine::Dictionar
 SkillLevelupData::SkillLevelupData() = default;
 SkillLevelupData::~SkillLevelupData() = default;
 
-bool SkillLevelupData::initWithDictionary(const engine::Dictionary* row) {
+bool SkillLevelupData::initWithDictionary(const engine::Dictionary* row) { return initWithRow(row); }
+
+bool SkillLevelupData::initWithRow(const MasterRow::Row& row) {
     if (MasterRow::isEmpty(row)) return true;
     m_iD = MasterRow::readUnsigned(row, "id");
     m_level = MasterRow::readUnsigned(row, "skill_level");

@@ -26,9 +26,9 @@ bool SkillLevelupDataManager::initWithDB() {
     } else {
         setSkillLevelupDataDict(engine::Dictionary::create());
     }
-    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from cardskilllevels", [this](engine::Dictionary* row) {
-        SkillLevelupData* record = SkillLevelupData::createWithDictionary(row);
-        if (record) m_dict->setObject(record, static_cast<intptr_t>(row->valueForKey("id")->intValue()));
+    bool ok = SQLiteManager::sharedInstance()->forEachRecordRow("select * from cardskilllevels", [this](const MasterRow::Row& row) {
+        SkillLevelupData* record = MasterRow::create<SkillLevelupData>(row);
+        if (record) m_dict->setObject(record, static_cast<intptr_t>(MasterRow::readInt(row, "id")));
     });
     if (!ok) m_dict->removeAllObjects();
     return true;

@@ -15,7 +15,9 @@ UnitEvolutionData* UnitEvolutionData::createWithDictionary(const engine::Diction
 UnitEvolutionData::UnitEvolutionData() = default;
 UnitEvolutionData::~UnitEvolutionData() = default;
 
-bool UnitEvolutionData::initWithDictionary(const engine::Dictionary* row) {
+bool UnitEvolutionData::initWithDictionary(const engine::Dictionary* row) { return initWithRow(row); }
+
+bool UnitEvolutionData::initWithRow(const MasterRow::Row& row) {
     if (MasterRow::isEmpty(row)) return true;
     m_id = MasterRow::readUnsigned(row, "id");
     m_unitId = MasterRow::readUnsigned(row, "card_id");

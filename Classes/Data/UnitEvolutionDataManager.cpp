@@ -26,8 +26,8 @@ bool UnitEvolutionDataManager::initWithDB() {
     } else {
         setUnitEvolutionDataDict(engine::Array::create());
     }
-    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from cardevolutionthings", [this](engine::Dictionary* row) {
-        UnitEvolutionData* record = UnitEvolutionData::createWithDictionary(row);
+    bool ok = SQLiteManager::sharedInstance()->forEachRecordRow("select * from cardevolutionthings", [this](const MasterRow::Row& row) {
+        UnitEvolutionData* record = MasterRow::create<UnitEvolutionData>(row);
         if (record) m_list->addObject(record);
     });
     if (!ok) m_list->removeAllObjects();

@@ -15,7 +15,9 @@ UnitLevelupData* UnitLevelupData::createWithDictionary(const engine::Dictionary*
 UnitLevelupData::UnitLevelupData() = default;
 UnitLevelupData::~UnitLevelupData() = default;
 
-bool UnitLevelupData::initWithDictionary(const engine::Dictionary* row) {
+bool UnitLevelupData::initWithDictionary(const engine::Dictionary* row) { return initWithRow(row); }
+
+bool UnitLevelupData::initWithRow(const MasterRow::Row& row) {
     if (MasterRow::isEmpty(row)) return true;
     m_iD = MasterRow::readUnsigned(row, "id");
     m_level = MasterRow::readUnsigned(row, "level");

@@ -26,9 +26,9 @@ bool UnitLevelupDataManager::initWithDB() {
     } else {
         setUnitLevelupDataDict(engine::Dictionary::create());
     }
-    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from cardlevels", [this](engine::Dictionary* row) {
-        UnitLevelupData* record = UnitLevelupData::createWithDictionary(row);
-        if (record) m_dict->setObject(record, static_cast<intptr_t>(row->valueForKey("id")->intValue()));
+    bool ok = SQLiteManager::sharedInstance()->forEachRecordRow("select * from cardlevels", [this](const MasterRow::Row& row) {
+        UnitLevelupData* record = MasterRow::create<UnitLevelupData>(row);
+        if (record) m_dict->setObject(record, static_cast<intptr_t>(MasterRow::readInt(row, "id")));
     });
     if (!ok) m_dict->removeAllObjects();
     return true;

@@ -15,7 +15,9 @@ UnitRarity* UnitRarity::createWithDictionary(const engine::Dictionary* row) {
 UnitRarity::UnitRarity() = default;
 UnitRarity::~UnitRarity() = default;
 
-bool UnitRarity::initWithDictionary(const engine::Dictionary* row) {
+bool UnitRarity::initWithDictionary(const engine::Dictionary* row) { return initWithRow(row); }
+
+bool UnitRarity::initWithRow(const MasterRow::Row& row) {
     if (MasterRow::isEmpty(row)) return true;
     m_rarityName = MasterRow::readText(row, "name");
     m_levelLimit = MasterRow::readInt(row, "level_limit");

@@ -18,10 +18,10 @@ void UnitRarityManager::removeRarityList() {
 
 bool UnitRarityManager::initWithDB() {
     if (!m_records.empty()) removeRarityList();
-    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from cardrarities", [this](engine::Dictionary* row) {
-        UnitRarity* record = UnitRarity::createWithDictionary(row);
+    bool ok = SQLiteManager::sharedInstance()->forEachRecordRow("select * from cardrarities", [this](const MasterRow::Row& row) {
+        UnitRarity* record = MasterRow::create<UnitRarity>(row);
         if (!record) return;
-        int id = row->valueForKey("id")->intValue();
+        int id = MasterRow::readInt(row, "id");
         if (m_records.emplace(id, record).second) record->retain();
     });
     if (!ok) removeRarityList();

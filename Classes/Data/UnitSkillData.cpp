@@ -15,7 +15,9 @@ UnitSkillData* UnitSkillData::createWithDictionary(const engine::Dictionary* row
 UnitSkillData::UnitSkillData() = default;
 UnitSkillData::~UnitSkillData() = default;
 
-bool UnitSkillData::initWithDictionary(const engine::Dictionary* row) {
+bool UnitSkillData::initWithDictionary(const engine::Dictionary* row) { return initWithRow(row); }
+
+bool UnitSkillData::initWithRow(const MasterRow::Row& row) {
     if (MasterRow::isEmpty(row)) return true;
     m_iD = MasterRow::readUnsigned(row, "id");
     m_cardId = MasterRow::readUnsigned(row, "card_id");

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Data/MasterRow.h"
 #include "engine/base/Values.h"
 
 class UnitSkillData : public engine::Ref {
@@ -13,6 +14,8 @@ public:
     ~UnitSkillData() override;
     // An empty row leaves every field at its default.
     virtual bool initWithDictionary(const engine::Dictionary* row);
+    // The same from a dictionary or straight from a statement row.
+    bool initWithRow(const MasterRow::Row& row);
 
     virtual unsigned getID() const { return m_iD; }
     virtual unsigned getCardId() const { return m_cardId; }

@@ -27,9 +27,9 @@ bool UnitSkillDataManager::initWithDB() {
     } else {
         setUnitSkillDataDict(engine::Dictionary::create());
     }
-    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from cards_cardskills", [this](engine::Dictionary* row) {
-        UnitSkillData* record = UnitSkillData::createWithDictionary(row);
-        if (record) m_dict->setObject(record, static_cast<intptr_t>(row->valueForKey("id")->intValue()));
+    bool ok = SQLiteManager::sharedInstance()->forEachRecordRow("select * from cards_cardskills", [this](const MasterRow::Row& row) {
+        UnitSkillData* record = MasterRow::create<UnitSkillData>(row);
+        if (record) m_dict->setObject(record, static_cast<intptr_t>(MasterRow::readInt(row, "id")));
     });
     if (!ok) m_dict->removeAllObjects();
     rebuildIndex();

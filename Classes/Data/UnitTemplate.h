@@ -2,8 +2,11 @@
 // "cardattackelements": a unit's identity, rarity, hit points and skills.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
+#include "Data/MasterRow.h"
 #include "engine/base/Values.h"
 
 class UnitTemplate : public engine::Ref {
@@ -16,6 +19,9 @@ public:
     // card's attack-element rows as an array under "cardattackelements"; the
     // skills are looked up in UnitSkillDataManager by the row's "id".
     virtual bool initWithDictionary(const engine::Dictionary* row);
+    // The same from a dictionary or straight from a statement row, with the
+    // card's attack-element rows given apart (null leaves them as they are).
+    bool initWithRow(const MasterRow::Row& row, engine::Array* attackElements);
 
     virtual int getBaseCardID() const { return m_baseCardID; }
     virtual const std::string& getName() const { return m_name; }
@@ -33,8 +39,12 @@ public:
     virtual bool gethaveFlg() const { return m_haveFlg; }
     virtual void sethaveFlg(bool value) { m_haveFlg = value; }
     // Never null: an empty array when the card has no attack-element rows.
-    virtual engine::Array* getCardAttackElements() const { return m_cardAttackElements; }
+    virtual engine::Array* getCardAttackElements() const;
     virtual void setCardAttackElements(engine::Array* rows);
+    // The card's attack-element rows as rows begin to end of a table shared
+    // by the cards of one load; they become row dictionaries when first asked for.
+    void setCardAttackElementRows(std::shared_ptr<const MasterRow::TextTable> table, std::size_t begin,
+                                  std::size_t end);
 
 protected:
     int m_baseCardID = 0;
@@ -50,5 +60,10 @@ protected:
     int m_vqBonus = 0;
     int m_salePrice = 0;
     bool m_haveFlg = false;
-    engine::Array* m_cardAttackElements = nullptr;
+    mutable engine::Array* m_cardAttackElements = nullptr;
+    // Until the rows are asked for or set: where they are (none: empty).
+    mutable bool m_cardAttackElementsMade = false;
+    mutable std::shared_ptr<const MasterRow::TextTable> m_elementTable;
+    std::size_t m_elementBegin = 0;
+    std::size_t m_elementEnd = 0;
 };

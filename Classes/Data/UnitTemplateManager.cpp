@@ -1,7 +1,11 @@
 #include "Data/UnitTemplateManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "Data/SQLiteManager.h"
 
@@ -38,28 +42,47 @@ bool UnitTemplateManager::initWithDB() {
     if (!m_records.empty()) removeTemplateList();
     SQLiteManager* db = SQLiteManager::sharedInstance();
     // Every card's attack-element rows in table order, read in one statement
-    // instead of one statement a card.
-    std::unordered_map<int, engine::Array*> elementsByCard;
-    engine::Array* elementRows = db->selectRows("select * from cardattackelements");
-    if (elementRows) {
-        for (engine::Ref* object : *elementRows) {
-            auto* element = engine::as<engine::Dictionary>(object);
-            if (!element) continue;
-            int cardId = element->valueForKey("card_id")->intValue();
-            engine::Array*& list = elementsByCard[cardId];
-            if (!list) list = engine::Array::create();
-            list->addObject(element);
-        }
-    }
-    bool ok = db->forEachRow("select * from cards", [&](engine::Dictionary* row) {
-        int cardId = row->valueForKey("id")->intValue();
-        auto found = elementsByCard.find(cardId);
-        row->setObject(found != elementsByCard.end() ? found->second : engine::Array::create(), "cardattackelements");
-        UnitTemplate* record = UnitTemplate::createWithDictionary(row);
-        if (!record) return;
-        if (m_records.emplace(cardId, record).second) record->retain();
+    // instead of one statement a card, regrouped card by card (each card's
+    // rows keep their table order) and kept as texts until a card's rows are
+    // first asked for.
+    MasterRow::TextTable read;
+    bool elementsOk = db->forEachRecordRow("select * from cardattackelements", [&](const MasterRow::Row& row) {
+        if (read.names().empty()) read = MasterRow::TextTable(row.columns()->names());
+        read.addRow(row);
     });
-    if (elementRows) elementRows->release();
+    if (!elementsOk) read = MasterRow::TextTable();
+    std::vector<std::pair<int, std::size_t>> order;  // card id, row
+    order.reserve(read.size());
+    int cardColumn = -1;
+    for (std::size_t c = 0; c < read.names().size(); ++c) {
+        if (read.names()[c] == "card_id") cardColumn = static_cast<int>(c);
+    }
+    for (std::size_t r = 0; r < read.size(); ++r) {
+        const char* card = cardColumn < 0 ? "" : read.text(r, static_cast<std::size_t>(cardColumn)).c_str();
+        order.emplace_back(MasterRow::intOfText(card), r);
+    }
+    std::sort(order.begin(), order.end());
+    auto grouped = std::make_shared<MasterRow::TextTable>(read.names());
+    std::unordered_map<int, std::pair<std::size_t, std::size_t>> rowsByCard;  // card id -> rows begin, end
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        grouped->addRowOf(read, order[i].second);
+        auto& range = rowsByCard.emplace(order[i].first, std::make_pair(i, i)).first->second;
+        range.second = i + 1;
+    }
+    std::shared_ptr<const MasterRow::TextTable> elements = grouped;
+    bool ok = db->forEachRecordRow("select * from cards", [&](const MasterRow::Row& row) {
+        int cardId = MasterRow::readInt(row, "id");
+        auto* record = new UnitTemplate();
+        if (!record->initWithRow(row, nullptr)) {
+            record->release();
+            return;
+        }
+        auto found = rowsByCard.find(cardId);
+        if (found != rowsByCard.end()) {
+            record->setCardAttackElementRows(elements, found->second.first, found->second.second);
+        }
+        if (!m_records.emplace(cardId, record).second) record->release();
+    });
     if (!ok) removeTemplateList();
     return ok;
 }

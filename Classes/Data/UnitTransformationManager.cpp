@@ -30,8 +30,8 @@ void UnitTransformationManager::install(UnitTransformations* record) {
 
 bool UnitTransformationManager::initWithDB() {
     if (!m_records.empty()) removeTransformationList();
-    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from cardtransformations", [this](engine::Dictionary* row) {
-        UnitTransformations* record = UnitTransformations::createWithDictionary(row);
+    bool ok = SQLiteManager::sharedInstance()->forEachRecordRow("select * from cardtransformations", [this](const MasterRow::Row& row) {
+        UnitTransformations* record = MasterRow::create<UnitTransformations>(row);
         if (record) install(record);
     });
     if (!ok) removeTransformationList();

@@ -15,7 +15,9 @@ UnitTransformations* UnitTransformations::createWithDictionary(const engine::Dic
 UnitTransformations::UnitTransformations() = default;
 UnitTransformations::~UnitTransformations() = default;
 
-bool UnitTransformations::initWithDictionary(const engine::Dictionary* row) {
+bool UnitTransformations::initWithDictionary(const engine::Dictionary* row) { return initWithRow(row); }
+
+bool UnitTransformations::initWithRow(const MasterRow::Row& row) {
     if (MasterRow::isEmpty(row)) return true;
     m_cardId = MasterRow::readInt(row, "card_id");
     m_transformationType = MasterRow::readInt(row, "transformation_no");

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Data/MasterRow.h"
 #include "engine/base/Values.h"
 
 // The forms of a unit as the master data numbers them.
@@ -19,6 +20,8 @@ public:
     ~UnitTransformations() override;
     // An empty row leaves every field at its default.
     virtual bool initWithDictionary(const engine::Dictionary* row);
+    // The same from a dictionary or straight from a statement row.
+    bool initWithRow(const MasterRow::Row& row);
 
     virtual int getCardId() const { return m_cardId; }
     virtual int getTransformationType() const { return m_transformationType; }

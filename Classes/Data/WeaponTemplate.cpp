@@ -45,7 +45,9 @@ WeaponTemplate::~WeaponTemplate() {
     if (m_calcElementIds) m_calcElementIds->release();
 }
 
-bool WeaponTemplate::initWithDictionary(const engine::Dictionary* row) {
+bool WeaponTemplate::initWithDictionary(const engine::Dictionary* row) { return initWithRow(row); }
+
+bool WeaponTemplate::initWithRow(const MasterRow::Row& row) {
     if (MasterRow::isEmpty(row)) return true;
     m_weaponName = MasterRow::readText(row, "name");
     m_summary = MasterRow::readText(row, "summary");

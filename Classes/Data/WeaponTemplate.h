@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Data/MasterRow.h"
 #include "engine/base/Values.h"
 
 class WeaponTemplate : public engine::Ref {
@@ -13,6 +14,8 @@ public:
     ~WeaponTemplate() override;
     // An empty row leaves every field at its default.
     virtual bool initWithDictionary(const engine::Dictionary* row);
+    // The same from a dictionary or straight from a statement row.
+    bool initWithRow(const MasterRow::Row& row);
 
     virtual const std::string& getWeaponName() const { return m_weaponName; }
     virtual const std::string& getSummary() const { return m_summary; }

@@ -18,10 +18,10 @@ void WeaponTemplateManager::removeTempList() {
 
 bool WeaponTemplateManager::initWithDB() {
     if (!m_records.empty()) removeTempList();
-    bool ok = SQLiteManager::sharedInstance()->forEachRow("select * from passiveskills", [this](engine::Dictionary* row) {
-        WeaponTemplate* record = WeaponTemplate::createWithDictionary(row);
+    bool ok = SQLiteManager::sharedInstance()->forEachRecordRow("select * from passiveskills", [this](const MasterRow::Row& row) {
+        WeaponTemplate* record = MasterRow::create<WeaponTemplate>(row);
         if (!record) return;
-        int id = row->valueForKey("id")->intValue();
+        int id = MasterRow::readInt(row, "id");
         if (m_records.emplace(id, record).second) record->retain();
     });
     if (!ok) removeTempList();
