@@ -1,6 +1,8 @@
 #include "Data/DbUtilities.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <vector>
@@ -251,13 +253,17 @@ int DbUtilities::sumFactoryLevelsExp(int fromLevel, int toLevel) {
         engine::log("expVector[%d] = %d", level, value);
     }
     rows->release();
-    int sum = 0;
-    for (int level = fromLevel; level <= toLevel; ++level) {
-        if (level < 0 || static_cast<std::size_t>(level) >= exp.size()) continue;
-        sum += exp[static_cast<std::size_t>(level)];
-        engine::log("result+=%d. now %d.", exp[static_cast<std::size_t>(level)], sum);
+    // Only the indices inside the table add anything, so the walk stays inside
+    // it whatever range is asked for; the sum saturates at the int range.
+    long long first = std::max<long long>(fromLevel, 0);
+    long long last = std::min<long long>(toLevel, static_cast<long long>(exp.size()) - 1);
+    long long sum = 0;
+    for (long long level = first; level <= last; ++level) {
+        int value = exp[static_cast<std::size_t>(level)];
+        sum = std::min<long long>(std::max<long long>(sum + value, INT_MIN), INT_MAX);
+        engine::log("result+=%d. now %d.", value, static_cast<int>(sum));
     }
-    return sum;
+    return static_cast<int>(sum);
 }
 
 std::string DbUtilities::getSkillserif(int cardId) {

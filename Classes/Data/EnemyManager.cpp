@@ -20,7 +20,7 @@ void EnemyManager::clearCache() {
 Enemy* EnemyManager::getEnemy(int enemyId) { return sharedInstance()->find(enemyId); }
 
 Enemy* EnemyManager::find(int enemyId) {
-    unsigned generation = SQLiteManager::sharedInstance()->databaseGeneration();
+    unsigned generation = SQLiteManager::sharedInstance()->generation();
     if (generation != m_generation) {
         clearCache();
         m_generation = generation;

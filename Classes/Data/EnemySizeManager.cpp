@@ -20,7 +20,7 @@ void EnemySizeManager::clearCache() {
 EnemySize* EnemySizeManager::getEnemySize(int sizeId) { return sharedInstance()->find(sizeId); }
 
 EnemySize* EnemySizeManager::find(int sizeId) {
-    unsigned generation = SQLiteManager::sharedInstance()->databaseGeneration();
+    unsigned generation = SQLiteManager::sharedInstance()->generation();
     if (generation != m_generation) {
         clearCache();
         m_generation = generation;

@@ -72,7 +72,7 @@ int QuestManager::getWaveMax(int questCategoryId, int categoryId, int areaNo, in
 
 int QuestManager::maxQuestLevel(const char* categoryType, int& cache) {
     // The answer only changes with the database file; remember it until then.
-    unsigned generation = SQLiteManager::sharedInstance()->databaseGeneration();
+    unsigned generation = SQLiteManager::sharedInstance()->generation();
     if (generation != m_maxLevelGeneration) {
         m_maxLevelGeneration = generation;
         m_maxNormalLevel = m_maxSPLevel = -1;

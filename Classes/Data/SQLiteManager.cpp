@@ -240,6 +240,11 @@ void SQLiteManager::noteFileIdentity() {
     }
 }
 
+void SQLiteManager::databaseReplaced() {
+    noteFileIdentity();
+    ++m_generation;
+}
+
 unsigned SQLiteManager::databaseGeneration() {
     noteFileIdentity();
     return m_generation;

@@ -93,10 +93,16 @@ public:
     // when needed (used after the download folder changes, and by tests).
     void setDatabasePath(const std::string& path);
 
-    // Grows whenever the database file is seen to have been replaced (another
-    // size, modification time or file identity). Caches filled on demand
-    // compare it to know that their records are stale.
+    // Looks at the file now and grows when it is seen to have been replaced
+    // (another size, modification time or file identity).
     unsigned databaseGeneration();
+    // The generation without looking at the file: it grows when the service
+    // is pointed at another file and when the content download reports that
+    // it moved a new database into place. Caches filled on demand compare it
+    // on every look-up to know that their records are stale.
+    unsigned generation() const { return m_generation; }
+    // Called once a new database file has been moved into place.
+    void databaseReplaced();
 
     // Number of statements run since start (for checks of caching).
     unsigned long statementCount() const { return m_statementCount; }

@@ -20,7 +20,7 @@ void UnitSettingsManager::clearCache() {
 UnitSetting* UnitSettingsManager::getUnitSetting(int cardId) { return sharedInstance()->find(cardId); }
 
 UnitSetting* UnitSettingsManager::find(int cardId) {
-    unsigned generation = SQLiteManager::sharedInstance()->databaseGeneration();
+    unsigned generation = SQLiteManager::sharedInstance()->generation();
     if (generation != m_generation) {
         clearCache();
         m_generation = generation;

@@ -1,5 +1,7 @@
 #include "Data/UnitSkillDataManager.h"
 
+#include <algorithm>
+
 #include "Data/CommandSkillTemplateManager.h"
 #include "Data/SQLiteManager.h"
 
@@ -18,7 +20,7 @@ void UnitSkillDataManager::setUnitSkillDataDict(engine::Dictionary* dict) {
     if (dict) dict->retain();
     if (m_dict) m_dict->release();
     m_dict = dict;
-    rebuildIndex();
+    m_indexBuilt = false;
 }
 
 bool UnitSkillDataManager::initWithDB() {
@@ -32,7 +34,7 @@ bool UnitSkillDataManager::initWithDB() {
         if (record) m_dict->setObject(record, static_cast<intptr_t>(MasterRow::readInt(row, "id")));
     });
     if (!ok) m_dict->removeAllObjects();
-    rebuildIndex();
+    m_indexBuilt = false;
     return true;
 }
 
@@ -40,25 +42,55 @@ UnitSkillData* UnitSkillDataManager::getRecord(int id) const {
     return m_dict ? engine::as<UnitSkillData>(m_dict->objectForKey(static_cast<intptr_t>(id))) : nullptr;
 }
 
-void UnitSkillDataManager::rebuildIndex() {
-    m_skillsByCard.clear();
-    m_indexedDict = m_dict;
-    m_indexedCount = m_dict ? m_dict->count() : 0;
-    if (!m_dict) return;
-    for (const auto& entry : m_dict->entries()) {
-        auto* link = engine::as<UnitSkillData>(entry.object);
-        if (link) m_skillsByCard[link->getCardId()].push_back(link->getCardSkillId());
+UnitSkillDataManager::IndexScope::IndexScope() { ++sharedInstance()->m_indexScopes; }
+
+UnitSkillDataManager::IndexScope::~IndexScope() {
+    UnitSkillDataManager* links = sharedInstance();
+    if (--links->m_indexScopes == 0) {
+        links->m_indexBuilt = false;
+        links->m_linksByCard.clear();
+        links->m_linksByCard.shrink_to_fit();
     }
 }
 
+void UnitSkillDataManager::rebuildIndex() {
+    m_linksByCard.clear();
+    m_indexBuilt = true;
+    if (!m_dict) return;
+    m_linksByCard.reserve(m_dict->count());
+    for (const auto& entry : m_dict->entries()) {
+        auto* link = engine::as<UnitSkillData>(entry.object);
+        if (link) m_linksByCard.emplace_back(link->getCardId(), link->getCardSkillId());
+    }
+    // Stable: the links of one card keep their container order.
+    std::stable_sort(m_linksByCard.begin(), m_linksByCard.end(),
+                     [](const std::pair<unsigned, unsigned>& a, const std::pair<unsigned, unsigned>& b) {
+                         return a.first < b.first;
+                     });
+}
+
 int UnitSkillDataManager::firstSkillOfType(int cardId, const std::string& skillType) {
-    if (m_indexedDict != m_dict || (m_dict && m_dict->count() != m_indexedCount)) rebuildIndex();
-    auto it = m_skillsByCard.find(static_cast<unsigned>(cardId));
-    if (it == m_skillsByCard.end()) return 0;
     CommandSkillTemplateManager* skills = CommandSkillTemplateManager::sharedInstance();
-    for (unsigned skillId : it->second) {
+    auto matches = [&](unsigned skillId) {
         CommandSkillTemplate* skill = skills->getCommandSkillTemplate(static_cast<int>(skillId));
-        if (skill && skill->getSkillType() == skillType) return static_cast<int>(skillId);
+        return skill && skill->getSkillType() == skillType;
+    };
+    unsigned card = static_cast<unsigned>(cardId);
+    if (m_indexScopes > 0) {
+        if (!m_indexBuilt) rebuildIndex();
+        auto it = std::lower_bound(m_linksByCard.begin(), m_linksByCard.end(), card,
+                                   [](const std::pair<unsigned, unsigned>& link, unsigned c) { return link.first < c; });
+        for (; it != m_linksByCard.end() && it->first == card; ++it) {
+            if (matches(it->second)) return static_cast<int>(it->second);
+        }
+        return 0;
+    }
+    if (!m_dict) return 0;
+    for (const auto& entry : m_dict->entries()) {
+        auto* link = engine::as<UnitSkillData>(entry.object);
+        if (link && link->getCardId() == card && matches(link->getCardSkillId())) {
+            return static_cast<int>(link->getCardSkillId());
+        }
     }
     return 0;
 }

@@ -1,8 +1,8 @@
 // Cache of the card-to-skill links ("cards_cardskills"), in table order.
 #pragma once
 
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Data/UnitSkillData.h"
@@ -28,15 +28,27 @@ public:
     int getCommandSkill(int cardId);
     int getTeamSkill(int cardId);
 
+    // While one is alive, the card-to-skill questions use an index built once
+    // from the container (the template load asks for every card's skills and
+    // nothing changes the links meanwhile). Outside, each question reads the
+    // container as it is, so a link replaced in place is seen at once.
+    class IndexScope {
+    public:
+        IndexScope();
+        ~IndexScope();
+        IndexScope(const IndexScope&) = delete;
+        IndexScope& operator=(const IndexScope&) = delete;
+    };
+
 protected:
     UnitSkillDataManager();
     int firstSkillOfType(int cardId, const std::string& skillType);
     void rebuildIndex();
 
     engine::Dictionary* m_dict = nullptr;
-    // Card id -> its linked skill ids in table order; rebuilt whenever the
-    // container changes.
-    std::map<unsigned, std::vector<unsigned>> m_skillsByCard;
-    const engine::Dictionary* m_indexedDict = nullptr;
-    std::size_t m_indexedCount = 0;
+    // (card id, skill id) of every link, by card and then in container order;
+    // used only inside an IndexScope.
+    std::vector<std::pair<unsigned, unsigned>> m_linksByCard;
+    int m_indexScopes = 0;
+    bool m_indexBuilt = false;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Data/SQLiteManager.h"
+#include "Data/UnitSkillDataManager.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ bool UnitTemplateManager::initWithDB() {
         range.second = i + 1;
     }
     std::shared_ptr<const MasterRow::TextTable> elements = grouped;
+    // Every card asks for its skills: index the links once for the whole load.
+    UnitSkillDataManager::IndexScope skillIndex;
     bool ok = db->forEachRecordRow("select * from cards", [&](const MasterRow::Row& row) {
         int cardId = MasterRow::readInt(row, "id");
         auto* record = new UnitTemplate();

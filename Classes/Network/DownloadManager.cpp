@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "Data/SQLiteManager.h"
 #include "Misc/misc.h"
 #include "Network/NetworkConstants.h"
 #include "Network/NetworkDialog.h"
@@ -447,6 +448,8 @@ void DownloadManager::unzipAllFiles() {
             // Checked once more: the file waited on disk since its download.
             ok = Utilities::getSHA256WithFile(temp) == f.checksum && std::rename(temp.c_str(), f.localPath.c_str()) == 0;
             if (!ok) std::remove(temp.c_str());
+            // Caches of master records compare the generation, not the file.
+            if (ok) SQLiteManager::sharedInstance()->databaseReplaced();
         }
         onUnzipCallback(ok, ok ? std::string() : std::string("cannot install the master database"));
         return;
