@@ -29,11 +29,20 @@ Reading readAll(const MasterRow::Row& row, const char* column) {
             MasterRow::readText(row, column), MasterRow::readFlag(row, column)};
 }
 
+class StatementRowTest : public MasterDataTest {
+protected:
+    void TearDown() override {
+        useFixture();
+        loadAllManagers();
+        MasterDataTest::TearDown();
+    }
+};
+
 bool sameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
 
 }  // namespace
 
-TEST(StatementRowTest, EveryKindOfValueReadsAsItsDictionaryText) {
+TEST_F(StatementRowTest, EveryKindOfValueReadsAsItsDictionaryText) {
     // One value per row under the column "v", of every storage class and the
     // awkward numbers: beyond 32 bits, negative, reals that are no floats,
     // reals halfway between two floats, texts that only start as numbers.
@@ -72,10 +81,9 @@ TEST(StatementRowTest, EveryKindOfValueReadsAsItsDictionaryText) {
         EXPECT_EQ(got.asFlag, expected.asFlag);
     }
     dictionaries->release();
-    useFixture();
 }
 
-TEST(StatementRowTest, NamesAskedThroughChangingBuffersFindTheirOwnColumns) {
+TEST_F(StatementRowTest, NamesAskedThroughChangingBuffersFindTheirOwnColumns) {
     useDb(buildRawDb("statement-names", "create table t (a, b); insert into t values (1, 2), (3, 4);"));
     std::vector<int> sums;
     ASSERT_TRUE(SQLiteManager::sharedInstance()->forEachRecordRow("select * from t", [&](const MasterRow::Row& row) {
@@ -89,10 +97,9 @@ TEST(StatementRowTest, NamesAskedThroughChangingBuffersFindTheirOwnColumns) {
         sums.push_back(a * 100 + b * 10 + c);
     }));
     EXPECT_EQ(sums, (std::vector<int>{120, 340}));
-    useFixture();
 }
 
-TEST(StatementRowTest, AttackElementRowsKeepTableOrderPerCard) {
+TEST_F(StatementRowTest, AttackElementRowsKeepTableOrderPerCard) {
     // The rows of one card are not next to each other in the table.
     useDb(buildDb("element-order",
                   "insert into cards (id, name) values (10, 'a'), (20, 'b'), (30, 'c');"
@@ -119,7 +126,4 @@ TEST(StatementRowTest, AttackElementRowsKeepTableOrderPerCard) {
     EXPECT_EQ(unit->getCardAttackElements(), unit->getCardAttackElements());
     auto* row = static_cast<engine::Dictionary*>(unit->getCardAttackElements()->objectAtIndex(0));
     EXPECT_EQ(row->count(), 4u);
-    engine::AutoreleasePool::getInstance()->clear();
-    useFixture();
-    loadAllManagers();
 }
