@@ -51,6 +51,9 @@ bool parseReal(const std::string& text, double& out) {
     errno = 0;
     double v = std::strtod(local.c_str(), &end);
     if (end == local.c_str()) return false;
+    // A text beyond the double range is damage, not a value ("inf" is
+    // what we write for an infinity).
+    if (errno == ERANGE && std::isinf(v)) return false;
     out = v;
     return true;
 }
@@ -157,7 +160,13 @@ int UserDefault::getIntegerForKey(const std::string& key, int defaultValue) {
 float UserDefault::getFloatForKey(const std::string& key, float defaultValue) {
     std::string text;
     double value;
-    if (lookupText(key, text) && parseReal(text, value)) return static_cast<float>(value);
+    if (lookupText(key, text) && parseReal(text, value)) {
+        // A finite value beyond the float range has no float (the conversion
+        // would be undefined): the default.
+        if (std::isfinite(value) && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
+            return defaultValue;
+        return static_cast<float>(value);
+    }
     return defaultValue;
 }
 

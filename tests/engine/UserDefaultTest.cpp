@@ -69,6 +69,13 @@ TEST_F(UserDefaultTest, MissingOrUnconvertibleValuesGiveTheDefault) {
     EXPECT_FALSE(store->hasKey("absent"));
     store->deleteValueForKey("text");
     EXPECT_FALSE(store->hasKey("text"));
+    // Number texts beyond the range of the kind asked for.
+    store->setStringForKey("huge", "1e400");
+    store->setStringForKey("big", "1e300");
+    EXPECT_EQ(store->getDoubleForKey("huge", 2.5), 2.5);
+    EXPECT_EQ(store->getFloatForKey("huge", 0.8f), 0.8f);
+    EXPECT_EQ(store->getFloatForKey("big", 0.8f), 0.8f);
+    EXPECT_EQ(store->getDoubleForKey("big", 2.5), 1e300);
 }
 
 TEST_F(UserDefaultTest, UnflushedValuesAreNotOnDisk) {
