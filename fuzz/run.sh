@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures, builds and runs the .ssba reader fuzz target for a bounded time
-# over a seed corpus written by the .ssba writer.
+# over a seed corpus written by the .ssba writer, and beside it the targets
+# over game code (fuzz/game_targets.sh).
 #   FUZZ_SECONDS (default 30), FUZZ_BUILD_DIR (default build/fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,9 @@ SEEDS="$BUILD/seeds"
 CORPUS="$BUILD/corpus"
 mkdir -p "$SEEDS" "$CORPUS"
 "$BUILD/ssba_tool" seeds "$SEEDS"
+# The targets over game code run beside it (fuzz/game_targets.sh).
+bash fuzz/game_targets.sh "$BUILD" "$SECONDS_LIMIT" &
+GAME_TARGETS=$!
 echo "fuzz: ssba_reader_fuzz for ${SECONDS_LIMIT}s"
 "$BUILD/ssba_reader_fuzz" -max_total_time="$SECONDS_LIMIT" -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 "$CORPUS" "$SEEDS" 2>"$BUILD/fuzz.log" || {
@@ -26,3 +30,4 @@ echo "fuzz: ssba_reader_fuzz for ${SECONDS_LIMIT}s"
 }
 grep -E '^stat::number_of_executed_units|^Done' "$BUILD/fuzz.log" || true
 echo "fuzz: ssba_reader_fuzz passed"
+wait "$GAME_TARGETS"

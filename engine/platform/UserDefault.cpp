@@ -66,6 +66,9 @@ bool parseInteger(const std::string& text, int& out) {
     if (end == text.c_str()) {
         double d;
         if (!parseReal(text, d) || !std::isfinite(d)) return false;
+        // Clamped before the conversion, which is undefined outside the range.
+        if (d >= 2147483647.0) d = 2147483647.0;
+        if (d <= -2147483648.0) d = -2147483648.0;
         v = static_cast<long long>(d);
     }
     if (v > std::numeric_limits<int>::max()) v = std::numeric_limits<int>::max();

@@ -78,6 +78,17 @@ TEST_F(UserDefaultTest, MissingOrUnconvertibleValuesGiveTheDefault) {
     EXPECT_EQ(store->getDoubleForKey("big", 2.5), 1e300);
 }
 
+TEST_F(UserDefaultTest, IntegersWrittenAsHugeRealsAreClamped) {
+    struct Case {
+        const char* text;
+        int expected;
+    } cases[] = {{".5e300", INT_MAX}, {"-.5e300", INT_MIN}, {".25e1", 2}, {"-.9", 0}};
+    for (const Case& c : cases) {
+        store->setStringForKey("n", c.text);
+        EXPECT_EQ(store->getIntegerForKey("n", 7), c.expected) << c.text;
+    }
+}
+
 TEST_F(UserDefaultTest, UnflushedValuesAreNotOnDisk) {
     store->setIntegerForKey("bgm", 1);
     ASSERT_TRUE(store->flush());
