@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TitleLayer::applyLoginAnswer(answer);
         PlayerModel* player = Player::sharedInstance();
         unsigned sum = static_cast<unsigned>(player->getUserId().size());
-        sum += static_cast<unsigned>(player->getTutorialProgress(1, 0) + player->getTutorialProgress(2, 0));
+        sum += static_cast<unsigned>(player->getTutorialProgress(1, 0)) + static_cast<unsigned>(player->getTutorialProgress(2, 0));
         sum += static_cast<unsigned>(UnitManager::sharedInstance()->getUnitCount());
         sum += static_cast<unsigned>(CurrencyManager::sharedInstance()->getGoldQuantity());
         sum += static_cast<unsigned>(ItemManager::sharedInstance()->getItemList().size());
