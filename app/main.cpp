@@ -16,11 +16,8 @@
 #include <memory>
 #include <string>
 
-#include <cxxabi.h>
-
 #include <chrono>
 #include <thread>
-#include <typeinfo>
 
 #include "Misc/misc.h"
 #include "Network/ServerConfig.h"
@@ -219,16 +216,7 @@ std::string defaultPackageRoot(const char* argv0) {
 
 // The name of the running scene: the screen a stand-in shows, or its class.
 std::string runningSceneName() {
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    if (!scene) return std::string();
-    for (engine::Node* child : scene->getChildren()) {
-        if (auto* standIn = dynamic_cast<StandInLayer*>(child)) return standIn->getName();
-    }
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(*scene).name(), nullptr, nullptr, &status);
-    std::string out = status == 0 && name ? name : typeid(*scene).name();
-    std::free(name);
-    return out;
+    return StandInLayer::screenName(engine::Director::getInstance()->getRunningScene());
 }
 
 // What happens after every frame of any back end: pressing the title's start

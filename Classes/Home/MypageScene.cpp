@@ -1,17 +1,6 @@
 #include "Home/MypageScene.h"
 
-#include "Misc/ZVLabel.h"
-#include "Misc/misc.h"
-
-bool MypageLayer::init() {
-    if (!engine::Layer::init()) return false;
-    ZVLabel* name = ZVLabel::create("MypageScene", misc::getScreenRate(32.0f));
-    if (name) {
-        name->setPosition(misc::getScreenCenter());
-        addChild(name);
-    }
-    return true;
-}
+#include "Title/StandInLayer.h"
 
 MypageScene* MypageScene::create() {
     auto* scene = new MypageScene();
@@ -20,6 +9,6 @@ MypageScene* MypageScene::create() {
         return nullptr;
     }
     scene->autorelease();
-    if (MypageLayer* layer = MypageLayer::create()) scene->addChild(layer);
+    addStandInLayer(scene, "MypageScene");
     return scene;
 }

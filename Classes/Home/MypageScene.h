@@ -1,17 +1,10 @@
-// The home screen. For now the layer only shows its name.
+// The home screen. For now it is a stand-in that shows its name.
 #pragma once
 
-#include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
-
-class MypageLayer : public engine::Layer {
-public:
-    ENGINE_CREATE_FUNC(MypageLayer)
-    bool init() override;
-};
 
 class MypageScene : public engine::Scene {
 public:
-    // The scene with a new home layer.
+    // The scene with the home screen's stand-in.
     static MypageScene* create();
 };

@@ -2,7 +2,7 @@
 
 InquiryLayer* InquiryLayer::create() {
     auto* layer = new InquiryLayer();
-    if (!layer->initWithName("InquiryLayer")) {
+    if (!layer->initAsWindow("InquiryLayer")) {
         delete layer;
         return nullptr;
     }

@@ -2,7 +2,7 @@
 
 ModelChangeLayer* ModelChangeLayer::create(MODEL_CHANGE_MODE mode) {
     auto* layer = new ModelChangeLayer();
-    if (!layer->initWithName("ModelChangeLayer")) {
+    if (!layer->initAsWindow("ModelChangeLayer")) {
         delete layer;
         return nullptr;
     }

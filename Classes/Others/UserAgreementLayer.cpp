@@ -2,7 +2,7 @@
 
 UserAgreementLayer* UserAgreementLayer::create() {
     auto* layer = new UserAgreementLayer();
-    if (!layer->initWithName("UserAgreementLayer")) {
+    if (!layer->initAsWindow("UserAgreementLayer")) {
         delete layer;
         return nullptr;
     }

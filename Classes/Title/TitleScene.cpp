@@ -5,6 +5,7 @@
 #include "Data/JsonRead.h"
 #include "Data/MasterDataLoader.h"
 #include "Data/SQLiteManager.h"
+#include "Misc/BackKeyLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/ZVLabel.h"
@@ -124,9 +125,24 @@ void TitleLayer::onEnter() {
         entry->playAtOnce();
     if (engine::Node* wait = makeAnimation("data_download_wait_tmp.ssba", kTagWaitAnimation, 0)) wait->setVisible(false);
     scheduleUpdate();
+    // The title's own back-key entry, under whatever opens above it.
+    if (BackKeyLayer* stack = BackKeyLayer::instanceFor(this)) {
+        m_backKeyStack.reset(stack);
+        stack->pushDelegateFor(this, this, engine::callfunc_selector(&TitleLayer::onBackKey), __FILE__, __LINE__);
+    }
 }
 
+void TitleLayer::onBackKey() {
+    // The question has a close button, so the back key closes it again.
+    DialogLayer::showDialog(JP::TXT_CONST_APP_END, misc::getScreenCenter(), kDialogLayerTypeYesNo, this,
+                            engine::callfunc_selector(&TitleLayer::onQuit), nullptr, nullptr,
+                            engine::String::create(Constants::DIALOG_WINDOW_ERROR), true);
+}
+
+void TitleLayer::onQuit() { Utilities::exitApp(); }
+
 void TitleLayer::onExit() {
+    if (BackKeyLayer* stack = m_backKeyStack.get()) stack->removeDelegatesOf(this);
     engine::Layer::onExit();
     LightLoadingLayer::forceHide();
     unscheduleUpdate();

@@ -20,6 +20,7 @@ class ControlButton;
 class Sprite;
 }  // namespace engine
 class ZVLabel;
+class BackKeyLayer;
 
 enum LoadingState {
     kLoadingStateStart = 0,
@@ -70,6 +71,9 @@ public:
     void onModelChange();
     void onUserAgreement();
     void onInquiry();
+    // The back key on the title: asks whether to end the game.
+    void onBackKey();
+    void onQuit();
 
     // ---- login ----
     void sendReceipt(const std::string& queued);
@@ -134,6 +138,7 @@ private:
     bool m_accountCreated = false;
     bool m_entryStarted = false;
     bool m_masterDataFailed = false;
+    engine::WeakRef<BackKeyLayer> m_backKeyStack;
 };
 
 class TitleScene : public engine::Scene {

@@ -7,7 +7,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "Network/DownloadManager.h"
 #include "Network/NetworkDialog.h"
 #include "Network/NetworkManager.h"
+#include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
 #include "Platform/Constants.h"
 #include "Platform/GameApplication.h"
@@ -28,6 +31,9 @@
 #include "engine/platform/Image.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/ui/ControlButton.h"
+#include "GameServer.h"
+#include "Misc/ZVLabel.h"
+#include "Title/StandInLayer.h"
 #include "kit/KitTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -293,4 +299,153 @@ TEST(TitleOffscreen, AClickOnTheStartButtonLogsIn) {
     for (const auto& request : game.backend->requests())
         login = login || request.url.find("/api/account/login") != std::string::npos;
     EXPECT_TRUE(login) << "no login request after the click at (" << x << ", " << y << ")";
+}
+
+namespace {
+
+// Design point to window pixel (from the top-left) of the quarter-size frame.
+void mouseClick(OffscreenGame& game, const engine::Vec2& design) {
+    int x = static_cast<int>(design.x * kScale);
+    int y = kFrameHeight - 1 - static_cast<int>(design.y * kScale);
+    for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEBUTTONDOWN), static_cast<Uint32>(SDL_MOUSEBUTTONUP)}) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        game.app->handleEvent(e);
+        game.frame();
+    }
+}
+
+void escape(OffscreenGame& game) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    game.app->handleEvent(e);
+    game.frame();
+    game.frame();
+}
+
+template <typename T>
+T* findIn(engine::Node* node) {
+    if (!node) return nullptr;
+    if (auto* found = dynamic_cast<T*>(node)) return found;
+    for (engine::Node* child : node->getChildren())
+        if (T* found = findIn<T>(child)) return found;
+    return nullptr;
+}
+
+engine::Vec2 centreOf(engine::Node* node) {
+    engine::Size size = node->getContentSize();
+    return node->convertToWorldSpace(engine::Vec2(size.width * 0.5f, size.height * 0.5f));
+}
+
+}  // namespace
+
+TEST(TitleOffscreen, ASmallButtonsWindowDimsTheTitleAndClosesByClickOrEscape) {
+    OffscreenGame game;
+    START_OR_SKIP(game);
+    ASSERT_TRUE(game.untilReady());
+    Frame title = game.capture();
+    TitleLayer* layer = TitleLayer::runningInstance();
+    ASSERT_NE(layer, nullptr);
+    layer->onModelChange();
+    game.frame();
+    Frame shown = game.capture();
+    keep(shown, "title-offscreen-window.png");
+    StandInLayer* window = findIn<StandInLayer>(layer);
+    ASSERT_NE(window, nullptr);
+    // The start button shows dimmed below the window's backdrop; a click on it does nothing.
+    engine::Vec2 start = centreOf(layer->getStartButton());
+    Pixel before = frameAt(title, start.x - 150, start.y), under = frameAt(shown, start.x - 150, start.y);
+    EXPECT_LT(under.r + under.g + under.b, before.r + before.g + before.b);
+    std::size_t requests = game.backend->requests().size();
+    mouseClick(game, start);
+    EXPECT_EQ(game.backend->requests().size(), requests);
+    // Escape closes it, and the title shows as before.
+    escape(game);
+    EXPECT_EQ(findIn<StandInLayer>(layer), nullptr);
+    Frame closed = game.capture();
+    EXPECT_TRUE(same(frameAt(closed, start.x - 150, start.y), before, 2));
+    // Opened again, its close button closes it.
+    layer->onInquiry();
+    game.frame();
+    window = findIn<StandInLayer>(layer);
+    ASSERT_NE(window, nullptr);
+    mouseClick(game, centreOf(findIn<engine::ControlButton>(window)));
+    EXPECT_EQ(findIn<StandInLayer>(layer), nullptr);
+    // Escape on the title asks whether to end the game.
+    escape(game);
+    Frame question = game.capture();
+    keep(question, "title-offscreen-quit.png");
+    DialogLayer* dialog = findIn<DialogLayer>(engine::Director::getInstance()->getRunningScene());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getMessageLabel()->getString(), JP::TXT_CONST_APP_END);
+    escape(game);
+    EXPECT_EQ(findIn<DialogLayer>(engine::Director::getInstance()->getRunningScene()), nullptr);
+}
+
+TEST(TitleOffscreen, TheFirstStartShowsTheDownloadsProgressBarAndCounter) {
+    // A small content folder on the local server: three files of the
+    // tutorial's folders, offered to a first install as the tutorial version.
+    kittest::KitEnvironment scratch;
+    std::string serverRoot = scratch.dataDir + "server/";
+    fs::create_directories(serverRoot + "content/common/bic/download");
+    fs::copy_file(contentDir() + "common/bic/download/bar.png", serverRoot + "content/common/bic/download/bar.png");
+    fs::copy_file(contentDir() + "common/bic/download/bar_bg.png", serverRoot + "content/common/bic/download/bar_bg.png");
+    robolane_server::ServerOptions options;
+    options.dbPath = serverRoot + "state.db";
+    options.contentDir = serverRoot + "content";
+    options.tutorialContentVersion = "v0.0.6";
+    robolane_server::GameServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.start(error)) << error;
+
+    OffscreenGame game;
+    if (!game.app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << game.error << ")";
+    client()->setBackend(nullptr);  // the real transfers
+    ServerConfig::setBaseUrl(server.baseUrl());
+    ASSERT_TRUE(game.start());
+    Frame during;
+    bool seen = false;
+    for (int i = 0; i < 900 && !seen; ++i) {
+        TitleLayer* title = TitleLayer::runningInstance();
+        if (title && title->getState() == kLoadingStateDownloading &&
+            DownloadManager::sharedManager()->getFilesNum() > 0) {
+            during = game.capture();
+            seen = true;
+            break;
+        }
+        game.app->runFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(seen) << "the download never started";
+    keep(during, "title-offscreen-download.png");
+    TitleLayer* title = TitleLayer::runningInstance();
+    auto* count = dynamic_cast<ZVLabel*>(title->getChildByTag(TitleLayer::kTagCountLabel));
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_NE(count->getString().find(" / 6"), std::string::npos) << count->getString();
+    engine::Node* bar = title->getChildByTag(TitleLayer::kTagProgressBackground);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    // The bar's track is drawn where the title puts it: its middle shows the
+    // track's dark inside, its ends the light rim.
+    engine::Vec2 at = bar->getPosition();
+    Pixel inside = frameAt(during, at.x - 200, at.y);
+    EXPECT_LT(inside.r + inside.g + inside.b, 200) << "no bar track at (" << at.x << ", " << at.y << ")";
+
+    // The download ends in the start button and the installed tutorial version.
+    for (int i = 0; i < 900; ++i) {
+        TitleLayer* t = TitleLayer::runningInstance();
+        if (t && t->getState() == kLoadingStateReady) break;
+        game.app->runFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_NE(TitleLayer::runningInstance(), nullptr);
+    EXPECT_EQ(TitleLayer::runningInstance()->getState(), kLoadingStateReady);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey(Constants::DLC_VERSION_KEY), "v0.0.6");
 }
