@@ -15,6 +15,8 @@ public:
     // Starts the output device. Called before the first sound and again after
     // close(). Answers false when no device could be opened.
     virtual bool open() = 0;
+    // Why the last open() failed ("" when it did not say).
+    virtual std::string openError() const { return std::string(); }
     // Stops everything and releases the device and all loaded data.
     virtual void close() = 0;
 

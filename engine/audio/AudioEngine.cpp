@@ -38,6 +38,7 @@ AudioEngine::AudioEngine() : m_backend(std::make_unique<RecordingAudioBackend>()
 void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
     end();
     m_backend = backend ? std::move(backend) : std::make_unique<RecordingAudioBackend>();
+    m_silent = false;
 }
 
 std::string AudioEngine::resolve(const std::string& path) {
@@ -48,8 +49,13 @@ std::string AudioEngine::resolve(const std::string& path) {
 
 bool AudioEngine::ensureOpen() {
     if (m_open) return true;
+    if (m_silent) return false;
     if (!m_backend->open()) {
-        logTag("audio", "cannot open the audio output");
+        // Tried once: without an output the game goes on without sound.
+        m_silent = true;
+        std::string why = m_backend->openError();
+        logTag("audio", "no sound output%s%s%s; the game goes on without sound", why.empty() ? "" : " (",
+               why.c_str(), why.empty() ? "" : ")");
         return false;
     }
     m_open = true;

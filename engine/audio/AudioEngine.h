@@ -43,6 +43,9 @@ public:
     // the next play or preload opens the output again.
     void end();
     bool isOpen() const { return m_open; }
+    // True once the output could not be opened: it is not tried again (until
+    // another back end is set) and everything plays silently.
+    bool isSilent() const { return m_silent; }
 
 private:
     AudioEngine();
@@ -51,6 +54,7 @@ private:
 
     std::unique_ptr<AudioBackend> m_backend;
     bool m_open = false;
+    bool m_silent = false;
     unsigned m_nextStreamId = 1;
     float m_effectsVolume = 1.0f;
     float m_musicVolume = 1.0f;

@@ -13,6 +13,7 @@
 #include "DesktopTestSupport.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/backend/desktop/SdlMixerAudioBackend.h"
+#include "engine/base/Log.h"
 
 using namespace engine;
 
@@ -173,4 +174,30 @@ TEST(SdlMixerEngine, BackgroundMusicComesBackAfterTheEngineEnds) {
     unsigned id = audio->playEffect(mp3Fixture());
     EXPECT_NE(id, 0u);
     AudioEngine::destroyInstance();
+}
+
+TEST(SdlMixerAudio, WithoutAnOutputTheEngineTriesOnceAndSaysSoInOneLine) {
+    // An audio driver that cannot open: SDL then reports no device.
+    const char* saved = std::getenv("SDL_AUDIODRIVER");
+    std::string previous = saved ? saved : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    engine::Log::Capture log;
+    engine::AudioEngine* audio = engine::AudioEngine::getInstance();
+    audio->setBackend(std::make_unique<engine::SdlMixerAudioBackend>());
+    for (int i = 0; i < 20; ++i) audio->playEffect("dlc/se/9006.mp3");
+    audio->playBackgroundMusic("dlc/bgm/9002.mp3", true);
+    EXPECT_TRUE(audio->isSilent());
+    EXPECT_FALSE(audio->isOpen());
+    int lines = 0;
+    for (const std::string& line : log.lines()) lines += line.find("no sound output") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(log.lines().size(), 1u);
+    // A new back end is tried again.
+    audio->setBackend(nullptr);
+    EXPECT_FALSE(audio->isSilent());
+    audio->playEffect("dlc/se/9006.mp3");
+    EXPECT_TRUE(audio->isOpen());
+    audio->end();
+    if (saved) setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
 }

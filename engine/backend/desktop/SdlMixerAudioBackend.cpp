@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/base/Log.h"
 
@@ -27,19 +30,45 @@ SdlMixerAudioBackend::~SdlMixerAudioBackend() { close(); }
 
 bool SdlMixerAudioBackend::open() {
     if (m_open) return true;
+    m_openError.clear();
+    // The sound libraries below SDL write their own lines to the error
+    // output while they look for a device; they are kept aside and shown only
+    // when a device opens (the caller reports a failure in one line).
+    std::fflush(stderr);
+    int saved = ::dup(STDERR_FILENO);
+    std::FILE* aside = std::tmpfile();
+    if (saved >= 0 && aside) ::dup2(::fileno(aside), STDERR_FILENO);
+    auto restore = [&](bool replay) {
+        std::fflush(stderr);
+        if (saved >= 0 && aside) ::dup2(saved, STDERR_FILENO);
+        if (saved >= 0) ::close(saved);
+        if (aside) {
+            if (replay) {
+                std::rewind(aside);
+                char buffer[1024];
+                std::size_t n;
+                while ((n = std::fread(buffer, 1, sizeof buffer, aside)) > 0) std::fwrite(buffer, 1, n, stderr);
+            }
+            std::fclose(aside);
+        }
+    };
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        logTag("Audio", "no audio subsystem: %s", SDL_GetError());
+        m_openError = std::string("no audio subsystem: ") + SDL_GetError();
+        restore(false);
         return false;
     }
     int wanted = MIX_INIT_MP3 | MIX_INIT_OGG;
     int got = Mix_Init(wanted);
-    if ((got & MIX_INIT_MP3) == 0) logTag("Audio", "MP3 decoding is not available: %s", Mix_GetError());
+    std::string noMp3 = (got & MIX_INIT_MP3) == 0 ? Mix_GetError() : "";
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        logTag("Audio", "no audio device: %s", Mix_GetError());
+        m_openError = std::string("no audio device: ") + Mix_GetError();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        restore(false);
         return false;
     }
+    restore(true);
+    if (!noMp3.empty()) logTag("Audio", "MP3 decoding is not available: %s", noMp3.c_str());
     int channels = Mix_AllocateChannels(kChannels);
     m_channelOwner.assign(static_cast<std::size_t>(std::max(channels, 0)), 0u);
     m_streamChannel.clear();

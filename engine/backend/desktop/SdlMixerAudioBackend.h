@@ -20,6 +20,7 @@ public:
     ~SdlMixerAudioBackend() override;
 
     bool open() override;
+    std::string openError() const override { return m_openError; }
     void close() override;
     void preloadEffect(const std::string& path) override;
     void unloadEffect(const std::string& path) override;
@@ -46,6 +47,7 @@ private:
     void forgetFinishedStreams();
 
     bool m_open = false;
+    std::string m_openError;
     std::map<std::string, Mix_Chunk*> m_chunks;
     // Which stream owns each channel now; a stale id never stops a newer stream.
     std::vector<unsigned> m_channelOwner;
