@@ -51,11 +51,6 @@ void SSImageList::addTexture(const std::string& name, const std::string& folder)
     m_textures.push_back(texture);
 }
 
-engine::Texture2D* SSImageList::getTexture(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_textures.size()) return nullptr;
-    return m_textures[static_cast<std::size_t>(index)];
-}
-
 void SSImageList::removeAll() {
     std::vector<engine::Texture2D*> textures;
     textures.swap(m_textures);

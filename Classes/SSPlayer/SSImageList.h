@@ -27,7 +27,10 @@ public:
     // stay in place.
     void addTexture(const std::string& name, const std::string& folder);
     // Null when the index is out of range or the entry is empty.
-    engine::Texture2D* getTexture(int index) const;
+    engine::Texture2D* getTexture(int index) const {
+        if (index < 0 || static_cast<std::size_t>(index) >= m_textures.size()) return nullptr;
+        return m_textures[static_cast<std::size_t>(index)];
+    }
     std::size_t size() const { return m_textures.size(); }
     // Drops every texture of the list; a texture nobody else holds any more
     // is also taken out of the engine's texture cache.

@@ -1,5 +1,6 @@
 #include "SSPlayer/SSPlayer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "SSPlayer/SSImageList.h"
@@ -372,8 +373,35 @@ void SSPlayer::forgetPartSprites() {
     for (SSPartState* state : m_partStates) state->sprite = nullptr;
 }
 
+void SSPlayer::hideChildrenOtherThanBatchNodes() {
+    for (Node* child : getChildren()) {
+        if (std::find(m_batchNodes.begin(), m_batchNodes.end(), child) != m_batchNodes.end()) continue;
+        child->setVisible(false);
+        for (Node* grandchild : child->getChildren()) grandchild->setVisible(false);
+    }
+}
+
+void SSPlayer::hideUnusedBatchNodeSprites() {
+    for (std::size_t i = 0; i < m_batchNodes.size(); ++i) {
+        SpriteBatchNode* node = m_batchNodes[i];
+        const std::size_t used = i < m_usedInBatchNode.size() ? m_usedInBatchNode[i] : 0;
+        if (used == 0) node->setVisible(false);
+        const std::vector<Node*>& sprites = node->getChildren();
+        for (std::size_t k = used; k < sprites.size(); ++k) sprites[k]->setVisible(false);
+    }
+}
+
 void SSPlayer::layoutFrame(int frame) {
-    hideAllChildren();
+    // Everything the frame does not show ends up hidden. The sprites of the
+    // player's own batch nodes are hidden after the layout, only those it
+    // left unused; the rest is hidden first.
+    const bool ownBatchNodes = !m_batch && m_animation && m_animation->usesBatchNodes();
+    if (ownBatchNodes) {
+        hideChildrenOtherThanBatchNodes();
+        m_usedInBatchNode.assign(m_batchNodes.size(), 0);
+    } else {
+        hideAllChildren();
+    }
     // A part without a record in this frame has no sprite in it: the sprite
     // it had may now show another part (or be gone).
     forgetPartSprites();
@@ -402,6 +430,7 @@ void SSPlayer::layoutFrame(int frame) {
 
         SSSprite* sprite = nullptr;
         bool setBlend = true;
+        bool textureChanged = true;  // false only for a reused sprite that keeps its texture
         if (m_batch) {
             bool batchable = !record.hasCornerOffsets() && part.blendType == 0 && !useShader;
             if (!currentNode || batchable != previousBatchable ||
@@ -431,7 +460,8 @@ void SSPlayer::layoutFrame(int frame) {
             }
             if (r < m_partSprites.size()) {
                 sprite = m_partSprites[r];
-                sprite->setTexture(texture);
+                textureChanged = sprite->getTexture() != texture;
+                if (textureChanged) sprite->setTexture(texture);
             } else {
                 sprite = makePartSprite(texture, useShader, true);
             }
@@ -455,28 +485,32 @@ void SSPlayer::layoutFrame(int frame) {
                     if (!node) continue;
                     addChild(node);
                     m_batchNodes.push_back(node);
+                    m_usedInBatchNode.push_back(0);
                     found = m_batchNodes.size() - 1;
                 }
                 nodeIndex = found;
                 usedInNode = 0;
                 haveNode = true;
+                m_batchNodes[nodeIndex]->setVisible(true);
             }
             SpriteBatchNode* node = m_batchNodes[nodeIndex];
-            node->setVisible(true);
             const std::vector<Node*>& inNode = node->getChildren();
             if (usedInNode < inNode.size()) {
                 sprite = static_cast<SSSprite*>(inNode[usedInNode]);
-                sprite->setTexture(texture);
+                textureChanged = sprite->getTexture() != texture;
+                if (textureChanged) sprite->setTexture(texture);
             } else {
                 // Owned by its batch node.
                 sprite = makePartSprite(texture, useShader, false);
                 node->addChild(sprite);
             }
             ++usedInNode;
+            m_usedInBatchNode[nodeIndex] = usedInNode;
         } else {
             if (r < m_partSprites.size()) {
                 sprite = m_partSprites[r];
-                sprite->setTexture(texture);
+                textureChanged = sprite->getTexture() != texture;
+                if (textureChanged) sprite->setTexture(texture);
             } else {
                 sprite = makePartSprite(texture, useShader, true);
             }
@@ -486,26 +520,29 @@ void SSPlayer::layoutFrame(int frame) {
             }
         }
 
-        applyRecord(sprite, record, part, setBlend);
-        state->x = sprite->getPositionX();
-        state->y = sprite->getPositionY();
-        state->scaleX = sprite->Node::getScaleX();
-        state->scaleY = sprite->Node::getScaleY();
-        state->rotation = sprite->getRotation();
+        applyRecord(sprite, record, part, setBlend, textureChanged);
+        // What applyRecord gave the sprite.
+        state->x = static_cast<float>(record.posX);
+        state->y = static_cast<float>(-record.posY);
+        state->scaleX = record.scaleX;
+        state->scaleY = record.scaleY;
+        state->rotation = -record.rotation;
         state->sprite = sprite;
     }
+    if (ownBatchNodes) hideUnusedBatchNodeSprites();
     if (animation.appliesParentTransforms()) applyParentTransforms();
 }
 
-void SSPlayer::applyRecord(Sprite* target, const ssba::PartRecord& record, const ssba::PartInfo& part,
-                           bool setBlend) {
-    auto* sprite = static_cast<SSSprite*>(target);
+void SSPlayer::applyRecord(SSSprite* sprite, const ssba::PartRecord& record, const ssba::PartInfo& part,
+                           bool setBlend, bool textureChanged) {
     const float width = static_cast<float>(record.srcWidth);
     const float height = static_cast<float>(record.srcHeight);
     sprite->setFlipX((record.flags & ssba::kFlipX) != 0);
     sprite->setFlipY((record.flags & ssba::kFlipY) != 0);
-    sprite->setTextureRect(engine::Rect(static_cast<float>(record.srcX), static_cast<float>(record.srcY), width, height));
-    sprite->setOpacity(static_cast<uint8_t>(record.opacity));
+    sprite->showRect(engine::Rect(static_cast<float>(record.srcX), static_cast<float>(record.srcY), width, height));
+    const auto opacity = static_cast<uint8_t>(record.opacity);
+    // The quad's colours follow the texture and the opacity: unchanged both, nothing to redo.
+    if (textureChanged || sprite->getOpacity() != opacity) sprite->setOpacity(opacity);
     // A part of no width or height has its anchor at its corner.
     sprite->setAnchorPoint(Vec2(width > 0 ? static_cast<float>(record.originX) / width : 0.0f,
                                 height > 0 ? static_cast<float>(record.originY) / height : 0.0f));
@@ -514,15 +551,8 @@ void SSPlayer::applyRecord(Sprite* target, const ssba::PartRecord& record, const
     sprite->Node::setScaleY(record.scaleY);
     sprite->setPosition(Vec2(static_cast<float>(record.posX), static_cast<float>(-record.posY)));
     sprite->clearAdditionalTransform();
-    if (record.hasCornerOffsets()) {
-        // After the rectangle is set, so offsets never add up across frames.
-        engine::V3F_C4B_T2F_Quad& quad = sprite->getQuad();
-        engine::V3F_C4B_T2F* corners[4] = {&quad.tl, &quad.tr, &quad.bl, &quad.br};
-        for (int i = 0; i < 4; ++i) {
-            corners[i]->vertices.x += static_cast<float>(record.cornerDx[i]);
-            corners[i]->vertices.y -= static_cast<float>(record.cornerDy[i]);
-        }
-    }
+    // After the rectangle is set, so offsets never add up across frames.
+    if (record.hasCornerOffsets()) sprite->moveCorners(record.cornerDx, record.cornerDy);
     if (sprite->isCustomShaderProgramEnabled()) {
         Color4B colors[4];
         for (int i = 0; i < 4; ++i) colors[i] = colorFromArgb(record.cornerColors[i]);

@@ -153,9 +153,11 @@ private:
     void deliverUserData(int frame);
     void hideAllChildren();
     void forgetPartSprites();  // clears every part state's sprite
+    void hideChildrenOtherThanBatchNodes();
+    void hideUnusedBatchNodeSprites();
     SSSprite* makePartSprite(engine::Texture2D* texture, bool useShader, bool keep);
-    void applyRecord(engine::Sprite* sprite, const ssba::PartRecord& record, const ssba::PartInfo& part,
-                     bool setBlend);
+    void applyRecord(SSSprite* sprite, const ssba::PartRecord& record, const ssba::PartInfo& part, bool setBlend,
+                     bool textureChanged);
     void applyFlipScale();
 
     ssba::AnimationPtr m_animation;
@@ -169,6 +171,7 @@ private:
     std::vector<SSSprite*> m_partSprites;    // retained, in creation order (batch-node sprites excluded)
     std::vector<engine::Sprite*> m_holderSprites;  // retained (batch-driven only)
     std::vector<engine::SpriteBatchNode*> m_batchNodes;  // children of the player, in order
+    std::vector<std::size_t> m_usedInBatchNode;          // sprites of each batch node used by the frame shown
     std::vector<SSPartState*> m_partStates;  // retained
     ssba::FrameClock m_clock;
     float m_storedScaleX = 1.0f;

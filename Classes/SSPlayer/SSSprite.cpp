@@ -80,6 +80,26 @@ void SSSprite::setOpacity(uint8_t opacity) {
     m_alpha = static_cast<float>(opacity) / 255.0f;
 }
 
+void SSSprite::showRect(const engine::Rect& rect) {
+    if (!m_cornersMoved && m_rectTexture == getTexture() && getTextureRect() == rect && !isTextureRectRotated() &&
+        getContentSize() == rect.size) {
+        return;
+    }
+    setTextureRect(rect);
+    m_rectTexture = getTexture();
+    m_cornersMoved = false;
+}
+
+void SSSprite::moveCorners(const int dx[4], const int dy[4]) {
+    engine::V3F_C4B_T2F_Quad& quad = getQuad();
+    engine::V3F_C4B_T2F* corners[4] = {&quad.tl, &quad.tr, &quad.bl, &quad.br};
+    for (int i = 0; i < 4; ++i) {
+        corners[i]->vertices.x += static_cast<float>(dx[i]);
+        corners[i]->vertices.y -= static_cast<float>(dy[i]);
+    }
+    m_cornersMoved = true;
+}
+
 void SSSprite::setCornerColors(const engine::Color4B colors[4]) {
     for (int i = 0; i < 4; ++i) m_cornerColors[i] = colors[i];
 }

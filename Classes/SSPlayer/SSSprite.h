@@ -8,9 +8,10 @@
 
 namespace engine {
 class ShaderProgram;
+class Texture2D;
 }
 
-class SSSprite : public engine::Sprite {
+class SSSprite final : public engine::Sprite {
 public:
     static SSSprite* create();
     bool init() override;
@@ -29,6 +30,14 @@ public:
     void setCornerColors(const engine::Color4B colors[4]);
     const engine::Color4B* getCornerColors() const { return m_cornerColors; }
 
+    // Shows `rect` of the texture with a plain quad. Does nothing when the
+    // sprite already shows exactly that (same rectangle and texture, corners
+    // not moved since), so a part that keeps its picture costs nothing here.
+    void showRect(const engine::Rect& rect);
+    // Moves the quad's corners (top-left, top-right, bottom-left,
+    // bottom-right) by (dx, -dy); the next showRect lays the quad out again.
+    void moveCorners(const int dx[4], const int dy[4]);
+
     void draw(engine::Renderer& renderer, const engine::AffineTransform& world) override;
 
     // The process-wide colour-blend program: made on first use; once it has
@@ -43,6 +52,8 @@ private:
     bool m_customShaderEnabled = false;
     float m_alpha = 1.0f;
     int m_colorBlendFunc = 0;
+    const engine::Texture2D* m_rectTexture = nullptr;  // the texture the quad was laid out for
+    bool m_cornersMoved = false;
     engine::Uniforms m_uniforms;
     engine::Color4B m_cornerColors[4] = {{255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 0},
                                          {255, 255, 255, 0}};

@@ -618,6 +618,103 @@ TEST_F(SSPlayerTest, CacheEntriesOutliveClearCache) {
     EXPECT_EQ(copy.imageList, entry.imageList);
 }
 
+namespace {
+
+// Everything a drawn quad shows: texture, corners in world space, texture
+// coordinates, colours, blend function and program.
+class QuadRecorder : public engine::Renderer {
+public:
+    struct Quad {
+        const engine::Texture2D* texture;
+        float values[4 * 8];
+        engine::BlendFunc blend;
+        const engine::ShaderProgram* program;
+    };
+    std::vector<Quad> quads;
+    void drawQuads(const engine::Texture2D* texture, const engine::V3F_C4B_T2F_Quad* list, int count,
+                   const AffineTransform& world, const engine::BlendFunc& blend, const engine::ShaderProgram* program,
+                   const engine::Uniforms&) override {
+        for (int q = 0; q < count; ++q) {
+            Quad out{texture, {}, blend, program};
+            const engine::V3F_C4B_T2F* corners[4] = {&list[q].bl, &list[q].br, &list[q].tl, &list[q].tr};
+            for (int i = 0; i < 4; ++i) {
+                Vec2 p = world.apply(Vec2(corners[i]->vertices.x, corners[i]->vertices.y));
+                const engine::Color4B& c = corners[i]->colors;
+                float* v = out.values + 8 * i;
+                v[0] = p.x, v[1] = p.y, v[2] = corners[i]->texCoords.u, v[3] = corners[i]->texCoords.v;
+                v[4] = c.r, v[5] = c.g, v[6] = c.b, v[7] = c.a;
+            }
+            quads.push_back(out);
+        }
+    }
+    void drawTriangles(const Vec2*, const engine::Color4B*, int, const AffineTransform&, const engine::BlendFunc&,
+                       const engine::ShaderProgram*) override {}
+    void pushScissor(const engine::Rect&) override {}
+    void popScissor() override {}
+};
+
+std::vector<QuadRecorder::Quad> quadsOf(engine::Node* node) {
+    QuadRecorder recorder;
+    node->visit(recorder, AffineTransform::identity());
+    return recorder.quads;
+}
+
+}  // namespace
+
+TEST_F(SSPlayerTest, AFrameLooksTheSameWhateverWasShownBefore) {
+    // Frames that change pictures, rectangles, opacities, flips, corner
+    // offsets and record counts; each is shown after the others and must
+    // draw as it does when it is the first frame shown.
+    w::Animation base;
+    base.images = {"a.png", "b.png"};
+    base.parts = {{"p0", -1, 0, false, 0}, {"p1", 0, 1, false, 0}, {"p2", 1, 0, false, 2}, {"p3", 0, 0, false, 0}};
+    auto r = [](int part, int x, int opacity, uint32_t flags = 0) {
+        w::Record record = rec(part, x, part, flags | 0x200);
+        record.opacity = opacity;
+        record.srcX = 4;
+        record.cornerDx[0] = 3;
+        record.cornerDy[3] = -2;
+        return record;
+    };
+    w::Frame f0, f1, f2, f3;
+    f0.records = {r(0, 1, 100), r(1, 2, 255), r(2, 3, 255, 0x400 | 0x2000), r(3, 4, 50)};
+    f1.records = {r(1, 5, 100), r(0, 6, 255)};
+    f2.records = {r(2, 7, 255), r(3, 8, 50, 0x1), r(0, 9, 100, 0x2), r(1, 10, 7)};
+    f2.records[2].srcWidth = 12;
+    base.frames = {f0, f1, f2, f3};
+    const std::vector<int> order = {0, 1, 2, 3, 0, 2, 1, 0};
+    for (uint32_t flags : {0x0u, 0x1u, 0x2u, 0x8u}) {
+        w::Animation played = base;
+        played.headerFlags = flags;
+        const std::string name = "played" + std::to_string(flags) + ".ssba";
+        SSPlayer* player = load(played, name);
+        ASSERT_TRUE(player);
+        player->retain();
+        for (std::size_t step = 0; step < order.size(); ++step) {
+            const int frame = order[step];
+            w::Animation alone = played;
+            alone.frames = {played.frames[static_cast<std::size_t>(frame)]};
+            SSPlayer* fresh = load(alone, "alone" + std::to_string(flags) + "_" + std::to_string(frame) + ".ssba");
+            ASSERT_TRUE(fresh);
+            player->setFrameNo(frame);
+            player->update(0);
+            const auto got = quadsOf(player);
+            const auto expected = quadsOf(fresh);
+            const std::string what = "flags " + std::to_string(flags) + " step " + std::to_string(step);
+            ASSERT_EQ(got.size(), expected.size()) << what;
+            for (std::size_t q = 0; q < got.size(); ++q) {
+                EXPECT_EQ(got[q].texture, expected[q].texture) << what << " quad " << q;
+                EXPECT_EQ(got[q].blend, expected[q].blend) << what << " quad " << q;
+                EXPECT_EQ(got[q].program, expected[q].program) << what << " quad " << q;
+                for (int v = 0; v < 32; ++v) {
+                    EXPECT_NEAR(got[q].values[v], expected[q].values[v], 1e-4) << what << " quad " << q << " value " << v;
+                }
+            }
+        }
+        player->release();
+    }
+}
+
 TEST_F(SSPlayerTest, BatchDriverSharesNodesBetweenPlayers) {
     engine::Scene* scene = engine::Scene::create();
     app.director()->runWithScene(scene);
