@@ -1,6 +1,6 @@
 #include "Battle/BattleScene.h"
 
-#include "Title/StandInLayer.h"
+#include "Battle/BattleLayer.h"
 
 BattleScene* BattleScene::create() {
     auto* scene = new BattleScene();
@@ -9,6 +9,6 @@ BattleScene* BattleScene::create() {
         return nullptr;
     }
     scene->autorelease();
-    addStandInLayer(scene, "BattleScene");
+    if (BattleLayer* layer = BattleLayer::create()) scene->addChild(layer, 0, 1);
     return scene;
 }

@@ -1,9 +1,12 @@
-// The battle screen. For now the scene only shows its name.
+// The battle screen: a scene holding one BattleLayer.
 #pragma once
 
 #include "engine/scene/Scene.h"
 
 class BattleScene : public engine::Scene {
 public:
+    // The battle of the quest selected in QuestStatusManager (with the
+    // mission-resume store); a battle that cannot be built shows the error
+    // dialog that leads back to the title.
     static BattleScene* create();
 };

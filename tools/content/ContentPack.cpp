@@ -375,6 +375,11 @@ bool Pack::planAnimations(std::string* error) {
             m.frames = row.integer("frames", 30);
             m.style = row.key("style", "stand");
             if (m.frames < 1 || m.frames > 600) return fail(error, where + ": bad frame count");
+            if (!row.key("ids").empty()) {
+                std::vector<std::string> v;
+                if (!ids.values(row.key("ids"), v, error)) return fail(error, where + ": " + (error ? *error : ""));
+                for (const std::string& id : v) m.only.push_back(std::atoi(id.c_str()));
+            }
             m_motions.push_back(m);
         } else if (row.name == "units") {
             std::vector<std::string> v;
@@ -407,6 +412,7 @@ bool Pack::planAnimations(std::string* error) {
         if (id <= 0 || id > 99999) return fail(error, "animations.txt: bad unit id " + u);
         for (int form = 0; form < 2; ++form) {
             for (const MotionSpec& m : m_motions) {
+                if (!m.only.empty() && std::find(m.only.begin(), m.only.end(), id) == m.only.end()) continue;
                 char name[96];
                 std::snprintf(name, sizeof name, "dlc/ss/%05d/%05d_%d_%03d.ssba", id, id, form, m.number);
                 Item item;

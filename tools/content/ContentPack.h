@@ -55,6 +55,7 @@ struct MotionSpec {
     int number = 0;
     int frames = 30;
     std::string style;
+    std::vector<int> only;  // the units that get it (empty: every unit)
 };
 
 class Pack {

@@ -1,0 +1,513 @@
+#include "Battle/BattleLayer.h"
+
+#include <cstdio>
+
+#include "Battle/BattleStageLoader.h"
+#include "Battle/BattleTexts.h"
+#include "Battle/BattleUnitView.h"
+#include "Battle/MissionReturnManager.h"
+#include "Battle/ScrollLayer.h"
+#include "Battle/SsbaMotionSource.h"
+#include "Home/MypageScene.h"
+#include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/ParticleLayer.h"
+#include "Misc/ZVLabel.h"
+#include "Misc/misc.h"
+#include "SSPlayer/SSPlayer.h"
+#include "SSPlayer/SsbaCache.h"
+#include "Title/SceneRoad.h"
+#include "Tutorial/TutorialLayer.h"
+#include "engine/base/Log.h"
+#include "engine/scene/ActionInstant.h"
+#include "engine/scene/ActionInterval.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scheduler.h"
+#include "engine/scene/Touch.h"
+#include "engine/scene/TouchDispatcher.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/ui/Scale9Sprite.h"
+
+using battle::BattleEvent;
+using battle::BattleEventType;
+using battle::BattleUnit;
+
+namespace {
+
+constexpr int kBattleMusic = 9009;
+constexpr int kRaidMusic = 9016;
+constexpr int kRaidCategory = 6;
+constexpr int kEffectLayerZ = 1500;
+constexpr int kUiEffectLayerZ = 1536;
+constexpr int kPanelZ = 100;
+
+bool wideScreen() { return misc::getScreenWD() > 1136.0f; }
+
+}  // namespace
+
+// ---- set-up ----
+
+BattleLayer* BattleLayer::create() {
+    auto* layer = new BattleLayer();
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+BattleLayer::BattleLayer() : m_model(std::make_unique<battle::BattleModel>()) {
+    TutorialLayer::unregisterAllNodes();
+    TutorialLayer::unregisterAllMethods();
+    m_unitScale = misc::getDeviceType() == 2 ? 1.0f : 0.5f;
+    m_baseScale = misc::getDeviceType() == 2 ? 1.4f : 0.7f;
+}
+
+BattleLayer::~BattleLayer() {
+    for (auto& entry : m_views) entry.second->release();
+    m_views.clear();
+    for (auto& entry : m_marks) clearParalysisMark(entry.second);
+    ParticleLayer::shared()->reset();
+    ParticleLayer::sharedUI()->reset();
+    SsbaCache::getInstance()->clearCache();
+}
+
+bool BattleLayer::init() {
+    battle::BattleStage stage;
+    std::string error;
+    if (!battle::BattleStageLoader::load(stage, error) && error.empty()) error = "the battle could not be loaded";
+    return initWithStage(stage, error);
+}
+
+bool BattleLayer::initWithStage(const battle::BattleStage& stage, const std::string& loadError,
+                                const battle::BattleConfig* config) {
+    if (!engine::Layer::init()) return false;
+    ParticleLayer::sharedUI()->purgeAll();
+    setTouchPriority(kTouchPriority);
+    setSwallowsTouches(true);
+    setTouchEnabled(true);
+    setKeypadEnabled(true);
+
+    battle::BattleConfig settings;
+    if (config) settings = *config;
+    if (!config) {
+        settings.geometry = battle::BattleGeometry::fromScreen();
+        settings.unitScale = m_unitScale;
+        settings.tutorial = TutorialLayer::isFound();
+        settings.seed = 1;
+        settings.cosmeticSeed = 2;
+        settings.motions = SsbaMotionSource::shared();
+    }
+    m_loadError = loadError;
+    bool built = loadError.empty() && m_model->init(stage, settings);
+    if (!built) {
+        if (m_loadError.empty()) m_loadError = m_model->errorText();
+        engine::log("BattleLayer: %s", m_loadError.c_str());
+        m_errorPending = true;
+        return true;
+    }
+    m_model->setResumeWriter(&battle::BattleStageLoader::writeResume);
+    if (!buildLayers()) {
+        m_loadError = "the battle's pictures could not be loaded";
+        m_errorPending = true;
+    }
+    return true;
+}
+
+bool BattleLayer::buildLayers() {
+    const battle::BattleStage& stage = m_model->stage();
+    m_bgNo = stage.bgNo;
+    setStageInfo(m_bgNo);
+    m_charaLayer = engine::Layer::create();
+    if (!m_charaLayer) return false;
+    m_charaLayer->setPosition(0, 0);
+    addChild(m_charaLayer, 2);
+    m_lastCameraX = m_model->m_cameraX;
+    setBaseStatus();
+    setDeckInfo();
+    // Where the HUD's energy counter will stand.
+    m_energyLabel = ZVLabel::create("", misc::getScreenRate(22));
+    if (m_energyLabel) {
+        m_energyLabel->setAnchorPoint(engine::Vec2(1.0f, 0.5f));
+        m_energyLabel->setPosition(misc::getScreenXY(940, 165));
+        addChild(m_energyLabel, kPanelZ);
+    }
+    syncViews();
+    syncPanels();
+    return true;
+}
+
+// The three background strips; quest category 2 has its own set.
+void BattleLayer::setStageInfo(int bgNo) {
+    const char* prefix = m_model->m_questCategoryId == 2 ? "e_" : "";
+    const char* kinds[3] = {"back", "ground", "front"};
+    const float speeds[3] = {0.005f, 0.006f, 0.007f};
+    ScrollLayer** strips[3] = {&m_bgBack, &m_bgGround, &m_bgFront};
+    for (int i = 0; i < 3; ++i) {
+        char file[96];
+        std::snprintf(file, sizeof file, "dlc/battle/background/%sbg_%s_%d.png", prefix, kinds[i], bgNo);
+        ScrollLayer* strip = ScrollLayer::create(file, engine::Vec2(0, misc::getScreenHT(0.5f)), speeds[i]);
+        if (!strip) {
+            engine::log("BattleLayer: no background %s", file);
+            continue;
+        }
+        *strips[i] = strip;
+        addChild(strip, i + 1 == 2 ? 1 : i + 1);
+    }
+}
+
+// The enemy base's bar; the player base's is built at each wave start.
+void BattleLayer::setBaseStatus() {
+    float bgW = wideScreen() ? 420.0f : 210.0f, bgH = wideScreen() ? 60.0f : 30.0f;
+    float barW = wideScreen() ? 406.0f : 203.0f, barH = wideScreen() ? 48.0f : 24.0f;
+    m_enemyBaseHpBg = engine::Scale9Sprite::create("dlc/battle/hp_bg.png");
+    m_enemyBaseHpBar = engine::Scale9Sprite::create("dlc/battle/hp_square.png");
+    m_enemyBaseHpLabel = ZVLabel::create("", 16);
+    if (!m_enemyBaseHpBg || !m_enemyBaseHpBar || !m_enemyBaseHpLabel) return;
+    m_enemyBaseHpBg->setPreferredSize(engine::Size(bgW, bgH));
+    m_enemyBaseHpBar->setPreferredSize(engine::Size(barW, barH));
+    m_enemyBaseHpBar->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
+    m_enemyBarWidth = barW;
+    float x = misc::getScreenWD(m_model->m_enemyBaseDistance);
+    float y = misc::getScreenHT(0.78125f);
+    // The bar's left end sits at the background's left end (inset by the border).
+    m_enemyBaseHpBg->setPosition(x, y);
+    m_enemyBaseHpBar->setPosition(x - barW / 2, y);
+    m_enemyBaseHpLabel->setPosition(x, y + misc::getScreenRate(8));
+    m_charaLayer->addChild(m_enemyBaseHpBg, 1401);
+    m_charaLayer->addChild(m_enemyBaseHpBar, 1402);
+    m_charaLayer->addChild(m_enemyBaseHpLabel, 1403);
+    updateEnemyBaseDispHp();
+}
+
+void BattleLayer::buildPlayerBaseHpBar() {
+    for (engine::Node* node : {static_cast<engine::Node*>(m_playerBaseHpBg), static_cast<engine::Node*>(m_playerBaseHpBar),
+                               static_cast<engine::Node*>(m_playerBaseHpLabel)})
+        if (node) node->removeFromParent();
+    m_playerBaseHpBg = nullptr;
+    m_playerBaseHpBar = nullptr;
+    m_playerBaseHpLabel = nullptr;
+    if (m_model->m_questCategoryId == kRaidCategory) return;
+    float bgW = wideScreen() ? 420.0f : 210.0f, bgH = wideScreen() ? 60.0f : 30.0f;
+    float barW = wideScreen() ? 406.0f : 203.0f, barH = wideScreen() ? 48.0f : 24.0f;
+    m_playerBaseHpBg = engine::Scale9Sprite::create("dlc/battle/hp_bg.png");
+    m_playerBaseHpBar = engine::Scale9Sprite::create("dlc/battle/hp_square.png");
+    m_playerBaseHpLabel = ZVLabel::create("", 16);
+    if (!m_playerBaseHpBg || !m_playerBaseHpBar || !m_playerBaseHpLabel) return;
+    m_playerBaseHpBg->setPreferredSize(engine::Size(bgW, bgH));
+    m_playerBaseHpBar->setPreferredSize(engine::Size(barW, barH));
+    m_playerBaseHpBar->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
+    m_playerBarWidth = barW;
+    m_playerBgWidth = bgW;
+    m_charaLayer->addChild(m_playerBaseHpBg, 1401);
+    m_charaLayer->addChild(m_playerBaseHpBar, 1402);
+    m_charaLayer->addChild(m_playerBaseHpLabel, 1403);
+    disableBaseHpBarAtStart();
+    updatePlayerBaseDispHp();
+    // Shown from 0.5 s to 5.5 s after the wave start.
+    runAction(engine::Sequence::create(
+        engine::DelayTime::create(0.5f), engine::CallFunc::create([this] { enableBaseHpBarAtStart(); }),
+        engine::DelayTime::create(5.0f), engine::CallFunc::create([this] { disableBaseHpBarAtStart(); })));
+}
+
+// The party panels along the bottom: one per slot holding a unit, at design
+// point (20 + 140 s, 65); a tap sends the unit or levels it up.
+void BattleLayer::setDeckInfo() {
+    for (int s = 0; s < 5; ++s) {
+        const BattleUnit* unit = m_model->deckUnit(s);
+        if (!unit || !unit->hasStats()) continue;
+        Panel& panel = m_panels[s];
+        engine::Sprite* edge = engine::Sprite::create("dlc/battle/edge_n.png");
+        if (!edge) continue;
+        engine::Node* node = engine::Node::create();
+        node->setContentSize(edge->getContentSize());
+        node->setPosition(misc::getScreenXY(20.0f + 140.0f * static_cast<float>(s), 65.0f));
+        edge->setAnchorPoint(engine::Vec2(0, 0));
+        node->addChild(edge, kPanelZ);
+        char file[64];
+        std::snprintf(file, sizeof file, "dlc/unit/small/%05d.png", unit->m_cardId);
+        panel.picture = engine::Sprite::create(file);
+        if (panel.picture) {
+            panel.picture->setAnchorPoint(engine::Vec2(-0.16f, -0.17f));
+            node->addChild(panel.picture, 101);
+            panel.shortMask = engine::LayerColor::create(engine::Color4B(28, 28, 28, 200),
+                                                         panel.picture->getContentSize().width,
+                                                         panel.picture->getContentSize().height);
+            if (panel.shortMask) {
+                panel.shortMask->setVisible(false);
+                panel.picture->addChild(panel.shortMask, 110);
+            }
+        }
+        panel.vehicleIcon = engine::Sprite::create("dlc/battle/vehicle_icon.png");
+        if (panel.vehicleIcon) {
+            panel.vehicleIcon->setAnchorPoint(engine::Vec2(-0.16f, -0.17f));
+            node->addChild(panel.vehicleIcon, 102);
+        }
+        ZVLabel* power = ZVLabel::create(JP::TXT_BATTLE_POWER, 16);
+        ZVLabel* costCaption = ZVLabel::create(JP::TXT_BATTLE_COST, 16);
+        panel.level = ZVLabel::create(" ", 16);
+        panel.cost = ZVLabel::create(" ", 16);
+        const engine::Vec2 at[4] = {{14, 1}, {92, 1}, {14, -15}, {85, -15}};
+        engine::LabelTTF* labels[4] = {power, panel.level, costCaption, panel.cost};
+        for (int i = 0; i < 4; ++i) {
+            if (!labels[i]) continue;
+            labels[i]->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
+            labels[i]->setPosition(misc::getScreenRate(at[i].x), misc::getScreenRate(at[i].y));
+            node->addChild(labels[i], i == 3 ? 105 : 104);
+        }
+        panel.sortie = engine::Sprite::create("dlc/battle/sortie.png");
+        if (panel.sortie) {
+            panel.sortie->setAnchorPoint(engine::Vec2(-0.15f, -1.0f));
+            panel.sortie->setVisible(false);
+            node->addChild(panel.sortie, 111);
+        }
+        addChild(node, kPanelZ);
+        panel.node = node;
+        float hpW = wideScreen() ? 166.0f : 83.0f, hpH = wideScreen() ? 50.0f : 25.0f;
+        float barW = wideScreen() ? 152.0f : 76.0f, barH = wideScreen() ? 38.0f : 19.0f;
+        panel.hpBg = engine::Scale9Sprite::create("dlc/battle/hp_bg.png");
+        panel.hpBar = engine::Scale9Sprite::create("dlc/battle/hp_square.png");
+        if (panel.hpBg && panel.hpBar) {
+            panel.hpBg->setPreferredSize(engine::Size(hpW, hpH));
+            panel.hpBar->setPreferredSize(engine::Size(barW, barH));
+            panel.hpBg->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
+            panel.hpBar->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
+            panel.hpBg->setPosition(misc::getScreenXY(140.0f * static_cast<float>(s) + 55.0f, 50.0f));
+            panel.hpBar->setPosition(misc::getScreenXY(140.0f * static_cast<float>(s) + 58.0f, 50.0f));
+            panel.hpBar->setVisible(false);
+            addChild(panel.hpBg, kPanelZ);
+            addChild(panel.hpBar, kPanelZ);
+        }
+    }
+}
+
+// ---- entering and leaving ----
+
+void BattleLayer::onEnter() {
+    engine::Layer::onEnter();
+    // The error dialog opens with the first frame, over the running scene.
+    scheduleUpdate();
+    if (m_errorPending) return;
+    misc::playBgm(m_model->m_questCategoryId == kRaidCategory ? kRaidMusic : kBattleMusic, true);
+    ParticleLayer* field = ParticleLayer::shared();
+    field->purgeAll();
+    if (field->getParent()) field->removeFromParent();
+    if (m_charaLayer) m_charaLayer->addChild(field, kEffectLayerZ);
+    ParticleLayer* ui = ParticleLayer::sharedUI();
+    if (ui->getParent()) ui->removeFromParent();
+    addChild(ui, kUiEffectLayerZ);
+    TutorialLayer::show(kPassiveTipsBattle);
+}
+
+void BattleLayer::onExit() {
+    unscheduleUpdate();
+    getScheduler()->setTimeScale(1.0f);
+    engine::Layer::onExit();
+}
+
+// ---- the frame loop ----
+
+// Touches are dispatched by the back end before the scheduler runs, so a
+// touch of this frame has reached the model (ccTouchBegan) before the steps
+// below: it acts in the first step of the frame.
+//
+// The steps follow real time at a fixed 60 a second, whatever the display's
+// rate: dt is the scheduler's (scaled by its time scale, 2 while dashing, so
+// that effects and motion players run at the battle's speed); the model
+// doubles its own step while dashing, so it is fed the unscaled time.
+void BattleLayer::update(float dt) {
+    if (m_errorPending) {
+        showError(m_loadError);
+        return;
+    }
+    if (!m_charaLayer) return;
+    engine::Scheduler* scheduler = getScheduler();
+    float scale = scheduler->getTimeScale();
+    stepFrame(scale > 0.0f ? dt / scale : dt);
+    scheduler->setTimeScale(m_model->timeScale());
+}
+
+void BattleLayer::stepFrame(float realDt) {
+    m_accumulator += realDt;
+    int steps = 0;
+    // A small tolerance keeps frames of exactly 1/60 s at one step each.
+    while (m_accumulator >= kFrameTime - 1e-6 && steps < kMaxStepsPerFrame) {
+        m_accumulator -= kFrameTime;
+        ++steps;
+        ++m_stepsRun;
+        m_model->step();
+        bool fighting = m_model->m_isUpdateScheduled && !m_model->m_isEffectPaused && !m_model->isOver();
+        if (fighting && ++m_fightSteps % 60 == 0) addPlayerEffect();
+        for (const BattleEvent& event : m_model->takeEvents()) handleEvent(event);
+        if (m_errorPending) return;
+    }
+    if (steps == kMaxStepsPerFrame) m_accumulator = 0.0;
+    if (m_accumulator < 0.0) m_accumulator = 0.0;
+    syncViews();
+    syncCamera();
+    syncPanels();
+    syncBossGauges();
+    updatePlayerBaseDispHp();
+    updateEnemyBaseDispHp();
+    ParticleLayer::shared()->garbageCollection();
+    ParticleLayer::sharedUI()->garbageCollection();
+}
+
+// Every unit of both sides is drawn; a view whose unit has left is dropped.
+void BattleLayer::syncViews() {
+    for (auto& entry : m_views) entry.second->m_seen = false;
+    for (const std::vector<battle::UnitRef>* side : {&m_model->m_fieldUnits, &m_model->m_enemies}) {
+        for (const battle::UnitRef& ref : *side) {
+            const BattleUnit* unit = ref.get();
+            if (!unit) continue;
+            ViewKey key(unit, unit->getEnemyUniqueId());
+            auto found = m_views.find(key);
+            if (found == m_views.end()) {
+                BattleUnitView* view =
+                    BattleUnitView::create(*unit, m_charaLayer, unit->isBase() ? m_baseScale : m_unitScale);
+                if (!view) continue;
+                view->retain();
+                found = m_views.emplace(key, view).first;
+            }
+            BattleUnitView* view = found->second;
+            view->m_seen = true;
+            // A quaking base keeps the place its quake gives it.
+            if (unit->isBase() && view->player() && view->player()->getNumberOfRunningActions() > 0) {
+                engine::Vec2 keep = view->player()->getPosition();
+                view->sync(*unit);
+                view->player()->setPosition(keep.x, unit->m_y);
+            } else {
+                view->sync(*unit);
+            }
+        }
+    }
+    for (auto it = m_views.begin(); it != m_views.end();) {
+        auto next = std::next(it);
+        if (!it->second->m_seen) dropView(it);
+        it = next;
+    }
+}
+
+void BattleLayer::dropView(std::map<ViewKey, BattleUnitView*>::iterator it) {
+    int uid = it->first.second;
+    auto marks = m_marks.find(uid);
+    if (marks != m_marks.end()) {
+        clearParalysisMark(marks->second);
+        m_marks.erase(marks);
+    }
+    removeBossGauge(uid);
+    it->second->detach();
+    it->second->release();
+    m_views.erase(it);
+}
+
+BattleUnitView* BattleLayer::viewOf(const BattleUnit* unit) const {
+    if (!unit) return nullptr;
+    auto found = m_views.find(ViewKey(unit, unit->getEnemyUniqueId()));
+    return found == m_views.end() ? nullptr : found->second;
+}
+
+// The camera centres the character layer on the model's camera x; the
+// strips scroll by the change (back, ground and front at 1, 2 and 4 times).
+void BattleLayer::syncCamera() {
+    float left = m_model->m_cameraX - 0.5f * misc::getScreenWD();
+    m_charaLayer->setPosition(-left, 0);
+    float delta = m_model->m_cameraX - m_lastCameraX;
+    m_lastCameraX = m_model->m_cameraX;
+    if (delta == 0.0f) return;
+    float dx = -delta * misc::getScreenRate(30);
+    if (m_bgBack) m_bgBack->setScroll(dx);
+    if (m_bgGround) m_bgGround->setScroll(dx * 2);
+    if (m_bgFront && m_bgNo != 13) m_bgFront->setScroll(dx * 4);
+    // The player base's bar follows the base.
+    if (m_playerBaseHpBg && m_model->m_playerBase) {
+        float x = m_model->m_playerBase->m_x;
+        m_playerBaseHpBar->setPositionX(x - m_playerBarWidth / 2);
+        m_playerBaseHpBg->setPositionX(x);
+        m_playerBaseHpLabel->setPositionX(x);
+    }
+}
+
+void BattleLayer::syncPanels() {
+    for (int s = 0; s < 5; ++s) {
+        Panel& panel = m_panels[s];
+        const BattleUnit* unit = m_model->deckUnit(s);
+        if (!panel.node || !unit) continue;
+        char text[32];
+        std::snprintf(text, sizeof text, "%d", unit->m_level);
+        if (panel.level && panel.level->getString() != text) panel.level->setString(text);
+        std::snprintf(text, sizeof text, "%d", unit->m_cost);
+        if (panel.cost && panel.cost->getString() != text) panel.cost->setString(text);
+        if (panel.vehicleIcon) panel.vehicleIcon->setVisible(unit->m_form == 1);
+        bool onField = !unit->m_isStandby;
+        if (panel.shortMask) panel.shortMask->setVisible(m_model->m_vq < unit->m_cost || unit->m_isRetreating);
+        if (panel.sortie) panel.sortie->setVisible(!onField && m_model->m_vq >= unit->m_cost);
+        if (panel.hpBar) {
+            panel.hpBar->setVisible(onField && unit->m_hp > 0);
+            float ratio = unit->m_maxHp > 0 ? static_cast<float>(unit->m_hp) / static_cast<float>(unit->m_maxHp) : 0;
+            panel.hpBar->setScaleX(ratio < 0 ? 0 : ratio > 1 ? 1 : ratio);
+        }
+    }
+    if (m_energyLabel) {
+        char text[32];
+        std::snprintf(text, sizeof text, "VY %d", m_model->m_vq);
+        if (m_energyLabel->getString() != text) m_energyLabel->setString(text);
+    }
+}
+
+// ---- touches ----
+
+// A tap on a party panel sends its unit, or levels it up when it stands on
+// the field (the model refuses while the fight is stopped).
+bool BattleLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
+    if (m_errorPending || m_errorShown || m_endShown || TutorialLayer::isTouchBlocked(touch)) return false;
+    engine::Vec2 point = touch->getLocation();
+    for (int s = 0; s < 5; ++s) {
+        engine::Node* node = m_panels[s].node;
+        if (!node) continue;
+        engine::Vec2 local = node->convertToNodeSpace(point);
+        const engine::Size& size = node->getContentSize();
+        if (local.x >= 0 && local.y >= 0 && local.x <= size.width && local.y <= size.height) {
+            m_model->tapUnitPanel(s);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The pause menu comes with the HUD; until then the back key does nothing
+// in a battle.
+void BattleLayer::keyBackClicked() {}
+
+// ---- leaving the battle ----
+
+void BattleLayer::showError(const std::string& text) {
+    if (m_errorShown) return;
+    m_errorShown = true;
+    engine::log("BattleLayer: error: %s", text.c_str());
+    DialogLayer::showDialog(JP::TXT_BATTLE_LOAD_ERROR, misc::getScreenXY(480, 320), kDialogLayerTypeReDlc, nullptr,
+                            nullptr, nullptr, nullptr, nullptr);
+}
+
+// The end of the battle: the result screens come later; the player is told
+// the outcome and goes home.
+void BattleLayer::showBattleEnd(bool won) {
+    if (m_endShown) return;
+    m_endShown = true;
+    DialogLayer::showDialog(won ? JP::TXT_BATTLE_VICTORY : JP::TXT_BATTLE_DEFEAT, misc::getScreenXY(480, 320),
+                            kDialogLayerTypeOk, this, engine::callfunc_selector(&BattleLayer::endMissionToHome),
+                            nullptr, nullptr, nullptr);
+}
+
+void BattleLayer::endMissionToHome() {
+    MissionReturnManager::sharedManager()->removeMissionReturnData();
+    SceneRoad::replaceScene(MypageScene::create());
+}
+
+void BattleLayer::runDelayed(float delay, std::function<void()> action) {
+    if (delay <= 0.0f) {
+        action();
+        return;
+    }
+    runAction(engine::Sequence::create(engine::DelayTime::create(delay), engine::CallFunc::create(std::move(action))));
+}

@@ -1,0 +1,225 @@
+// The battle screen over the fixture quests with the local server's party:
+// what the model holds is drawn (bases, sortied units, enemies, bars,
+// camera), the model is stepped at a fixed 60 a second whatever the frame
+// rate, a touch reaches the model before the frame's step, and a battle that
+// cannot be built ends in the error dialog that leads to the title.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "Battle/BattleLayer.h"
+#include "Battle/BattleUnitView.h"
+#include "Battle/MissionReturnManager.h"
+#include "Data/DeckManager.h"
+#include "Data/UnitManager.h"
+#include "BattleSceneTestSupport.h"
+#include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/misc.h"
+#include "SSPlayer/SSPlayer.h"
+#include "Title/StandInLayer.h"
+#include "engine/ui/Scale9Sprite.h"
+
+using battlescenetest::BattleEnvironment;
+
+namespace {
+
+const BattleQuestKey kFirstQuest{1, 1, 1, 1, 1, 1};
+
+class BattleSceneTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        DialogLayer::resetHooks();
+        MissionReturnManager::sharedManager()->resetForTest();
+    }
+
+    BattleLayer* layer() const {
+        engine::Scene* scene = env.app->runningScene();
+        return scene ? dynamic_cast<BattleLayer*>(scene->getChildByTag(1)) : nullptr;
+    }
+    void runSeconds(float seconds) { env.app->runFor(seconds); }
+
+    // Every unit of both sides has a view whose player stands where the unit does.
+    static void expectEveryUnitDrawn(BattleLayer* layer) {
+        const battle::BattleModel& model = layer->model();
+        std::size_t units = 0;
+        for (const auto* side : {&model.m_fieldUnits, &model.m_enemies}) {
+            for (const battle::UnitRef& ref : *side) {
+                ++units;
+                BattleUnitView* view = layer->viewOf(ref.get());
+                ASSERT_NE(view, nullptr) << "card " << ref->m_cardId;
+                ASSERT_NE(view->player(), nullptr);
+                EXPECT_EQ(view->player()->getParent(), layer->charaLayer());
+                EXPECT_NEAR(view->player()->getPositionY(), ref->m_y, 0.01f);
+                EXPECT_EQ(view->shownMotion(), ref->m_motion) << "card " << ref->m_cardId;
+                EXPECT_EQ(view->player()->isFlipX(), ref->m_mirrored);
+            }
+        }
+        EXPECT_EQ(layer->viewCount(), units);
+    }
+
+    BattleEnvironment env;
+};
+
+TEST_F(BattleSceneTest, TheFixtureBattleDrawsItsBasesPanelsSortiedUnitsAndEnemies) {
+    env.loginToLocalServer();
+    env.openBattle(kFirstQuest);
+    BattleLayer* battle = layer();
+    ASSERT_NE(battle, nullptr);
+    ASSERT_FALSE(battle->isShowingError());
+    const battle::BattleModel& model = battle->model();
+    ASSERT_NE(model.phase(), battle::BattlePhase::Error);
+
+    // Set-up: both bases, the background, the enemy base's bar, a panel per party unit.
+    expectEveryUnitDrawn(battle);
+    EXPECT_NE(battle->viewOf(model.m_playerBase.get()), nullptr);
+    EXPECT_NE(battle->viewOf(model.m_enemyBase.get()), nullptr);
+    EXPECT_NE(battle->backStrip(), nullptr);
+    ASSERT_NE(battle->enemyBaseHpBar(), nullptr);
+    EXPECT_FLOAT_EQ(battle->enemyBaseHpBar()->getScaleX(), 1.0f);
+    int panels = 0;
+    for (int s = 0; s < 5; ++s) {
+        EXPECT_EQ(battle->panel(s) != nullptr, model.deckUnit(s)->hasStats()) << "slot " << s;
+        panels += battle->panel(s) ? 1 : 0;
+    }
+    ASSERT_GT(panels, 0);
+
+    // The first wave starts 5 s after the set-up; its intro holds the fight.
+    runSeconds(5.5f);
+    EXPECT_GE(model.m_wave, 1);
+    ASSERT_FALSE(model.m_isStopped);
+    ASSERT_NE(battle->playerBaseHpBar(), nullptr);
+    runSeconds(2.0f);
+
+    // A tap on the first panel reaches the model at once, before the next
+    // frame's step; the frame then draws the sortied unit.
+    const battle::BattleUnit* first = model.deckUnit(0);
+    ASSERT_TRUE(first->m_isStandby);
+    engine::Node* panel = battle->panel(0);
+    engine::Vec2 inside = panel->getPosition() + engine::Vec2(10, 10);
+    env.app->tap(inside);
+    EXPECT_FALSE(first->m_isStandby);
+    EXPECT_EQ(battle->viewOf(first), nullptr);
+    env.app->stepFrame();
+    ASSERT_NE(battle->viewOf(first), nullptr);
+
+    // Enemies come; every unit stays drawn where the model puts it, and the
+    // character layer follows the model's camera.
+    runSeconds(8.0f);
+    EXPECT_GT(model.m_enemies.size(), 1u);
+    expectEveryUnitDrawn(battle);
+    EXPECT_NEAR(battle->charaLayer()->getPositionX(), -(model.m_cameraX - 0.5f * misc::getScreenWD()), 0.01f);
+}
+
+TEST_F(BattleSceneTest, TheModelStepsSixtyTimesASecondWhateverTheFrameRate) {
+    env.loginToLocalServer();
+    env.openBattle(kFirstQuest);
+    BattleLayer* battle = layer();
+    ASSERT_NE(battle, nullptr);
+    struct Case {
+        const char* name;
+        float dt;
+        int frames;
+        int steps;
+    } cases[] = {
+        {"60 Hz", 1.0f / 60, 60, 60},
+        {"30 Hz", 1.0f / 30, 30, 60},
+        {"120 Hz", 1.0f / 120, 120, 60},
+        {"144 Hz", 1.0f / 144, 144, 60},
+        {"a stalled frame runs at most 8 steps", 1.0f, 1, BattleLayer::kMaxStepsPerFrame},
+    };
+    for (const Case& c : cases) {
+        int before = battle->stepsRun();
+        for (int i = 0; i < c.frames; ++i) env.app->stepFrame(c.dt);
+        EXPECT_NEAR(battle->stepsRun() - before, c.steps, 1) << c.name;
+    }
+}
+
+TEST(BattleSceneErrorTest, ABattleThatCannotBeBuiltShowsTheErrorDialogThatLeadsToTheTitle) {
+    struct Case {
+        const char* name;
+        bool login;
+        const char* sql;  // run on the master database before the battle
+    } cases[] = {
+        {"no party unit", false, nullptr},
+        {"no enemy base row", true, "delete from quests_enemygenerals"},
+        {"no enemy row of the schedule", true, "delete from enemies"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BattleEnvironment local;
+        // No party from an earlier login.
+        UnitManager::sharedInstance()->removeUnitList();
+        DeckManager::sharedInstance()->initWithArray(engine::Array::create());
+        if (c.login) {
+            local.loginToLocalServer();
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+        if (c.sql) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open((local.downloadRoot + "Db/gamedata.db").c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            MasterDataLoader::loadAll();
+        }
+        bool titleAsked = false;
+        DialogLayer::hooks().titleScene = [&titleAsked]() -> engine::Scene* {
+            titleAsked = true;
+            engine::Scene* scene = engine::Scene::create();
+            addStandInLayer(scene, "TitleScene");
+            return scene;
+        };
+        local.openBattle(kFirstQuest);
+        local.app->runFrames(3);
+        auto* dialog = dynamic_cast<DialogLayer*>(local.app->findByClass("DialogLayer"));
+        ASSERT_NE(dialog, nullptr);
+        engine::Scene* scene = local.app->runningScene();
+        auto* battle = dynamic_cast<BattleLayer*>(scene->getChildByTag(1));
+        ASSERT_NE(battle, nullptr);
+        EXPECT_TRUE(battle->isShowingError());
+        EXPECT_EQ(battle->stepsRun(), 0);  // nothing of the fight runs
+        dialog->onAgreeButtonClickReDLC();
+        local.app->runFrames(2);
+        EXPECT_TRUE(titleAsked);
+        EXPECT_NE(local.app->runningScene(), scene);
+        DialogLayer::resetHooks();
+        MissionReturnManager::sharedManager()->resetForTest();
+    }
+}
+
+TEST_F(BattleSceneTest, QuestKeysOfTheDevelopmentOption) {
+    struct Case {
+        const char* text;
+        bool ok;
+        BattleQuestKey key;
+    } cases[] = {
+        {"1,1,1,1,1", true, {1, 1, 1, 1, 1, 1}},
+        {"2,1,3,1,1,4", true, {2, 1, 3, 1, 1, 4}},
+        {"1,1,1,1", false, {}},
+        {"1,1,1,1,1,1,1", false, {}},
+        {"1,1,x,1,1", false, {}},
+        {"1,1,0,1,1", false, {}},
+        {"1,,1,1,1", false, {}},
+        {"1,1,1,1,-1", false, {}},
+        {"1,1,1,1,99999999999", false, {}},
+        {"", false, {}},
+    };
+    for (const Case& c : cases) {
+        BattleQuestKey key;
+        EXPECT_EQ(BattleQuestEntry::parseKey(c.text, key), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(key.questCategoryId, c.key.questCategoryId) << c.text;
+        EXPECT_EQ(key.areaNo, c.key.areaNo) << c.text;
+        EXPECT_EQ(key.questNo, c.key.questNo) << c.text;
+        EXPECT_EQ(key.questGradeId, c.key.questGradeId) << c.text;
+    }
+    // A key the master data does not hold selects nothing.
+    EXPECT_FALSE(BattleQuestEntry::prepare(BattleQuestKey{1, 1, 9, 9, 9, 1}));
+    EXPECT_FALSE(MissionReturnManager::sharedManager()->missionReturnFlg);
+    EXPECT_TRUE(BattleQuestEntry::prepare(kFirstQuest));
+    EXPECT_TRUE(MissionReturnManager::sharedManager()->missionReturnFlg);
+}
+
+}  // namespace

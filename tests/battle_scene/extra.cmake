@@ -1,0 +1,6 @@
+# The battle scene tests draw the battle over the content pack of this build
+# (pictures, motions and the fixture master database) with the party of the
+# local game server's login answer (the server runs in-process).
+target_include_directories(battle_scene_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tools/server)
+target_link_libraries(battle_scene_tests PRIVATE robolane_server_core)
+add_dependencies(battle_scene_tests content_pack)
