@@ -89,7 +89,7 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
             setHitEffectL(unit);
             break;
         case BattleEventType::EnemyDied: {
-            int set = m_model->m_seSet;
+            int set = event.value;
             if (set != 0) {
                 engine::Vec2 at = unitPoint(unit, &event);
                 at.y += misc::getScreenRate(50);
@@ -108,7 +108,7 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
             bool enemy = event.value2 == 1;
             SSPlayer* base = basePlayer(enemy);
             const BattleUnit* attacker = event.otherId ? m_model->findUnit(event.otherId) : nullptr;
-            int element = attacker ? attacker->m_element : 0;
+            int element = attacker ? attacker->m_element : m_model->m_seSet;
             if (base) setHitEffectToBase(base, element, !enemy);
             if (!enemy) {
                 enableBaseHpBar(1);

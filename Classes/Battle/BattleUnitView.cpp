@@ -81,7 +81,7 @@ void BattleUnitView::sync(const battle::BattleUnit& unit) {
     }
     m_player->setPosition(unit.m_x, unit.m_y);
     m_player->setFlipX(flip);
-    m_player->setScale(m_scale * (unit.isBase() ? 1.0f : unit.m_scale));
+    m_player->setScale(unit.isBase() ? m_scale : unit.m_scale);
     if (m_player->getZOrder() != unit.m_z) m_player->setZOrder(unit.m_z);
 }
 

@@ -21,8 +21,9 @@ class SSPlayerList;
 class BattleUnitView : public engine::Ref {
 public:
     // Loads the unit's motion list from its folder; null when none of its
-    // motions can be loaded (the unit is then not drawn).
-    static BattleUnitView* create(const battle::BattleUnit& unit, engine::Node* parent, float scale);
+    // motions can be loaded (the unit is then not drawn). `baseScale` is the
+    // draw scale of a base; other units use the model's scale.
+    static BattleUnitView* create(const battle::BattleUnit& unit, engine::Node* parent, float baseScale);
     ~BattleUnitView() override;
 
     // Follows the unit: a new motion (or a restart of the same one) is shown

@@ -1,0 +1,204 @@
+// A battle in progress drawn with OpenGL ES offscreen, as the program draws
+// it: the content pack, the fixture quest 1-1-1-1-1 and the party of the
+// local game server's login answer; two units sent out, the fight run until
+// enemies walk the field. The picture is not blank, and where each base and
+// each unit stands the picture differs from the same frame drawn without
+// the units (they are drawn, not hidden behind the background). The frame is
+// kept as battle-in-progress.png for a look.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Battle/BattleLayer.h"
+#include "Battle/BattleQuestEntry.h"
+#include "Battle/BattleScene.h"
+#include "Battle/BattleUnitView.h"
+#include "Battle/MissionReturnManager.h"
+#include "Data/MasterDataLoader.h"
+#include "Data/SQLiteManager.h"
+#include "DesktopTestSupport.h"
+#include "Game.h"
+#include "Misc/DialogLayer/DialogLayer.h"
+#include "Network/DownloadManager.h"
+#include "Network/NetworkDialog.h"
+#include "Network/NetworkManager.h"
+#include "Network/ServerConfig.h"
+#include "Platform/Constants.h"
+#include "Platform/GameApplication.h"
+#include "SSPlayer/SSPlayer.h"
+#include "Store.h"
+#include "Title/TitleScene.h"
+#include "Tutorial/TutorialLayer.h"
+#include "engine/network/FakeHttpBackend.h"
+#include "engine/network/HttpClient.h"
+#include "engine/platform/UserDefault.h"
+#include "kit/KitTestSupport.h"
+
+namespace fs = std::filesystem;
+using desktoptest::Frame;
+
+namespace {
+
+constexpr int kFrameWidth = 1280;
+constexpr int kFrameHeight = 720;
+const std::string kBase = "http://game.test";
+
+std::string contentDir() { return std::string(ROBOLANE_BINARY_DIR) + "/content/"; }
+engine::network::HttpClient* client() { return engine::network::HttpClient::getInstance(); }
+
+class OffscreenBattle {
+public:
+    OffscreenBattle() {
+        env.packageRoot = contentDir();
+        engine::FileUtils::getInstance()->setPackageRoot(env.packageRoot);
+        downloadRoot = env.dataDir + "download/";
+        fs::create_directories(downloadRoot + "Db");
+        fs::copy_file(contentDir() + "Db/gamedata.db", downloadRoot + "Db/gamedata.db");
+        engine::UserDefault::getInstance()->setStringForKey(Constants::DLC_ANDROID_WRITEABLE_PATH, downloadRoot);
+        SQLiteManager::sharedInstance()->setDatabasePath(downloadRoot + "Db/gamedata.db");
+        // The title starts first: nothing to download.
+        backend = std::make_shared<engine::network::FakeHttpBackend>();
+        backend->answer("GET", kBase + "/api/version/*", 200, R"({"dlcversion":{},"gameversion":{}})");
+        client()->discardPending();
+        client()->setBackend(backend);
+        NetworkManager::sharedInstance()->resetState();
+        DownloadManager::sharedManager()->resetForTests();
+        ServerConfig::setBaseUrl(kBase);
+        NetworkDialog::setPresenter([](const NetworkDialog::Request&) {});
+
+        engine::DesktopOptions options;
+        options.offscreen = true;
+        options.width = kFrameWidth;
+        options.height = kFrameHeight;
+        app = std::make_unique<engine::DesktopApp>(options);
+        if (!app->init()) {
+            error = app->lastError();
+            app.reset();
+        }
+    }
+    ~OffscreenBattle() {
+        app.reset();
+        client()->discardPending();
+        client()->setBackend(nullptr);
+        NetworkDialog::setPresenter(nullptr);
+        ServerConfig::setBaseUrl("");
+        NetworkManager::sharedInstance()->resetState();
+        DialogLayer::resetHooks();
+        MissionReturnManager::sharedManager()->resetForTest();
+    }
+
+    // The player and party of the local server's rules (in-process).
+    bool login() {
+        std::string why;
+        if (!store.open(env.dataDir + "server-state.db", why)) return false;
+        server = std::make_unique<robolane_server::Game>(store, 7, downloadRoot + "Db/gamedata.db");
+        server->setNewPlayersFinishedTutorial(true);
+        if (server->createAccount("offscreen-device", "offscreen-password").isError()) return false;
+        int64_t player = 0;
+        robolane_server::Answer refused;
+        if (!server->authenticate("offscreen-device", "offscreen-password", true, player, refused)) return false;
+        robolane_server::Answer answer =
+            server->handle("GET", "account/login", {{"load", "all"}}, robolane_server::Json(), player);
+        if (answer.isError()) return false;
+        TitleLayer::applyLoginAnswer(answer.body);
+        return true;
+    }
+
+    void frames(int n) { app->runFrames(n); }
+    Frame capture() {
+        app->captureNextFrame();
+        app->runFrames(1);
+        Frame f;
+        f.rgba = app->lastFramePixels();
+        f.width = app->frameWidth();
+        f.height = app->frameHeight();
+        return f;
+    }
+    BattleLayer* battle() const {
+        engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+        return scene ? dynamic_cast<BattleLayer*>(scene->getChildByTag(1)) : nullptr;
+    }
+    // The frame rectangle of a unit's body: around its feet, 60 design points wide and high.
+    engine::Rect bodyInFrame(const battle::BattleUnit* unit) const {
+        engine::Vec2 world = battle()->charaLayer()->convertToWorldSpace(engine::Vec2(unit->m_x, unit->m_y));
+        engine::Rect design(world.x - 30, world.y - 10, 60, 70);
+        return engine::Director::getInstance()->getOpenGLView()->designToFrameRect(design);
+    }
+
+    kittest::KitEnvironment env;
+    std::string downloadRoot;
+    std::shared_ptr<engine::network::FakeHttpBackend> backend;
+    std::unique_ptr<engine::DesktopApp> app;
+    GameApplication game;
+    robolane_server::Store store;
+    std::unique_ptr<robolane_server::Game> server;
+    std::string error;
+};
+
+int differingPixels(const Frame& a, const Frame& b, const engine::Rect& r) {
+    int count = 0;
+    for (int y = static_cast<int>(r.origin.y); y < static_cast<int>(r.origin.y + r.size.height); ++y) {
+        for (int x = static_cast<int>(r.origin.x); x < static_cast<int>(r.origin.x + r.size.width); ++x) {
+            desktoptest::Pixel p = a.at(x, y), q = b.at(x, y);
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24) ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST(BattleOffscreen, ABattleInProgressShowsItsBasesAndUnitsOnTheField) {
+    OffscreenBattle game;
+    if (!game.app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << game.error << ")";
+    ASSERT_TRUE(game.app->start(&game.game));
+    ASSERT_TRUE(MasterDataLoader::loadAll());
+    ASSERT_TRUE(game.login());
+    ASSERT_TRUE(BattleQuestEntry::prepare(BattleQuestKey{1, 1, 1, 1, 1, 1}));
+    engine::Director::getInstance()->replaceScene(BattleScene::create());
+    game.frames(2);
+    BattleLayer* battle = game.battle();
+    ASSERT_NE(battle, nullptr);
+    ASSERT_FALSE(battle->isShowingError());
+
+    // The wave starts at 5 s and its intro ends 1.85 s later; then two units go.
+    game.frames(60 * 7);
+    battle::BattleModel& model = battle->model();
+    ASSERT_FALSE(model.m_isStopped);
+    int sent = 0;
+    for (int slot = 0; slot < 5 && sent < 2; ++slot) {
+        if (!model.deckUnit(slot)->hasStats()) continue;
+        if (model.tapUnitPanel(slot)) ++sent;
+        game.frames(40);
+    }
+    ASSERT_GE(sent, 1);
+    // Until enemies walk the field beside the sortied units.
+    for (int i = 0; i < 60 * 12 && model.m_enemies.size() < 3; ++i) game.frames(1);
+    ASSERT_GE(model.m_enemies.size(), 2u);
+    ASSERT_GE(model.m_fieldUnits.size(), 2u);
+
+    Frame shot = game.capture();
+    ASSERT_FALSE(shot.blank());
+    engine::writePngFile(desktoptest::scratchDir() + "battle-in-progress.png", shot.rgba, shot.width, shot.height);
+
+    // The same frame without the character layer: the background alone.
+    battle->charaLayer()->setVisible(false);
+    Frame background = game.capture();
+    battle->charaLayer()->setVisible(true);
+    ASSERT_FALSE(background.blank());
+
+    engine::Rect screen(0, 0, static_cast<float>(shot.width), static_cast<float>(shot.height));
+    int shown = 0;
+    for (const auto* side : {&model.m_fieldUnits, &model.m_enemies}) {
+        for (const battle::UnitRef& ref : *side) {
+            engine::Rect body = game.bodyInFrame(ref.get());
+            if (!screen.intersectsRect(body)) continue;  // beyond the view
+            ++shown;
+            EXPECT_GT(differingPixels(shot, background, body), 40) << "card " << ref->m_cardId << " at " << ref->m_x;
+        }
+    }
+    EXPECT_GE(shown, 3);
+    engine::AutoreleasePool::getInstance()->clear();
+}
