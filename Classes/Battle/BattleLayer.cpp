@@ -257,6 +257,10 @@ void BattleLayer::setDeckInfo() {
         }
         panel.sortie = engine::Sprite::create("dlc/battle/sortie.png");
         if (panel.sortie) {
+            // As wide as the panel at most (the ready frame over the panel).
+            float width = panel.sortie->getContentSize().width;
+            if (width > node->getContentSize().width && width > 0)
+                panel.sortie->setScale(node->getContentSize().width / width);
             panel.sortie->setAnchorPoint(engine::Vec2(-0.15f, -1.0f));
             panel.sortie->setVisible(false);
             node->addChild(panel.sortie, 111);

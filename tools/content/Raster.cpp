@@ -575,8 +575,22 @@ Canvas stylePicture(Font& font, const std::string& name, int width, int height, 
         case PictureKind::Background: {
             Canvas c(width, height);
             const Rgba sky = shade(hue, 0.55), horizon = shade(hue, 1.2), ground = shade(hue, 0.35);
-            const int line = height * 62 / 100;
+            // The battle's strips lie over one another and over the units:
+            // the ground strip is clear above its horizon, the front strip
+            // holds only a few bushes along its foot; the lanes run on the
+            // ground of the lower 60 %.
+            const bool battleStrip = name.find("battle/background/") != std::string::npos;
+            const bool groundStrip = battleStrip && name.find("bg_ground_") != std::string::npos;
+            if (battleStrip && name.find("bg_front_") != std::string::npos) {
+                for (int i = 0; i < 7; ++i) {
+                    double bx = width * (i + 0.5) / 7.0, bw = width * (0.05 + 0.02 * (i % 3));
+                    c.blendEllipse(bx - bw / 2, height - height * 0.07, bw, height * 0.12, shade(hue, 0.25, 235));
+                }
+                return c;
+            }
+            const int line = height * (battleStrip ? 40 : 62) / 100;
             for (int y = 0; y < height; ++y) {
+                if (groundStrip && y < line) continue;
                 Rgba row;
                 if (y < line) {
                     double f = static_cast<double>(y) / line;
@@ -590,7 +604,7 @@ Canvas stylePicture(Font& font, const std::string& name, int width, int height, 
                 c.fillRect(0, y, width, 1, row);
             }
             // Far hills and a few lines on the ground.
-            for (int i = 0; i < 5; ++i) {
+            for (int i = 0; i < 5 && !groundStrip; ++i) {
                 double hx = width * (i / 4.0) - width * 0.15, hw = width * 0.4, hh = height * 0.16;
                 c.blendEllipse(hx, line - hh * 0.6, hw, hh * 1.2, shade(hue, 0.45, 200));
             }
