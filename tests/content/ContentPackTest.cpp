@@ -325,7 +325,7 @@ TEST_F(ContentPackTest, UnitMotionsLoadWithTheirFrameCounts) {
     ASSERT_EQ(motions.size() % 22, 0u);
     std::map<int, int> frames;
     for (const content_gen::MotionSpec& m : s_pack->motions()) frames[m.number] = m.frames;
-    ASSERT_EQ(frames.size(), 11u);
+    ASSERT_EQ(frames.size(), 22u);  // 0..10, and the mirrored 100..110 of the reverse-flag units
     for (const Item* item : sample(motions, 7)) {
         std::string reason;
         auto animation = ssba::Animation::parse(readAll(inPack(item->name)), &reason);
@@ -339,13 +339,18 @@ TEST_F(ContentPackTest, UnitMotionsLoadWithTheirFrameCounts) {
         EXPECT_EQ(animation->imageNames()[0], sheet);
     }
 
-    // A whole unit through the game's motion list: 22 players, every one with
-    // its animation and the unit's sheet.
+    // A whole unit through the game's motion list: 22 players (44 for a unit
+    // with the reverse flag), every one with its animation and the unit's sheet.
     engine::HeadlessApp app;
+    SSPlayerList* plain = SSPlayerList::create(1001, "01001", "dlc/ss/01001/", SsbaCache::getInstance());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getPlayerCount(), 22);
+    EXPECT_FALSE(plain->hasExtraMotions());
     SSPlayerList* list = SSPlayerList::create(1011, "01011", "dlc/ss/01011/", SsbaCache::getInstance());
     ASSERT_NE(list, nullptr);
     list->retain();
-    EXPECT_EQ(list->getPlayerCount(), 22);
+    EXPECT_EQ(list->getPlayerCount(), 44);
+    EXPECT_TRUE(list->hasExtraMotions());
     for (int i = 0; i < list->getPlayerCount(); ++i) {
         SSPlayer* player = list->getPlayer(i);
         ASSERT_NE(player, nullptr);
