@@ -35,12 +35,9 @@ namespace {
 
 constexpr int kBattleMusic = 9009;
 constexpr int kRaidMusic = 9016;
-constexpr int kRaidCategory = 6;
 constexpr int kEffectLayerZ = 1500;
 constexpr int kUiEffectLayerZ = 1536;
 constexpr int kPanelZ = 100;
-
-bool wideScreen() { return misc::getScreenWD() > 1136.0f; }
 
 }  // namespace
 
@@ -137,6 +134,11 @@ bool BattleLayer::buildLayers() {
     return true;
 }
 
+BattleLayer::BarSizes BattleLayer::baseBarSizes() {
+    if (misc::getScreenWD() > 1136.0f) return BarSizes{420.0f, 60.0f, 406.0f, 48.0f};
+    return BarSizes{210.0f, 30.0f, 203.0f, 24.0f};
+}
+
 // The three background strips; quest category 2 has its own set.
 void BattleLayer::setStageInfo(int bgNo) {
     const char* prefix = m_model->m_questCategoryId == 2 ? "e_" : "";
@@ -158,8 +160,8 @@ void BattleLayer::setStageInfo(int bgNo) {
 
 // The enemy base's bar; the player base's is built at each wave start.
 void BattleLayer::setBaseStatus() {
-    float bgW = wideScreen() ? 420.0f : 210.0f, bgH = wideScreen() ? 60.0f : 30.0f;
-    float barW = wideScreen() ? 406.0f : 203.0f, barH = wideScreen() ? 48.0f : 24.0f;
+    const BarSizes sizes = baseBarSizes();
+    float bgW = sizes.bgWidth, bgH = sizes.bgHeight, barW = sizes.barWidth, barH = sizes.barHeight;
     m_enemyBaseHpBg = engine::Scale9Sprite::create("dlc/battle/hp_bg.png");
     m_enemyBaseHpBar = engine::Scale9Sprite::create("dlc/battle/hp_square.png");
     m_enemyBaseHpLabel = ZVLabel::create("", 16);
@@ -188,8 +190,8 @@ void BattleLayer::buildPlayerBaseHpBar() {
     m_playerBaseHpBar = nullptr;
     m_playerBaseHpLabel = nullptr;
     if (m_model->m_questCategoryId == kRaidCategory) return;
-    float bgW = wideScreen() ? 420.0f : 210.0f, bgH = wideScreen() ? 60.0f : 30.0f;
-    float barW = wideScreen() ? 406.0f : 203.0f, barH = wideScreen() ? 48.0f : 24.0f;
+    const BarSizes sizes = baseBarSizes();
+    float bgW = sizes.bgWidth, bgH = sizes.bgHeight, barW = sizes.barWidth, barH = sizes.barHeight;
     m_playerBaseHpBg = engine::Scale9Sprite::create("dlc/battle/hp_bg.png");
     m_playerBaseHpBar = engine::Scale9Sprite::create("dlc/battle/hp_square.png");
     m_playerBaseHpLabel = ZVLabel::create("", 16);
@@ -267,8 +269,9 @@ void BattleLayer::setDeckInfo() {
         }
         addChild(node, kPanelZ);
         panel.node = node;
-        float hpW = wideScreen() ? 166.0f : 83.0f, hpH = wideScreen() ? 50.0f : 25.0f;
-        float barW = wideScreen() ? 152.0f : 76.0f, barH = wideScreen() ? 38.0f : 19.0f;
+        // The panel's bar: 83 by 25 and 76 by 19, doubled on wide screens.
+        const float twice = misc::getScreenWD() > 1136.0f ? 2.0f : 1.0f;
+        float hpW = 83.0f * twice, hpH = 25.0f * twice, barW = 76.0f * twice, barH = 19.0f * twice;
         panel.hpBg = engine::Scale9Sprite::create("dlc/battle/hp_bg.png");
         panel.hpBar = engine::Scale9Sprite::create("dlc/battle/hp_square.png");
         if (panel.hpBg && panel.hpBar) {

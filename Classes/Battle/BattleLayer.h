@@ -40,6 +40,13 @@ public:
     static constexpr float kFrameTime = battle::BattleModel::kFrameTime;
     // A stalled frame runs at most this many steps; the rest of the time is dropped.
     static constexpr int kMaxStepsPerFrame = 8;
+    static constexpr int kRaidCategory = 6;
+    // The bases' and the boss's hit-point bars: background and bar sizes,
+    // doubled on screens wider than 1136 points.
+    struct BarSizes {
+        float bgWidth, bgHeight, barWidth, barHeight;
+    };
+    static BarSizes baseBarSizes();
 
     static BattleLayer* create();
     BattleLayer();
@@ -138,6 +145,7 @@ private:
     void buildBossGauge(const battle::BattleUnit* boss);
     void removeBossGauge(int uniqueId);
     void buildPlayerBaseHpBar();
+    void setBaseHpBarVisible(int which, bool visible);
     void clearParalysisMark(Marks& marks);
     void showError(const std::string& text);
     void showBattleEnd(bool won);

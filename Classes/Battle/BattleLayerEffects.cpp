@@ -26,7 +26,6 @@ using battle::BattleUnit;
 
 namespace {
 
-constexpr int kRaidCategory = 6;
 constexpr int kWarningSe = 9020;
 constexpr int kBossSe = 6187;
 constexpr int kClearSe = 9010;
@@ -36,8 +35,6 @@ constexpr int kSoundRoboArray[] = {5, 27, 39, 61, 62, 63, 64};
 bool isRoboVoice(int cardId) {
     return std::find(std::begin(kSoundRoboArray), std::end(kSoundRoboArray), cardId) != std::end(kSoundRoboArray);
 }
-
-bool wideScreen() { return misc::getScreenWD() > 1136.0f; }
 
 float clampRatio(int value, int max) {
     if (max <= 0) return 0.0f;
@@ -206,7 +203,7 @@ void BattleLayer::updateEnemyBaseDispHp() {
 }
 
 // which: 1 the player base, 2 the enemy base; other values change nothing.
-void BattleLayer::enableBaseHpBar(int which) {
+void BattleLayer::setBaseHpBarVisible(int which, bool visible) {
     if (m_model->m_questCategoryId == kRaidCategory) return;
     engine::Node* nodes[3] = {nullptr, nullptr, nullptr};
     if (which == 1) {
@@ -215,21 +212,11 @@ void BattleLayer::enableBaseHpBar(int which) {
         nodes[0] = m_enemyBaseHpBg, nodes[1] = m_enemyBaseHpBar, nodes[2] = m_enemyBaseHpLabel;
     }
     for (engine::Node* node : nodes)
-        if (node) node->setVisible(true);
+        if (node) node->setVisible(visible);
 }
 
-void BattleLayer::disableBaseHpBar(int which) {
-    if (m_model->m_questCategoryId == kRaidCategory) return;
-    engine::Node* nodes[3] = {nullptr, nullptr, nullptr};
-    if (which == 1) {
-        nodes[0] = m_playerBaseHpBg, nodes[1] = m_playerBaseHpBar, nodes[2] = m_playerBaseHpLabel;
-    } else if (which == 2) {
-        nodes[0] = m_enemyBaseHpBg, nodes[1] = m_enemyBaseHpBar, nodes[2] = m_enemyBaseHpLabel;
-    }
-    for (engine::Node* node : nodes)
-        if (node) node->setVisible(false);
-}
-
+void BattleLayer::enableBaseHpBar(int which) { setBaseHpBarVisible(which, true); }
+void BattleLayer::disableBaseHpBar(int which) { setBaseHpBarVisible(which, false); }
 void BattleLayer::enableBaseHpBarAtStart() { enableBaseHpBar(1); }
 void BattleLayer::disableBaseHpBarAtStart() { disableBaseHpBar(1); }
 
@@ -244,10 +231,10 @@ void BattleLayer::buildBossGauge(const BattleUnit* boss) {
     gauge.bar = engine::Scale9Sprite::create("dlc/battle/hp_square.png");
     gauge.label = ZVLabel::create("", misc::getScreenRate(16));
     if (!gauge.plate || !bg || !gauge.bar || !gauge.label) return;
-    float bgW = wideScreen() ? 420.0f : 210.0f, bgH = wideScreen() ? 60.0f : 30.0f;
-    gauge.barWidth = wideScreen() ? 406.0f : 203.0f;
-    bg->setPreferredSize(engine::Size(bgW, bgH));
-    gauge.bar->setPreferredSize(engine::Size(gauge.barWidth, wideScreen() ? 48.0f : 24.0f));
+    const BarSizes sizes = baseBarSizes();
+    gauge.barWidth = sizes.barWidth;
+    bg->setPreferredSize(engine::Size(sizes.bgWidth, sizes.bgHeight));
+    gauge.bar->setPreferredSize(engine::Size(gauge.barWidth, sizes.barHeight));
     gauge.bar->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
     gauge.bar->setPositionX(-gauge.barWidth / 2);
     gauge.plate->addChild(bg);

@@ -107,15 +107,7 @@ public:
     }
 
     void frames(int n) { app->runFrames(n); }
-    Frame capture() {
-        app->captureNextFrame();
-        app->runFrames(1);
-        Frame f;
-        f.rgba = app->lastFramePixels();
-        f.width = app->frameWidth();
-        f.height = app->frameHeight();
-        return f;
-    }
+    Frame capture() { return desktoptest::captureFrame(*app); }
     BattleLayer* battle() const {
         engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
         return scene ? dynamic_cast<BattleLayer*>(scene->getChildByTag(1)) : nullptr;

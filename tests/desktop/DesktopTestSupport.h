@@ -55,6 +55,17 @@ inline ::testing::AssertionResult near(const Pixel& p, int r, int g, int b, int 
                                          << "," << g << "," << b << ")";
 }
 
+// Draws one more frame of the running scene and answers it.
+inline Frame captureFrame(engine::DesktopApp& app) {
+    app.captureNextFrame();
+    app.runFrames(1);
+    Frame f;
+    f.rgba = app.lastFramePixels();
+    f.width = app.frameWidth();
+    f.height = app.frameHeight();
+    return f;
+}
+
 // Folder for pictures the tests write.
 inline std::string scratchDir() {
     std::string dir = std::string(ROBOLANE_BINARY_DIR) + "/desktop-test-files/";
@@ -118,15 +129,7 @@ protected:
     }
 
     // One more frame of the running scene.
-    Frame renderFrame() {
-        app->captureNextFrame();
-        app->runFrames(1);
-        Frame f;
-        f.rgba = app->lastFramePixels();
-        f.width = app->frameWidth();
-        f.height = app->frameHeight();
-        return f;
-    }
+    Frame renderFrame() { return captureFrame(*app); }
 
     std::unique_ptr<engine::DesktopApp> app;
 };
