@@ -4,3 +4,5 @@
 target_include_directories(battle_scene_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tools/server)
 target_link_libraries(battle_scene_tests PRIVATE robolane_server_core)
 add_dependencies(battle_scene_tests content_pack)
+# The offscreen picture of a battle draws with OpenGL ES on Mesa's software renderer.
+target_link_libraries(battle_scene_tests PRIVATE engine_desktop)

@@ -18,7 +18,7 @@
 #include "Battle/MissionReturnManager.h"
 #include "Data/MasterDataLoader.h"
 #include "Data/SQLiteManager.h"
-#include "DesktopTestSupport.h"
+#include "desktop/DesktopTestSupport.h"
 #include "Game.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Network/DownloadManager.h"
