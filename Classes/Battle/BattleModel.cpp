@@ -424,7 +424,7 @@ void BattleModel::restoreResume() {
     m_transitTime = std::max(0.0f, r.time);
     if (r.playerBaseHp > 0) m_playerBaseHp = std::min(r.playerBaseHp, m_playerBaseMaxHp);
     if (r.enemyBaseHp > 0) {
-        int floor = static_cast<int>(std::ceil(enemyBaseFloor()));
+        int floor = toInt(std::ceil(enemyBaseFloor()));
         m_enemyBaseHp = std::clamp(r.enemyBaseHp, std::max(1, floor), m_enemyBaseMaxHp);
     }
     m_playerBase->m_hp = m_playerBaseHp;
@@ -693,7 +693,7 @@ void BattleModel::checkDeathCharacter(float dt) {
         if (enemy->decDeathTime(dt) != 0.0f) continue;
         UnitRef keep = m_enemies[i];
         emit(BattleEventType::EnemyRemoved, enemy);
-        int vy = static_cast<int>(static_cast<float>(enemy->m_vqBonus) * getVqGetUpRate());
+        int vy = toInt(static_cast<float>(enemy->m_vqBonus) * getVqGetUpRate());
         if (vy > 0 && !m_isWaveClear) schedule(1.2f, kTimerVyDrop, 0, vy);
         m_enemies.erase(m_enemies.begin() + static_cast<std::ptrdiff_t>(i));
         if (m_aliveEnemyCount > 0) --m_aliveEnemyCount;
@@ -777,7 +777,7 @@ bool BattleModel::sorTieChara(BattleUnit* unit) {
     if (!unit->isRescue()) calcVq(-unit->m_cost);
     sortieLane(unit);
     unit->m_hp = unit->m_maxHp;
-    unit->m_cost = unit->m_level * unit->m_cost / 5;
+    unit->m_cost = toInt(static_cast<double>(unit->m_level) * unit->m_cost / 5.0);
     unit->m_mode = kModeForward;
     unit->m_order = kModeForward;
     unit->m_attackTimer = 0.0f;
@@ -1164,7 +1164,8 @@ void BattleModel::modeKnockBack(BattleUnit* unit, float dt, float strength, bool
     if (unit->m_mode != kModeKnockBack) {
         unit->m_mode = kModeKnockBack;
         unit->m_damageTotal = 0;
-        unit->m_knockBack = static_cast<float>(static_cast<int>(strength) * (fixed ? 1 : unit->getKnockback()));
+        unit->m_knockBack = static_cast<float>(toInt(std::min(strength, 1.0e6f))) *
+                           (fixed ? 1.0f : static_cast<float>(unit->getKnockback()));
         unit->changeAnimation(knockedBackMotion(unit), false);
         emit(BattleEventType::UnitKnockedBack, unit);
     }
@@ -1306,15 +1307,15 @@ void BattleModel::hitEnemyBase(BattleUnit* attacker, bool critical) {
     float attack = static_cast<float>(attacker->getAttack());
     auto up = attacker->m_buffs.find(1);
     float buff = up != attacker->m_buffs.end() ? up->second.amount : 0.0f;
-    int damage = static_cast<int>((attack + attack * (critical ? 1.0f : 0.0f)) * (100.0f + buff) / 100.0f);
+    int damage = toInt((attack + attack * (critical ? 1.0f : 0.0f)) * (100.0f + buff) / 100.0f);
     float F = enemyBaseFloor();
     m_seSet = isRobotVoice(attacker->m_cardId) ? 8 : attacker->m_element;
     if (static_cast<float>(m_enemyBaseHp) > F && !m_isWaveClear) {
-        m_enemyBaseHp -= damage;
+        m_enemyBaseHp = addClamped(m_enemyBaseHp, -damage);
         emit(BattleEventType::BaseHit, m_enemyBase.get(), damage, 1, critical, attacker->m_hitDelay);
     }
     if (F >= static_cast<float>(m_enemyBaseHp) && !m_isWaveClear) {
-        m_enemyBaseHp = static_cast<int>(F);
+        m_enemyBaseHp = toInt(F);
         m_enemyBase->m_hp = m_enemyBaseHp;
         if (m_enemyBaseHp > 0) {
             m_isWaveClear = true;
@@ -1331,7 +1332,7 @@ void BattleModel::hitEnemyBase(BattleUnit* attacker, bool critical) {
 }
 
 bool BattleModel::hitPlayerBase(BattleUnit* attacker, int damage, bool critical) {
-    m_playerBaseHp -= damage;
+    m_playerBaseHp = addClamped(m_playerBaseHp, -damage);
     emit(BattleEventType::BaseHit, m_playerBase.get(), damage, 0, critical, attacker->m_hitDelay);
     if (m_playerBaseHp > 0) {
         m_playerBase->m_hp = m_playerBaseHp;
@@ -1399,7 +1400,7 @@ void BattleModel::modeAttackEnemy(BattleUnit* enemy, float dt) {
             found = true;
             if (m_baseInvincibleTime == 0.0f) {
                 int attack = enemy->getAttack();
-                if (hitPlayerBase(enemy, attack + (critical ? attack : 0), critical)) return;
+                if (hitPlayerBase(enemy, addClamped(attack, critical ? attack : 0), critical)) return;
             }
         } else {
             if (!target->hasStats() || target->m_mode == kModeBack || target->m_hp < 1 ||
@@ -1446,7 +1447,7 @@ void BattleModel::modeAttackBoss(BattleUnit* boss) {
             if (!R.intersects(baseRect(target))) continue;
             if (m_baseInvincibleTime == 0.0f) {
                 int attack = pierce ? pierceAttack : boss->getAttack();
-                if (hitPlayerBase(boss, attack + (critical ? attack : 0), critical)) {
+                if (hitPlayerBase(boss, addClamped(attack, critical ? attack : 0), critical)) {
                     boss->setIsPierce(false);
                     return;
                 }
@@ -1461,7 +1462,7 @@ void BattleModel::modeAttackBoss(BattleUnit* boss) {
                 if (record) {
                     for (const BerserkStep& step : record->steps) {
                         if (static_cast<float>(boss->m_hp) <= static_cast<float>(boss->m_maxHp) * step.hpRate)
-                            attack = static_cast<int>(static_cast<float>(pierceAttack) * step.attackRate);
+                            attack = toInt(static_cast<float>(pierceAttack) * step.attackRate);
                     }
                 }
             }

@@ -1,6 +1,7 @@
 #include "Battle/BattleUnit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace battle {
@@ -28,12 +29,12 @@ void fillStatus(Status& status, const FormRecord& form, int attack, int defense)
     status.baseAttack = attack;
     status.defense = defense;
     status.baseDefense = defense;
-    status.moveSpeed = static_cast<int32_t>(form.moveSpeed);
+    status.moveSpeed = toInt(form.moveSpeed);
     status.attackSpeed = form.attackSpeed;
-    status.reach = static_cast<int32_t>(form.reach);
+    status.reach = toInt(form.reach);
     status.attackLimit = form.attackLimit;
     status.toughness = form.toughness;
-    status.knockBack = static_cast<int32_t>(form.knockBack);
+    status.knockBack = toInt(form.knockBack);
 }
 
 // Frames from the start of a swing to its damage, by weapon type 1..4, kind
@@ -53,6 +54,20 @@ const float kAffinity[4][3] = {
 };
 
 }  // namespace
+
+int toInt(double value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
+int toInt(float value) { return toInt(static_cast<double>(value)); }
+
+int addClamped(int a, int b) {
+    int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
 // ---- weapon-skill raises ----
 
@@ -180,8 +195,11 @@ void BattleUnit::setEnemyParameter(const CardRecord& card, const EnemyRecord& en
     m_reverseFlag = card.reverseFlag;
     m_sandFlag = card.sandFlag;
     m_element = element;
-    int L = std::max(level, 1);
-    auto scale = [L](int v) { return v + (v / 29) * (L - 1); };
+    int L = std::clamp(level, 1, 100000);
+    auto scale = [L](int v) {
+        int64_t scaled = static_cast<int64_t>(v) + static_cast<int64_t>(v / 29) * (L - 1);
+        return static_cast<int>(std::clamp<int64_t>(scaled, INT32_MIN, INT32_MAX));
+    };
     m_baseHp = enemy.lifePoint;
     m_hp = m_maxHp = scale(enemy.lifePoint);
     for (Status& s : m_statuses) {
@@ -218,8 +236,8 @@ void BattleUnit::setRescueParameter(const CardRecord& card, int index, int level
     m_lookCardId = card.cardId;
     m_slot = ((index % 5) + 5) % 5 + 5;
     float f = isOwn ? 0.2f : (isFriend ? 0.8f : 0.5f);
-    m_hp = m_maxHp = m_baseHp = static_cast<int>(static_cast<float>(card.baseHp) * f);
-    auto part = [f](int v) { return static_cast<int>(static_cast<float>(v) * f); };
+    m_hp = m_maxHp = m_baseHp = toInt(static_cast<float>(card.baseHp) * f);
+    auto part = [f](int v) { return toInt(static_cast<float>(v) * f); };
     fillStatus(m_statuses[0], card.robot, part(card.robot.baseAttack), part(card.robot.baseDefense));
     fillStatus(m_statuses[1], card.vehicle, part(card.vehicle.baseAttack), part(card.vehicle.baseDefense));
     m_critical[0] = card.vehicle.critical;
@@ -283,18 +301,18 @@ void BattleUnit::setBaseParameter(int id) {
 
 int BattleUnit::getAttack() const {
     float a = static_cast<float>(currentStatus()->attack);
-    return static_cast<int>(a + a * (WeaponSkillTable::shared().of(m_element).attack + m_selfAttackUp));
+    return toInt(a + a * (WeaponSkillTable::shared().of(m_element).attack + m_selfAttackUp));
 }
 
 int BattleUnit::getDefense() const {
     if (m_armorPierceTime != 0.0f && m_armorPierceValue >= 0.0f) return 0;
     float d = static_cast<float>(currentStatus()->defense);
-    return static_cast<int>(d + d * (WeaponSkillTable::shared().of(m_element).defense + m_selfDefenseUp));
+    return toInt(d + d * (WeaponSkillTable::shared().of(m_element).defense + m_selfDefenseUp));
 }
 
 int BattleUnit::getMoveSpeed() const {
     float s = static_cast<float>(currentStatus()->moveSpeed);
-    return static_cast<int>(s + s * (WeaponSkillTable::shared().of(m_element).move + m_selfMoveUp));
+    return toInt(s + s * (WeaponSkillTable::shared().of(m_element).move + m_selfMoveUp));
 }
 
 float BattleUnit::getAtkSpeed() const {
@@ -353,7 +371,7 @@ int BattleUnit::sumBuffs(bool debuffMap, int kind) const {
         auto it = map.find(10 * element + kind + 1);
         if (it != map.end()) sum += it->second.amount;
     }
-    return static_cast<int>(sum);
+    return toInt(sum);
 }
 
 int BattleUnit::hitDamage(int attack, int attackerElement, int& damageOut, bool critical, int multi,
@@ -387,26 +405,27 @@ int BattleUnit::hitDamage(int attack, int attackerElement, int& damageOut, bool 
         if (attacker->isPartyUnit()) {
             float v = bonusAt(attacker);
             float s = attacker->m_unitData ? attacker->m_unitData->elementChipPower : 0.0f;
-            B = static_cast<float>(static_cast<int>(v * (1.0f + s))) / 100.0f;
+            B = static_cast<float>(toInt(v * (1.0f + s))) / 100.0f;
         } else if (isPartyUnit()) {
             B = bonusAt(attacker) / 100.0f;
         }
     }
-    int D = static_cast<int>(static_cast<float>(getDefense()) * Q / 100.0f);
-    int A = static_cast<int>(static_cast<float>(attack) * P / 100.0f) * (critical ? 2 : 1);
+    int D = toInt(static_cast<float>(getDefense()) * Q / 100.0f);
+    int A = toInt(static_cast<float>(attack) * P / 100.0f);
+    if (critical) A = addClamped(A, A);
     int damage = 0;
     if (!bonusCategory) {
         if (A > D) {
-            damage = static_cast<int>(static_cast<float>(A - D) * T);
-            m_damageTotal += damage;
+            damage = toInt((static_cast<float>(A) - static_cast<float>(D)) * T);
+            m_damageTotal = addClamped(m_damageTotal, damage);
         }
     } else {
-        damage = static_cast<int>(static_cast<float>(static_cast<int>(static_cast<float>(A) * B - D)) * T);
-        m_damageTotal += static_cast<int>(static_cast<float>(A) * T - static_cast<float>(D));
+        damage = toInt(static_cast<float>(toInt(static_cast<float>(A) * B - static_cast<float>(D))) * T);
+        m_damageTotal = addClamped(m_damageTotal, toInt(static_cast<float>(A) * T - static_cast<float>(D)));
     }
     if (damage < 100) damage = 100;
     damageOut = damage;
-    if (!m_isInvincible) m_hp -= damage;
+    if (!m_isInvincible) m_hp = addClamped(m_hp, -damage);
     return m_hp;
 }
 
@@ -428,12 +447,12 @@ void BattleUnit::levelup() {
     int L = m_level;
     m_level = L + 1;
     float factor = static_cast<float>(L + 10) / 10.0f;
-    m_maxHp = static_cast<int>(static_cast<float>(m_baseHp) * factor);
-    m_hp = std::min(static_cast<int>(static_cast<float>(m_hp) + 0.1f * static_cast<float>(m_maxHp)), m_maxHp);
-    m_cost = (L + 1) * m_baseCost / 5;
+    m_maxHp = toInt(static_cast<float>(m_baseHp) * factor);
+    m_hp = std::min(toInt(static_cast<float>(m_hp) + 0.1f * static_cast<float>(m_maxHp)), m_maxHp);
+    m_cost = toInt(static_cast<double>(L + 1) * m_baseCost / 5.0);
     for (Status& s : m_statuses) {
-        s.attack = static_cast<int>(static_cast<float>(s.baseAttack) * factor);
-        s.defense = static_cast<int>(static_cast<float>(s.baseDefense) * factor);
+        s.attack = toInt(static_cast<float>(s.baseAttack) * factor);
+        s.defense = toInt(static_cast<float>(s.baseDefense) * factor);
     }
 }
 
@@ -451,7 +470,7 @@ void BattleUnit::berserker(const BossRecord* boss) {
             if (static_cast<float>(m_hp) <= 0.25f * static_cast<float>(m_maxHp) && boss->berserkId == 3 &&
                 m_berserk2 == "off")
                 m_berserk2 = "on";
-            int attack = static_cast<int>(static_cast<float>(m_scaledAttack) * step.attackRate);
+            int attack = toInt(static_cast<float>(m_scaledAttack) * step.attackRate);
             m_statuses[0].attack = attack;
             m_statuses[1].attack = attack;
         }
@@ -485,7 +504,7 @@ void BattleUnit::deathup(const BattleUnit* dying) {
     m_selfDefenseUp += dying->m_deathUp[1];
     m_selfCriticalUp += dying->m_deathUp[2];
     m_selfMoveUp += dying->m_deathUp[3];
-    m_selfMultiUp += static_cast<int>(dying->m_deathUp[4]);
+    m_selfMultiUp = addClamped(m_selfMultiUp, toInt(dying->m_deathUp[4]));
     for (int i = 0; i < 5; ++i) {
         if (dying->m_deathUp[i] > 0.0f) recordMarker(i + 1);
     }

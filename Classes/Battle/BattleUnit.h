@@ -101,7 +101,8 @@ public:
     ~BattleUnit() override;
 
     // ---- the four set-ups ----
-    // A party unit from its party record; false (unit left without stats)
+    // A party unit from its party record (kept by reference: it must outlive
+    // the unit; the model keeps it in its stage); false (unit left without stats)
     // when the slot holds no unit.
     bool setParameter(int slot, const PartyMember& member);
     // An enemy of a level from its look (card) and its enemy row.
@@ -303,6 +304,13 @@ private:
     void recordMarker(int code);
     MotionTablePtr m_motionTable;
 };
+
+// A float truncated toward zero into an int, saturating at the int range
+// (NaN reads as 0): master data and long fights must not overflow.
+int toInt(float value);
+int toInt(double value);
+// a + b and a - b saturating at the int range.
+int addClamped(int a, int b);
 
 // The affinity of a weapon type against a protector type (both clamped).
 float affinity(int weaponType, int protectorType);

@@ -439,3 +439,182 @@ TEST(BattleErrors, AStageWithoutWavesOrPartyIsAnErrorState) {
     runUntil(c, [&] { return c.phase() == BattlePhase::Error; }, 1000);
     EXPECT_EQ(c.phase(), BattlePhase::Error);
 }
+
+namespace {
+
+// One standing enemy of many hit points in front of the enemy base.
+battle::BattleStage oneTough(bool boss) {
+    auto stage = battle_test::stage(1, {battle_test::pop(901, boss ? 2 : 1, 0.0f, boss)}, 3);
+    for (auto& e : stage.enemies) {
+        e.second.lifePoint = 1000000;
+        e.second.moveSpeed = 0;
+        e.second.reach = 150;
+        e.second.toughness = 100000;
+    }
+    if (boss) {
+        battle::BossRecord b;
+        b.enemyId = 2;
+        b.berserkId = 2;
+        b.pierceAttackPoint = 500;
+        b.pierceAttackRate = 100.0f;  // every swing pierces
+        b.pierceAttackReach = 300;
+        stage.bosses[2] = b;
+    }
+    stage.playerSp = 5000;
+    return stage;
+}
+
+}  // namespace
+
+TEST(BattleBoss, EntranceWarningRowAndAPierceThatHitsEveryoneInReach) {
+    BattleModel model;
+    ASSERT_TRUE(model.init(oneTough(true), battle::BattleConfig()));
+    toFight(model);
+    ASSERT_EQ(enemiesOnField(model), 1);
+    BattleUnit* boss = model.m_enemies[1].get();
+    EXPECT_EQ(boss->m_isBoss, 1);
+    EXPECT_FLOAT_EQ(boss->m_y, model.geometry().ht(0.35f));
+    EXPECT_FLOAT_EQ(boss->m_scale, 2.0f * 0.5f);  // no size roll
+    EXPECT_EQ(boss->m_form, 0);                   // robot form in a normal battle
+    EXPECT_TRUE(model.m_isBossWarning);
+    float popClock = model.m_popClock;
+    for (int i = 0; i < 30; ++i) model.step();
+    EXPECT_FLOAT_EQ(model.m_popClock, popClock);  // the fight waits for the warning
+    runUntil(model, [&] { return !model.m_isBossWarning; }, 400);
+    EXPECT_FALSE(model.m_isBossWarning);
+    for (int s = 0; s < 3; ++s) {
+        ASSERT_TRUE(model.tapUnitPanel(s));
+        BattleUnit* u = model.deckUnit(s);
+        u->m_x = boss->m_x - 190.0f;
+        u->m_isInvincible = 1;
+        u->m_statuses[0].moveSpeed = u->m_statuses[1].moveSpeed = 0;
+        u->m_statuses[0].reach = u->m_statuses[1].reach = 0;
+    }
+    model.takeEvents();
+    std::vector<int> hitByPierce;
+    bool pierced = false;
+    for (int i = 0; i < 240 && !pierced; ++i) {
+        model.step();
+        for (const auto& e : model.takeEvents()) {
+            if (e.type == BattleEventType::Swing && e.unitId == boss->m_enemyUniqueId && e.value2 == 1) pierced = true;
+            if (pierced && e.type == BattleEventType::UnitHit && e.otherId == boss->m_enemyUniqueId)
+                hitByPierce.push_back(e.unitId);
+        }
+    }
+    ASSERT_TRUE(pierced);
+    EXPECT_EQ(hitByPierce.size(), 3u);  // attack limit 1, yet all three in reach
+    EXPECT_FALSE(boss->m_isPierce);     // cleared after the swing
+}
+
+TEST(BattleSwings, AnAttackLimitOfTwoHitsTheTwoNearest) {
+    std::vector<battle::EnemyPopInfo> schedule;
+    for (int i = 0; i < 3; ++i) schedule.push_back(battle_test::pop(901, 1, 0.0f));
+    auto stage = battle_test::stage(1, schedule, 1);
+    stage.enemies[1].moveSpeed = 0;
+    stage.enemies[1].reach = 0;
+    stage.enemies[1].lifePoint = 100000;
+    stage.party[0].card.vehicle.attackLimit = 2;
+    stage.party[0].card.vehicle.reach = 400.0f;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    toFight(model);
+    for (int i = 0; i < 3; ++i) model.step();
+    ASSERT_EQ(enemiesOnField(model), 3);
+    // Farthest first in the array: the swing must still pick the nearest two.
+    const float x0 = model.geometry().wd(0.3f);
+    model.m_enemies[1]->m_x = x0 + 300.0f;
+    model.m_enemies[2]->m_x = x0 + 200.0f;
+    model.m_enemies[3]->m_x = x0 + 100.0f;
+    model.takeEvents();
+    // Sent from x0 - 100: the enemies are in reach at once and the first
+    // swing comes with the sortie.
+    battle::BattleUnit* unit = model.deckUnit(0);
+    model.m_playerBase->m_x = x0 - 100.0f;
+    ASSERT_TRUE(model.tapUnitPanel(0));
+    EXPECT_EQ(unit->m_mode, battle::kModeAttack);
+    std::vector<int> hit;
+    for (const auto& e : model.takeEvents())
+        if (e.type == BattleEventType::UnitHit) hit.push_back(e.unitId);
+    ASSERT_EQ(hit.size(), 2u);
+    EXPECT_EQ(hit[0], model.m_enemies[3]->m_enemyUniqueId);
+    EXPECT_EQ(hit[1], model.m_enemies[2]->m_enemyUniqueId);
+}
+
+TEST(BattleSwings, AnInvincibleBaseIsNotHitAndTheEnemyHoldsItsGround) {
+    auto stage = battle_test::stage(1, {battle_test::pop(901, 1, 0.0f)}, 1);
+    stage.enemies[1].moveSpeed = 600;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    toFight(model);
+    BattleUnit* enemy = model.m_enemies[1].get();
+    runUntil(model, [&] { return enemy->m_mode == battle::kModeAttack; }, 600);
+    ASSERT_EQ(enemy->m_mode, battle::kModeAttack);
+    model.m_baseInvincibleTime = 100.0f;
+    int hp = model.m_playerBaseHp;
+    float x = enemy->m_x;
+    for (int i = 0; i < 240; ++i) model.step();
+    EXPECT_EQ(model.m_playerBaseHp, hp);
+    EXPECT_FLOAT_EQ(enemy->m_x, x);
+    model.m_baseInvincibleTime = 0.0f;
+    for (int i = 0; i < 240; ++i) model.step();
+    EXPECT_LT(model.m_playerBaseHp, hp);
+}
+
+TEST(BattleSwings, KnockBackRatioOnePointNinePushesOneStep) {
+    auto stage = oneTough(false);
+    stage.enemies[1].toughness = 10;
+    stage.enemies[1].knockBack = 30;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    toFight(model);
+    BattleUnit* enemy = model.m_enemies[1].get();
+    enemy->m_maxHp = 1000;  // knock-back at 100 damage in total
+    enemy->m_damageTotal = 90;
+    enemy->m_hp = 100000;
+    // 100 more brings the total to 190: ratio 1.9 → one step of 30.
+    battle::PartyMember member = battle_test::member(11);
+    battle::UnitRef attacker = battle::UnitRef::adopt(new BattleUnit());
+    attacker->setParameter(0, member);
+    int damage = 0;
+    enemy->hitDamage(140, 1, damage, false, 1, attacker.get(), battle::HitContext{1});
+    EXPECT_EQ(damage, 100);
+    EXPECT_FLOAT_EQ(enemy->knockBackStrength(), 1.9f);
+}
+
+TEST(BattleRescue, ArrivesAsAVehicleFightsAsARobotAndLeavesWhenItsStayEnds) {
+    BattleModel model;
+    ASSERT_TRUE(model.init(oneTough(false), battle::BattleConfig()));
+    toFight(model);
+    battle::UnitRef rescue = battle::UnitRef::adopt(new BattleUnit());
+    rescue->setRescueParameter(battle_test::card(40), 0, 0, "", false, false);
+    rescue->m_isInvincible = 1;
+    ASSERT_TRUE(model.sorTieChara(rescue.get()));
+    EXPECT_EQ(rescue->m_form, 1);
+    runUntil(model, [&] { return rescue->m_form == 0; }, 2000);
+    ASSERT_EQ(rescue->m_form, 0);  // transformed on reaching the enemy
+    EXPECT_FLOAT_EQ(rescue->m_rescueTime, 25.0f);
+    int frames = runUntil(model, [&] { return rescue->m_mode == battle::kModeBack; }, 2000);
+    EXPECT_NEAR(frames, 25 * 60, 3);
+    runUntil(model, [&] { return model.m_fieldUnits.size() == 1; }, 2000);
+    EXPECT_EQ(model.m_fieldUnits.size(), 1u);  // gone from the field
+}
+
+TEST(BattleErrors, HugeMasterValuesDoNotOverflow) {
+    auto stage = battle_test::stage(1, {battle_test::pop(901, 1, 0.0f)}, 1);
+    stage.enemies[1].lifePoint = 2000000000;
+    stage.enemies[1].attack = 2000000000;
+    stage.enemies[1].moveSpeed = 2000000000;
+    stage.waves[0][0].level = 2000000000;
+    stage.party[0].robotAttack = stage.party[0].vehicleAttack = 2000000000;
+    stage.party[0].card.vehicle.moveSpeed = 1e30f;
+    stage.party[0].card.vehicle.reach = 1e30f;
+    stage.party[0].card.rarityCost = 2000000000;
+    stage.playerSp = 99999;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    for (int i = 0; i < 60 * 20 && !model.isOver(); ++i) {
+        model.tapUnitPanel(0);
+        model.step();
+    }
+    SUCCEED();
+}
