@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "Battle/BattleModel.h"
+#include "Battle/BattleSsbaMotions.h"
 #include "Battle/BattleStageLoader.h"
 #include "Battle/MissionReturnManager.h"
 #include "Data/DeckManager.h"
@@ -362,4 +363,28 @@ TEST_F(FixtureBattle, MissingRowsAndPartyUnitsAreErrorsNotCrashes) {
     MissionReturnManager::sharedManager()->currentDeckNo = -4;
     ASSERT_TRUE(battle::BattleStageLoader::load(stage, error)) << error;
     EXPECT_TRUE(stage.party[0].present);
+}
+
+TEST_F(FixtureBattle, MotionLengthsComeFromTheMotionFiles) {
+    auto* files = engine::FileUtils::getInstance();
+    std::vector<std::string> saved = files->getSearchPaths();
+    files->setPackageRoot(std::string(ROBOLANE_FIXTURE_CONTENT_DIR) + "/");
+    files->setSearchPaths({std::string(ROBOLANE_FIXTURE_CONTENT_DIR) + "/common/"});
+    battle::SsbaMotionSource source;
+    battle::MotionTablePtr table = source.motionsFor(1001, false);
+    ASSERT_EQ(table->size(), 22);
+    auto defaults = battle::DefaultMotionSource::makeTable(22);
+    int differing = 0;
+    for (int i = 0; i < 22; ++i) {
+        EXPECT_GT(table->motions[static_cast<std::size_t>(i)].length, 0.0f);
+        if (table->motions[static_cast<std::size_t>(i)].length != defaults->motions[static_cast<std::size_t>(i)].length)
+            ++differing;
+    }
+    EXPECT_GT(differing, 0);
+    EXPECT_EQ(source.motionsFor(1001, false), table);  // read once
+    // A card without files keeps the default lengths.
+    battle::MotionTablePtr none = source.motionsFor(98765, true);
+    ASSERT_EQ(none->size(), 44);
+    EXPECT_FLOAT_EQ(none->motions[2].length, defaults->motions[2].length);
+    files->setSearchPaths(saved);
 }
