@@ -29,6 +29,7 @@
 #include "engine/network/FakeHttpBackend.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/Image.h"
+#include "engine/scene/GLView.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/ui/ControlButton.h"
 #include "GameServer.h"
@@ -57,7 +58,7 @@ engine::network::HttpClient* client() { return engine::network::HttpClient::getI
 // nothing to download.
 class OffscreenGame {
 public:
-    OffscreenGame() {
+    explicit OffscreenGame(int width = kFrameWidth, int height = kFrameHeight) {
         env.packageRoot = contentDir();
         engine::FileUtils::getInstance()->setPackageRoot(env.packageRoot);
         std::string downloadRoot = env.dataDir + "download/";
@@ -78,8 +79,8 @@ public:
 
         engine::DesktopOptions options;
         options.offscreen = true;
-        options.width = kFrameWidth;
-        options.height = kFrameHeight;
+        options.width = width;
+        options.height = height;
         app = std::make_unique<engine::DesktopApp>(options);
         if (!app->init()) {
             error = app->lastError();
@@ -448,4 +449,51 @@ TEST(TitleOffscreen, TheFirstStartShowsTheDownloadsProgressBarAndCounter) {
     ASSERT_NE(TitleLayer::runningInstance(), nullptr);
     EXPECT_EQ(TitleLayer::runningInstance()->getState(), kLoadingStateReady);
     EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey(Constants::DLC_VERSION_KEY), "v0.0.6");
+}
+
+TEST(TitleOffscreen, AWideLowWindowShowsEveryControlAndTakesClicks) {
+    // 1280x500 at a quarter: the screen area is kept in view (bars left and right).
+    const int w = 320, h = 125;
+    OffscreenGame game(w, h);
+    START_OR_SKIP(game);
+    engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+    view->setKeptSize(engine::Size(misc::getScreenWD(), misc::getScreenHT()));
+    ASSERT_TRUE(game.untilReady());
+    Frame shot = game.capture();
+    keep(shot, "title-offscreen-wide-low.png");
+    TitleLayer* title = TitleLayer::runningInstance();
+    ASSERT_NE(title, nullptr);
+    // Every control and the player id label lie inside the frame.
+    std::vector<engine::Node*> nodes;
+    for (engine::Node* child : title->getChildren())
+        if (dynamic_cast<engine::ControlButton*>(child) || dynamic_cast<ZVLabel*>(child)) nodes.push_back(child);
+    ASSERT_GE(nodes.size(), 6u);
+    for (engine::Node* node : nodes) {
+        engine::Size size = node->getContentSize();
+        engine::Rect frame = view->designToFrameRect(engine::Rect(node->convertToWorldSpace(engine::Vec2(0, 0)), size));
+        EXPECT_GE(frame.getMinX(), 0.0f) << node->describe();
+        EXPECT_GE(frame.getMinY(), 0.0f) << node->describe();
+        EXPECT_LE(frame.getMaxX(), static_cast<float>(w)) << node->describe();
+        EXPECT_LE(frame.getMaxY(), static_cast<float>(h)) << node->describe();
+    }
+    // The bars beside the design area stay black.
+    EXPECT_TRUE(desktoptest::near(shot.at(1, h / 2), 0, 0, 0, 0));
+    EXPECT_TRUE(desktoptest::near(shot.at(w - 2, h / 2), 0, 0, 0, 0));
+    // A click where the start button shows logs in.
+    engine::Rect start = view->designToFrameRect(engine::Rect(centreOf(title->getStartButton()), engine::Size()));
+    for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEBUTTONDOWN), static_cast<Uint32>(SDL_MOUSEBUTTONUP)}) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = static_cast<int>(start.origin.x);
+        e.button.y = h - 1 - static_cast<int>(start.origin.y);
+        game.app->handleEvent(e);
+        game.frame();
+    }
+    bool login = false;
+    for (const auto& request : game.backend->requests())
+        login = login || request.url.find("/api/account/login") != std::string::npos;
+    EXPECT_TRUE(login);
+    view->setKeptSize(engine::Size());
 }

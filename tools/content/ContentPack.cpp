@@ -230,6 +230,7 @@ std::string idOfName(const std::string& name) {
 PictureKind guessPictureKind(const std::string& name, int w, int h) {
     const std::string file = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
     const std::string stem = stemOf(name);
+    if (contains(name, "dlc/ss/") && stem.find('_') == std::string::npos) return PictureKind::Sheet;
     if (contains(stem, "popupbg") || stem == "black" || stem == "mask" || stem == "black_box" || stem == "box_black")
         return PictureKind::Dim;
     if (contains(stem, "light") && contains(name, "bic/title/")) return PictureKind::Light;
@@ -661,7 +662,8 @@ bool Pack::buildUnitMotion(const Item& item, std::vector<Output>& out, std::stri
     for (int f = 0; f < n; ++f) {
         const double t = n > 1 ? static_cast<double>(f) / (n - 1) : 0.0;  // 0 .. 1 over the motion
         const double cyc = 2.0 * kPi * static_cast<double>(f) / n;          // one cycle over the motion
-        ssba_writer::Record body = partRecord(0, 0, 0, 256, 192, 128, 192);
+        // Anchored at the middle of its bottom edge: the unit stands on its position.
+        ssba_writer::Record body = partRecord(0, 0, 0, 256, 192, 128, 0);
         ssba_writer::Record arm = partRecord(1, 0, 192, 128, 64, 16, 32);
         ssba_writer::Record ep = partRecord(2, 128, 192, 16, 16, 8, 8);
         body.scaleX = static_cast<float>(bodySx);

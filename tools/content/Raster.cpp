@@ -473,6 +473,7 @@ bool pictureKindFromName(const std::string& word, PictureKind& out) {
         {"label", PictureKind::Label},   {"light", PictureKind::Light},
         {"background", PictureKind::Background}, {"bar", PictureKind::Bar},
         {"robot", PictureKind::Robot},   {"icon", PictureKind::Icon},
+        {"sheet", PictureKind::Sheet},
     };
     for (const auto& k : kinds)
         if (word == k.first) {
@@ -648,6 +649,24 @@ Canvas stylePicture(Font& font, const std::string& name, int width, int height, 
                             static_cast<int>(textH * 0.8), Rgba{255, 255, 255, 255}, false);
             }
             if (height >= 200) smallPrint(c, font, name, static_cast<int>(pad * 0.5));
+            return c;
+        }
+        case PictureKind::Sheet: {
+            // The parts the unit motions cut from a 256x256 sheet: the body
+            // (0, 0, 256, 192) standing on its bottom middle, the arm
+            // (0, 192, 128, 64) turning at (16, 32), the effect point
+            // (128, 192, 16, 16).
+            const Rgba body = style.element >= 0 ? elementColour(style.element) : shade(hue, 0.9);
+            const double sx = width / 256.0, sy = height / 256.0;
+            Canvas c(width, height);
+            drawRobot(c, 48 * sx, 8 * sy, 160 * sx, 184 * sy, body);
+            const Rgba dark = shade(body, 0.45), metal{200, 206, 214, 255};
+            c.blendRoundRect(4 * sx, 212 * sy, 96 * sx, 24 * sy, 8 * sx, dark);
+            c.blendRoundRect(6 * sx, 214 * sy, 92 * sx, 20 * sy, 7 * sx, metal);
+            c.blendEllipse(4 * sx, 208 * sy, 28 * sx, 32 * sy, body);
+            c.blendRoundRect(94 * sx, 206 * sy, 30 * sx, 36 * sy, 6 * sx, dark);
+            c.blendRoundRect(96 * sx, 208 * sy, 26 * sx, 32 * sy, 5 * sx, body);
+            c.blendEllipse(128 * sx, 192 * sy, 16 * sx, 16 * sy, Rgba{255, 240, 160, 255});
             return c;
         }
         case PictureKind::Icon: {

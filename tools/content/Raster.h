@@ -97,6 +97,7 @@ enum class PictureKind {
     Bar,         // a gauge: its track, or its fill
     Robot,       // a unit or an enemy: a robot in its element's colour
     Icon,        // a small badge with the thing's name
+    Sheet,       // a unit's motion sheet: the robot's body, its arm and its effect point
 };
 
 // Text form of a kind ("plain", "dim", ...); false for an unknown word.
