@@ -130,6 +130,22 @@ void BattleUnit::resetForSetUp() {
     m_hasStats = true;
 }
 
+void BattleUnit::takeTemplate(const CardRecord& card) {
+    m_name = card.name;
+    m_rarity = card.rarity;
+    m_element = card.element;
+    m_race = card.race;
+    m_attackType = card.attackType;
+    m_reverseFlag = card.reverseFlag;
+    m_sandFlag = card.sandFlag;
+    m_critical[0] = card.vehicle.critical;
+    m_critical[1] = card.robot.critical;
+    m_weaponType[0] = card.robot.weaponType;
+    m_weaponType[1] = card.vehicle.weaponType;
+    m_protectorType[0] = card.robot.protectorType;
+    m_protectorType[1] = card.vehicle.protectorType;
+}
+
 bool BattleUnit::setParameter(int slot, const PartyMember& member) {
     if (!member.present) return false;
     resetForSetUp();
@@ -144,19 +160,7 @@ bool BattleUnit::setParameter(int slot, const PartyMember& member) {
     m_vqBonus = member.vqBonus;
     fillStatus(m_statuses[0], card.robot, member.robotAttack, member.robotDefense);
     fillStatus(m_statuses[1], card.vehicle, member.vehicleAttack, member.vehicleDefense);
-    m_name = card.name;
-    m_rarity = card.rarity;
-    m_element = card.element;
-    m_race = card.race;
-    m_attackType = card.attackType;
-    m_reverseFlag = card.reverseFlag;
-    m_sandFlag = card.sandFlag;
-    m_critical[0] = card.vehicle.critical;
-    m_critical[1] = card.robot.critical;
-    m_weaponType[0] = card.robot.weaponType;
-    m_weaponType[1] = card.vehicle.weaponType;
-    m_protectorType[0] = card.robot.protectorType;
-    m_protectorType[1] = card.vehicle.protectorType;
+    takeTemplate(card);
     m_cost = m_baseCost = card.rarityCost;
     m_skillCost = card.skillCost;
     m_level = 1;
@@ -240,19 +244,7 @@ void BattleUnit::setRescueParameter(const CardRecord& card, int index, int level
     auto part = [f](int v) { return toInt(static_cast<float>(v) * f); };
     fillStatus(m_statuses[0], card.robot, part(card.robot.baseAttack), part(card.robot.baseDefense));
     fillStatus(m_statuses[1], card.vehicle, part(card.vehicle.baseAttack), part(card.vehicle.baseDefense));
-    m_critical[0] = card.vehicle.critical;
-    m_critical[1] = card.robot.critical;
-    m_weaponType[0] = card.robot.weaponType;
-    m_weaponType[1] = card.vehicle.weaponType;
-    m_protectorType[0] = card.robot.protectorType;
-    m_protectorType[1] = card.vehicle.protectorType;
-    m_name = card.name;
-    m_rarity = card.rarity;
-    m_element = card.element;
-    m_race = card.race;
-    m_attackType = card.attackType;
-    m_reverseFlag = card.reverseFlag;
-    m_sandFlag = card.sandFlag;
+    takeTemplate(card);
     m_baseCost = card.costVq;
     m_cost = card.rarityCost;
     m_vqBonus = card.vqBonus;

@@ -301,6 +301,9 @@ public:
 
 private:
     void resetForSetUp();
+    // Name, rarity, element, race, setting flags and both forms' critical
+    // rates, weapon and protector types of a template.
+    void takeTemplate(const CardRecord& card);
     void recordMarker(int code);
     MotionTablePtr m_motionTable;
 };

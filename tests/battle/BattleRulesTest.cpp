@@ -618,3 +618,37 @@ TEST(BattleErrors, HugeMasterValuesDoNotOverflow) {
     }
     SUCCEED();
 }
+
+TEST(BattleTransformation, FreeKeepsHitPointsAndLevelAndSwitchesTheStats) {
+    auto stage = battle_test::stage(1, {}, 1);
+    stage.party[0].robotAttack = 300;
+    stage.party[0].vehicleAttack = 100;
+    stage.party[0].card.robot.weaponType = 3;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    EXPECT_FALSE(model.transformSlot(0));  // not on the field
+    toFight(model);
+    ASSERT_TRUE(model.tapUnitPanel(0));
+    BattleUnit* unit = model.deckUnit(0);
+    model.calcVq(1000);
+    model.tapUnitPanel(0);
+    unit->m_hp = 700;
+    int vq = model.m_vq;
+    EXPECT_EQ(unit->getAttack(), 110);  // vehicle, level 2
+    ASSERT_TRUE(model.transformSlot(0));
+    EXPECT_EQ(unit->m_form, 0);
+    EXPECT_EQ(unit->m_motion, 6);  // into the robot form
+    EXPECT_EQ(unit->getAttack(), 330);
+    EXPECT_EQ(unit->weaponTypeNow(), 3);
+    EXPECT_EQ(unit->m_hp, 700);
+    EXPECT_EQ(unit->m_level, 2);
+    EXPECT_EQ(model.m_vq, vq);
+    ASSERT_TRUE(model.transformSlot(0));
+    EXPECT_EQ(unit->m_form, 1);
+    EXPECT_EQ(unit->m_motion, 17);  // into the vehicle form
+    // A left swipe walks it back.
+    ASSERT_TRUE(model.orderBack(0));
+    EXPECT_EQ(unit->m_mode, battle::kModeBack);
+    ASSERT_TRUE(model.orderForward(0));
+    EXPECT_EQ(unit->m_mode, battle::kModeForward);
+}
