@@ -44,6 +44,18 @@ public:
     void draw(engine::Renderer&, const AffineTransform&) override {}
 };
 
+// Part sprites lie apart in memory and every field of one is written in
+// turn: asking for the next one while this one is laid out hides most of the
+// wait for it.
+inline void prefetchSprite(const void* sprite) {
+#if defined(__GNUC__)
+    const char* bytes = static_cast<const char*>(sprite);
+    for (std::size_t offset = 0; offset < sizeof(SSSprite); offset += 64) __builtin_prefetch(bytes + offset, 1);
+#else
+    (void)sprite;
+#endif
+}
+
 void detach(Node* node) {
     if (node && node->getParent()) node->removeFromParentAndCleanup(false);
 }
@@ -458,6 +470,7 @@ void SSPlayer::layoutFrame(int frame) {
                 currentHolder = holder;
                 previousBatchable = batchable;
             }
+            if (r + 1 < m_partSprites.size()) prefetchSprite(m_partSprites[r + 1]);
             if (r < m_partSprites.size()) {
                 sprite = m_partSprites[r];
                 textureChanged = sprite->getTexture() != texture;
@@ -495,6 +508,7 @@ void SSPlayer::layoutFrame(int frame) {
             }
             SpriteBatchNode* node = m_batchNodes[nodeIndex];
             const std::vector<Node*>& inNode = node->getChildren();
+            if (usedInNode + 1 < inNode.size()) prefetchSprite(inNode[usedInNode + 1]);
             if (usedInNode < inNode.size()) {
                 sprite = static_cast<SSSprite*>(inNode[usedInNode]);
                 textureChanged = sprite->getTexture() != texture;
@@ -507,6 +521,7 @@ void SSPlayer::layoutFrame(int frame) {
             ++usedInNode;
             m_usedInBatchNode[nodeIndex] = usedInNode;
         } else {
+            if (r + 1 < m_partSprites.size()) prefetchSprite(m_partSprites[r + 1]);
             if (r < m_partSprites.size()) {
                 sprite = m_partSprites[r];
                 textureChanged = sprite->getTexture() != texture;

@@ -116,8 +116,14 @@ void SSSprite::draw(engine::Renderer& renderer, const engine::AffineTransform& w
     quad.tr.colors = m_cornerColors[1];
     quad.bl.colors = m_cornerColors[2];
     quad.br.colors = m_cornerColors[3];
-    // Kept between draws: the two entries are made once and then only updated.
-    m_uniforms.setInt("u_selector", m_colorBlendFunc);
-    m_uniforms.setFloat("u_alpha", m_alpha);
+    // Kept between draws: the two entries are made once and then only
+    // updated when their values change.
+    if (!m_uniformsSet || m_uniformSelector != m_colorBlendFunc || m_uniformAlpha != m_alpha) {
+        m_uniforms.setInt("u_selector", m_colorBlendFunc);
+        m_uniforms.setFloat("u_alpha", m_alpha);
+        m_uniformSelector = m_colorBlendFunc;
+        m_uniformAlpha = m_alpha;
+        m_uniformsSet = true;
+    }
     renderer.drawQuads(getTexture(), &quad, 1, world, getBlendFunc(), program, m_uniforms);
 }

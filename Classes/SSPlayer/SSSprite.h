@@ -54,7 +54,10 @@ private:
     int m_colorBlendFunc = 0;
     const engine::Texture2D* m_rectTexture = nullptr;  // the texture the quad was laid out for
     bool m_cornersMoved = false;
-    engine::Uniforms m_uniforms;
+    engine::Uniforms m_uniforms;  // what the last draw handed over
+    bool m_uniformsSet = false;
+    int m_uniformSelector = 0;
+    float m_uniformAlpha = 1.0f;
     engine::Color4B m_cornerColors[4] = {{255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 0},
                                          {255, 255, 255, 0}};
 };
