@@ -758,7 +758,38 @@ bool Pack::buildEffect(const Item& item, std::vector<Output>& out, std::string* 
     a.headerFlags = 0;
     a.fps = 30;
     for (const Picture& p : pictures) a.images.push_back(p.name);
-    if (pictures.size() == 1) {
+    const std::string style = row.key("style");
+    if ((style == "title-entry" || style == "title-wait") && pictures.size() == 2) {
+        // The title's own animations, which the title shows at a scale of
+        // 0.52 on the screen's middle: the first picture fills the display
+        // (drawn at 1 / 0.52), the second (the logo) sits in the upper part;
+        // entering, both fade in and the logo comes down; waiting, the logo
+        // breathes.
+        const double fill = 1.0 / 0.52;
+        a.parts = {{"background", -1, 0, false, 0}, {"logo", 0, 1, false, 0}};
+        const Picture& bg = pictures[0];
+        const Picture& logo = pictures[1];
+        for (int f = 0; f < n; ++f) {
+            const double t = n > 1 ? static_cast<double>(f) / (n - 1) : 0.0;
+            ssba_writer::Record back = partRecord(0, 0, 0, bg.w, bg.h, bg.w / 2, bg.h / 2);
+            back.scaleX = back.scaleY = static_cast<float>(fill);
+            ssba_writer::Record mark = partRecord(1, 0, 0, logo.w, logo.h, logo.w / 2, logo.h / 2);
+            mark.posY = -roundi(150.0 * fill);
+            mark.scaleX = mark.scaleY = static_cast<float>(fill * 0.9);
+            if (style == "title-entry") {
+                const double in = std::min(1.0, t * 2.0);
+                back.opacity = roundi(255.0 * std::min(1.0, t * 3.0));
+                mark.opacity = roundi(255.0 * in);
+                mark.posY -= roundi(60.0 * (1.0 - in) * fill);
+            } else {
+                const double breath = 1.0 + 0.03 * std::sin(2.0 * kPi * t);
+                mark.scaleX = mark.scaleY = static_cast<float>(fill * 0.9 * breath);
+            }
+            ssba_writer::Frame frame;
+            frame.records = {back, mark};
+            a.frames.push_back(frame);
+        }
+    } else if (pictures.size() == 1) {
         // A burst: the picture growing, turning and fading, with an additive flash.
         a.parts = {{"root", -1, 0, false, 0}, {"flash", 0, 0, false, 2}};
         for (int f = 0; f < n; ++f) {
