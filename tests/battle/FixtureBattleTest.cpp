@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "Battle/BattleModel.h"
-#include "Battle/BattleSsbaMotions.h"
+#include "Battle/SsbaMotionSource.h"
 #include "Battle/BattleStageLoader.h"
 #include "Battle/MissionReturnManager.h"
 #include "Data/DeckManager.h"
@@ -370,7 +370,7 @@ TEST_F(FixtureBattle, MotionLengthsComeFromTheMotionFiles) {
     std::vector<std::string> saved = files->getSearchPaths();
     files->setPackageRoot(std::string(ROBOLANE_FIXTURE_CONTENT_DIR) + "/");
     files->setSearchPaths({std::string(ROBOLANE_FIXTURE_CONTENT_DIR) + "/common/"});
-    battle::SsbaMotionSource source;
+    SsbaMotionSource source;
     battle::MotionTablePtr table = source.motionsFor(1001, false);
     ASSERT_EQ(table->size(), 22);
     auto defaults = battle::DefaultMotionSource::makeTable(22);
