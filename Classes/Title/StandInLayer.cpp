@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <typeinfo>
@@ -30,6 +31,7 @@ constexpr const char* kBackdropPicture = "bic/dialog/popupbg.png";
 constexpr const char* kWindowPicture = "bic/misc/window/window.png";
 constexpr const char* kCloseButtonPicture = "bic/misc/button/x_btn.png";
 constexpr const char* kBackButtonPicture = "dlc/header_footer/back.png";
+constexpr const char* kScreenBackground = "dlc/misc/bg/background.png";
 
 // The screen each stand-in screen goes back to, by name, so that going back
 // to a stand-in screen gives it its own way back again (not the screen just
@@ -67,9 +69,22 @@ bool StandInLayer::initWithName(const std::string& name) {
         m_previous = screenName(engine::Director::getInstance()->getRunningScene());
         if (m_previous == name) m_previous.clear();
     }
+    // The common background over the whole display, the name on it.
+    if (engine::Sprite* background = engine::Sprite::create(kScreenBackground)) {
+        engine::Size size = background->getContentSize();
+        background->setPosition(misc::getScreenCenter());
+        if (size.width > 0 && size.height > 0 && misc::getDisplayWD() > 0)
+            background->setScale(std::max(misc::getDisplayWD() / size.width, misc::getDisplayHT() / size.height));
+        addChild(background, -1);
+    }
+    if (engine::Sprite* plate = engine::Sprite::create(kWindowPicture)) {
+        plate->setPosition(misc::getScreenCenter());
+        plate->setScale(0.6f);
+        addChild(plate, 0);
+    }
     if (ZVLabel* label = ZVLabel::create(name, misc::getScreenRate(32.0f))) {
         label->setPosition(misc::getScreenCenter());
-        addChild(label);
+        addChild(label, 1);
     }
     addBackButton(kBackButtonPicture, misc::getScreenXY(60, 600), this);
     return true;

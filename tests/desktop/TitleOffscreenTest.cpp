@@ -33,6 +33,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/ui/ControlButton.h"
 #include "GameServer.h"
+#include "Home/MypageScene.h"
 #include "Misc/ZVLabel.h"
 #include "Title/StandInLayer.h"
 #include "kit/KitTestSupport.h"
@@ -196,6 +197,22 @@ TEST(TitleOffscreen, TheTitleIsDrawnAndTheSameStartGivesTheSamePicture) {
         for (int x = 0; x < first.width; x += 4)
             if (!same(first.at(x, y), corner, 0)) ++differing;
     EXPECT_GT(differing, 200);
+    // The title's animation fills the display: its background shows in every
+    // corner, sky above (lighter) and ground below, and its logo sits above
+    // the start button.
+    for (auto c : {std::pair<int, int>{2, 2}, {kFrameWidth - 3, 2}, {2, kFrameHeight - 3}, {kFrameWidth - 3, kFrameHeight - 3}}) {
+        Pixel p = first.at(c.first, c.second);
+        EXPECT_GT(p.r + p.g + p.b, 60) << "nothing drawn at the corner (" << c.first << ", " << c.second << ")";
+    }
+    Pixel sky = frameAt(first, 100, 560), ground = frameAt(first, 100, 40);
+    EXPECT_GT(sky.r + sky.g + sky.b, ground.r + ground.g + ground.b);
+    int logoInk = 0;
+    for (float x = 480; x < 800; x += 4)
+        for (float y = 460; y < 560; y += 4) {
+            Pixel p = frameAt(first, x, y);
+            logoInk += p.r > 230 && p.g > 230 && p.b > 230;
+        }
+    EXPECT_GT(logoInk, 20) << "no logo above the start button";
 
     Frame second;
     {
@@ -496,4 +513,28 @@ TEST(TitleOffscreen, AWideLowWindowShowsEveryControlAndTakesClicks) {
         login = login || request.url.find("/api/account/login") != std::string::npos;
     EXPECT_TRUE(login);
     view->setKeptSize(engine::Size());
+}
+
+TEST(TitleOffscreen, AStandInScreenShowsItsNameOverABackgroundAndItsBackButtonLeadsBack) {
+    OffscreenGame game;
+    START_OR_SKIP(game);
+    ASSERT_TRUE(game.untilReady());
+    engine::Director::getInstance()->replaceScene(MypageScene::create());
+    game.frame();
+    Frame shot = game.capture();
+    keep(shot, "stand-in-screen.png");
+    StandInLayer* home = findIn<StandInLayer>(engine::Director::getInstance()->getRunningScene());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->getName(), "MypageScene");
+    // The background fills the display.
+    for (auto c : {std::pair<int, int>{2, 2}, {kFrameWidth - 3, kFrameHeight - 3}}) {
+        Pixel p = shot.at(c.first, c.second);
+        EXPECT_GT(p.r + p.g + p.b, 40);
+    }
+    // A click on its back button leads back to the title.
+    engine::ControlButton* back = findIn<engine::ControlButton>(home);
+    ASSERT_NE(back, nullptr);
+    mouseClick(game, centreOf(back));
+    game.frame();
+    EXPECT_NE(TitleLayer::runningInstance(), nullptr);
 }
