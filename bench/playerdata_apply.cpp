@@ -1,17 +1,26 @@
 // Applying a large "playerdata" answer the way the login does: parse the
 // text, fill the player model and every holdings store, build the units with
-// their derived stats and sort the unit list. Reports the time per answer,
-// the allocations per answer and the peak resident memory.
+// their derived stats and sort the unit list. The peer parses the same bytes
+// with picojson alone, in the same run. Unit counts of 1,000, 3,000 and
+// 10,000 (or the counts given with --units=a,b,...); for each: time of both
+// sides, their ratio, allocations and peak heap of one answer, and how both
+// sides grow with the count.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <picojson.h>
 
@@ -45,23 +54,36 @@
 
 namespace fs = std::filesystem;
 
-// ---- allocation count of the whole program ----
+// ---- allocations and heap of the whole program, counted only when asked ----
+//
+// Counting is switched on for one untimed answer of each side; the timed
+// loops run with it off (one predictable branch per allocation).
 
 namespace {
-std::atomic<unsigned long long> g_allocations{0};
+bool g_counting = false;
+unsigned long long g_allocations = 0;
+long long g_heapBytes = 0;      // live bytes allocated while counting, minus those freed
+long long g_heapPeakBytes = 0;
 }  // namespace
 
 void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    if (g_counting) {
+        ++g_allocations;
+        g_heapBytes += static_cast<long long>(malloc_usable_size(p));
+        g_heapPeakBytes = std::max(g_heapPeakBytes, g_heapBytes);
+    }
+    return p;
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    if (g_counting && p) g_heapBytes -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
-constexpr int kUnits = 3000;
 constexpr int kWeapons = 1000;
 constexpr int kChips = 1000;
 
@@ -73,7 +95,7 @@ const int kCards[] = {1001, 1002, 1003, 1011, 1012, 1013, 1021, 1022, 1023, 1031
 std::string id(const char* prefix, int n) { return std::string("\"") + prefix + std::to_string(n) + "\""; }
 
 // A login answer of the size asked for.
-std::string makeAnswer() {
+std::string makeAnswer(int units) {
     std::string s;
     s.reserve(4 << 20);
     s += R"({"playerdata": {"player": {"id": "100001"},
@@ -87,7 +109,7 @@ std::string makeAnswer() {
   "playertutorials": [{"tutorial_no": 1, "progress": 8}, {"tutorial_no": 2, "progress": 2047}],
   "playercard": {"id": "u1", "card_id": 1001},
   "playercards": [)";
-    for (int i = 1; i <= kUnits; ++i) {
+    for (int i = 1; i <= units; ++i) {
         if (i > 1) s += ",";
         s += "{\"id\": " + id("u", i) + ", \"player_id\": \"100001\", \"card_id\": " +
              std::to_string(kCards[i % (sizeof kCards / sizeof kCards[0])]) + ", \"level\": " +
@@ -128,11 +150,11 @@ std::string makeAnswer() {
     s += "], \"playercards_playerrunes\": [";
     for (int i = 1; i <= kChips; ++i)
         s += (i > 1 ? "," : "") + std::string("{\"id\": ") + id("fc", i) + ", \"playercard_id\": " +
-             id("u", 1 + (i * 7) % kUnits) + ", \"playerrune_id\": " + id("c", i) + "}";
+             id("u", 1 + (i * 7) % units) + ", \"playerrune_id\": " + id("c", i) + "}";
     s += "], \"playercards_playerpassiveskills\": [";
     for (int i = 1; i <= kWeapons; ++i)
         s += (i > 1 ? "," : "") + std::string("{\"id\": ") + id("fw", i) + ", \"playercard_id\": " +
-             id("u", 1 + (i * 11) % kUnits) + ", \"playerpassiveskill_id\": " + id("w", i) + "}";
+             id("u", 1 + (i * 11) % units) + ", \"playerpassiveskill_id\": " + id("w", i) + "}";
     s += R"(], "playerfactory": [{"id": "f1", "factory_id": 1, "level": 3}, {"id": "f2", "factory_id": 2, "level": 1}],
   "playerqueststatuses": [{"questcategory_id": 1, "category_type": "Commontag", "category_id": 1, "quest_level": 30}]},
   "publicswitches": [{"id": "s1", "publiccategory_id": 7, "publictype": "public", "ios": "", "android": ""}]})";
@@ -147,7 +169,7 @@ const picojson::value& part(const picojson::value& object, const char* key) {
 }
 
 // The login's order of hand-over.
-bool apply(const std::string& text) {
+bool applyAnswer(const std::string& text, int expectedUnits) {
     picojson::value answer;
     if (!Utilities::readIntoJSON(text, answer)) return false;
     const picojson::value& pd = part(answer, "playerdata");
@@ -173,7 +195,7 @@ bool apply(const std::string& text) {
     player->setPlayerUnit(units);
     player->sortUnit(engine::UserDefault::getInstance()->getIntegerForKey("sortunitmode", 19));
     engine::AutoreleasePool::getInstance()->clear();
-    return UnitManager::sharedInstance()->getUnitCount() == kUnits;
+    return UnitManager::sharedInstance()->getUnitCount() == expectedUnits;
 }
 
 long maxRssKb() {
@@ -182,34 +204,77 @@ long maxRssKb() {
     return usage.ru_maxrss;
 }
 
-std::string g_answer;
-long g_rssBefore = 0;
+std::map<int, std::string> g_answers;
 
-void BM_ApplyPlayerdata(benchmark::State& state) {
-    unsigned long long allocations = 0;
-    for (auto _ : state) {
-        unsigned long long before = g_allocations.load();
-        if (!apply(g_answer)) state.SkipWithError("the answer was not applied");
-        allocations += g_allocations.load() - before;
-    }
-    state.counters["answer_kb"] = static_cast<double>(g_answer.size()) / 1024.0;
-    state.counters["allocs_per_answer"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
-    state.counters["peak_rss_kb"] = static_cast<double>(maxRssKb());
-    state.counters["rss_growth_kb"] = static_cast<double>(maxRssKb() - g_rssBefore);
+bool parseOnly(const std::string& text, picojson::value& answer) {
+    std::string error = picojson::parse(answer, text);
+    return error.empty() && answer.is<picojson::object>();
 }
 
-void BM_ParseOnly(benchmark::State& state) {
+void BM_ApplyPlayerdata(benchmark::State& state, int units) {
+    const std::string& answer = g_answers[units];
     for (auto _ : state) {
-        picojson::value answer;
-        benchmark::DoNotOptimize(Utilities::readIntoJSON(g_answer, answer));
+        if (!applyAnswer(answer, units)) state.SkipWithError("the answer was not applied");
+    }
+    state.counters["answer_kb"] = static_cast<double>(answer.size()) / 1024.0;
+}
+
+void BM_PicojsonParse(benchmark::State& state, int units) {
+    const std::string& answer = g_answers[units];
+    for (auto _ : state) {
+        picojson::value value;
+        if (!parseOnly(answer, value)) state.SkipWithError("the answer does not parse");
+        benchmark::DoNotOptimize(value);
     }
 }
 
 void BM_SortUnitList(benchmark::State& state) {
-    apply(g_answer);
+    applyAnswer(g_answers[3000], 3000);
     int mode = static_cast<int>(state.range(0));
     for (auto _ : state) Player::sharedInstance()->sortUnit(mode);
 }
+
+// Allocations and peak heap above the level before, of one answer.
+struct HeapUse {
+    unsigned long long allocations = 0;
+    long long peakBytes = 0;
+    long long heldBytes = 0;  // still allocated after (the stores' new contents, less what they freed)
+};
+
+template <class Work>
+HeapUse measure(Work work) {
+    g_allocations = 0;
+    g_heapBytes = 0;
+    g_heapPeakBytes = 0;
+    g_counting = true;
+    work();
+    g_counting = false;
+    return {g_allocations, g_heapPeakBytes, g_heapBytes};
+}
+
+// Keeps each benchmark's real time per iteration (the median when repetitions
+// are asked for).
+class TimeReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            std::string name = run.run_name.function_name;
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && (run.run_type != Run::RT_Iteration || medians.count(name))) continue;
+            if (median) medians.insert(name);
+            times[name] = run.GetAdjustedRealTime();
+            cpuTimes[name] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;     // real time, ms
+    std::map<std::string, double> cpuTimes;  // processor time, ms
+    std::set<std::string> medians;
+};
+
+std::string named(const char* what, int units) { return std::string(what) + "/" + std::to_string(units); }
+
+double mb(long long bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
 }  // namespace
 
@@ -234,17 +299,75 @@ int main(int argc, char** argv) {
     MasterDataLoader::loadAll();
     engine::AutoreleasePool::getInstance()->clear();
 
-    g_answer = makeAnswer();
-    g_rssBefore = maxRssKb();
-    std::printf("answer: %zu bytes; %d units, %d weapons, %d force chips, all fitted; peak RSS before: %ld kB\n",
-                g_answer.size(), kUnits, kWeapons, kChips, g_rssBefore);
-
-    benchmark::RegisterBenchmark("ApplyPlayerdata", BM_ApplyPlayerdata)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ParseOnly", BM_ParseOnly)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("SortUnitList", BM_SortUnitList)
+    std::vector<int> sizes = {1000, 3000, 10000};
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--units=", 0) != 0) continue;
+        sizes.clear();
+        std::stringstream list(arg.substr(8));
+        std::string item;
+        while (std::getline(list, item, ',')) {
+            if (std::atoi(item.c_str()) > 0) sizes.push_back(std::atoi(item.c_str()));
+        }
+    }
+    if (std::find(sizes.begin(), sizes.end(), 3000) == sizes.end()) g_answers[3000] = makeAnswer(3000);
+    std::map<int, HeapUse> applyUse, parseUse;
+    for (int units : sizes) {
+        g_answers[units] = makeAnswer(units);
+        const std::string& answer = g_answers[units];
+        std::printf("answer of %d units: %zu bytes; %d weapons, %d force chips, all fitted\n", units, answer.size(),
+                    kWeapons, kChips);
+        // One untimed answer of each side with the counting on; the stores
+        // hold the previous answer as they would at a second login.
+        applyAnswer(answer, units);
+        applyUse[units] = measure([&] { applyAnswer(answer, units); });
+        parseUse[units] = measure([&] {
+            picojson::value value;
+            parseOnly(answer, value);
+        });
+        benchmark::RegisterBenchmark(named("ApplyPlayerdata", units).c_str(), BM_ApplyPlayerdata, units)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(named("PicojsonParse", units).c_str(), BM_PicojsonParse, units)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("SortUnitList/3000", BM_SortUnitList)
         ->Arg(19)->Arg(0)->Arg(4)->Arg(18)->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("peak RSS after: %ld kB\n", maxRssKb());
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    auto time = [&](const std::string& name) {
+        auto it = reporter.times.find(name);
+        return it == reporter.times.end() ? 0.0 : it->second;
+    };
+    auto cpuTime = [&](const std::string& name) {
+        auto it = reporter.cpuTimes.find(name);
+        return it == reporter.cpuTimes.end() ? 0.0 : it->second;
+    };
+    std::printf("\n%7s %10s %10s %7s %9s %12s %12s %13s %13s %9s\n", "units", "apply ms", "parse ms", "ratio",
+                "cpu ratio", "apply allocs", "parse allocs", "apply peak MB", "parse peak MB", "peak x");
+    for (int units : sizes) {
+        double a = time(named("ApplyPlayerdata", units)), p = time(named("PicojsonParse", units));
+        if (a <= 0 || p <= 0) continue;
+        const HeapUse& au = applyUse[units];
+        const HeapUse& pu = parseUse[units];
+        double ac = cpuTime(named("ApplyPlayerdata", units)), pc = cpuTime(named("PicojsonParse", units));
+        std::printf("%7d %10.2f %10.2f %7.2f %9.2f %12llu %12llu %13.2f %13.2f %9.2f\n", units, a, p, a / p,
+                    pc > 0 ? ac / pc : 0.0, au.allocations,
+                    pu.allocations, mb(au.peakBytes), mb(pu.peakBytes),
+                    pu.peakBytes > 0 ? static_cast<double>(au.peakBytes) / static_cast<double>(pu.peakBytes) : 0.0);
+    }
+    if (sizes.size() > 1) {
+        int first = sizes.front(), last = sizes.back();
+        double a0 = time(named("ApplyPlayerdata", first)), a1 = time(named("ApplyPlayerdata", last));
+        double p0 = time(named("PicojsonParse", first)), p1 = time(named("PicojsonParse", last));
+        if (a0 > 0 && p0 > 0) {
+            std::printf("growth from %d to %d units: apply x%.1f, parse x%.1f; apply peak heap x%.1f, parse x%.1f\n",
+                        first, last, a1 / a0, p1 / p0,
+                        static_cast<double>(applyUse[last].peakBytes) / static_cast<double>(std::max(1LL, applyUse[first].peakBytes)),
+                        static_cast<double>(parseUse[last].peakBytes) / static_cast<double>(std::max(1LL, parseUse[first].peakBytes)));
+        }
+    }
+    std::printf("peak RSS of the process: %ld kB\n", maxRssKb());
     benchmark::Shutdown();
 
     std::error_code ec;

@@ -12,7 +12,10 @@ engine::Array* dictionariesOf(const picojson::array& rows, std::initializer_list
         for (const Field& field : fields) {
             std::string text = field.kind == Column::kText ? JsonRead::textOf(row, field.key)
                                                            : JsonRead::numberTextOf(row, field.key);
-            d->setObject(engine::String::create(text), field.key);
+            // Held by the dictionary alone, not by the autorelease pool.
+            auto* value = new engine::String(std::move(text));
+            d->setObject(value, field.key);
+            value->release();
         }
         dictionaries->addObject(d);
     }

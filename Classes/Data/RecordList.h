@@ -95,6 +95,18 @@ public:
         record->retain();
         return true;
     }
+    // Holds make() under the key unless the key is taken; make is not called
+    // then. One search of the map either way; true when a record was added.
+    template <class Make>
+    bool addIfAbsentWith(const Key& key, Make make) {
+        auto it = m_records.lower_bound(key);
+        if (it != m_records.end() && !(key < it->first)) return false;
+        Record* record = make();
+        if (!record) return false;
+        record->retain();
+        m_records.emplace_hint(it, key, record);
+        return true;
+    }
     bool contains(const Key& key) const { return m_records.count(key) != 0; }
     Record* find(const Key& key) const {
         auto it = m_records.find(key);

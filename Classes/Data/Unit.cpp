@@ -41,33 +41,8 @@ void setRate(engine::Dictionary* element, int rate) {
     element->setObject(engine::String::create(std::to_string(rate)), "damage_rate");
 }
 
-// A private copy of a form record, made from the same master columns (reals
-// written with enough digits to read back exactly).
-UnitTransformations* copyOf(const UnitTransformations* form) {
-    if (!form) return nullptr;
-    engine::Dictionary* row = engine::Dictionary::create();
-    auto integer = [row](const char* column, int value) {
-        row->setObject(engine::String::create(std::to_string(value)), column);
-    };
-    auto real = [row](const char* column, float value) {
-        row->setObject(engine::String::createWithFormat("%.9g", static_cast<double>(value)), column);
-    };
-    integer("card_id", form->getCardId());
-    integer("transformation_no", form->getTransformationType());
-    row->setObject(engine::String::create(form->getTransFormName()), "name");
-    integer("cardweapon_id", form->getUnitWeaponId());
-    integer("cardprotector_id", form->getUnitProtectorId());
-    integer("attack_point", form->getBaseAttack());
-    integer("defense_point", form->getBaseDefense());
-    integer("attack_limit", form->getAttackLimit());
-    real("move_speed", form->getMoveSpeed());
-    real("attack_speed", form->getAttackSpeed());
-    integer("toughness", form->getToughness());
-    real("kickback", form->getKnockBack());
-    real("reach", form->getReach());
-    real("critical", form->getCritical());
-    return UnitTransformations::createWithDictionary(row);
-}
+// A private copy of a form record (the unit adjusts it for its chips).
+UnitTransformations* copyOf(const UnitTransformations* form) { return form ? form->copy() : nullptr; }
 
 // Calls visit(chip, template) for every chip fitted to the unit that is held
 // and has a template, in fitting order.
@@ -113,20 +88,55 @@ bool Unit::initWithDictionary(const engine::Dictionary* d) {
         m_addDate = JsonRead::textToInt(d->valueForKey("created_at")->getString());
         m_lock = d->valueForKey("lock")->boolValue();
     }
-    engine::Array* elements = engine::Array::createWithCapacity(kElementCount);
-    for (int i = 1; i <= kElementCount; ++i) {
-        engine::Dictionary* element = engine::Dictionary::create();
-        element->setObject(engine::String::create("100"), "damage_rate");
-        element->setObject(engine::String::create(std::to_string(i)), "element_id");
-        elements->addObject(element);
-    }
-    setAttackElements(elements);
+    // The five default element rates; their dictionaries are made when first asked for.
+    if (m_attackElements) m_attackElements->release();
+    m_attackElements = nullptr;
+    m_attackElementsMade = false;
+    for (int& rate : m_rates) rate = 100;
     setStatus();
     return true;
 }
 
+engine::Array* Unit::getAttackElements() const {
+    if (!m_attackElementsMade) {
+        m_attackElementsMade = true;
+        engine::Array* elements = engine::Array::createWithCapacity(kElementCount);
+        for (int i = 1; i <= kElementCount; ++i) {
+            engine::Dictionary* element = engine::Dictionary::create();
+            element->setObject(engine::String::create(std::to_string(m_rates[i - 1])), "damage_rate");
+            element->setObject(engine::String::create(std::to_string(i)), "element_id");
+            elements->addObject(element);
+        }
+        elements->retain();
+        m_attackElements = elements;
+    }
+    return m_attackElements;
+}
+
+bool Unit::hasRate(int elementId) const {
+    if (m_attackElementsMade) return elementAt(m_attackElements, elementId) != nullptr;
+    return elementId >= 1 && elementId <= kElementCount;
+}
+
+int Unit::rateOf(int elementId) const {
+    if (m_attackElementsMade) {
+        engine::Dictionary* element = elementAt(m_attackElements, elementId);
+        return element ? JsonRead::textToInt(element->valueForKey("damage_rate")->getString()) : 0;
+    }
+    return hasRate(elementId) ? m_rates[elementId - 1] : 0;
+}
+
+void Unit::setRateOf(int elementId, int rate) {
+    if (m_attackElementsMade) {
+        if (engine::Dictionary* element = elementAt(m_attackElements, elementId)) setRate(element, rate);
+    } else if (hasRate(elementId)) {
+        m_rates[elementId - 1] = rate;
+    }
+}
+
 void Unit::setAttackElements(engine::Array* elements) {
-    if (elements == m_attackElements) return;
+    if (m_attackElementsMade && elements == m_attackElements) return;
+    m_attackElementsMade = true;
     if (elements) elements->retain();
     if (m_attackElements) m_attackElements->release();
     m_attackElements = elements;
@@ -213,19 +223,15 @@ void Unit::setStatus() {
 
     // Every rate starts again from 100, so that a repeated recomputation does
     // not compound the chips of the previous one.
-    for (int i = 1; i <= kElementCount; ++i) {
-        engine::Dictionary* element = elementAt(m_attackElements, i);
-        if (element) setRate(element, 100);
-    }
+    for (int i = 1; i <= kElementCount; ++i) setRateOf(i, 100);
     if (t) {
         engine::Array* rows = t->getCardAttackElements();
         if (rows) {
             for (engine::Ref* object : *rows) {
                 auto* row = engine::as<engine::Dictionary>(object);
                 if (!row || row->count() == 0) continue;
-                engine::Dictionary* element =
-                    elementAt(m_attackElements, JsonRead::textToInt(row->valueForKey("element_id")->getString()));
-                if (element) setRate(element, JsonRead::textToInt(row->valueForKey("damage_rate")->getString()));
+                setRateOf(JsonRead::textToInt(row->valueForKey("element_id")->getString()),
+                          JsonRead::textToInt(row->valueForKey("damage_rate")->getString()));
             }
         }
     }
@@ -261,11 +267,8 @@ void Unit::applyForceChips() {
                 break;
             case kChipAttack:
                 if (t->getElementId() != 0) {
-                    engine::Dictionary* element = elementAt(m_attackElements, static_cast<int>(t->getElementId()));
-                    if (element) {
-                        float rate = static_cast<float>(JsonRead::textToInt(element->valueForKey("damage_rate")->getString()));
-                        setRate(element, truncate(rate * f));
-                    }
+                    int elementId = static_cast<int>(t->getElementId());
+                    if (hasRate(elementId)) setRateOf(elementId, truncate(static_cast<float>(rateOf(elementId)) * f));
                 } else {
                     m_vehicleAttack = truncate(static_cast<float>(m_vehicleAttack) * f);
                     m_robotAttack = truncate(static_cast<float>(m_robotAttack) * f);

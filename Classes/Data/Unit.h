@@ -45,7 +45,8 @@ public:
     virtual int getMaxChipCount() const { return m_maxChipCount; }
     virtual int getSalePrice() const { return m_salePrice; }
     // Five dictionaries: "element_id" (1..5) and "damage_rate" (percent).
-    virtual engine::Array* getAttackElements() const { return m_attackElements; }
+    // Made when first asked for; from then on recomputations write into them.
+    virtual engine::Array* getAttackElements() const;
     virtual void setAttackElements(engine::Array* elements);
     virtual UnitTransformations* getVehicleStatus() const { return m_vehicleStatus; }
     virtual void setVehicleStatus(UnitTransformations* status);
@@ -78,6 +79,11 @@ public:
 
 protected:
     void applyForceChips();
+    // The damage rate of an element (1..5): in the element dictionaries once
+    // they exist, else in m_rates. False when there is no such element.
+    bool hasRate(int elementId) const;
+    int rateOf(int elementId) const;
+    void setRateOf(int elementId, int rate);
     int baseAttackOf(const UnitTransformations* form, bool defence) const;
 
     int m_cardId = 0;
@@ -95,7 +101,10 @@ protected:
     int m_maxWeaponCount = 0;
     int m_maxChipCount = 0;
     int m_salePrice = 0;
-    engine::Array* m_attackElements = nullptr;
+    mutable engine::Array* m_attackElements = nullptr;
+    // Until the element dictionaries are asked for or set, the rates live here.
+    mutable bool m_attackElementsMade = false;
+    int m_rates[5] = {100, 100, 100, 100, 100};
     UnitTransformations* m_vehicleStatus = nullptr;
     UnitTransformations* m_robotStatus = nullptr;
     int m_vqBonus = 0;

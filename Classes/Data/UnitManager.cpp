@@ -35,8 +35,7 @@ void UnitManager::setUnitData(const engine::Array* unitDictionaries) {
         auto* d = engine::as<engine::Dictionary>(object);
         if (!d) continue;
         const std::string& id = d->valueForKey("id")->getString();
-        if (m_units.contains(id)) continue;
-        m_units.addIfAbsent(id, Unit::createWithDictionary(d));
+        m_units.addIfAbsentWith(id, [d] { return Unit::createWithDictionary(d); });
     }
 }
 

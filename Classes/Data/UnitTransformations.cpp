@@ -13,6 +13,26 @@ UnitTransformations* UnitTransformations::createWithDictionary(const engine::Dic
 }
 
 UnitTransformations::UnitTransformations() = default;
+
+UnitTransformations* UnitTransformations::copy() const {
+    auto* record = new UnitTransformations();
+    record->m_cardId = m_cardId;
+    record->m_transformationType = m_transformationType;
+    record->m_transFormName = m_transFormName;
+    record->m_unitWeaponId = m_unitWeaponId;
+    record->m_unitProtectorId = m_unitProtectorId;
+    record->m_baseAttack = m_baseAttack;
+    record->m_baseDefense = m_baseDefense;
+    record->m_attackLimit = m_attackLimit;
+    record->m_moveSpeed = m_moveSpeed;
+    record->m_attackSpeed = m_attackSpeed;
+    record->m_toughness = m_toughness;
+    record->m_knockBack = m_knockBack;
+    record->m_reach = m_reach;
+    record->m_critical = m_critical;
+    record->autorelease();
+    return record;
+}
 UnitTransformations::~UnitTransformations() = default;
 
 bool UnitTransformations::initWithDictionary(const engine::Dictionary* row) { return initWithRow(row); }

@@ -23,6 +23,9 @@ public:
     // The same from a dictionary or straight from a statement row.
     bool initWithRow(const MasterRow::Row& row);
 
+    // A new record (autoreleased) holding the same values.
+    UnitTransformations* copy() const;
+
     virtual int getCardId() const { return m_cardId; }
     virtual int getTransformationType() const { return m_transformationType; }
     virtual const std::string& getTransFormName() const { return m_transFormName; }
