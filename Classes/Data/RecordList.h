@@ -97,13 +97,14 @@ public:
     }
     // Holds make() under the key unless the key is taken; make is not called
     // then. One search of the map either way; true when a record was added.
+    // make() hands over one reference of a new record (not autoreleased),
+    // which the map keeps.
     template <class Make>
     bool addIfAbsentWith(const Key& key, Make make) {
         auto it = m_records.lower_bound(key);
         if (it != m_records.end() && !(key < it->first)) return false;
         Record* record = make();
         if (!record) return false;
-        record->retain();
         m_records.emplace_hint(it, key, record);
         return true;
     }

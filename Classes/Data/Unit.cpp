@@ -41,8 +41,6 @@ void setRate(engine::Dictionary* element, int rate) {
     element->setObject(engine::String::create(std::to_string(rate)), "damage_rate");
 }
 
-// A private copy of a form record (the unit adjusts it for its chips).
-UnitTransformations* copyOf(const UnitTransformations* form) { return form ? form->copy() : nullptr; }
 
 // Calls visit(chip, template) for every chip fitted to the unit that is held
 // and has a template, in fitting order.
@@ -208,8 +206,11 @@ void Unit::setStatus() {
 
     UnitTemplate* t = templates->getUnitTemplate(m_cardId);
     UnitRarity* rarity = t ? UnitRarityManager::sharedInstance()->getUnitRarity(t->getRarity()) : nullptr;
-    setVehicleStatus(copyOf(forms->getTransformationInfo(m_cardId, kUnitTransformVehicle)));
-    setRobotStatus(copyOf(forms->getTransformationInfo(m_cardId, kUnitTransformRobot)));
+    // Private copies of the form records: the unit adjusts them for its chips.
+    UnitTransformations* vehicle = forms->getTransformationInfo(m_cardId, kUnitTransformVehicle);
+    UnitTransformations* robot = forms->getTransformationInfo(m_cardId, kUnitTransformRobot);
+    setVehicleStatus(vehicle ? vehicle->copy() : nullptr);
+    setRobotStatus(robot ? robot->copy() : nullptr);
 
     m_baseCardId = t ? t->getBaseCardID() : 0;
     int64_t maxLevel = static_cast<int64_t>(rarity ? rarity->getlevelLimit() : 0) + 5LL * m_vigilityCount;

@@ -35,7 +35,12 @@ void UnitManager::setUnitData(const engine::Array* unitDictionaries) {
         auto* d = engine::as<engine::Dictionary>(object);
         if (!d) continue;
         const std::string& id = d->valueForKey("id")->getString();
-        m_units.addIfAbsentWith(id, [d] { return Unit::createWithDictionary(d); });
+        m_units.addIfAbsentWith(id, [d]() -> Unit* {
+            auto* unit = new Unit();
+            if (unit->initWithDictionary(d)) return unit;
+            unit->release();
+            return nullptr;
+        });
     }
 }
 
