@@ -5,6 +5,7 @@
 //   robolane [--frames N] [--headless] [--package-root DIR] [--data-dir DIR]
 //            [--desktop | --offscreen N] [--screenshot FILE]
 //            [--server URL] [--press-start] [--stop-at SCENE] [--frame-sleep-ms N]
+//            [--battle CATEGORY,ID,AREA,STAGE,QUEST[,GRADE]]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,9 +21,12 @@
 #include <thread>
 
 #include "Misc/misc.h"
+#include "Battle/BattleQuestEntry.h"
+#include "Battle/BattleScene.h"
 #include "Network/ServerConfig.h"
 #include "Platform/GameApplication.h"
 #include "Title/StandInLayer.h"
+#include "Title/SceneRoad.h"
 #include "Title/TitleScene.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
@@ -54,6 +58,9 @@ struct Options {
     std::string server;
     bool pressStart = false;
     std::string stopAt;
+    // Development: after the login, a battle of this quest instead of the home screen.
+    bool battle = false;
+    BattleQuestKey battleKey;
     int frameSleepMs = 0;
     // Size of the window (or of the offscreen frame).
     int windowWidth = 1280;
@@ -76,7 +83,10 @@ void printUsage(std::FILE* out) {
                  "  --press-start       press the title's start button whenever it shows\n"
                  "  --stop-at SCENE     stop once the running scene is SCENE (exit status 3 if never)\n"
                  "  --frame-sleep-ms N  wait N ms after every frame (network answers need time in the\n"
-                 "                      fast headless and offscreen runs)\n");
+                 "                      fast headless and offscreen runs)\n"
+                 "  --battle KEY        development: once logged in, open the battle of the quest KEY =\n"
+                 "                      CATEGORY,ID,AREA,STAGE,QUEST[,GRADE] (e.g. 1,1,1,1,1) in place of\n"
+                 "                      the home screen\n");
 }
 
 bool isDirectory(const std::string& path) {
@@ -177,6 +187,14 @@ int parseOptions(int argc, char** argv, Options& options) {
                 std::fprintf(stderr, "robolane: --frame-sleep-ms wants 0 to 1000, not \"%s\"\n", text);
                 return 2;
             }
+        } else if (arg == "--battle") {
+            const char* text = value("--battle");
+            if (!text) return 2;
+            if (!BattleQuestEntry::parseKey(text, options.battleKey)) {
+                std::fprintf(stderr, "robolane: --battle wants CATEGORY,ID,AREA,STAGE,QUEST[,GRADE], not \"%s\"\n", text);
+                return 2;
+            }
+            options.battle = true;
         } else if (arg == "--package-root") {
             const char* text = value("--package-root");
             if (!text) return 2;
@@ -236,6 +254,7 @@ public:
             m_reached = true;
             return false;
         }
+        if (m_options.battle && !m_battleOpened && name == "MypageScene") openBattle();
         if (m_options.pressStart) {
             TitleLayer* title = TitleLayer::runningInstance();
             if (title && title != m_pressed && title->getState() == kLoadingStateReady && title->getStartButton()) {
@@ -258,8 +277,22 @@ public:
     }
 
 private:
+    // The home screen after the login gives way to the battle of --battle,
+    // selected and saved as mission preparation does.
+    void openBattle() {
+        m_battleOpened = true;
+        if (!BattleQuestEntry::prepare(m_options.battleKey)) {
+            std::fprintf(stderr, "robolane: the master data has no quest %d,%d,%d,%d,%d\n",
+                         m_options.battleKey.questCategoryId, m_options.battleKey.categoryId, m_options.battleKey.areaNo,
+                         m_options.battleKey.stageNo, m_options.battleKey.questNo);
+            return;
+        }
+        SceneRoad::replaceSceneWithDoor(BattleScene::create(), SceneRoad::kDoorBattleStart);
+    }
+
     const Options& m_options;
     const TitleLayer* m_pressed = nullptr;
+    bool m_battleOpened = false;
     int m_frames = 0;
     bool m_reached = false;
 };

@@ -6,3 +6,6 @@ target_link_libraries(battle_scene_tests PRIVATE robolane_server_core)
 add_dependencies(battle_scene_tests content_pack)
 # The offscreen picture of a battle draws with OpenGL ES on Mesa's software renderer.
 target_link_libraries(battle_scene_tests PRIVATE engine_desktop)
+# The program's development option is run against the local server (in-process).
+add_dependencies(battle_scene_tests robolane)
+target_compile_definitions(battle_scene_tests PRIVATE ROBOLANE_PROGRAM="$<TARGET_FILE:robolane>")
