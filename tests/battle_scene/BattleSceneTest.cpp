@@ -17,6 +17,7 @@
 #include "Data/UnitManager.h"
 #include "BattleSceneTestSupport.h"
 #include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/ParticleLayer.h"
 #include "Misc/misc.h"
 #include "SSPlayer/SSPlayer.h"
 #include "Title/StandInLayer.h"
@@ -220,6 +221,64 @@ TEST_F(BattleSceneTest, QuestKeysOfTheDevelopmentOption) {
     EXPECT_FALSE(MissionReturnManager::sharedManager()->missionReturnFlg);
     EXPECT_TRUE(BattleQuestEntry::prepare(kFirstQuest));
     EXPECT_TRUE(MissionReturnManager::sharedManager()->missionReturnFlg);
+}
+
+}  // namespace
+
+namespace {
+
+class BattlePresentationTest : public BattleSceneTest {};
+
+// The SSPlayer children of a node playing the same animation as `like`.
+int playersLike(engine::Node* parent, const SSPlayer* like) {
+    int count = 0;
+    for (engine::Node* child : parent->getChildren()) {
+        auto* player = dynamic_cast<SSPlayer*>(child);
+        if (player && like && player->getAnimation() == like->getAnimation()) ++count;
+    }
+    return count;
+}
+
+TEST_F(BattlePresentationTest, TheWaveIntroShowsBattleAndTheWaveThenGoes) {
+    env.loginToLocalServer();
+    env.openBattle(kFirstQuest);
+    BattleLayer* battle = layer();
+    ASSERT_NE(battle, nullptr);
+    auto words = [&] { return env.app->findAllByClass("LabelBMFont").size(); };
+    EXPECT_EQ(words(), 0u);
+    // The wave starts 5 s after the set-up and its intro 0.1 s later.
+    runSeconds(5.3f);
+    EXPECT_EQ(battle->model().phase(), battle::BattlePhase::WaveIntro);
+    EXPECT_EQ(words(), 1u);
+    runSeconds(2.0f);
+    EXPECT_EQ(battle->model().phase(), battle::BattlePhase::Fight);
+    EXPECT_EQ(words(), 0u);
+}
+
+// One endless paralysis effect a paralysed unit, however many seconds it
+// lasts, taken off when the paralysis ends (the effect used to be started
+// again every second and never stopped).
+TEST_F(BattlePresentationTest, AParalysedUnitHasOneParalysisEffectUntilItEnds) {
+    env.loginToLocalServer();
+    env.openBattle(kFirstQuest);
+    BattleLayer* battle = layer();
+    ASSERT_NE(battle, nullptr);
+    runSeconds(9.0f);
+    battle::BattleModel& model = battle->model();
+    ASSERT_GT(model.m_enemies.size(), 1u);
+    battle::BattleUnit* enemy = model.m_enemies[1].get();
+    enemy->m_debuffs[65].shown = true;
+    engine::Node* ui = ParticleLayer::sharedUI();
+    battle->addPlayerEffect();
+    SSPlayer* effect = nullptr;
+    for (engine::Node* child : ui->getChildren())
+        if (auto* player = dynamic_cast<SSPlayer*>(child)) effect = player;
+    ASSERT_NE(effect, nullptr);
+    for (int i = 0; i < 4; ++i) battle->addPlayerEffect();
+    EXPECT_EQ(playersLike(ui, effect), 1);
+    enemy->m_debuffs.erase(65);
+    battle->addPlayerEffect();
+    EXPECT_EQ(playersLike(ui, effect), 0);
 }
 
 }  // namespace
