@@ -282,8 +282,9 @@ void BattleLayer::setDeckInfo() {
             panel.hpBg->setPosition(misc::getScreenXY(140.0f * static_cast<float>(s) + 55.0f, 50.0f));
             panel.hpBar->setPosition(misc::getScreenXY(140.0f * static_cast<float>(s) + 58.0f, 50.0f));
             panel.hpBar->setVisible(false);
-            addChild(panel.hpBg, kPanelZ);
-            addChild(panel.hpBar, kPanelZ);
+            // Under the panels, so the captions and values stay readable where they meet.
+            addChild(panel.hpBg, kPanelZ - 1);
+            addChild(panel.hpBar, kPanelZ - 1);
         }
     }
 }
