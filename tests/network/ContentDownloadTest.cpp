@@ -276,22 +276,37 @@ TEST_F(ContentDownloadTest, NothingToFetchGoesStraightToTheCheck) {
     EXPECT_EQ(backend->requestCount(), 1u);
 }
 
-TEST_F(ContentDownloadTest, MalformedVersionDocumentsEndInTheErrorPath) {
+TEST_F(ContentDownloadTest, MalformedVersionDocumentsFetchNothingAndOfferARetry) {
     const char* docs[] = {
         "<html>oops</html>",
         "[1,2,3]",
         "{\"dlcversion\":{\"version\":\"v0.0.7\",\"dlcfiles\":[{\"filename\":5,\"checksum\":[],\"filesize\":\"x\"}]}}",
         "{\"dlcversion\":{\"version\":7,\"dlcfiles\":{}},\"gameversion\":[]}",
+        "{}",
+        R"({"dlcversion":null,"gameversion":{}})",
+        R"({"dlcversion":{"version":null},"gameversion":{}})",
+        R"({"dlcversion":{"version":"v0.0.7","dlcfiles":{}},"gameversion":{}})",
+        R"({"dlcversion":{"version":"v0.0.7","dlcfiles":[null]},"gameversion":{}})",
+        R"({"dlcversion":{"version":"v0.0.7","dlcfiles":[{"filename":"u","checksum":"c","filetype":"zip","filesize":-1}]},"gameversion":{}})",
+        R"({"dlcversion":{"version":"v0.0.7","dlcfiles":[{"filename":"u","checksum":"c","filetype":"zip","filesize":1,"full_filesize":null}]},"gameversion":{}})",
+        R"({"dlcversion":{},"gameversion":{"filename":null}})",
     };
     for (const char* doc : docs) {
         backend->clearRules();
+        backend->clearRequests();
         dialogs.clear();
         states.clear();
         net()->resetState();
         backend->answer("GET", "http://game.test/api/version/*", 200, doc);
         dm()->RequestForDLCData(false);
         ASSERT_TRUE(runToEnd()) << doc;
-        EXPECT_TRUE(!dialogs.empty() || (!states.empty() && states.back() == 6)) << doc;
+        ASSERT_EQ(dialogs.size(), 1u) << doc;
+        EXPECT_EQ(dialogs[0].text, JP::TXT_CONST_NETWORK_FAILED) << doc;
+        EXPECT_TRUE(states.empty()) << doc;
+        EXPECT_EQ(backend->requestCount(), 1u) << doc;
+        // OK asks for the version document again.
+        dialogs[0].agree();
+        ASSERT_TRUE(runUntil([this] { return backend->requestCount() == 2u; })) << doc;
     }
 }
 
@@ -327,34 +342,4 @@ TEST_F(ContentDownloadTest, ArchivesThatExpandBeyondReasonOrTheFreeSpaceAreNotUn
     ASSERT_EQ(moreSpace.size(), 1u);
     EXPECT_EQ(moreSpace[0], static_cast<int>((text.size() + 1024) / 1048576));
     EXPECT_FALSE(std::filesystem::exists(root + "content/dlc/text.txt"));
-}
-
-TEST_F(ContentDownloadTest, VersionDocumentsOfTheWrongShapeFetchNothingAndOfferARetry) {
-    const char* docs[] = {
-        "{}",
-        R"({"dlcversion":null,"gameversion":{}})",
-        R"({"dlcversion":{"version":null},"gameversion":{}})",
-        R"({"dlcversion":{"version":"v0.0.7","dlcfiles":{}},"gameversion":{}})",
-        R"({"dlcversion":{"version":"v0.0.7","dlcfiles":[null]},"gameversion":{}})",
-        R"({"dlcversion":{"version":"v0.0.7","dlcfiles":[{"filename":"u","checksum":"c","filetype":"zip","filesize":-1}]},"gameversion":{}})",
-        R"({"dlcversion":{"version":"v0.0.7","dlcfiles":[{"filename":"u","checksum":"c","filetype":"zip","filesize":1,"full_filesize":null}]},"gameversion":{}})",
-        R"({"dlcversion":{},"gameversion":{"filename":null}})",
-    };
-    for (const char* doc : docs) {
-        backend->clearRules();
-        backend->clearRequests();
-        dialogs.clear();
-        states.clear();
-        net()->resetState();
-        backend->answer("GET", "http://game.test/api/version/*", 200, doc);
-        dm()->RequestForDLCData(false);
-        ASSERT_TRUE(runToEnd()) << doc;
-        ASSERT_EQ(dialogs.size(), 1u) << doc;
-        EXPECT_EQ(dialogs[0].text, JP::TXT_CONST_NETWORK_FAILED) << doc;
-        EXPECT_TRUE(states.empty()) << doc;
-        EXPECT_EQ(backend->requestCount(), 1u) << doc;
-        // OK asks for the version document again.
-        dialogs[0].agree();
-        ASSERT_TRUE(runUntil([this] { return backend->requestCount() == 2u; })) << doc;
-    }
 }
