@@ -225,7 +225,8 @@ TEST_F(ContentPackTest, PicturesAreDrawnByTheirKind) {
         {"bic/title/op_btn.png", PictureKind::Button, 164, 52, "オープニング"},
         {"bic/misc/button/ok_btn.png", PictureKind::Button, 200, 64, "OK"},
         {"dlc/misc/bg/background.png", PictureKind::Background, 960, 640, ""},
-        {"dlc/chara/picture/01001.png", PictureKind::Robot, 320, 690, "ゼルヴァ・ガンナー"},
+        {"dlc/chara/picture/01001.png", PictureKind::Robot, 320, 690, ""},  // screens write the name beside it
+        {"dlc/icon/elements/element_02.png", PictureKind::Icon, 48, 48, "氷"},
         {"dlc/thumbnail/Card/01011.png", PictureKind::Robot, 96, 96, "コルタ・ランサー"},
         {"bic/download/bar.png", PictureKind::Bar, 559, 27, ""},
         {"bic/misc/icon/coin.png", PictureKind::Icon, 48, 48, "コイン"},
@@ -241,6 +242,7 @@ TEST_F(ContentPackTest, PicturesAreDrawnByTheirKind) {
     // Units take their element from the master database: 1001 is fire, 1011 ice.
     EXPECT_EQ(pictureItem(*s_pack, "dlc/chara/picture/01001.png")->style.element, 1);
     EXPECT_EQ(pictureItem(*s_pack, "dlc/thumbnail/Card/01011.png")->style.element, 2);
+    EXPECT_EQ(pictureItem(*s_pack, "dlc/icon/elements/element_02.png")->style.element, 2);
 }
 
 TEST_F(ContentPackTest, PicturesLookLikeWhatTheyStandFor) {

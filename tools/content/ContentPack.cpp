@@ -277,7 +277,8 @@ bool Pack::pictureStyle(const TableRow& row, const std::string& name, int w, int
     if (out.caption.empty()) lookup("title", out.caption);
     if (out.caption.empty()) out.caption = row.key("caption");
     std::string element;
-    lookup("element", element);
+    if (row.key("element") == "id") element = id;  // the picture's number is the element
+    else lookup("element", element);
     if (!element.empty()) out.element = std::atoi(element.c_str());
     return true;
 }
