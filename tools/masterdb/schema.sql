@@ -97,3 +97,10 @@ CREATE TABLE serialcodes (id INTEGER PRIMARY KEY, name TEXT, started_at TEXT, en
 CREATE TABLE invitecodes (id INTEGER PRIMARY KEY, name TEXT, started_at TEXT, ended_at TEXT);
 CREATE TABLE factorylevels (id INTEGER PRIMARY KEY, level INTEGER, exp INTEGER);
 CREATE TABLE tips (id INTEGER PRIMARY KEY, summary TEXT);
+
+-- Mission road: difficulty grades, the area map's event banner, the event windows.
+CREATE TABLE IF NOT EXISTS questgrades (id INTEGER PRIMARY KEY, questgrade_level INTEGER, name TEXT,
+  cost_coefficient INTEGER);
+CREATE TABLE IF NOT EXISTS banners (id INTEGER PRIMARY KEY, bannersize INTEGER, sort INTEGER, redirecttype TEXT,
+  json TEXT, started_at TEXT, ended_at TEXT);
+CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, name TEXT, started_at TEXT, ended_at TEXT);

@@ -1732,3 +1732,14 @@ INSERT INTO tips (id, summary) VALUES
   (3, '属性の相性を考えて出撃させよう。'),
   (4, 'ボスは体力が減ると暴走することがある。'),
   (5, '曜日ミッションでは特別な素材が手に入る。');
+
+-- Mission road: the four difficulties and their action-point coefficients (percent).
+INSERT INTO questgrades (id, questgrade_level, name, cost_coefficient) VALUES
+  (1, 1, 'ノーマル', 100),
+  (2, 2, 'ハード', 150),
+  (3, 3, 'エキスパート', 200),
+  (4, 4, 'マスター', 300);
+
+-- The area map's event door: the special-duty event's first stage, always open.
+INSERT INTO banners (id, bannersize, sort, redirecttype, json, started_at, ended_at) VALUES
+  (1, 2, 1, 'local', '{"questcategory_id":"2","category_id":"1","area_no":"1","stage_no":"1","selectarea":"special_event_01.png"}', NULL, NULL);

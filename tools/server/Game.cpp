@@ -668,6 +668,8 @@ void Game::registerHandlers() {
     bind("PUT tutorial/update", [this](JObject& d, const Query&, const Json& b, int64_t) { return tutorialUpdate(d, b); });
     bind("PUT deck/organize", [this](JObject& d, const Query&, const Json& b, int64_t) { return deckOrganize(d, b); });
     bind("PUT player/thinguse", [this](JObject& d, const Query&, const Json& b, int64_t) { return thingUse(d, b); });
+    bind("GET quest/cleared_areas.json", [this](JObject& d, const Query& q, const Json&, int64_t) { return clearedQuests(d, q, false); });
+    bind("GET quest/cleared_stages.json", [this](JObject& d, const Query& q, const Json&, int64_t) { return clearedQuests(d, q, true); });
 }
 
 Answer Game::handle(const std::string& method, const std::string& path, const Query& query, const Json& body,
@@ -1185,6 +1187,7 @@ Answer Game::deckOrganize(JObject& doc, const Json& body) {
 }
 
 Answer Game::thingUse(JObject& doc, const Json& body) {
+    if (member(member(body, "things"), "Currency").is<JArray>()) return apRecovery(doc, body);
     const Json& items = member(member(body, "things"), "Item");
     if (!items.is<JArray>()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
     JArray& held = arrAt(doc, "items");
@@ -1253,8 +1256,7 @@ Answer Game::questEnter(JObject& doc, const Json& body, int64_t pid) {
                 reached = getInt(s, "quest_level");
         if (k.level > reached + 1) return Answer::error(C::ERR_QUEST_NOT_OPEN, TXT_QUEST_NOT_OPEN);
     }
-    int64_t cost = questCost(k.questcategory, k.type, k.category, k.level) *
-                   C::gradeCoefficient(static_cast<int>(k.grade)) / 100;
+    int64_t cost = gradeCost(questCost(k.questcategory, k.type, k.category, k.level), k.grade);
     int64_t ap = recoveredAp(doc);
     if (ap < cost) return Answer::error(C::ERR_NOT_ENOUGH_AP, TXT_NOT_ENOUGH_AP);
     setAp(doc, ap - cost);
@@ -1340,6 +1342,7 @@ Answer Game::questOut(JObject& doc, const Json& body, int64_t pid) {
             arrAt(doc, "queststatuses").push_back(Json(row));
         }
         story["cleared_count"] = num(intOf(story, "cleared_count") + 1);
+        recordGradeClear(doc, k.questcategory, k.type, k.category, k.level, k.grade);
         // Rescue bonus for the players who helped, shown at their next login.
         std::string myName = strOf(doc, "name");
         std::set<int64_t> done;
@@ -1419,5 +1422,108 @@ Answer Game::coinOrder(const std::map<std::string, std::string>& form) {
         return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
     return Answer::ok(Json(JObject{{"result", Json("ok")}}));
 }
+
+// ---------------------------------------------------------------- mission road
+
+namespace {
+std::string gradeClearKey(int64_t questcategory, const std::string& type, int64_t category, int64_t level,
+                          int64_t grade) {
+    return std::to_string(questcategory) + "_" + type + "_" + std::to_string(category) + "_" +
+           std::to_string(level) + "_" + std::to_string(grade);
+}
+bool queryInt(const Query& q, const char* key, int64_t& out) {
+    auto it = q.find(key);
+    return it != q.end() && readIntLoose(Json(it->second), out);
+}
+}  // namespace
+
+int64_t Game::gradeCost(int64_t baseCost, int64_t grade) {
+    int64_t percent = C::gradeCoefficient(static_cast<int>(grade));
+    auto rows = masterRows("SELECT cost_coefficient FROM questgrades WHERE questgrade_level = ?1", {num(grade)});
+    if (!rows.empty() && !rows[0][0].empty()) {
+        int64_t v = toInt(rows[0][0]);
+        if (v >= 0 && v <= 100000) percent = v;
+    }
+    // The game's own formula: single precision, truncated toward zero.
+    float cost = static_cast<float>(baseCost) * (static_cast<float>(percent) / 100.0f);
+    if (!(cost >= 0.0f) || cost > 1.0e9f) return 0;
+    return static_cast<int64_t>(cost);
+}
+
+void Game::recordGradeClear(JObject& doc, int64_t questcategory, const std::string& type, int64_t category,
+                            int64_t level, int64_t grade) {
+    JObject& clears = objAt(doc, "questclears");
+    std::string key = gradeClearKey(questcategory, type, category, level, grade);
+    clears[key] = num(intOf(clears, key) + 1);
+}
+
+// GET quest/cleared_areas.json and quest/cleared_stages.json: one row per
+// (quest, grade) the player has cleared in the area (or the stage), in
+// stage, quest and grade order.
+Answer Game::clearedQuests(JObject& doc, const Query& q, bool oneStage) {
+    int64_t questcategory = 0, category = 0, area = 0, stage = 0;
+    auto typeIt = q.find("category_type");
+    if (!queryInt(q, "questcategory_id", questcategory) || !queryInt(q, "category_id", category) ||
+        !queryInt(q, "area_no", area) || typeIt == q.end() || (oneStage && !queryInt(q, "stage_no", stage)))
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    const std::string& type = typeIt->second;
+    std::string sql = "SELECT stage_no, quest_no, quest_level FROM quests WHERE questcategory_id = ?1"
+                      " AND category_type = ?2 AND category_id = ?3 AND area_no = ?4";
+    std::vector<Json> params{num(questcategory), Json(type), num(category), num(area)};
+    if (oneStage) {
+        sql += " AND stage_no = ?5";
+        params.push_back(num(stage));
+    }
+    sql += " ORDER BY stage_no, quest_no";
+    const JObject& clears = objOf(doc, "questclears");
+    JArray rows;
+    for (const auto& quest : masterRows(sql.c_str(), params)) {
+        int64_t level = toInt(quest[2]);
+        for (int64_t grade = 1; grade <= 4; ++grade) {
+            int64_t count = intOf(clears, gradeClearKey(questcategory, type, category, level, grade));
+            if (count <= 0) continue;
+            JObject row;
+            row["questcategory_id"] = num(questcategory);
+            row["category_id"] = num(category);
+            if (!oneStage) {
+                row["area_no"] = num(area);
+                row["stage_no"] = num(toInt(quest[0]));
+            }
+            row["quest_level"] = num(level);
+            row["questgrade_id"] = num(grade);
+            row["cleared_count"] = num(count);
+            rows.push_back(Json(row));
+        }
+    }
+    JObject answer;
+    answer[oneStage ? "cleared_stages" : "cleared_areas"] = Json(rows);
+    return Answer::ok(Json(answer));
+}
+
+// PUT player/thinguse with one Zelt coin: every action point back.
+Answer Game::apRecovery(JObject& doc, const Json& body) {
+    const Json& uses = member(member(body, "things"), "Currency");
+    if (!uses.is<JArray>() || uses.get<JArray>().size() != 1) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    const Json& use = uses.get<JArray>()[0];
+    std::string id;
+    int64_t quantity = 0, usetype = 0;
+    if (!idMember(member(use, "id"), id) || !looseMember(use, "quantity", quantity) ||
+        !looseMember(use, "usetype", usetype) || quantity != 1 || usetype != 1 ||
+        getStr(member(use, "options"), "reason") != "ap_recovery")
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    bool coinRow = false;
+    for (const auto& r : arrOf(doc, "currencies"))
+        if (getStr(r, "id") == id && getInt(r, "currency_id") == C::CURRENCY_COIN) coinRow = true;
+    if (!coinRow) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+    int64_t limit = intOf(objOf(doc, "status"), "action_point_limit");
+    if (recoveredAp(doc) >= limit) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    Answer err;
+    if (!spend(doc, C::CURRENCY_COIN, 1, err)) return err;
+    setAp(doc, limit);
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, {"playerstatus", "playercurrencies"}));
+    return Answer::ok(Json(answer));
+}
+
 
 }  // namespace robolane_server

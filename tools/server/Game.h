@@ -107,6 +107,12 @@ private:
     Answer tutorialUpdate(JObject& doc, const Json& body);
     Answer deckOrganize(JObject& doc, const Json& body);
     Answer thingUse(JObject& doc, const Json& body);
+    // Mission road: cleared quests by grade, the action-point recovery with a coin, the grade's cost.
+    Answer clearedQuests(JObject& doc, const Query& q, bool oneStage);
+    Answer apRecovery(JObject& doc, const Json& body);
+    int64_t gradeCost(int64_t baseCost, int64_t grade);
+    void recordGradeClear(JObject& doc, int64_t questcategory, const std::string& type, int64_t category,
+                          int64_t level, int64_t grade);
 
     // Other players touched by the running request; saved with the actor.
     JObject* otherDoc(int64_t id);
