@@ -23,12 +23,13 @@ class MissionPartyPicker;
 
 class ReadyToMissionLayer : public engine::Layer {
 public:
+    // Tags on the window; the difficulty cells carry their grade 1..4.
     static constexpr int kPartyTag = 100;
     static constexpr int kWindowTag = 1;
-    static constexpr int kCursorTag = 2;
-    static constexpr int kStartButtonTag = 3;
-    static constexpr int kShopButtonTag = 4;
-    static constexpr int kNameTag = 5;
+    static constexpr int kCursorTag = 102;
+    static constexpr int kStartButtonTag = 103;
+    static constexpr int kShopButtonTag = 104;
+    static constexpr int kNameTag = 105;
     static constexpr int kCellPriority = -128;
     static constexpr int kStormItemId = 1003001;
     static constexpr int kChargeItemId = 1004001;

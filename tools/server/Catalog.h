@@ -44,6 +44,8 @@ constexpr int ITEM_TORNADO = 1003001;
 // ---- a new account ----
 struct Amount { int id; int quantity; };
 inline const std::vector<int>& startingCards() { static const std::vector<int> v{1001, 1011, 1021}; return v; }
+// Units the tutorial hands out (its first unit and its draw), held by accounts made with the tutorial finished.
+inline const std::vector<int>& tutorialCards() { static const std::vector<int> v{1031, 1041}; return v; }
 inline const std::vector<Amount>& startingCurrencies() {
     static const std::vector<Amount> v{{CURRENCY_COIN, 0}, {CURRENCY_GOLD, 10000}, {CURRENCY_MEDAL, 0},
                                        {CURRENCY_MATERIAL, 100}, {CURRENCY_SKILLSTONE, 0}};

@@ -192,6 +192,9 @@ JObject Game::newPlayer(int64_t pid) {
     JObject balance;
     Answer ignored;
     for (int card : C::startingCards()) grant(doc, "Card", card, 1, balance, ignored);
+    // A finished tutorial has handed out its first unit and its draw: the first party is full.
+    if (m_tutorialDone)
+        for (int card : C::tutorialCards()) grant(doc, "Card", card, 1, balance, ignored);
     const JArray& cards = arrOf(doc, "cards");
     if (!cards.empty()) objAt(doc, "status")["playercard_id"] = Json(getStr(cards.front(), "id"));
 

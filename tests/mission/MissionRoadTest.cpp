@@ -1,0 +1,341 @@
+// The mission road on the headless back end against the local game server:
+// from the area map through a stage's pin, the mission list and mission
+// preparation into the battle, and back by the back key and back buttons;
+// the random party fill, the action-point recovery with a coin, a refused
+// quest entry and a player with too few units, each with the server's real
+// answers and state.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Battle/BattleScene.h"
+#include "Battle/MissionReturnManager.h"
+#include "Data/CurrencyManager.h"
+#include "Data/DeckManager.h"
+#include "Data/Player.h"
+#include "Data/PlayerModel.h"
+#include "Data/QuestStatusManager.h"
+#include "Home/MypageScene.h"
+#include "Home/SelectAreaScene.h"
+#include "Misc/LoadingScene.h"
+#include "MissionTestSupport.h"
+#include "Mission/MissionPartyPicker.h"
+#include "Mission/MissionSelectionScene.h"
+#include "Mission/MissionTVC.h"
+#include "Mission/MissionTexts.h"
+#include "Mission/ReadyToMissionScene.h"
+#include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/ZVLabel.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/ui/ControlButton.h"
+#include "engine/ui/TableView.h"
+
+namespace {
+
+using namespace missiontest;
+
+engine::Scene* running() { return engine::Director::getInstance()->getRunningScene(); }
+
+template <class T>
+T* runningAs() {
+    return dynamic_cast<T*>(running());
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& text) {
+    for (const auto& l : lines)
+        if (l == text) return true;
+    return false;
+}
+int countOf(const std::vector<std::string>& lines, const std::string& text) {
+    int n = 0;
+    for (const auto& l : lines) n += l == text;
+    return n;
+}
+
+class MissionRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MissionReturnManager::sharedManager()->resetForTest();
+        MissionSelectionScene::clearCache();
+        ReadyToMissionScene::clearCache();
+    }
+    void TearDown() override {
+        MissionSelectionScene::clearCache();
+        ReadyToMissionScene::clearCache();
+        MissionReturnManager::sharedManager()->resetForTest();
+    }
+
+    void start(LocalServer& server, engine::Scene* scene) {
+        env.app->director()->runWithScene(scene);
+        env.app->stepFrame();
+        ASSERT_TRUE(server.settle());
+    }
+    // Taps a node at its middle and lets the answers come.
+    void tap(LocalServer& server, engine::Node* node) {
+        ASSERT_NE(node, nullptr);
+        env.app->tap(centreOf(node));
+        env.app->stepFrame();
+        ASSERT_TRUE(server.settle());
+    }
+    // Frames (in 1/60 s steps of the headless clock) until the running scene is a T.
+    template <class T>
+    T* until(LocalServer& server, int frames = 600) {
+        for (int i = 0; i < frames && !runningAs<T>(); ++i) {
+            env.app->stepFrame();
+            if (NetworkManager::sharedInstance()->isRequest()) server.settle();
+        }
+        return runningAs<T>();
+    }
+    SelectAreaLayer* mapLayer() {
+        auto* scene = runningAs<SelectAreaScene>();
+        return scene ? scene->getLayer() : nullptr;
+    }
+    ReadyToMissionLayer* preparation() {
+        auto* scene = runningAs<ReadyToMissionScene>();
+        return scene ? scene->getLayer() : nullptr;
+    }
+    // From the map of area 1 to the preparation of quest 1 of stage 1.
+    void walkToPreparation(LocalServer& server) {
+        start(server, SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo()));
+        ASSERT_NE(mapLayer(), nullptr);
+        ASSERT_NE(mapLayer()->getPinLayer(), nullptr);
+        tap(server, mapLayer()->getPinLayer()->getChildByTag(1));
+        ASSERT_NE(until<MissionSelectionScene>(server), nullptr);
+        env.app->runFrames(40);  // the slide-in
+        MissionSelectionLayer* list = runningAs<MissionSelectionScene>()->getLayer();
+        engine::TableViewCell* cell = list->getTableView()->cellAtIndex(0);
+        ASSERT_NE(cell, nullptr);
+        tap(server, cell);
+        ASSERT_NE(until<ReadyToMissionScene>(server), nullptr);
+        env.app->runFrames(40);  // the window moves in
+    }
+    void pressStart(LocalServer& server) {
+        ASSERT_NE(preparation(), nullptr);
+        tap(server, preparation()->getWindow()->getChildByTag(ReadyToMissionLayer::kStartButtonTag));
+    }
+
+    MissionEnvironment env;
+};
+
+TEST_F(MissionRoadTest, FromTheAreaMapIntoTheBattleAndBack) {
+    LocalServer server(env);
+    server.logIn();
+    ASSERT_EQ(SelectAreaScene::getPlayerQuestAreaNo(), 1);
+    start(server, SelectAreaScene::create(1));
+    SelectAreaLayer* map = mapLayer();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(contains(server.requests(), "GET /api/quest/cleared_areas.json"));
+
+    // A player without story progress: stage 1 new, the other stages locked, no arrows.
+    engine::Node* pins = map->getPinLayer();
+    ASSERT_NE(pins, nullptr);
+    auto* pin1 = dynamic_cast<engine::ControlButton*>(pins->getChildByTag(1));
+    ASSERT_NE(pin1, nullptr);
+    auto* marker = dynamic_cast<engine::Sprite*>(pin1->getChildByTag(SelectAreaLayer::kMarkerTag));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(pins->getChildByTag(2), nullptr);
+    EXPECT_EQ(pins->getChildByTag(SelectAreaLayer::kLeftArrowTag), nullptr);
+    EXPECT_EQ(pins->getChildByTag(SelectAreaLayer::kRightArrowTag), nullptr);
+    EXPECT_EQ(map->getEventDoorPicture(), "dlc/select_area/special_event_01.png");
+    EXPECT_EQ(map->getEventQuestCategoryId(), 2);
+    EXPECT_FALSE(map->hasRaidDoor());
+
+    // The back key leads home; the footer's way back opens the map again.
+    env.app->backKey();
+    ASSERT_NE(until<MypageScene>(server), nullptr);
+    start(server, SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo()));
+
+    // Pin of stage 1: the zoom, then the mission list with exactly quest 1.
+    tap(server, mapLayer()->getPinLayer()->getChildByTag(1));
+    EXPECT_TRUE(contains(server.requests(), "GET /api/quest/cleared_stages.json"));
+    MissionSelectionScene* listScene = until<MissionSelectionScene>(server, 120);
+    ASSERT_NE(listScene, nullptr);
+    EXPECT_NE(MissionSelectionScene::m_backgroundMapCache, nullptr);
+    MissionSelectionLayer* list = listScene->getLayer();
+    EXPECT_EQ(list->getController()->listedQuestNumbers(), std::vector<int>({1}));
+    EXPECT_EQ(list->getClearRate(), 0);
+
+    // Its back key returns to the map of the area.
+    env.app->runFrames(40);
+    env.app->backKey();
+    ASSERT_NE(until<SelectAreaScene>(server), nullptr);
+    server.settle();
+
+    // Again to the preparation; its costs per difficulty (quest cost 6).
+    walkToPreparation(server);
+    ReadyToMissionLayer* ready = preparation();
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ(ready->costAt(1), 6);
+    EXPECT_EQ(ready->costAt(2), 9);
+    EXPECT_EQ(ready->costAt(3), 12);
+    EXPECT_EQ(ready->costAt(4), 18);
+    QuestStatusManager* selection = QuestStatusManager::sharedInstance();
+    EXPECT_EQ(selection->getSelectQuestCategoryId(), 1);
+    EXPECT_EQ(selection->getSelectQuestLevel(), 1);
+    EXPECT_EQ(selection->getSelectCategoryType(), "Commontag");
+
+    // Back by the header's back button to the list, and forward again.
+    HeaderFooterLayer* header = find<HeaderFooterLayer>(running());
+    ASSERT_NE(header, nullptr);
+    header->onPushedBack();
+    ASSERT_NE(until<MissionSelectionScene>(server), nullptr);
+    env.app->runFrames(40);
+    tap(server, runningAs<MissionSelectionScene>()->getLayer()->getTableView()->cellAtIndex(0));
+    ASSERT_NE(until<ReadyToMissionScene>(server), nullptr);
+    env.app->runFrames(40);
+
+    // Hard difficulty, then start: the quest is entered, the resume save written.
+    engine::Node* window = preparation()->getWindow();
+    tap(server, find<engine::ControlButton>(window, [](engine::ControlButton* b) { return b->getTag() == 2; }));
+    EXPECT_EQ(preparation()->getDifficulty(), 2);
+    EXPECT_EQ(selection->getSelectQuestGradeId(), 2);
+    int apBefore = PlayerModel::getRecoveredAp();
+    pressStart(server);
+    std::vector<std::string> log = server.requests();
+    EXPECT_TRUE(contains(log, "POST /api/quest/enter"));
+    EXPECT_FALSE(contains(log, "PUT /api/deck/organize"));  // the first party is full
+    EXPECT_EQ(Player::sharedInstance()->getActionPoint(), apBefore - 9);
+    MissionReturnManager* store = MissionReturnManager::sharedManager();
+    EXPECT_TRUE(store->missionReturnFlg);
+    EXPECT_EQ(store->selectDifficulity, 2);
+    EXPECT_EQ(store->currentWave, 1);
+    EXPECT_TRUE(std::filesystem::exists(MissionReturnManager::filePath()));
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("deck_No", -1), 0);
+
+    // A first start of a story quest plays its story, then the loading scene leads into the battle.
+    EXPECT_EQ(standInName(), "StoryScene");
+    ASSERT_NE(until<LoadingScene>(server, 200), nullptr);
+    ASSERT_NE(until<BattleScene>(server, 600), nullptr);
+}
+
+TEST_F(MissionRoadTest, AShortPartyIsFilledOnceAtRandom) {
+    LocalServer server(env);
+    server.logIn();
+    // The second party is empty; the party pages open on it.
+    engine::UserDefault::getInstance()->setIntegerForKey("deck_No", 1);
+    walkToPreparation(server);
+    ASSERT_EQ(preparation()->getPartyPages()->getImageIndex(), 1);
+    pressStart(server);
+    std::vector<std::string> log = server.requests();
+    EXPECT_EQ(countOf(log, "PUT /api/deck/organize"), 1);
+    EXPECT_TRUE(contains(log, "POST /api/quest/enter"));
+    // The server keeps the filled party and the client applied its answer.
+    EXPECT_EQ(DeckManager::sharedInstance()->getDeck(1)->count(), 5);
+    picojson::object stored = server.player();
+    const picojson::array& decks = stored["decks"].get<picojson::array>();
+    int filled = 0;
+    for (const auto& slot : decks[1].get<picojson::array>()) filled += !slot.get<std::string>().empty();
+    EXPECT_EQ(filled, 5);
+    EXPECT_EQ(MissionReturnManager::sharedManager()->currentDeckNo, 1);
+}
+
+TEST_F(MissionRoadTest, APlayerWithTooFewUnitsGetsADialogAndNoRequest) {
+    LocalServer server(env, false);  // plain new accounts hold three units
+    server.logIn();
+    walkToPreparation(server);
+    server.control(R"({"clear_log":true})");
+    pressStart(server);
+    DialogLayer* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getMessageLabel()->getString(), JP::TXT_QUEST_PARTY_SHORT);
+    std::vector<std::string> log = server.requests();
+    EXPECT_FALSE(contains(log, "PUT /api/deck/organize"));
+    EXPECT_FALSE(contains(log, "POST /api/quest/enter"));
+    EXPECT_FALSE(MissionReturnManager::sharedManager()->missionReturnFlg);
+}
+
+TEST_F(MissionRoadTest, ShortActionPointsAreRecoveredWithOneCoin) {
+    LocalServer server(env);
+    server.logIn([](picojson::object& doc) {
+        auto& status = doc["status"].get<picojson::object>();
+        status["action_point"] = picojson::value(2.0);
+        status["action_point_recovered_at"] = picojson::value(4000000000.0);  // no recovery by time
+    });
+    walkToPreparation(server);
+    pressStart(server);
+    DialogLayer* offer = openDialog();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->getKind(), kDialogLayerTypeYesNo);
+    EXPECT_NE(offer->getMessageLabel()->getString().find("APが不足しています"), std::string::npos);
+    // No coin: agreeing asks about the shop instead of sending anything.
+    offer->onAgreeButtonClick();
+    env.app->runFrames(2);
+    DialogLayer* shop = openDialog();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->getMessageLabel()->getString(), JP::TXT_QUEST_NEED_ZELT_COIN);
+    EXPECT_FALSE(contains(server.requests(), "PUT /api/player/thinguse"));
+    shop->onAgreeButtonClick();
+    env.app->runFrames(2);
+    EXPECT_NE(find<StandInLayer>(running(), [](StandInLayer* s) { return s->getName() == "PurchaseList"; }), nullptr);
+
+    // With one coin the recovery is bought and the start goes on.
+    server.editPlayer([](picojson::object& doc) {
+        for (auto& row : doc["currencies"].get<picojson::array>())
+            if (row.get("currency_id").get<double>() == 1)
+                row.get<picojson::object>()["quantity"] = picojson::value(1.0);
+    });
+    server.logIn();  // the client learns of the coin
+    walkToPreparation(server);
+    pressStart(server);
+    ASSERT_NE(openDialog(), nullptr);
+    openDialog()->onAgreeButtonClick();
+    env.app->stepFrame();
+    ASSERT_TRUE(server.settle());
+    ASSERT_TRUE(server.settle());
+    std::vector<std::string> log = server.requests();
+    EXPECT_TRUE(contains(log, "PUT /api/player/thinguse"));
+    EXPECT_TRUE(contains(log, "POST /api/quest/enter"));
+    EXPECT_EQ(CurrencyManager::sharedInstance()->getZeltCoinQuantity(), 0);
+    auto status = server.player()["status"].get<picojson::object>();
+    EXPECT_EQ(status["action_point"].get<double>(), status["action_point_limit"].get<double>() - 6);
+}
+
+TEST_F(MissionRoadTest, ARefusedQuestEntryWritesNoResumeSave) {
+    LocalServer server(env);
+    server.logIn();
+    walkToPreparation(server);
+    server.control(R"({"fail":{"errcode":1003001,"errmsg":"APが足りません","path":"quest/enter","count":1}})");
+    pressStart(server);
+    ASSERT_EQ(server.dialogs.size(), 1u);
+    EXPECT_FALSE(preparation()->isBusy());  // the player can try again
+    EXPECT_FALSE(MissionReturnManager::sharedManager()->missionReturnFlg);
+    EXPECT_FALSE(std::filesystem::exists(MissionReturnManager::filePath()));
+    EXPECT_NE(runningAs<ReadyToMissionScene>(), nullptr);
+    // The second try goes through.
+    pressStart(server);
+    EXPECT_TRUE(MissionReturnManager::sharedManager()->missionReturnFlg);
+}
+
+TEST_F(MissionRoadTest, ClearedGradesComeBackAsMarksAndRate) {
+    LocalServer server(env);
+    server.logIn([](picojson::object& doc) {
+        // Quest 1 of stage 1 cleared on every grade, quest 2 on grade 1.
+        picojson::object clears;
+        for (int g = 1; g <= 4; ++g) clears["1_Commontag_1_1_" + std::to_string(g)] = picojson::value(1.0);
+        clears["1_Commontag_1_2_1"] = picojson::value(2.0);
+        doc["questclears"] = picojson::value(clears);
+        picojson::object status;
+        status["questcategory_id"] = picojson::value(1.0);
+        status["category_type"] = picojson::value("Commontag");
+        status["category_id"] = picojson::value(1.0);
+        status["quest_level"] = picojson::value(2.0);
+        doc["queststatuses"] = picojson::value(picojson::array{picojson::value(status)});
+    });
+    start(server, SelectAreaScene::create(1));
+    tap(server, mapLayer()->getPinLayer()->getChildByTag(1));
+    MissionSelectionScene* scene = until<MissionSelectionScene>(server, 120);
+    ASSERT_NE(scene, nullptr);
+    MissionSelectionLayer* list = scene->getLayer();
+    EXPECT_EQ(list->getController()->listedQuestNumbers(), std::vector<int>({1, 2, 3}));
+    EXPECT_EQ(list->getClearRate(), 8 * 5);  // three quests: share 8, five grades cleared
+    engine::TableViewCell* first = list->getTableView()->cellAtIndex(0);
+    ASSERT_NE(first, nullptr);
+    // All four grades cleared: one complete picture instead of four marks.
+    EXPECT_NE(first->getChildByTag(MissionTVC::kMarkTag), nullptr);
+    EXPECT_EQ(first->getChildByTag(MissionTVC::kMarkTag + 1), nullptr);
+    engine::TableViewCell* second = list->getTableView()->cellAtIndex(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->getChildByTag(MissionTVC::kMarkTag + 3), nullptr);
+}
+
+}  // namespace
