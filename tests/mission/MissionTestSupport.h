@@ -61,20 +61,25 @@ inline engine::Vec2 centreOf(engine::Node* node) {
     return node->getParent() ? node->getParent()->convertToWorldSpace(mid) : mid;
 }
 
+// The content pack as the package, a private copy of its master database as
+// the downloaded one, the quests loaded, tips and the main tutorial seen.
+inline void useContentPack(kittest::KitEnvironment& env) {
+    kittest::KitEnvironment::useAndroidScreen();
+    engine::FileUtils::getInstance()->setPackageRoot(contentDir());
+    engine::FileUtils::getInstance()->setSearchPaths({"common/"});
+    std::string downloadRoot = env.dataDir + "download/";
+    std::filesystem::create_directories(downloadRoot + "Db");
+    std::filesystem::copy_file(contentDir() + "Db/gamedata.db", downloadRoot + "Db/gamedata.db");
+    engine::UserDefault::getInstance()->setStringForKey("dlcAndroidWriteablePath", downloadRoot);
+    SQLiteManager::sharedInstance()->setDatabasePath(downloadRoot + "Db/gamedata.db");
+    QuestManager::sharedInstance()->initWithDB();
+    TutorialDirector::sharedInstance()->setProgress(10, 2047);
+}
+
 class MissionEnvironment : public kittest::KitEnvironment {
 public:
     MissionEnvironment() {
-        useAndroidScreen();
-        engine::FileUtils::getInstance()->setPackageRoot(contentDir());
-        engine::FileUtils::getInstance()->setSearchPaths({"common/"});
-        std::string downloadRoot = dataDir + "download/";
-        std::filesystem::create_directories(downloadRoot + "Db");
-        std::filesystem::copy_file(contentDir() + "Db/gamedata.db", downloadRoot + "Db/gamedata.db");
-        engine::UserDefault::getInstance()->setStringForKey("dlcAndroidWriteablePath", downloadRoot);
-        SQLiteManager::sharedInstance()->setDatabasePath(downloadRoot + "Db/gamedata.db");
-        QuestManager::sharedInstance()->initWithDB();
-        // Tips and the main tutorial count as seen.
-        TutorialDirector::sharedInstance()->setProgress(10, 2047);
+        useContentPack(*this);
         app = std::make_unique<engine::HeadlessApp>();
         app->setClock(&clock);
     }
@@ -89,7 +94,11 @@ public:
 // The local game server with one logged-in player.
 class LocalServer {
 public:
-    explicit LocalServer(MissionEnvironment& env, bool tutorialDone = true) : m_env(env) {
+    explicit LocalServer(MissionEnvironment& env, bool tutorialDone = true)
+        : LocalServer(env, [&env] { env.app->stepFrame(); }, tutorialDone) {}
+    // `step` runs one frame of whichever back end the test uses.
+    LocalServer(kittest::KitEnvironment& env, std::function<void()> step, bool tutorialDone)
+        : m_step(std::move(step)) {
         std::string root = env.dataDir + "server/";
         std::filesystem::create_directories(root + "content");
         robolane_server::ServerOptions options;
@@ -128,7 +137,7 @@ public:
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
-            m_env.app->stepFrame();
+            m_step();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
@@ -136,7 +145,7 @@ public:
     // Frames until no request is in flight.
     bool settle() {
         bool ok = runUntil([] { return !NetworkManager::sharedInstance()->isRequest() && client()->pendingCount() == 0; });
-        m_env.app->stepFrame();
+        m_step();
         return ok;
     }
 
@@ -212,7 +221,7 @@ public:
     std::vector<NetworkDialog::Request> dialogs;
 
 private:
-    MissionEnvironment& m_env;
+    std::function<void()> m_step;
 };
 
 // The name of the stand-in the running scene shows, or "".
