@@ -395,21 +395,8 @@ void SelectAreaLayer::createUi() {
             pin->addChild(mark, 3, kMarkerTag);
             pulse(mark);
         }
-        char picture[64];
-        std::snprintf(picture, sizeof picture, "dlc/select_area/bg/%u.png", stage->getStageNo());
-        engine::Sprite* stagePicture = engine::FileUtils::getInstance()->isFileExist(picture)
-                                           ? engine::Sprite::create(picture)
-                                           : engine::Sprite::create("dlc/select_area/bg/1.png");
-        if (stagePicture) {
-            stagePicture->setPosition(misc::getScreenXyIgnoredBorder(75, 65));
-            pin->addChild(stagePicture, 1);
-        }
-        std::snprintf(picture, sizeof picture, "bic/misc/element/element_%02u.png", stage->getelementId());
-        engine::Sprite* element = engine::Sprite::create(picture);
-        if (element) {
-            element->setPosition(misc::getScreenXyIgnoredBorder(20, 115));
-            pin->addChild(element, 2);
-        }
+        engine::Sprite* element =
+            addStageArt(pin, static_cast<int>(stage->getStageNo()), static_cast<int>(stage->getelementId()));
         if (s == 1) {
             engine::Node* selectArea = engine::Node::create();
             selectArea->setAnchorPoint(engine::Vec2(0.5f, 0.5f));

@@ -41,6 +41,32 @@ void placeMissionBackground(engine::Scene* scene, engine::Sprite*& cache, engine
     scene->addChild(cache, -1);
 }
 
+void releaseMissionBackground(engine::Sprite*& cache) {
+    if (!cache) return;
+    if (cache->getParent()) cache->removeFromParentAndCleanup(true);
+    cache->release();
+    cache = nullptr;
+}
+
+engine::Sprite* addStageArt(engine::Node* pin, int stageNo, int elementId) {
+    char picture[64];
+    std::snprintf(picture, sizeof picture, "dlc/select_area/bg/%d.png", stageNo);
+    engine::Sprite* stagePicture = engine::FileUtils::getInstance()->isFileExist(picture)
+                                       ? engine::Sprite::create(picture)
+                                       : engine::Sprite::create("dlc/select_area/bg/1.png");
+    if (stagePicture) {
+        stagePicture->setPosition(misc::getScreenXyIgnoredBorder(75, 65));
+        pin->addChild(stagePicture, 1);
+    }
+    std::snprintf(picture, sizeof picture, "bic/misc/element/element_%02d.png", elementId);
+    engine::Sprite* element = engine::Sprite::create(picture);
+    if (element) {
+        element->setPosition(misc::getScreenXyIgnoredBorder(20, 115));
+        pin->addChild(element, 2);
+    }
+    return element;
+}
+
 MissionSelectionScene* MissionSelectionScene::create(engine::Sprite* map, int questCategoryId, int areaNo,
                                                      int stageNo) {
     MissionSelectionLayer* layer = MissionSelectionLayer::create(questCategoryId, areaNo, stageNo);
@@ -60,12 +86,7 @@ MissionSelectionLayer* MissionSelectionScene::getLayer() const {
     return dynamic_cast<MissionSelectionLayer*>(getChildByTag(kLayerTag));
 }
 
-void MissionSelectionScene::clearCache() {
-    if (!m_backgroundMapCache) return;
-    if (m_backgroundMapCache->getParent()) m_backgroundMapCache->removeFromParentAndCleanup(true);
-    m_backgroundMapCache->release();
-    m_backgroundMapCache = nullptr;
-}
+void MissionSelectionScene::clearCache() { releaseMissionBackground(m_backgroundMapCache); }
 
 MissionSelectionLayer* MissionSelectionLayer::create(int questCategoryId, int areaNo, int stageNo) {
     auto* layer = new MissionSelectionLayer();
@@ -122,21 +143,8 @@ bool MissionSelectionLayer::init(int questCategoryId, int areaNo, int stageNo) {
         pin->setPosition(misc::getScreenXY(260, 360));
         pin->setScale(1.5f);
         panel->addChild(pin);
-        char picture[64];
-        std::snprintf(picture, sizeof picture, "dlc/select_area/bg/%d.png", stageNo);
-        engine::Sprite* stagePicture = engine::FileUtils::getInstance()->isFileExist(picture)
-                                           ? engine::Sprite::create(picture)
-                                           : engine::Sprite::create("dlc/select_area/bg/1.png");
-        if (stagePicture) {
-            stagePicture->setPosition(misc::getScreenXyIgnoredBorder(75, 65));
-            pin->addChild(stagePicture, 1);
-        }
-        std::snprintf(picture, sizeof picture, "bic/misc/element/element_%02u.png", stage ? stage->getelementId() : 0u);
-        if (engine::Sprite* element = engine::Sprite::create(picture)) {
-            element->setPosition(misc::getScreenXyIgnoredBorder(20, 115));
-            pin->addChild(element, 2);
+        if (engine::Sprite* element = addStageArt(pin, stageNo, stage ? static_cast<int>(stage->getelementId()) : 0))
             TutorialLayer::registerNode("MissonSelection_element", element);
-        }
     }
 
     m_clearRate = stageClearRate(questCategoryId, areaNo, stageNo);

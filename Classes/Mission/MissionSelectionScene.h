@@ -67,3 +67,7 @@ public:
 // Shared by the mission screens: makes `map` the cache held in `cache`
 // (releasing the old one) and puts the cached picture first in `scene`.
 void placeMissionBackground(engine::Scene* scene, engine::Sprite*& cache, engine::Sprite* map);
+// Takes the cached picture out of its scene and releases it.
+void releaseMissionBackground(engine::Sprite*& cache);
+// The stage's picture and element icon inside a stage pin; answers the element icon (or null).
+engine::Sprite* addStageArt(engine::Node* pin, int stageNo, int elementId);

@@ -98,12 +98,7 @@ ReadyToMissionLayer* ReadyToMissionScene::getLayer() const {
     return dynamic_cast<ReadyToMissionLayer*>(getChildByTag(kLayerTag));
 }
 
-void ReadyToMissionScene::clearCache() {
-    if (!m_backgroundMapCache) return;
-    if (m_backgroundMapCache->getParent()) m_backgroundMapCache->removeFromParentAndCleanup(true);
-    m_backgroundMapCache->release();
-    m_backgroundMapCache = nullptr;
-}
+void ReadyToMissionScene::clearCache() { releaseMissionBackground(m_backgroundMapCache); }
 
 ReadyToMissionLayer* ReadyToMissionLayer::create(int questCategoryId, int categoryId, int areaNo, int stageNo,
                                                  int questNo) {
