@@ -104,6 +104,7 @@ TEST_F(HeaderFooterTest, FooterButtonsOpenTheirScreens) {
         env.run(Screen::make(kHeaderTypeTitleOnly, kButtonTypeNone, kCurrentSceneNone));
         tapFooter(i);
         EXPECT_EQ(env.runningName(), expected[i]) << i;
+        server.deliver(*env.app);  // the area map asks for its cleared areas; footer taps wait for answers
     }
 }
 
