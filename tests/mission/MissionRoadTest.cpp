@@ -339,3 +339,119 @@ TEST_F(MissionRoadTest, ClearedGradesComeBackAsMarksAndRate) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace missiontest;
+
+picojson::value storyProgress(int level) {
+    picojson::object status;
+    status["questcategory_id"] = picojson::value(1.0);
+    status["category_type"] = picojson::value("Commontag");
+    status["category_id"] = picojson::value(1.0);
+    status["quest_level"] = picojson::value(static_cast<double>(level));
+    return picojson::value(picojson::array{picojson::value(status)});
+}
+
+class MissionMapTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        MissionSelectionScene::clearCache();
+        ReadyToMissionScene::clearCache();
+        MissionReturnManager::sharedManager()->resetForTest();
+    }
+    SelectAreaLayer* open(LocalServer& server, int area) {
+        env.app->director()->runWithScene(SelectAreaScene::create(area));
+        env.app->stepFrame();
+        EXPECT_TRUE(server.settle());
+        auto* scene = dynamic_cast<SelectAreaScene*>(engine::Director::getInstance()->getRunningScene());
+        return scene ? scene->getLayer() : nullptr;
+    }
+    MissionEnvironment env;
+};
+
+TEST_F(MissionMapTest, TheMapOpensOnTheHighestAreaReached) {
+    LocalServer server(env);
+    server.logIn();
+    struct Case {
+        int level, area;
+    } cases[] = {{0, 1}, {1, 1}, {8, 1}, {9, 2}, {12, 2}};
+    for (const Case& c : cases) {
+        QuestStatusManager::sharedInstance()->setQuestStatusWithJson(storyProgress(c.level));
+        EXPECT_EQ(SelectAreaScene::getPlayerQuestAreaNo(), c.area) << "progress " << c.level;
+    }
+    QuestStatusManager::sharedInstance()->setQuestStatusWithJson(picojson::value(picojson::array()));
+    EXPECT_EQ(SelectAreaScene::getPlayerQuestAreaNo(), 1);
+}
+
+TEST_F(MissionMapTest, ASwipeOfMoreThanEightPointsSwitchesAreas) {
+    LocalServer server(env);
+    server.logIn([](picojson::object& doc) { doc["queststatuses"] = storyProgress(8); });
+    SelectAreaLayer* map = open(server, 1);
+    ASSERT_NE(map, nullptr);
+    engine::Node* pins = map->getPinLayer();
+    ASSERT_NE(pins, nullptr);
+    // Area 1 played through: every pin is played, the way to area 2 is open.
+    for (int s = 1; s <= 3; ++s) {
+        auto* pin = pins->getChildByTag(s);
+        ASSERT_NE(pin, nullptr) << s;
+        EXPECT_NE(pin->getChildByTag(SelectAreaLayer::kMarkerTag), nullptr) << s;
+    }
+    ASSERT_NE(pins->getChildByTag(SelectAreaLayer::kRightArrowTag), nullptr);
+    EXPECT_EQ(pins->getChildByTag(SelectAreaLayer::kLeftArrowTag), nullptr);
+
+    float rate = misc::getScreenRate(1.0f);
+    engine::Vec2 from = misc::getScreenXY(480, 250);
+    env.app->touchBegan(1, from);
+    env.app->touchMoved(1, from + engine::Vec2(-8 * rate, 0));  // exactly 8: stays
+    env.app->touchEnded(1, from + engine::Vec2(-8 * rate, 0));
+    env.app->runFrames(2);
+    EXPECT_EQ(map, dynamic_cast<SelectAreaScene*>(engine::Director::getInstance()->getRunningScene())->getLayer());
+    EXPECT_TRUE(map->isActive());
+    env.app->touchBegan(2, from);
+    env.app->touchMoved(2, from + engine::Vec2(-9 * rate, 0));
+    env.app->touchEnded(2, from + engine::Vec2(-9 * rate, 0));
+    env.app->runFrames(2);
+    auto* next = dynamic_cast<SelectAreaScene*>(engine::Director::getInstance()->getRunningScene());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->getAreaNo(), 2);
+    ASSERT_TRUE(server.settle());
+    // Area 2 has its way back, and its first stage is new.
+    ASSERT_NE(next->getLayer()->getPinLayer(), nullptr);
+    EXPECT_NE(next->getLayer()->getPinLayer()->getChildByTag(SelectAreaLayer::kLeftArrowTag), nullptr);
+    EXPECT_EQ(next->getLayer()->getPinLayer()->getChildByTag(2), nullptr);  // locked
+}
+
+TEST_F(MissionMapTest, TheDoorsOpenTodaysMissionAndTheEvent) {
+    LocalServer server(env);
+    server.logIn();
+    SelectAreaLayer* map = open(server, 1);
+    ASSERT_NE(map, nullptr);
+    map->onPushedtodayEvents(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    ASSERT_TRUE(server.settle());
+    env.app->stepFrame();
+    auto* ready = dynamic_cast<ReadyToMissionScene*>(engine::Director::getInstance()->getRunningScene());
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ(ready->getLayer()->getQuestCategoryId(), 3);
+    EXPECT_EQ(QuestStatusManager::sharedInstance()->getSelectCategoryId(), Utilities::getDayOfWeek() + 1);
+    // Its way back is the map.
+    ready->getLayer()->onPushedHeaderBack();
+    env.app->stepFrame();
+    map = dynamic_cast<SelectAreaScene*>(engine::Director::getInstance()->getRunningScene())->getLayer();
+    ASSERT_TRUE(server.settle());
+    map->onPushedSpecialEvents(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    ASSERT_TRUE(server.settle());
+    env.app->stepFrame();
+    EXPECT_EQ(standInName(), "SpecialEventsMissionScene");
+}
+
+TEST_F(MissionMapTest, AnAreaOutsideTheLayoutHasNoPins) {
+    LocalServer server(env);
+    server.logIn();
+    SelectAreaLayer* map = open(server, 7);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getPinLayer(), nullptr);
+    EXPECT_NE(map->getAreaPicture(), nullptr);
+}
+
+}  // namespace
