@@ -17,6 +17,7 @@
 #include "SSPlayer/SsbaCache.h"
 #include "Title/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
+#include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/ActionInterval.h"
@@ -91,8 +92,12 @@ bool BattleLayer::initWithStage(const battle::BattleStage& stage, const std::str
         settings.geometry = battle::BattleGeometry::fromScreen();
         settings.unitScale = m_unitScale;
         settings.tutorial = TutorialLayer::isFound();
-        settings.seed = 1;
-        settings.cosmeticSeed = 2;
+        // One seed a battle, taken once at the set-up (the rules never read
+        // the clock afterwards); the cosmetic stream has a seed of its own.
+        static uint64_t battles = 0;
+        uint64_t now = static_cast<uint64_t>(engine::Clock::current()->now());
+        settings.seed = (now * 0x9E3779B97F4A7C15ull) ^ ++battles;
+        settings.cosmeticSeed = settings.seed ^ 0xC2B2AE3D27D4EB4Full;
         settings.motions = SsbaMotionSource::shared();
     }
     m_loadError = loadError;
