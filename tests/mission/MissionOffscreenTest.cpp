@@ -9,7 +9,9 @@
 #include <array>
 #include <set>
 
+#include "Home/MypageScene.h"
 #include "Home/SelectAreaScene.h"
+#include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "MissionTestSupport.h"
 #include "Mission/MissionSelectionScene.h"
 #include "Mission/ReadyToMissionScene.h"
@@ -125,6 +127,18 @@ protected:
 
 TEST_F(MissionOffscreenTest, AreaMapListAndPreparation) {
     START_OR_SKIP();
+    // The road starts at home: its footer's mission button opens the map of the player's area.
+    show(MypageScene::create());
+    frames(10);
+    capture("mission-home.png");
+    HeaderFooterLayer* footer = find<HeaderFooterLayer>(engine::Director::getInstance()->getRunningScene());
+    ASSERT_NE(footer, nullptr);
+    footer->onGotoStory();
+    frames(2);
+    ASSERT_TRUE(server->settle());
+    auto* opened = dynamic_cast<SelectAreaScene*>(engine::Director::getInstance()->getRunningScene());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->getAreaNo(), 1);
     show(SelectAreaScene::create(1));
     frames(30);
     Shot map = capture("mission-area-map.png");
