@@ -1313,6 +1313,7 @@ void BattleModel::hitEnemyBase(BattleUnit* attacker, bool critical) {
     if (static_cast<float>(m_enemyBaseHp) > F && !m_isWaveClear) {
         m_enemyBaseHp = addClamped(m_enemyBaseHp, -damage);
         emit(BattleEventType::BaseHit, m_enemyBase.get(), damage, 1, critical, attacker->m_hitDelay);
+        m_events.back().otherId = attacker->m_enemyUniqueId;
     }
     if (F >= static_cast<float>(m_enemyBaseHp) && !m_isWaveClear) {
         m_enemyBaseHp = toInt(F);
@@ -1334,6 +1335,7 @@ void BattleModel::hitEnemyBase(BattleUnit* attacker, bool critical) {
 bool BattleModel::hitPlayerBase(BattleUnit* attacker, int damage, bool critical) {
     m_playerBaseHp = addClamped(m_playerBaseHp, -damage);
     emit(BattleEventType::BaseHit, m_playerBase.get(), damage, 0, critical, attacker->m_hitDelay);
+    m_events.back().otherId = attacker->m_enemyUniqueId;
     if (m_playerBaseHp > 0) {
         m_playerBase->m_hp = m_playerBaseHp;
         m_playerBase->changeAnimation(kBaseMotionHit, false);

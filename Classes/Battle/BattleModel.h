@@ -80,7 +80,8 @@ enum class BattleEventType {
     UnitDown,          // unitId: a party or rescue unit's hit points ran out
     EnemyDied,         // unitId, delay
     EnemyRemoved,      // unitId
-    BaseHit,           // value damage, value2 0 player base / 1 enemy base, delay, flag critical
+    BaseHit,           // value damage, value2 0 player base / 1 enemy base, delay, flag critical,
+                       // otherId the attacker
     BerserkOn,         // unitId of the boss
     Berserk2On,
     WaveWon,           // the enemy base reached this wave's floor

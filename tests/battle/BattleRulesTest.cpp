@@ -257,6 +257,9 @@ TEST(BattleFloors, ThreeWavesOfAThirtyThousandBase) {
     auto e = model.takeEvents();
     events.insert(events.end(), e.begin(), e.end());
     EXPECT_EQ(countEvents(events, BattleEventType::WaveWon), 2);
+    for (const auto& e : events) {
+        if (e.type == BattleEventType::BaseHit) EXPECT_EQ(e.otherId, model.deckUnit(0)->m_enemyUniqueId);
+    }
     EXPECT_EQ(countEvents(events, BattleEventType::Victory), 1);
     EXPECT_EQ(countEvents(events, BattleEventType::BattleEnd), 1);
 }
