@@ -141,6 +141,7 @@ bool BattleModel::init(const BattleStage& stage, const BattleConfig& config) {
     m_startVq = m_vq;
     calcVq(0);
 
+    if (m_questCategoryId == 6) m_transitTime = 60.0f;
     m_isStopped = true;
     m_phase = BattlePhase::Setup;
     schedule(5.0f, kTimerNextWave);
@@ -174,7 +175,7 @@ void BattleModel::step() {
     for (auto* side : {&m_fieldUnits, &m_enemies}) {
         for (const UnitRef& unit : *side) unit->advanceMotion(dt);
     }
-    if (m_isUpdateScheduled && !m_isOver) NomalUpdate(dt);
+    if (m_isUpdateScheduled && !m_isOver) frameStep(dt);
 }
 
 std::vector<BattleEvent> BattleModel::takeEvents() {
@@ -543,20 +544,27 @@ void BattleModel::setPaused(bool paused) {
 
 // ---- the frame step ----
 
-void BattleModel::NomalUpdate(float dt) {
-    if (m_isTutorialPaused || m_isWaveClear || m_isBossWarning) return;
+void BattleModel::frameStep(float dt) {
+    if (m_questCategoryId == 6)
+        RaidUpdate(dt);
+    else
+        NomalUpdate(dt);
+}
+
+bool BattleModel::commonUpdate(float dt) {
+    if (m_isTutorialPaused || m_isWaveClear || m_isBossWarning) return false;
     m_secondTimer += dt;
     if (!m_isEffectPaused) m_battleTime += dt;
     trace("checkUseSkill");
     checkUseSkill();
-    if (m_isEffectPaused) return;
+    if (m_isEffectPaused) return false;
     trace("checkUseItem");
     checkUseItem();
     trace("checkPlayer");
     checkPlayer(dt);
     trace("checkEnemy");
     checkEnemy(dt);
-    if (m_isOver) return;  // the player base fell: nothing more runs
+    if (m_isOver) return false;  // the player base fell: nothing more runs
     trace("checkSkillCoolDown");
     checkSkillCoolDown(dt);
     trace("checkDeathCharacter");
@@ -571,9 +579,10 @@ void BattleModel::NomalUpdate(float dt) {
     trace("minimap");
     trace("dash");
     dashBookkeeping();
-    trace("hudClock");
-    m_transitTime += dt;
-    trace("effectsGc");
+    return true;
+}
+
+void BattleModel::baseInvincibleStep(float dt) {
     trace("baseInvincible");
     if (m_baseInvincibleTime > 0.0f) {
         m_baseInvincibleTime -= dt;
@@ -586,9 +595,43 @@ void BattleModel::NomalUpdate(float dt) {
     m_vqSkillTimer = std::max(0.0f, m_vqSkillTimer - dt);
     trace("camera");
     setCharacterLayerCamera();
+}
+
+void BattleModel::NomalUpdate(float dt) {
+    if (!commonUpdate(dt)) return;
+    trace("hudClock");
+    m_transitTime += dt;
+    trace("effectsGc");
+    baseInvincibleStep(dt);
     trace("fever");
     trace("jammingMarkers");
     trace("updatePlayerDebuff");
+}
+
+void BattleModel::RaidUpdate(float dt) {
+    if (!commonUpdate(dt)) return;
+    if (!m_isRaidIntro) {
+        trace("raidClock");
+        m_transitTime -= dt;
+        // Whole units of energy only; the fraction is carried to the next frame.
+        m_raidVqFraction += static_cast<float>(m_raidVqIncome) / 60.0f * getVqGetUpRate() * timeScale();
+        int whole = toInt(m_raidVqFraction);
+        if (whole != 0) calcVq(whole);
+        if (m_raidVqFraction >= 1.0f) m_raidVqFraction -= static_cast<float>(whole);
+    }
+    baseInvincibleStep(dt);
+    trace("updatePlayerDebuff");
+    if (m_transitTime <= 0.0f && !m_isOver) {
+        m_transitTime = 0.0f;
+        m_isOver = true;
+        m_isVictory = true;
+        m_isWaveClear = true;
+        m_isUpdateScheduled = false;
+        m_phase = BattlePhase::Victory;
+        emit(BattleEventType::Victory, nullptr);
+        removeAllEnemy();
+        schedule(0.5f, kTimerBattleEnd, 0, 1);
+    }
 }
 
 void BattleModel::checkUseSkill() {}
@@ -771,7 +814,7 @@ void BattleModel::sortieLane(BattleUnit* unit) {
 
 bool BattleModel::sorTieChara(BattleUnit* unit) {
     if (!unit || !unit->hasStats() || m_isOver) return false;
-    if (m_isStopped || unit->m_isRetreating) return false;
+    if (m_isStopped || unit->m_isRetreating || m_isRaidIntro) return false;
     if (contains(m_fieldUnits, unit)) return false;
     if (m_vq < unit->m_cost) return false;
     if (!unit->isRescue()) calcVq(-unit->m_cost);
@@ -1248,6 +1291,7 @@ void BattleModel::hitEnemy(BattleUnit* attacker, BattleUnit* enemy, bool critica
     HitContext context{m_questCategoryId};
     enemy->hitDamage(attacker->getAttack(), attacker->m_element, damage, critical, attacker->getAtkMulti(), attacker,
                      context);
+    if (m_questCategoryId == 6) m_raidPoints = addClamped(m_raidPoints, damage / 100);
     m_seSet = isRobotVoice(attacker->m_cardId) ? 8 : attacker->m_element;
     bool died = enemy->m_hp < 1;
     bool staggered = !died && enemy->isStaggeredBy(damage);
@@ -1308,8 +1352,14 @@ void BattleModel::hitEnemyBase(BattleUnit* attacker, bool critical) {
     auto up = attacker->m_buffs.find(1);
     float buff = up != attacker->m_buffs.end() ? up->second.amount : 0.0f;
     int damage = toInt((attack + attack * (critical ? 1.0f : 0.0f)) * (100.0f + buff) / 100.0f);
-    float F = enemyBaseFloor();
     m_seSet = isRobotVoice(attacker->m_cardId) ? 8 : attacker->m_element;
+    if (m_questCategoryId == 6) {
+        // A raid's enemy base cannot be destroyed.
+        emit(BattleEventType::BaseHit, m_enemyBase.get(), damage, 1, critical, attacker->m_hitDelay);
+        m_events.back().otherId = attacker->m_enemyUniqueId;
+        return;
+    }
+    float F = enemyBaseFloor();
     if (static_cast<float>(m_enemyBaseHp) > F && !m_isWaveClear) {
         m_enemyBaseHp = addClamped(m_enemyBaseHp, -damage);
         emit(BattleEventType::BaseHit, m_enemyBase.get(), damage, 1, critical, attacker->m_hitDelay);
@@ -1333,6 +1383,14 @@ void BattleModel::hitEnemyBase(BattleUnit* attacker, bool critical) {
 }
 
 bool BattleModel::hitPlayerBase(BattleUnit* attacker, int damage, bool critical) {
+    if (m_questCategoryId == 6) {
+        // A raid's base cannot fall: the hit takes a tenth of the raid points.
+        int loss = m_raidPoints / 10;
+        m_raidPoints -= loss;
+        emit(BattleEventType::BaseHit, m_playerBase.get(), loss * 100, 0, critical, attacker->m_hitDelay);
+        m_events.back().otherId = attacker->m_enemyUniqueId;
+        return false;
+    }
     m_playerBaseHp = addClamped(m_playerBaseHp, -damage);
     emit(BattleEventType::BaseHit, m_playerBase.get(), damage, 0, critical, attacker->m_hitDelay);
     m_events.back().otherId = attacker->m_enemyUniqueId;

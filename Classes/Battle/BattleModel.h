@@ -254,6 +254,13 @@ public:
     bool m_isUpdateScheduled = false;  // the frame step runs this frame
     bool m_isOver = false;             // victory, defeat or give-up latched
     bool m_isPaused = false;           // the pause menu holds the whole battle
+    // Raid (quest category 6): the HUD time counts down from 60 s and the raid
+    // ends as a victory at 0; energy flows in at m_raidVqIncome a second (set by
+    // the raid's wave step); hits score raid points.
+    bool m_isRaidIntro = false;
+    int m_raidVqIncome = 0;
+    float m_raidVqFraction = 0.0f;
+    int m_raidPoints = 0;
 
 private:
     // A delayed step of the timeline, counted down by the frame time like
@@ -301,7 +308,12 @@ private:
     void loseBattle(float hitDelay);
 
     // frame step
+    void frameStep(float dt);
+    // Stages 1 to 9 shared by both frame steps; false when the frame ends early.
+    bool commonUpdate(float dt);
+    void baseInvincibleStep(float dt);
     void NomalUpdate(float dt);
+    void RaidUpdate(float dt);
     void checkUseSkill();
     void checkUseItem();
     void checkPlayer(float dt);

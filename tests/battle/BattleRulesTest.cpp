@@ -655,3 +655,56 @@ TEST(BattleTransformation, FreeKeepsHitPointsAndLevelAndSwitchesTheStats) {
     ASSERT_TRUE(model.orderForward(0));
     EXPECT_EQ(unit->m_mode, battle::kModeForward);
 }
+
+TEST(BattleRaid, RaidsRunTheirOwnFrameStepAgainstTheClock) {
+    for (int category : {6, 1}) {
+        auto stage = battle_test::stage(1, {}, 1);
+        stage.questCategoryId = category;
+        BattleModel model;
+        ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+        std::vector<std::string> trace;
+        model.setTrace(&trace);
+        toFight(model);
+        model.step();
+        bool raidClock = std::find(trace.begin(), trace.end(), "raidClock") != trace.end();
+        bool hudClock = std::find(trace.begin(), trace.end(), "hudClock") != trace.end();
+        EXPECT_EQ(raidClock, category == 6);
+        EXPECT_EQ(hudClock, category != 6);
+    }
+    auto stage = battle_test::stage(1, {}, 1);
+    stage.questCategoryId = 6;
+    stage.playerSp = 0;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    EXPECT_FLOAT_EQ(model.m_transitTime, 60.0f);
+    toFight(model);
+    // 30 a second: half a unit a frame, whole units only, the fraction carried.
+    model.m_raidVqIncome = 30;
+    int vq = model.m_vq;
+    model.step();
+    EXPECT_EQ(model.m_vq, vq);
+    model.step();
+    EXPECT_EQ(model.m_vq, vq + 1);
+    for (int i = 0; i < 58; ++i) model.step();
+    EXPECT_EQ(model.m_vq, vq + 30);
+    // The raid ends as a victory when its time runs out.
+    runUntil(model, [&] { return model.isOver(); }, 60 * 70);
+    EXPECT_EQ(model.phase(), BattlePhase::Victory);
+    EXPECT_FLOAT_EQ(model.m_transitTime, 0.0f);
+}
+
+TEST(BattleRaid, TheBasesOfARaidDoNotFall) {
+    auto stage = battle_test::stage(1, {battle_test::pop(901, 1, 0.0f)}, 1);
+    stage.questCategoryId = 6;
+    stage.enemies[1].attack = 5000;
+    stage.enemies[1].moveSpeed = 400;
+    stage.playerBaseHp = 100;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    toFight(model);
+    model.m_raidPoints = 1000;
+    runUntil(model, [&] { return model.m_raidPoints < 1000; }, 60 * 30);
+    EXPECT_EQ(model.m_raidPoints, 900);  // a tenth taken by the hit
+    EXPECT_EQ(model.m_playerBaseHp, 100);
+    EXPECT_NE(model.phase(), BattlePhase::Defeat);
+}
