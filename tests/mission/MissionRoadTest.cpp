@@ -455,3 +455,53 @@ TEST_F(MissionMapTest, AnAreaOutsideTheLayoutHasNoPins) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace missiontest;
+
+class MissionFailureTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        MissionSelectionScene::clearCache();
+        ReadyToMissionScene::clearCache();
+        MissionReturnManager::sharedManager()->resetForTest();
+    }
+    MissionEnvironment env;
+};
+
+TEST_F(MissionFailureTest, AFailedClearedAreasAnswerLeavesTheBareMap) {
+    LocalServer server(env);
+    server.logIn();
+    server.control(R"({"fail":{"errcode":1000001,"errmsg":"エラー","path":"quest/cleared_areas","count":1}})");
+    env.app->director()->runWithScene(SelectAreaScene::create(1));
+    env.app->stepFrame();
+    ASSERT_TRUE(server.settle());
+    auto* map = dynamic_cast<SelectAreaScene*>(engine::Director::getInstance()->getRunningScene())->getLayer();
+    EXPECT_EQ(server.dialogs.size(), 1u);
+    EXPECT_EQ(map->getPinLayer(), nullptr);
+    EXPECT_FALSE(map->isTouchEnabled());
+    EXPECT_NE(map->getAreaPicture(), nullptr);
+}
+
+TEST_F(MissionFailureTest, ASecondStartGoesStraightToTheLoadingScene) {
+    LocalServer server(env);
+    server.logIn([](picojson::object& doc) {
+        picojson::object story;
+        story["started_count"] = picojson::value(1.0);
+        picojson::object stories;
+        stories["1_Commontag_1_1"] = picojson::value(story);
+        doc["queststories"] = picojson::value(stories);
+    });
+    env.app->director()->runWithScene(ReadyToMissionScene::create(nullptr, 1, 1, 1, 1, 1));
+    env.app->runFrames(40);
+    ReadyToMissionLayer* ready = dynamic_cast<ReadyToMissionScene*>(engine::Director::getInstance()->getRunningScene())->getLayer();
+    engine::RetainScope keep(ready);  // read after its scene is replaced
+    ready->onPushedStartMission(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    ASSERT_TRUE(server.settle());
+    env.app->stepFrame();
+    EXPECT_EQ(ready->getStartedCount(), 2);
+    EXPECT_NE(dynamic_cast<LoadingScene*>(engine::Director::getInstance()->getRunningScene()), nullptr);
+}
+
+}  // namespace
