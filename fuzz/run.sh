@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures, builds and runs the .ssba reader fuzz target for a bounded time
-# over a seed corpus written by the .ssba writer, and beside it the targets
+# over a seed corpus written by the .ssba writer, and beside it the story
+# script reader and the targets
 # over game code (fuzz/game_targets.sh).
 #   FUZZ_SECONDS (default 30), FUZZ_BUILD_DIR (default build/fuzz)
 set -euo pipefail
@@ -21,6 +22,15 @@ mkdir -p "$SEEDS" "$CORPUS"
 # The targets over game code run beside it (fuzz/game_targets.sh).
 bash fuzz/game_targets.sh "$BUILD" "$SECONDS_LIMIT" &
 GAME_TARGETS=$!
+# The story script reader runs beside them too, over two small seeds.
+STORY_SEEDS="$BUILD/story-seeds"
+mkdir -p "$STORY_SEEDS" "$BUILD/corpus-story" "$BUILD/artifacts-story/"
+printf '4\t1\n2\t1\t10\t0\t1\t0\t#3\xe3\x81\x82#7&$x,y\n3\t0\t1\t2\n5\n1\n' >"$STORY_SEEDS/script.txt"
+printf '2\t1\t0\t0\t0\t0\t#05#a#83#101\xf0\x9f\x98\x80\xc3\xa9#999\n' >"$STORY_SEEDS/codes.txt"
+echo "fuzz: story_script_fuzz for ${SECONDS_LIMIT}s"
+"$BUILD/story_script_fuzz" -max_total_time="$SECONDS_LIMIT" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  -artifact_prefix="$BUILD/artifacts-story/" "$BUILD/corpus-story" "$STORY_SEEDS" >"$BUILD/story_script_fuzz.log" 2>&1 &
+STORY_TARGET=$!
 echo "fuzz: ssba_reader_fuzz for ${SECONDS_LIMIT}s"
 "$BUILD/ssba_reader_fuzz" -max_total_time="$SECONDS_LIMIT" -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 "$CORPUS" "$SEEDS" 2>"$BUILD/fuzz.log" || {
@@ -30,4 +40,11 @@ echo "fuzz: ssba_reader_fuzz for ${SECONDS_LIMIT}s"
 }
 grep -E '^stat::number_of_executed_units|^Done' "$BUILD/fuzz.log" || true
 echo "fuzz: ssba_reader_fuzz passed"
+if wait "$STORY_TARGET"; then
+  echo "fuzz: story_script_fuzz passed"
+else
+  tail -n 60 "$BUILD/story_script_fuzz.log"
+  echo "fuzz: story_script_fuzz FAILED (log: $BUILD/story_script_fuzz.log)"
+  exit 1
+fi
 wait "$GAME_TARGETS"
