@@ -1,6 +1,6 @@
 // Shared set-up of the kit tests: a temporary package root and data folder,
-// the fake host, a recording audio back end, a fixed clock and a fresh
-// settings store, all put back afterwards.
+// the fake host, a recording audio back end, a fixed clock, a fresh settings
+// store and a scripted HTTP back end, all put back afterwards.
 #pragma once
 
 #include <stdlib.h>
@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "Misc/misc.h"
+#include "Network/NetworkManager.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Ref.h"
 #include "engine/host/FakeHost.h"
 #include "engine/host/Host.h"
+#include "engine/network/FakeHttpBackend.h"
+#include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/TextureCache.h"
 #include "engine/platform/UserDefault.h"
@@ -74,10 +77,22 @@ public:
         audio = backend.get();
         engine::AudioEngine::getInstance()->setBackend(std::move(backend));
 
+        // A launched title sends its version check at once: it goes to the
+        // scripted back end, never to a real resolver and socket on a worker
+        // thread that would still be busy when the test process exits.
+        http = std::make_shared<engine::network::FakeHttpBackend>();
+        engine::network::HttpClient::getInstance()->discardPending();
+        engine::network::HttpClient::getInstance()->setBackend(http);
+        NetworkManager::sharedInstance()->resetState();
+
         misc::resetState();
     }
 
     ~KitEnvironment() {
+        // Waits for a transfer still running and drops the answers not handed over.
+        engine::network::HttpClient::getInstance()->discardPending();
+        engine::network::HttpClient::getInstance()->setBackend(nullptr);
+        NetworkManager::sharedInstance()->resetState();
         engine::AutoreleasePool::getInstance()->clear();
         engine::AudioEngine::destroyInstance();
         engine::TextureCache::getInstance()->removeAllTextures();
@@ -123,6 +138,7 @@ public:
     engine::host::FakeHost host;
     engine::ManualClock clock;
     engine::RecordingAudioBackend* audio = nullptr;  // owned by the audio engine
+    std::shared_ptr<engine::network::FakeHttpBackend> http;  // unscripted: every request gets 404
 };
 
 }  // namespace kittest
