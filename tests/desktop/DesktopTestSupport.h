@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +77,28 @@ inline std::string scratchDir() {
     return dir;
 }
 
+// Folder of this test process for the pictures it writes and reads back: the
+// test cases run side by side as separate processes, and one writing
+// "two-tone.png" again must not truncate the file another one is loading.
+// Removed when the process ends.
+inline std::string picturesDir() {
+    struct Folder {
+        std::string path;
+        Folder() {
+            std::string pattern = scratchDir() + "pictures-XXXXXX";
+            std::vector<char> name(pattern.begin(), pattern.end());
+            name.push_back('\0');
+            path = ::mkdtemp(name.data()) ? std::string(name.data()) + "/" : scratchDir();
+        }
+        ~Folder() {
+            std::error_code ec;
+            if (path != scratchDir()) std::filesystem::remove_all(path, ec);
+        }
+    };
+    static Folder folder;
+    return folder.path;
+}
+
 // Writes a straight-alpha RGBA picture of w x h filled by `fill(x, yFromTop)`.
 template <typename F>
 std::string writePicture(const std::string& name, int w, int h, F fill) {
@@ -84,7 +109,7 @@ std::string writePicture(const std::string& name, int w, int h, F fill) {
             fill(x, y, p);
         }
     }
-    std::string path = scratchDir() + name;
+    std::string path = picturesDir() + name;
     if (!engine::writePngFile(path, rgba, w, h)) return std::string();
     return path;
 }
