@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <typeinfo>
 
 #include "engine/base/Log.h"
@@ -149,20 +150,70 @@ void Node::setZOrder(int z) {
 
 // ---- properties ----
 
-void Node::setPosition(const Vec2& position) { m_position = position; }
-void Node::setAnchorPoint(const Vec2& anchor) { m_anchorPoint = anchor; }
+namespace {
+// Same bits: the stored value would not change (unlike ==, tells 0 from -0).
+inline uint32_t bitsOf(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+inline bool sameBits(float a, float b) { return bitsOf(a) == bitsOf(b); }
+inline bool sameBits(const Vec2& a, const Vec2& b) {
+    return (bitsOf(a.x) ^ bitsOf(b.x)) == 0 && (bitsOf(a.y) ^ bitsOf(b.y)) == 0;
+}
+inline bool sameBits(const Size& a, const Size& b) {
+    return (bitsOf(a.width) ^ bitsOf(b.width)) == 0 && (bitsOf(a.height) ^ bitsOf(b.height)) == 0;
+}
+inline bool sameBits(const AffineTransform& p, const AffineTransform& q) {
+    return sameBits(p.a, q.a) && sameBits(p.b, q.b) && sameBits(p.c, q.c) && sameBits(p.d, q.d) &&
+           sameBits(p.tx, q.tx) && sameBits(p.ty, q.ty);
+}
+}  // namespace
+
+void Node::setPosition(const Vec2& position) {
+    if (sameBits(position, m_position)) return;
+    m_position = position;
+    m_transformDirty = true;
+}
+void Node::setAnchorPoint(const Vec2& anchor) {
+    if (sameBits(anchor, m_anchorPoint)) return;
+    m_anchorPoint = anchor;
+    m_transformDirty = true;
+}
 Vec2 Node::getAnchorPointInPoints() const {
     return {m_anchorPoint.x * m_contentSize.width, m_anchorPoint.y * m_contentSize.height};
 }
-void Node::ignoreAnchorPointForPosition(bool ignore) { m_ignoreAnchorPointForPosition = ignore; }
-void Node::setContentSize(const Size& size) { m_contentSize = size; }
+void Node::ignoreAnchorPointForPosition(bool ignore) {
+    if (ignore == m_ignoreAnchorPointForPosition) return;
+    m_ignoreAnchorPointForPosition = ignore;
+    m_transformDirty = true;
+}
+void Node::setContentSize(const Size& size) {
+    if (sameBits(size, m_contentSize)) return;
+    m_contentSize = size;
+    m_transformDirty = true;
+}
 void Node::setScale(float scale) {
+    if (sameBits(scale, m_scaleX) && sameBits(scale, m_scaleY)) return;
     m_scaleX = scale;
     m_scaleY = scale;
+    m_transformDirty = true;
 }
-void Node::setScaleX(float scaleX) { m_scaleX = scaleX; }
-void Node::setScaleY(float scaleY) { m_scaleY = scaleY; }
-void Node::setRotation(float degrees) { m_rotation = degrees; }
+void Node::setScaleX(float scaleX) {
+    if (sameBits(scaleX, m_scaleX)) return;
+    m_scaleX = scaleX;
+    m_transformDirty = true;
+}
+void Node::setScaleY(float scaleY) {
+    if (sameBits(scaleY, m_scaleY)) return;
+    m_scaleY = scaleY;
+    m_transformDirty = true;
+}
+void Node::setRotation(float degrees) {
+    if (sameBits(degrees, m_rotation)) return;
+    m_rotation = degrees;
+    m_transformDirty = true;
+}
 void Node::setVisible(bool visible) { m_visible = visible; }
 void Node::setOpacity(uint8_t opacity) { m_opacity = opacity; }
 void Node::setColor(const Color3B& color) { m_color = color; }
@@ -174,18 +225,26 @@ void Node::setUserObject(Ref* object) {
 }
 
 void Node::setAdditionalTransform(const AffineTransform& transform) {
+    if (m_hasAdditionalTransform && sameBits(transform, m_additionalTransform)) return;
     m_additionalTransform = transform;
     m_hasAdditionalTransform = true;
+    m_transformDirty = true;
 }
 
 void Node::clearAdditionalTransform() {
+    // Without one, the stored transform is always the identity.
+    if (!m_hasAdditionalTransform) return;
     m_additionalTransform = AffineTransform::identity();
     m_hasAdditionalTransform = false;
+    m_transformDirty = true;
 }
 
 // ---- transforms ----
 
-AffineTransform Node::nodeToParentTransform() const {
+AffineTransform Node::nodeToParentTransform() const { return localTransform(); }
+
+const AffineTransform& Node::localTransform() const {
+    if (!m_transformDirty) return m_transform;
     Vec2 anchor = getAnchorPointInPoints();
     float x = m_position.x;
     float y = m_position.y;
@@ -195,10 +254,15 @@ AffineTransform Node::nodeToParentTransform() const {
     }
     float c = 1.0f, s = 0.0f;
     if (m_rotation != 0.0f) {
-        // Clockwise in a y-up space.
-        float radians = -m_rotation * static_cast<float>(M_PI) / 180.0f;
-        c = std::cos(radians);
-        s = std::sin(radians);
+        if (!sameBits(m_rotation, m_trigRotation)) {
+            // Clockwise in a y-up space.
+            float radians = -m_rotation * static_cast<float>(M_PI) / 180.0f;
+            m_cos = std::cos(radians);
+            m_sin = std::sin(radians);
+            m_trigRotation = m_rotation;
+        }
+        c = m_cos;
+        s = m_sin;
     }
     AffineTransform t = AffineTransform::make(c * m_scaleX, s * m_scaleX, -s * m_scaleY, c * m_scaleY, x, y);
     if (anchor.x != 0.0f || anchor.y != 0.0f) {
@@ -206,7 +270,9 @@ AffineTransform Node::nodeToParentTransform() const {
         t.ty += t.b * -anchor.x + t.d * -anchor.y;
     }
     if (m_hasAdditionalTransform) t = m_additionalTransform.concat(t);
-    return t;
+    m_transform = t;
+    m_transformDirty = false;
+    return m_transform;
 }
 
 AffineTransform Node::parentToNodeTransform() const { return nodeToParentTransform().invert(); }
@@ -360,7 +426,7 @@ void Node::draw(Renderer& renderer, const AffineTransform& world) {}
 
 void Node::visit(Renderer& renderer, const AffineTransform& parentWorld) {
     if (!m_visible) return;
-    AffineTransform world = parentWorld.concat(nodeToParentTransform());
+    const AffineTransform world = parentWorld.concat(localTransform());
     std::size_t i = 0;
     for (; i < m_children.size() && m_children[i]->m_zOrder < 0; ++i) m_children[i]->visit(renderer, world);
     draw(renderer, world);

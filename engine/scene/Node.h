@@ -162,6 +162,12 @@ public:
 protected:
     void describeInto(std::string& out, int depth) const;
     void insertChild(Node* child, int zOrder);
+    // The node-to-parent transform, worked out again only after a change of
+    // position, anchor, content size, scale, rotation or the additional
+    // transform. Code that writes those members directly (constructors of
+    // subclasses) must call markTransformDirty() once the node has been drawn.
+    const AffineTransform& localTransform() const;
+    void markTransformDirty() { m_transformDirty = true; }
     void detachChild(Node* child, bool cleanup);
 
     Vec2 m_position;
@@ -184,6 +190,14 @@ protected:
     Color3B m_color;
     Node* m_parent = nullptr;
     std::vector<Node*> m_children;
+
+private:
+    mutable AffineTransform m_transform;
+    mutable bool m_transformDirty = true;
+    // Cosine and sine of the rotation they were taken for.
+    mutable float m_trigRotation = 0.0f;
+    mutable float m_cos = 1.0f;
+    mutable float m_sin = 0.0f;
 };
 
 // Look-up helpers for tests and tools.
