@@ -45,7 +45,9 @@ TEST_F(JniHostTest, DeviceFactsAndDigests) {
     EXPECT_EQ(host.sha1OfText("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
     EXPECT_EQ(host.sha1OfText("日本語"), engine::host::sha1Hex("日本語"));
 
-    std::string file = std::filesystem::temp_directory_path().string() + "/jnihost-digest.bin";
+    // Named after the process: other runs of this suite may share the temporary folder.
+    std::string file =
+        std::filesystem::temp_directory_path().string() + "/jnihost-digest-" + std::to_string(::getpid()) + ".bin";
     FILE* f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("content to check", f);
@@ -60,11 +62,13 @@ TEST_F(JniHostTest, DeviceFactsAndDigests) {
 TEST_F(JniHostTest, Storage) {
     EXPECT_EQ(host.externalStoragePath(), "/sdcard/robolane/");
     EXPECT_EQ(host.externalStorageSpace("/sdcard"), 5LL * 1024 * 1024 * 1024);
-    std::string folder = std::filesystem::temp_directory_path().string() + "/jnihost-folder/a/b";
-    std::filesystem::remove_all(std::filesystem::temp_directory_path() / "jnihost-folder");
+    const std::filesystem::path top =
+        std::filesystem::temp_directory_path() / ("jnihost-folder-" + std::to_string(::getpid()));
+    std::string folder = (top / "a" / "b").string();
+    std::filesystem::remove_all(top);
     EXPECT_TRUE(host.createExternalFolder(folder));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
-    std::filesystem::remove_all(std::filesystem::temp_directory_path() / "jnihost-folder");
+    std::filesystem::remove_all(top);
     EXPECT_EQ(jvmtest::takeCalls(),
               "getExternalStoragePath\ngetExternalStorageSpace:/sdcard\ncreateExternalFolder:" + folder);
 }
