@@ -13,3 +13,9 @@ GachaMenuScene* GachaMenuScene::create(bool lastTab) {
     addStandInLayer(scene, "GachaMenuScene");
     return scene;
 }
+
+GachaMenuScene* GachaMenuScene::createWithCurrencyTab(int tab) {
+    GachaMenuScene* scene = create(false);
+    if (scene) scene->m_currencyTab = tab;
+    return scene;
+}

@@ -1,23 +1,443 @@
 #include "Home/MypageScene.h"
 
-#include "Misc/HeaderFooter/HeaderFooterLayer.h"
-#include "Title/StandInLayer.h"
+#include <cstdio>
+#include <string>
 
-MypageScene* MypageScene::create() {
+#include "Campaign/SmallCampaignLayer.h"
+#include "Data/CurrencyManager.h"
+#include "Data/FriendManager.h"
+#include "Data/Player.h"
+#include "Data/PresentManager.h"
+#include "Data/SQLiteManager.h"
+#include "Data/Unit.h"
+#include "Home/MypageRoad.h"
+#include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/LightLoadingLayer/LightLoadingLayer.h"
+#include "Misc/ParticleLayer.h"
+#include "Misc/WebViewLayer.h"
+#include "Misc/ZVLabel.h"
+#include "Misc/misc.h"
+#include "Network/ApiManager.h"
+#include "Network/NetworkConstants.h"
+#include "Network/NetworkManager.h"
+#include "SSPlayer/SSPlayer.h"
+#include "Title/SceneRoad.h"
+#include "Tutorial/TutorialLayer.h"
+#include "engine/base/Log.h"
+#include "engine/platform/TextureCache.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/scene/ActionEase.h"
+#include "engine/scene/ActionInterval.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Touch.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/ui/ControlButton.h"
+#include "engine/ui/Scale9Sprite.h"
+
+namespace {
+
+constexpr const char* kTitle = "ホーム";
+constexpr const char* kNoPresentText = "プレゼントボックスには\n何も送られていません。";
+constexpr const char* kRescueThanksText = "%sさんなどのフレンドから\nミッション救援のお礼が届いています！";
+constexpr const char* kRescueCountText = "ミッション救援回数%d回\nゼルトゴールド%d枚ゲット！";
+constexpr const char* kBonusCreditedText = "※ボーナスはすでに反映済みです。";
+
+int setting(const char* key) { return engine::UserDefault::getInstance()->getIntegerForKey(key, 0); }
+
+void store(const char* key, int value) {
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    settings->setIntegerForKey(key, value);
+    settings->flush();
+}
+
+std::string number(const char* pattern, long a) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, pattern, a);
+    return buffer;
+}
+
+ZVLabel* addLabel(engine::Node* parent, const std::string& text, float size, const engine::Vec2& at,
+                  const engine::Vec2& anchor, int z = 0) {
+    ZVLabel* label = ZVLabel::create(text, misc::getScreenRate(size));
+    if (!label) return nullptr;
+    label->setAnchorPoint(anchor);
+    label->setPosition(at);
+    parent->addChild(label, z);
+    return label;
+}
+
+// An invisible node a tutorial script may point at.
+engine::Node* addArea(engine::Node* parent, const char* key, const engine::Vec2& at, float w, float h,
+                      const engine::Vec2& anchor) {
+    engine::Node* area = engine::Node::create();
+    area->setContentSize(engine::Size(misc::getScreenRate(w), misc::getScreenRate(h)));
+    area->setAnchorPoint(anchor);
+    area->setPosition(at);
+    parent->addChild(area);
+    TutorialLayer::registerNode(key, area);
+    return area;
+}
+
+// Gold per rescue of the "questrescue_things" row; 0 when it is missing.
+int rescueGold(int row) {
+    engine::Dictionary* found =
+        SQLiteManager::sharedInstance()->selectSingleRow("SELECT quantity FROM questrescue_things WHERE id=?", {row});
+    if (!found || found->count() == 0) return 0;
+    const engine::String* quantity = found->valueForKey("quantity");
+    return quantity ? quantity->intValue() : 0;
+}
+
+engine::Scale9Sprite* addBar(engine::Node* parent, const char* picture, const engine::Vec2& at, float rate) {
+    engine::Scale9Sprite* bar = engine::Scale9Sprite::create(picture);
+    if (!bar) return nullptr;
+    int type = misc::getDeviceType();
+    bool tablet = type == 1 || type == 2;
+    bar->setPreferredSize(tablet ? engine::Size(215, 31) : engine::Size(100, 13));
+    bar->setAnchorPoint(engine::Vec2(0, 0.5f));
+    bar->setPosition(at);
+    bar->setScaleX(rate);
+    parent->addChild(bar, 1);
+    return bar;
+}
+
+}  // namespace
+
+// ---- scene ----
+
+MypageScene* MypageScene::create() { return create(std::string()); }
+
+MypageScene* MypageScene::create(const std::string& unitId) {
     auto* scene = new MypageScene();
     if (!scene->init()) {
         delete scene;
         return nullptr;
     }
     scene->autorelease();
-    addStandInLayer(scene, "MypageScene");
-    // The footer leads on from the stand-in home (its mission button opens the area map); its back
-    // button and back key do what the stand-in's do (back to the screen before).
-    auto* standIn = dynamic_cast<StandInLayer*>(scene->getChildren().empty() ? nullptr : scene->getChildren().back());
-    if (HeaderFooterLayer* footer =
-            HeaderFooterLayer::create(true, kHeaderTypeExpAp, "マイページ", kButtonTypeBack, kCurrentSceneMypage)) {
-        if (standIn) footer->setBackButtonCallback(standIn, engine::callfunc_selector(&StandInLayer::onBack));
-        scene->addChild(footer, 10);
-    }
+    MypageLayer* layer = MypageLayer::create();
+    if (!layer) return nullptr;
+    layer->setStartUnitId(unitId);
+    scene->m_layer = layer;
+    scene->addChild(layer);
     return scene;
+}
+
+// ---- layer ----
+
+MypageLayer::MypageLayer() {
+    // The script keys of the screen before are not this screen's.
+    TutorialLayer::clearStaticMember();
+}
+
+MypageLayer::~MypageLayer() {
+    // The shared effect layer is purged only when no later screen took it up.
+    ParticleLayer* effects = ParticleLayer::shared();
+    if (effects && !effects->getParent()) effects->purgeAll();
+    engine::TextureCache::getInstance()->removeUnusedTextures();
+}
+
+bool MypageLayer::init() { return engine::Layer::init(); }
+
+void MypageLayer::onEnter() {
+    engine::Layer::onEnter();
+    if (checkLoginBonus()) return;
+
+    if (TutorialLayer::show(kPassiveTipsNone)) {
+        // Touches wait until the first speech line is up.
+        if (LightLoadingLayer::show(true, nullptr)) m_raisedTouchGuard = true;
+        TutorialLayer::addNotification(this, engine::callfuncO_selector(&MypageLayer::checkTutorialTouchGuard),
+                                       kTouchGuardNotification, nullptr);
+    }
+
+    misc::playBgm(kMusic, true);
+
+    if (ParticleLayer* effects = ParticleLayer::shared()) {
+        effects->reset();
+        addChild(effects, -1);
+        if (SSPlayer* home = effects->createSsba(kHomeAnimation, misc::getScreenXY(480, 320), 0.0f, false, false)) {
+            home->setLoop(0);
+            home->playAtLoop();
+        }
+    }
+
+    initBanners();
+
+    if (Unit* leader = PlayerModel::getLeaderUnit()) {
+        char path[64];
+        std::snprintf(path, sizeof path, "dlc/chara/picture/%05d.png", leader->getbaseCardId());
+        if (engine::Sprite* picture = engine::Sprite::create(path)) {
+            picture->setPosition(misc::getScreenXY(250, 285));
+            picture->setTag(kLeaderTag);
+            picture->setScale(1.2f);
+            addChild(picture);
+        }
+    }
+
+    initMiniButtons();
+    setTouchEnabled(true);
+
+    // The game-log ticker: an empty place holder for now.
+    m_logLayer = engine::Node::create();
+    m_logLayer->setTag(kLogLayerTag);
+    addChild(m_logLayer);
+
+    if (HeaderFooterLayer* header =
+            HeaderFooterLayer::create(true, kHeaderTypeTitleOnly, kTitle, kButtonTypeNone, kCurrentSceneMypage))
+        addChild(header, 10);
+
+    initStatusBox();
+
+    if (!m_startUnitId.empty()) addLeaderDetail(m_startUnitId, kStartUnitDetailFrom);
+}
+
+void MypageLayer::onExit() {
+    if (m_logLayer) {
+        m_logLayer->removeFromParent();
+        m_logLayer = nullptr;
+    }
+    TutorialLayer::removeNotification(this);
+    TutorialLayer::unregisterOwnedBy(this);
+    // The touch guard raised on entry goes with the screen, but never an
+    // overlay another screen has shown since.
+    if (m_raisedTouchGuard) {
+        m_raisedTouchGuard = false;
+        LightLoadingLayer* guard = LightLoadingLayer::sharedInstance();
+        engine::Node* scene = getParent();
+        for (engine::Node* n = guard; n && scene; n = n->getParent()) {
+            if (n == scene) {
+                LightLoadingLayer::forceHide();
+                break;
+            }
+        }
+    }
+    engine::Layer::onExit();
+}
+
+bool MypageLayer::checkLoginBonus() {
+    PlayerModel* player = Player::sharedInstance();
+    int logged = player->getLoggedCount();
+    if (logged != setting(kLoggedCountKey)) {
+        store(kLoggedCountKey, logged);
+        engine::Array* info = player->getLoginInfo();
+        if (info && info->count() > 0) {
+            m_loginBonusShown = true;
+            SceneRoad::replaceScene(MypageRoad::createLoginBonusScene());
+            return true;
+        }
+    }
+    scheduleOnce(engine::schedule_selector(&MypageLayer::DoneLoginBonus), kDoneLoginBonusDelay);
+    return false;
+}
+
+void MypageLayer::initBanners() {
+    // The big banners come later; the small campaign pager is here.
+    m_smallCampaign = SmallCampaignLayer::create();
+    if (m_smallCampaign) {
+        m_smallCampaign->setPosition(misc::getScreenXY(480, 290));
+        addChild(m_smallCampaign, 1);
+    }
+}
+
+void MypageLayer::initStatusBox() {
+    PlayerModel* player = Player::sharedInstance();
+    // Above the header and footer.
+    const int z = 20;
+    if (engine::Sprite* box = engine::Sprite::create("dlc/mypage/status.png")) {
+        box->setPosition(misc::getScreenXY(725, 210));
+        addChild(box, z);
+    }
+    m_shopButton = misc::createControlButton("dlc/mypage/coin_shop_btn.png");
+    if (m_shopButton) {
+        m_shopButton->setPosition(misc::getScreenXY(875, 190));
+        m_shopButton->setTouchPriority(kShopButtonTouchPriority);
+        m_shopButton->addTargetWithActionForControlEvents(this, engine::cccontrol_selector(&MypageLayer::onShop),
+                                                          engine::ControlEvent::TOUCH_UP_INSIDE);
+        addChild(m_shopButton, z + 1);
+        TutorialLayer::registerNode("shop_button", m_shopButton);
+    }
+    addLabel(this, number("%d", player->getLevel()), 30, misc::getScreenXY(545, 230), engine::Vec2(0, 0), z + 1);
+    if (ZVLabel* name = addLabel(this, player->getName(), 24, misc::getScreenXY(920, 230), engine::Vec2(1, 0), z + 1))
+        TutorialLayer::registerNode("ttt_namespace_button", name);
+
+    m_experiencePercent = HeaderFooterLayer::experiencePercent(player->getLevel(), player->getExp());
+    addBar(this, "dlc/bar/bar_exp.png", misc::getScreenXY(579, 202), static_cast<float>(m_experiencePercent) / 100.0f);
+    addLabel(this, number("%d%%", m_experiencePercent), 20, misc::getScreenXY(600, 190), engine::Vec2(0.5f, 0.5f), z + 1);
+
+    int ap = PlayerModel::getRecoveredAp();
+    int limit = player->getActionPointLimit();
+    m_actionPointRate = HeaderFooterLayer::actionPointRate(ap, limit);
+    addBar(this, "dlc/bar/bar_ap.png", misc::getScreenXY(579, 175), m_actionPointRate);
+    char apText[64];
+    std::snprintf(apText, sizeof apText, "%d/%d", ap, limit);
+    addLabel(this, apText, 18, misc::getScreenXY(590, 165), engine::Vec2(0.5f, 0.5f), z + 1);
+
+    CurrencyManager* currencies = CurrencyManager::sharedInstance();
+    addLabel(this, number("%d", currencies->getGoldQuantity()), 20, misc::getScreenXY(710, 192), engine::Vec2(0, 0.5f), z + 1);
+    if (engine::Sprite* gold = engine::Sprite::create("dlc/header_footer/icon_gold.png")) {
+        gold->setPosition(misc::getScreenXY(688, 192));
+        addChild(gold, z + 1);
+    }
+    addLabel(this, number("%d", currencies->getZeltCoinQuantity()), 20, misc::getScreenXY(710, 162), engine::Vec2(0, 0.5f), z + 1);
+    if (engine::Sprite* coin = engine::Sprite::create("dlc/header_footer/icon_coin.png")) {
+        coin->setPosition(misc::getScreenXY(688, 162));
+        addChild(coin, z + 1);
+    }
+
+    addArea(this, "ttt_status_area", misc::getScreenXY(523, 166.8f), 150, 110, engine::Vec2(0, 0));
+    addArea(this, "ttt_currency_area", misc::getScreenXY(690, 147), 120, 75, engine::Vec2(0, 0));
+    addArea(this, "ttt_log_area", engine::Vec2(misc::getScreenWD(0.5f), misc::getScreenHT(0.18f)), 750, 40,
+            engine::Vec2(0.5f, 0.5f));
+}
+
+engine::ControlButton* MypageLayer::addMiniButton(const char* picture, float x, engine::SEL_CCControlHandler action) {
+    engine::ControlButton* button = misc::createControlButton(picture);
+    if (!button) return nullptr;
+    button->setPosition(misc::getScreenXY(x, 180));
+    button->setTouchPriority(kMiniButtonTouchPriority);
+    button->addTargetWithActionForControlEvents(this, action, engine::ControlEvent::TOUCH_UP_INSIDE);
+    addChild(button, 2);
+    return button;
+}
+
+engine::Sprite* MypageLayer::addBadge(engine::ControlButton* button) {
+    if (!button) return nullptr;
+    engine::Sprite* badge = engine::Sprite::create(kBadgePicture);
+    if (!badge) return nullptr;
+    const engine::Size& size = button->getContentSize();
+    badge->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    badge->setPosition(engine::Vec2(size.width * 0.5f, size.height));
+    button->addChild(badge, 5);
+    button->runAction(engine::RepeatForever::create(engine::Sequence::create(
+        engine::EaseIn::create(engine::ScaleTo::create(0.5f, 1.1f), 2.0f),
+        engine::EaseOut::create(engine::ScaleTo::create(0.5f, 1.0f), 2.0f))));
+    return badge;
+}
+
+void MypageLayer::removeBadge(engine::ControlButton* button, engine::Sprite*& badge) {
+    if (!badge) return;
+    if (button) {
+        button->stopAllActions();
+        button->setScale(1.0f);
+    }
+    badge->removeFromParent();
+    badge = nullptr;
+}
+
+void MypageLayer::initMiniButtons() {
+    m_newsButton = addMiniButton("dlc/mypage/news_btn.png", 50, engine::cccontrol_selector(&MypageLayer::onNotification));
+    if (setting(kNewsLastUpdateTimeKey) < 1) m_newsBadge = addBadge(m_newsButton);
+
+    m_presentButton = addMiniButton("dlc/mypage/present_btn.png", 140, engine::cccontrol_selector(&MypageLayer::onPresent));
+    if (m_presentButton) TutorialLayer::registerNode("ttt_presentbox_area", m_presentButton);
+    ApiManager::sharedInstance()->getPresent(this, engine::callfunc_selector(&MypageLayer::onRespondGetPresent));
+
+    m_friendButton =
+        addMiniButton("dlc/mypage/fliend_btn.png", 230, engine::cccontrol_selector(&MypageLayer::onFliendRequest));
+    if (m_friendButton) TutorialLayer::registerNode("ttt_friend_area", m_friendButton);
+    FriendManager* friends = FriendManager::sharedInstance();
+    engine::Array* accepted = friends->getFriendListAsCcarray(kFriendStatusFriend);
+    engine::Array* awaiting = friends->getFriendListAsCcarray(kFriendStatusRequestReceived);
+    int current = static_cast<int>((accepted ? accepted->count() : 0) + (awaiting ? awaiting->count() : 0));
+    if (!(setting(kLastMessageTimeKey) > 0 && setting(kFriendCountKey) >= current)) m_friendBadge = addBadge(m_friendButton);
+}
+
+void MypageLayer::onRespondGetPresent() {
+    engine::Array* presents = PresentManager::sharedInstance()->getPresentListAsCcarray();
+    int held = presents ? static_cast<int>(presents->count()) : 0;
+    if (setting(kPresentCountKey) < held && !m_presentBadge) m_presentBadge = addBadge(m_presentButton);
+    // The game-log request would follow here, once the ticker exists.
+}
+
+void MypageLayer::onShop(engine::Ref*, engine::ControlEvent) {
+    engine::Layer* shop = Player::sharedInstance()->getAge() == -1 ? MypageRoad::createPurchaseList()
+                                                                  : MypageRoad::createPurchaseLayer();
+    if (shop) addChild(shop, 100);
+}
+
+void MypageLayer::onNotification(engine::Ref*, engine::ControlEvent) {
+    if (NetworkManager::sharedInstance()->isRequest()) return;
+    misc::playSe(kTapSe);
+    engine::Size size(misc::getScreenWD() * 0.7f, misc::getScreenHT() * 0.52f);
+    if (WebViewLayer* news = WebViewLayer::create(Constants::NOTIFICATION_URL, "", misc::getScreenCenter(), size, false))
+        addChild(news, 3);
+    store(kNewsLastUpdateTimeKey, 1);
+    removeBadge(m_newsButton, m_newsBadge);
+}
+
+void MypageLayer::onPresent(engine::Ref*, engine::ControlEvent) {
+    if (NetworkManager::sharedInstance()->isRequest()) return;
+    misc::playSe(kTapSe);
+    engine::Array* presents = PresentManager::sharedInstance()->getPresentListAsCcarray();
+    int held = presents ? static_cast<int>(presents->count()) : 0;
+    store(kPresentCountKey, held);
+    if (held > 0) {
+        SceneRoad::replaceScene(MypageRoad::createPresentboxScene());
+        return;
+    }
+    DialogLayer::showDialog(kNoPresentText, misc::getScreenXY(480, 350), kDialogLayerTypeOk, nullptr, nullptr, nullptr,
+                            nullptr, engine::String::create("bic/dialog/window/present.png"), true);
+}
+
+void MypageLayer::onFliendRequest(engine::Ref*, engine::ControlEvent) {
+    if (NetworkManager::sharedInstance()->isRequest()) return;
+    SceneRoad::replaceScene(MypageRoad::createFriendMenuScene());
+}
+
+void MypageLayer::DoneLoginBonus(float) {
+    TutorialLayer::sendEvent("done_loginbonus");
+    checkQuestRescueBonus();
+}
+
+void MypageLayer::checkQuestRescueBonus() {
+    if (!Player::sharedInstance()->getRescuerName().empty()) showQuestRescueBonus();
+}
+
+void MypageLayer::showQuestRescueBonus() {
+    PlayerModel* player = Player::sharedInstance();
+    int perFriend = rescueGold(1);
+    int perOther = rescueGold(2);
+    int friends = player->getRescuerFrindCount();
+    int others = player->getRescuerOtherCount();
+    DialogLayer* dialog = DialogLayer::showDialog(
+        "", misc::getScreenXY(480, 320), kDialogLayerTypeOk, this, engine::callfunc_selector(&MypageLayer::doneQuestRescueBonus),
+        nullptr, nullptr, engine::String::create("bic/dialog/window/rescufriend.png"), false);
+    if (!dialog) return;
+    engine::Node* window = dialog->getWindow() ? dialog->getWindow() : dialog;
+    engine::Size size = window->getContentSize();
+    char text[512];
+    std::snprintf(text, sizeof text, kRescueThanksText, player->getRescuerName().c_str());
+    addLabel(window, text, 22, engine::Vec2(size.width * 0.5f, size.height * 0.65f), engine::Vec2(0.5f, 0.5f), 5);
+    std::snprintf(text, sizeof text, kRescueCountText, friends + others, friends * perFriend + others * perOther);
+    addLabel(window, text, 22, engine::Vec2(size.width * 0.5f, size.height * 0.52f), engine::Vec2(0.5f, 1.0f), 5);
+    addLabel(window, kBonusCreditedText, 18, engine::Vec2(size.width * 0.5f, size.height * 0.35f),
+             engine::Vec2(0.5f, 1.0f), 5);
+}
+
+void MypageLayer::doneQuestRescueBonus() {
+    PlayerModel* player = Player::sharedInstance();
+    player->setRescuerName("");
+    player->setRescuerFrindCount(0);
+    player->setRescuerOtherCount(0);
+}
+
+void MypageLayer::checkTutorialTouchGuard(engine::Ref*) {
+    if (TutorialLayer::isFound()) LightLoadingLayer::forceHide();
+    m_raisedTouchGuard = false;
+}
+
+bool MypageLayer::ccTouchBegan(engine::Touch*, engine::Event*) { return true; }
+
+void MypageLayer::ccTouchEnded(engine::Touch* touch, engine::Event*) {
+    if (!touch) return;
+    float rate = misc::getScreenRate(1.0f);
+    if (rate <= 0) return;
+    engine::Vec2 origin = misc::getScreenXY(0, 0);
+    engine::Vec2 design((touch->getLocation().x - origin.x) / rate, (touch->getLocation().y - origin.y) / rate);
+    if (design.x < 0 || design.x > 490 || design.y < 250 || design.y > 250 + 640) return;
+    Unit* leader = PlayerModel::getLeaderUnit();
+    if (leader) addLeaderDetail(leader->getUniqueId(), kLeaderDetailFrom);
+}
+
+void MypageLayer::addLeaderDetail(const std::string& unitId, int from) {
+    if (engine::Layer* detail = MypageRoad::createUnitDetailLayer(unitId, from)) addChild(detail, 100);
 }

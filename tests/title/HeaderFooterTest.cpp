@@ -415,7 +415,7 @@ TEST_F(HeaderFooterTest, PlayerWithoutNameIsAskedToLogIn) {
 }
 
 TEST_F(HeaderFooterTest, ExperiencePercentFromTheLevelTable) {
-    env.useDb(env.buildDb("levels", "CREATE TABLE levels (id INTEGER PRIMARY KEY, level INTEGER, exp INTEGER, "
+    env.useDb(env.buildDb("levels", "CREATE TABLE IF NOT EXISTS levels (id INTEGER PRIMARY KEY, level INTEGER, exp INTEGER, "
                                     "exp_sum INTEGER);"
                                     "INSERT INTO levels VALUES (1, 1, 0, 0), (2, 2, 100, 100), (3, 3, 200, 300),"
                                     " (4, 4, 0, 300);"));

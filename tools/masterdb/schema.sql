@@ -96,6 +96,10 @@ CREATE TABLE commondefaults (id INTEGER PRIMARY KEY, tag TEXT, value TEXT);
 CREATE TABLE serialcodes (id INTEGER PRIMARY KEY, name TEXT, started_at TEXT, ended_at TEXT);
 CREATE TABLE invitecodes (id INTEGER PRIMARY KEY, name TEXT, started_at TEXT, ended_at TEXT);
 CREATE TABLE factorylevels (id INTEGER PRIMARY KEY, level INTEGER, exp INTEGER);
+CREATE TABLE levels (id INTEGER PRIMARY KEY, level INTEGER, exp INTEGER, exp_sum INTEGER);
+CREATE TABLE questrescue_things (id INTEGER PRIMARY KEY, thing_type TEXT, thing_id INTEGER, quantity INTEGER);
+CREATE TABLE banners (id INTEGER PRIMARY KEY, bannersize INTEGER, redirecttype TEXT, url TEXT, json TEXT,
+  sort INTEGER, started_at TEXT, ended_at TEXT);
 CREATE TABLE tips (id INTEGER PRIMARY KEY, summary TEXT);
 
 -- Mission road: difficulty grades, the area map's event banner, the event windows.

@@ -1,0 +1,49 @@
+#include "Home/MypageRoad.h"
+
+#include "Title/StandInLayer.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+class StandInWindow : public StandInLayer {
+public:
+    static StandInWindow* create(const std::string& name) {
+        auto* layer = new StandInWindow();
+        if (!layer->initAsWindow(name)) {
+            delete layer;
+            return nullptr;
+        }
+        layer->autorelease();
+        return layer;
+    }
+};
+
+}  // namespace
+
+namespace MypageRoad {
+
+engine::Scene* createStandInScene(const std::string& name) {
+    engine::Scene* scene = engine::Scene::create();
+    addStandInLayer(scene, name);
+    return scene;
+}
+
+engine::Layer* createStandInWindow(const std::string& name) { return StandInWindow::create(name); }
+
+engine::Scene* createLoginBonusScene() { return createStandInScene("LoginBonusScene"); }
+engine::Scene* createPresentboxScene() { return createStandInScene("PresentboxScene"); }
+engine::Scene* createFriendMenuScene() { return createStandInScene("FriendMenuScene"); }
+
+engine::Scene* createUnitEditSceneFromPartySelection(int /*deckNo*/, int /*from*/, const std::string& /*unitId*/) {
+    return createStandInScene("UnitEditScene");
+}
+
+engine::Layer* createUnitDetailLayer(const std::string& /*unitId*/, int /*from*/) {
+    return createStandInWindow("UnitDetailLayer");
+}
+
+engine::Layer* createPurchaseList() { return createStandInWindow("PurchaseList"); }
+engine::Layer* createPurchaseLayer() { return createStandInWindow("PurchaseLayer"); }
+engine::Layer* createInviteCampaignLayer() { return createStandInWindow("Invite_CampaignLayer"); }
+
+}  // namespace MypageRoad
