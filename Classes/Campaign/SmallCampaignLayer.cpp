@@ -59,6 +59,7 @@ engine::Array* SmallCampaignLayer::createImages() {
     // No banner table or a failed query: no banner.
     engine::Array* rows = SQLiteManager::sharedInstance()->selectRows(kOpenBannersSql);
     if (!rows) return pages;
+    rows->autorelease();
     for (engine::Ref* object : *rows) {
         auto* row = dynamic_cast<engine::Dictionary*>(object);
         if (!row) continue;
