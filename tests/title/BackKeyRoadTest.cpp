@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Gacha/GachaMenuScene.h"
 #include "Home/MypageScene.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/ZVLabel.h"
@@ -143,12 +144,12 @@ TEST_F(BackKeyRoadTest, TheTitlesSmallButtonsOpenWindowsThatClose) {
 
 TEST_F(BackKeyRoadTest, AStandInScreenGoesBackToTheScreenBeforeIt) {
     readyTitle();
-    go(MypageScene::create());
-    ASSERT_EQ(env.runningName(), "MypageScene");
+    go(GachaMenuScene::create(false));
+    ASSERT_EQ(env.runningName(), "GachaMenuScene");
     go(UnitListScene::create(kUnitListModeDetail));
     ASSERT_EQ(env.runningName(), "UnitListScene");
     back();
-    EXPECT_EQ(env.runningName(), "MypageScene");
+    EXPECT_EQ(env.runningName(), "GachaMenuScene");
     // The screen gone back to keeps its own way back.
     back();
     EXPECT_EQ(env.runningName(), "TitleScene");
@@ -156,7 +157,7 @@ TEST_F(BackKeyRoadTest, AStandInScreenGoesBackToTheScreenBeforeIt) {
 
 TEST_F(BackKeyRoadTest, AStandInScreensBackButtonGoesBack) {
     readyTitle();
-    go(MypageScene::create());
+    go(GachaMenuScene::create(false));
     StandInLayer* home = find<StandInLayer>(env.running());
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->getPreviousName(), "TitleScene");

@@ -431,6 +431,7 @@ TEST_F(HeaderFooterTest, ExperiencePercentFromTheLevelTable) {
 }
 
 TEST_F(HeaderFooterTest, ExperiencePercentWithoutTheTableIsFull) {
+    env.useDb(env.buildDb("nolevels", "DROP TABLE levels;"));
     EXPECT_EQ(HeaderFooterLayer::experiencePercent(5, 10), 100);
     EXPECT_FLOAT_EQ(HeaderFooterLayer::actionPointRate(5, 0), 0.0f);
     EXPECT_FLOAT_EQ(HeaderFooterLayer::actionPointRate(30, 20), 1.0f);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <picojson.h>
 
 #include <map>
@@ -611,10 +613,11 @@ TEST_F(TitleTest, ReceiptBeforeTheFirstLoginIsPostedAfterIt) {
     server.deliver(*env.app);
     std::vector<std::string> order;
     for (const auto& r : server.backend->requests()) order.push_back(r.method + " " + r.url.substr(kBase.size()));
-    ASSERT_GE(order.size(), 2u);
-    EXPECT_EQ(order[order.size() - 2], "GET /api/account/login?load=all");
-    EXPECT_EQ(order.back(), "POST /zv/Coin/OrderI");
-    EXPECT_NE(server.backend->requests().back().body.find("struserid=777&"), std::string::npos);
+    // The receipt goes out right after the login (the home's own requests follow).
+    std::size_t login = std::find(order.begin(), order.end(), "GET /api/account/login?load=all") - order.begin();
+    ASSERT_LT(login + 1, order.size());
+    EXPECT_EQ(order[login + 1], "POST /zv/Coin/OrderI");
+    EXPECT_NE(server.backend->requests()[login + 1].body.find("struserid=777&"), std::string::npos);
     EXPECT_TRUE(readQueue().empty());
     EXPECT_EQ(env.runningName(), "MypageScene");
 }
@@ -713,6 +716,7 @@ TEST_F(TitleTest, LoginAnswersOfTheWrongShapeLeaveTheStoresAndTheRoad) {
     server.backend->clearRules();
     server.dialogs.clear();
     server.backend->answer("GET", kLogin, 200, good);
+    server.backend->answer("GET", kBase + "/api/present*", 200, R"({"data":{"playerpresents":[]}})");
     title->onGotoMypage();
     server.deliver(*env.app);
     EXPECT_TRUE(server.dialogs.empty());

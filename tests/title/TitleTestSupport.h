@@ -12,6 +12,7 @@
 #include "Network/NetworkDialog.h"
 #include "Network/NetworkManager.h"
 #include "Network/ServerConfig.h"
+#include "Tutorial/TutorialLayer.h"
 #include "engine/network/FakeHttpBackend.h"
 #include "engine/network/HttpClient.h"
 #include "engine/backend/headless/HeadlessApp.h"
@@ -27,6 +28,8 @@ class TitleEnvironment : public kittest::KitEnvironment {
 public:
     TitleEnvironment() {
         useAndroidScreen();
+        // Off as at process start; the title's constructor turns it on.
+        TutorialLayer::setIsTutorialEnabled(false);
         downloadRoot = dataDir + "download/";
         std::filesystem::create_directories(downloadRoot + "Db");
         std::filesystem::copy_file(ROBOLANE_FIXTURE_DB, downloadRoot + "Db/gamedata.db");
