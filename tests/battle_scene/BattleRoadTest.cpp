@@ -83,7 +83,10 @@ TEST_F(BattleRoadTest, TheBattleOptionOpensTheQuestsBattleAfterTheLogin) {
     ProgramRun missing = run("--press-start --battle 1,1,9,9,9 --frames 1500");
     EXPECT_EQ(missing.status, 0) << missing.err;
     EXPECT_NE(missing.err.find("no quest 1,1,9,9,9"), std::string::npos) << missing.err;
-    EXPECT_NE(missing.out.find("running scene: MypageScene"), std::string::npos) << missing.out;
+    // Home, or the login bonus the home opens first on a new login day.
+    EXPECT_TRUE(missing.out.find("running scene: MypageScene") != std::string::npos ||
+                missing.out.find("running scene: LoginBonusScene") != std::string::npos)
+        << missing.out;
 }
 
 TEST_F(BattleRoadTest, AMalformedQuestKeyIsRefusedAndTheOptionIsListed) {
