@@ -9,6 +9,7 @@
 #include <array>
 #include <set>
 
+#include "Data/Player.h"
 #include "Home/MypageScene.h"
 #include "Home/SelectAreaScene.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
@@ -18,6 +19,7 @@
 #include "Misc/BackGroundLayer.h"
 #include "engine/backend/desktop/DesktopApp.h"
 #include "engine/backend/desktop/PngWriter.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/GLView.h"
 #include "engine/sprite/Sprite.h"
@@ -128,6 +130,9 @@ protected:
 TEST_F(MissionOffscreenTest, AreaMapListAndPreparation) {
     START_OR_SKIP();
     // The road starts at home: its footer's mission button opens the map of the player's area.
+    // (The login bonus of this login counts as seen, so the home stays.)
+    engine::UserDefault::getInstance()->setIntegerForKey(MypageLayer::kLoggedCountKey,
+                                                         Player::sharedInstance()->getLoggedCount());
     show(MypageScene::create());
     frames(10);
     capture("mission-home.png");
