@@ -150,71 +150,9 @@ void Node::setZOrder(int z) {
 
 // ---- properties ----
 
-namespace {
-// Same bits: the stored value would not change (unlike ==, tells 0 from -0).
-inline uint32_t bitsOf(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
-inline bool sameBits(float a, float b) { return bitsOf(a) == bitsOf(b); }
-inline bool sameBits(const Vec2& a, const Vec2& b) {
-    return (bitsOf(a.x) ^ bitsOf(b.x)) == 0 && (bitsOf(a.y) ^ bitsOf(b.y)) == 0;
-}
-inline bool sameBits(const Size& a, const Size& b) {
-    return (bitsOf(a.width) ^ bitsOf(b.width)) == 0 && (bitsOf(a.height) ^ bitsOf(b.height)) == 0;
-}
-inline bool sameBits(const AffineTransform& p, const AffineTransform& q) {
-    return sameBits(p.a, q.a) && sameBits(p.b, q.b) && sameBits(p.c, q.c) && sameBits(p.d, q.d) &&
-           sameBits(p.tx, q.tx) && sameBits(p.ty, q.ty);
-}
-}  // namespace
-
-void Node::setPosition(const Vec2& position) {
-    if (sameBits(position, m_position)) return;
-    m_position = position;
-    m_transformDirty = true;
-}
-void Node::setAnchorPoint(const Vec2& anchor) {
-    if (sameBits(anchor, m_anchorPoint)) return;
-    m_anchorPoint = anchor;
-    m_transformDirty = true;
-}
 Vec2 Node::getAnchorPointInPoints() const {
     return {m_anchorPoint.x * m_contentSize.width, m_anchorPoint.y * m_contentSize.height};
 }
-void Node::ignoreAnchorPointForPosition(bool ignore) {
-    if (ignore == m_ignoreAnchorPointForPosition) return;
-    m_ignoreAnchorPointForPosition = ignore;
-    m_transformDirty = true;
-}
-void Node::setContentSize(const Size& size) {
-    if (sameBits(size, m_contentSize)) return;
-    m_contentSize = size;
-    m_transformDirty = true;
-}
-void Node::setScale(float scale) {
-    if (sameBits(scale, m_scaleX) && sameBits(scale, m_scaleY)) return;
-    m_scaleX = scale;
-    m_scaleY = scale;
-    m_transformDirty = true;
-}
-void Node::setScaleX(float scaleX) {
-    if (sameBits(scaleX, m_scaleX)) return;
-    m_scaleX = scaleX;
-    m_transformDirty = true;
-}
-void Node::setScaleY(float scaleY) {
-    if (sameBits(scaleY, m_scaleY)) return;
-    m_scaleY = scaleY;
-    m_transformDirty = true;
-}
-void Node::setRotation(float degrees) {
-    if (sameBits(degrees, m_rotation)) return;
-    m_rotation = degrees;
-    m_transformDirty = true;
-}
-void Node::setVisible(bool visible) { m_visible = visible; }
 void Node::setOpacity(uint8_t opacity) { m_opacity = opacity; }
 void Node::setColor(const Color3B& color) { m_color = color; }
 
@@ -225,19 +163,12 @@ void Node::setUserObject(Ref* object) {
 }
 
 void Node::setAdditionalTransform(const AffineTransform& transform) {
-    if (m_hasAdditionalTransform && sameBits(transform, m_additionalTransform)) return;
+    if (m_hasAdditionalTransform && detail::sameBits(transform, m_additionalTransform)) return;
     m_additionalTransform = transform;
     m_hasAdditionalTransform = true;
     m_transformDirty = true;
 }
 
-void Node::clearAdditionalTransform() {
-    // Without one, the stored transform is always the identity.
-    if (!m_hasAdditionalTransform) return;
-    m_additionalTransform = AffineTransform::identity();
-    m_hasAdditionalTransform = false;
-    m_transformDirty = true;
-}
 
 // ---- transforms ----
 
@@ -254,7 +185,7 @@ const AffineTransform& Node::localTransform() const {
     }
     float c = 1.0f, s = 0.0f;
     if (m_rotation != 0.0f) {
-        if (!sameBits(m_rotation, m_trigRotation)) {
+        if (!detail::sameBits(m_rotation, m_trigRotation)) {
             // Clockwise in a y-up space.
             float radians = -m_rotation * static_cast<float>(M_PI) / 180.0f;
             m_cos = std::cos(radians);

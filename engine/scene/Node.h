@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -10,6 +11,26 @@
 #include "engine/base/Ref.h"
 
 namespace engine {
+
+namespace detail {
+// Same bits: the stored value would not change (unlike ==, tells 0 from -0).
+inline uint32_t bitsOf(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+inline bool sameBits(float a, float b) { return bitsOf(a) == bitsOf(b); }
+inline bool sameBits(const Vec2& a, const Vec2& b) {
+    return (bitsOf(a.x) ^ bitsOf(b.x)) == 0 && (bitsOf(a.y) ^ bitsOf(b.y)) == 0;
+}
+inline bool sameBits(const Size& a, const Size& b) {
+    return (bitsOf(a.width) ^ bitsOf(b.width)) == 0 && (bitsOf(a.height) ^ bitsOf(b.height)) == 0;
+}
+inline bool sameBits(const AffineTransform& p, const AffineTransform& q) {
+    return sameBits(p.a, q.a) && sameBits(p.b, q.b) && sameBits(p.c, q.c) && sameBits(p.d, q.d) &&
+           sameBits(p.tx, q.tx) && sameBits(p.ty, q.ty);
+}
+}  // namespace detail
 
 class Action;
 class ActionManager;
@@ -199,6 +220,58 @@ private:
     mutable float m_cos = 1.0f;
     mutable float m_sin = 0.0f;
 };
+
+// The transform setters are small and called for every moving node each
+// frame: defined here so they can be inlined.
+inline void Node::setPosition(const Vec2& position) {
+    if (detail::sameBits(position, m_position)) return;
+    m_position = position;
+    m_transformDirty = true;
+}
+inline void Node::setAnchorPoint(const Vec2& anchor) {
+    if (detail::sameBits(anchor, m_anchorPoint)) return;
+    m_anchorPoint = anchor;
+    m_transformDirty = true;
+}
+inline void Node::ignoreAnchorPointForPosition(bool ignore) {
+    if (ignore == m_ignoreAnchorPointForPosition) return;
+    m_ignoreAnchorPointForPosition = ignore;
+    m_transformDirty = true;
+}
+inline void Node::setContentSize(const Size& size) {
+    if (detail::sameBits(size, m_contentSize)) return;
+    m_contentSize = size;
+    m_transformDirty = true;
+}
+inline void Node::setScale(float scale) {
+    if (detail::sameBits(scale, m_scaleX) && detail::sameBits(scale, m_scaleY)) return;
+    m_scaleX = scale;
+    m_scaleY = scale;
+    m_transformDirty = true;
+}
+inline void Node::setScaleX(float scaleX) {
+    if (detail::sameBits(scaleX, m_scaleX)) return;
+    m_scaleX = scaleX;
+    m_transformDirty = true;
+}
+inline void Node::setScaleY(float scaleY) {
+    if (detail::sameBits(scaleY, m_scaleY)) return;
+    m_scaleY = scaleY;
+    m_transformDirty = true;
+}
+inline void Node::setRotation(float degrees) {
+    if (detail::sameBits(degrees, m_rotation)) return;
+    m_rotation = degrees;
+    m_transformDirty = true;
+}
+inline void Node::setVisible(bool visible) { m_visible = visible; }
+inline void Node::clearAdditionalTransform() {
+    // Without one, the stored transform is always the identity.
+    if (!m_hasAdditionalTransform) return;
+    m_additionalTransform = AffineTransform::identity();
+    m_hasAdditionalTransform = false;
+    m_transformDirty = true;
+}
 
 // Look-up helpers for tests and tools.
 // Follows child tags from `root` (e.g. {100, 5}); null when a step is missing.

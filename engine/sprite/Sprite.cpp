@@ -226,11 +226,6 @@ void Sprite::updateColor() {
     m_quad.tr.colors = c;
 }
 
-void Sprite::setBlendFunc(const BlendFunc& blend) {
-    m_blendFunc = blend;
-    m_blendFuncSet = true;
-}
-
 void Sprite::setShaderProgram(ShaderProgram* program) {
     if (program == m_shaderProgram) return;
     if (program) program->retain();

@@ -74,7 +74,10 @@ public:
     void updateColor();
 
     // ---- drawing state ----
-    void setBlendFunc(const BlendFunc& blend);
+    void setBlendFunc(const BlendFunc& blend) {
+        m_blendFunc = blend;
+        m_blendFuncSet = true;
+    }
     const BlendFunc& getBlendFunc() const { return m_blendFunc; }
     // Null means the default program ("PositionTextureColor").
     void setShaderProgram(ShaderProgram* program);
