@@ -11,6 +11,7 @@
 #include "Data/SQLiteManager.h"
 #include "Data/Unit.h"
 #include "Home/MypageRoad.h"
+#include "Misc/BackGroundLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
@@ -88,7 +89,7 @@ int rescueGold(int row) {
     return quantity ? quantity->intValue() : 0;
 }
 
-engine::Scale9Sprite* addBar(engine::Node* parent, const char* picture, const engine::Vec2& at, float rate) {
+engine::Scale9Sprite* addBar(engine::Node* parent, const char* picture, const engine::Vec2& at, float rate, int z) {
     engine::Scale9Sprite* bar = engine::Scale9Sprite::create(picture);
     if (!bar) return nullptr;
     int type = misc::getDeviceType();
@@ -97,7 +98,7 @@ engine::Scale9Sprite* addBar(engine::Node* parent, const char* picture, const en
     bar->setAnchorPoint(engine::Vec2(0, 0.5f));
     bar->setPosition(at);
     bar->setScaleX(rate);
-    parent->addChild(bar, 1);
+    parent->addChild(bar, z);
     return bar;
 }
 
@@ -136,7 +137,12 @@ MypageLayer::~MypageLayer() {
     engine::TextureCache::getInstance()->removeUnusedTextures();
 }
 
-bool MypageLayer::init() { return engine::Layer::init(); }
+bool MypageLayer::init() {
+    if (!engine::Layer::init()) return false;
+    // The shared background, under everything of the screen's own.
+    if (BackGroundLayer* background = BackGroundLayer::create()) addChild(background, -10);
+    return true;
+}
 
 void MypageLayer::onEnter() {
     engine::Layer::onEnter();
@@ -260,13 +266,13 @@ void MypageLayer::initStatusBox() {
         TutorialLayer::registerNode("ttt_namespace_button", name);
 
     m_experiencePercent = HeaderFooterLayer::experiencePercent(player->getLevel(), player->getExp());
-    addBar(this, "dlc/bar/bar_exp.png", misc::getScreenXY(579, 202), static_cast<float>(m_experiencePercent) / 100.0f);
+    addBar(this, "dlc/bar/bar_exp.png", misc::getScreenXY(579, 202), static_cast<float>(m_experiencePercent) / 100.0f, z + 1);
     addLabel(this, number("%d%%", m_experiencePercent), 20, misc::getScreenXY(600, 190), engine::Vec2(0.5f, 0.5f), z + 1);
 
     int ap = PlayerModel::getRecoveredAp();
     int limit = player->getActionPointLimit();
     m_actionPointRate = HeaderFooterLayer::actionPointRate(ap, limit);
-    addBar(this, "dlc/bar/bar_ap.png", misc::getScreenXY(579, 175), m_actionPointRate);
+    addBar(this, "dlc/bar/bar_ap.png", misc::getScreenXY(579, 175), m_actionPointRate, z + 1);
     char apText[64];
     std::snprintf(apText, sizeof apText, "%d/%d", ap, limit);
     addLabel(this, apText, 18, misc::getScreenXY(590, 165), engine::Vec2(0.5f, 0.5f), z + 1);

@@ -50,7 +50,8 @@ class HomeEnvironment : public kittest::KitEnvironment {
 public:
     static constexpr const char* kBase = "http://game.test";
 
-    HomeEnvironment() {
+    // Without `headless` no application is made (a desktop one is the test's).
+    explicit HomeEnvironment(bool headless = true) {
         useAndroidScreen();
         packageRoot = contentDir();
         engine::FileUtils::getInstance()->setPackageRoot(packageRoot);
@@ -73,8 +74,10 @@ public:
         TutorialLayer::clearStaticMember();
         resetPlayer();
 
-        app = std::make_unique<engine::HeadlessApp>();
-        app->setClock(&clock);
+        if (headless) {
+            app = std::make_unique<engine::HeadlessApp>();
+            app->setClock(&clock);
+        }
     }
     ~HomeEnvironment() {
         app.reset();

@@ -1,0 +1,109 @@
+// The home screen drawn with OpenGL ES offscreen from the placeholder content
+// pack, at a quarter of the 1280 by 720 display: the picture is kept as a
+// PNG to look at, and sample points pin the status box, the small banners
+// and the footer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "Home/MypageScene.h"
+#include "HomeTestSupport.h"
+#include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "engine/backend/desktop/DesktopApp.h"
+#include "engine/backend/desktop/PngWriter.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/GLView.h"
+
+namespace {
+
+using hometest::HomeEnvironment;
+
+constexpr int kFrameWidth = 640;
+constexpr int kFrameHeight = 360;
+
+class NoGame : public engine::ApplicationDelegate {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+class MypageOffscreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        engine::DesktopOptions options;
+        options.offscreen = true;
+        options.width = kFrameWidth;
+        options.height = kFrameHeight;
+        app = std::make_unique<engine::DesktopApp>(options);
+        if (!app->init()) {
+            error = app->lastError();
+            app.reset();
+            return;
+        }
+        engine::Director::getInstance()->getOpenGLView()->setDesignResolutionSize(1280, 720,
+                                                                                  engine::ResolutionPolicy::NO_BORDER);
+        // A player with a leader, some gold and coins, a notice not yet read.
+        HomeEnvironment::holdUnits(R"([{"id":"11","card_id":1011,"level":12}])");
+        Player::sharedInstance()->setplayerCardId("11");
+        CurrencyManager::sharedInstance()->initWithJsonValue(hometest::parse(
+            R"([{"id":"1","currency_id":1,"quantity":120},{"id":"2","currency_id":2,"quantity":34500}])"));
+        Player::sharedInstance()->setExp(600);
+    }
+    void TearDown() override {
+        app.reset();
+        engine::TextureCache::getInstance()->removeAllTextures();
+        engine::AutoreleasePool::getInstance()->clear();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            HomeEnvironment::client()->waitForReady(1, 20);
+            app->runFrames(1);
+        }
+    }
+    std::vector<unsigned char> capture(const std::string& name) {
+        app->captureNextFrame();
+        app->runFrames(1);
+        std::vector<unsigned char> rgba = app->lastFramePixels();
+        std::string dir = std::string(ROBOLANE_BINARY_DIR) + "/home-test-files/";
+        std::system(("mkdir -p '" + dir + "'").c_str());
+        engine::writePngFile(dir + name, rgba, app->frameWidth(), app->frameHeight());
+        return rgba;
+    }
+    // Pixel brightness at a design point of the 960 x 640 layout.
+    int brightness(const std::vector<unsigned char>& rgba, float x, float y) const {
+        engine::Vec2 p = misc::getScreenXY(x, y);
+        int fx = static_cast<int>(p.x * kFrameWidth / 1280.0f);
+        int fy = kFrameHeight - 1 - static_cast<int>(p.y * kFrameHeight / 720.0f);
+        std::size_t i = (static_cast<std::size_t>(fy) * kFrameWidth + static_cast<std::size_t>(fx)) * 4;
+        return rgba[i] + rgba[i + 1] + rgba[i + 2];
+    }
+
+    HomeEnvironment env{false};
+    NoGame game;
+    std::unique_ptr<engine::DesktopApp> app;
+    std::string error;
+};
+
+TEST_F(MypageOffscreenTest, TheHomeShowsItsStatusBoxBannersButtonsAndFooter) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    MypageScene* scene = MypageScene::create();
+    ASSERT_NE(scene, nullptr);
+    engine::Director::getInstance()->runWithScene(scene);
+    frames(20);
+    std::vector<unsigned char> shot = capture("home.png");
+    MypageLayer* home = scene->getLayer();
+    ASSERT_NE(home->getPresentButton(), nullptr);
+    ASSERT_NE(HeaderFooterLayer::sharedInstance(), nullptr);
+    // The status box, a banner and a mini button are drawn, not the bare background.
+    int background = brightness(shot, 5, 320);
+    EXPECT_NE(brightness(shot, 725, 210), background);
+    EXPECT_NE(brightness(shot, 700, 365), background);
+    EXPECT_NE(brightness(shot, 140, 180), background);
+}
+
+}  // namespace
