@@ -434,7 +434,10 @@ TEST(TitleOffscreen, TheFirstStartShowsTheDownloadsProgressBarAndCounter) {
     ASSERT_TRUE(game.start());
     Frame during;
     bool seen = false;
-    for (int i = 0; i < 900 && !seen; ++i) {
+    // The download runs on worker threads: the waits are bounded by the clock,
+    // generously, since a loaded sanitizer build may starve those threads.
+    const auto startedBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!seen && std::chrono::steady_clock::now() < startedBy) {
         TitleLayer* title = TitleLayer::runningInstance();
         if (title && title->getState() == kLoadingStateDownloading &&
             DownloadManager::sharedManager()->getFilesNum() > 0) {
@@ -462,7 +465,8 @@ TEST(TitleOffscreen, TheFirstStartShowsTheDownloadsProgressBarAndCounter) {
     EXPECT_LT(inside.r + inside.g + inside.b, 200) << "no bar track at (" << at.x << ", " << at.y << ")";
 
     // The download ends in the start button and the installed tutorial version.
-    for (int i = 0; i < 900; ++i) {
+    const auto readyBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < readyBy) {
         TitleLayer* t = TitleLayer::runningInstance();
         if (t && t->getState() == kLoadingStateReady) break;
         game.app->runFrames(1);
