@@ -385,7 +385,8 @@ void BattleLayer::syncViews() {
             BattleUnitView* view = found->second;
             view->m_seen = true;
             // A quaking base keeps the place its quake gives it.
-            if (unit->isBase() && view->player() && view->player()->getNumberOfRunningActions() > 0) {
+            if (unit->isBase() && !view->isHeld() && view->player() &&
+                view->player()->getNumberOfRunningActions() > 0) {
                 engine::Vec2 keep = view->player()->getPosition();
                 view->sync(*unit);
                 view->player()->setPosition(keep.x, unit->m_y);

@@ -94,6 +94,13 @@ public:
     void quakeBase(engine::Node* sprite);
     void quakeEnemyBase();
     void quakePlayerBase();
+    // The player base's advance after a won wave: its transformation (motion
+    // 17 once), then its driving motion (1, looped), then a 3.2 s move
+    // towards the enemy base. The base's view is held by the sequence until
+    // the next wave start hands it back to the model.
+    void transformPBase1();
+    void transformPBase2();
+    void movePBase();
     void addBlackLayer();
     void removeBlackLayer();
     void playWarningBoss();

@@ -29,6 +29,9 @@ namespace {
 constexpr int kWarningSe = 9020;
 constexpr int kBossSe = 6187;
 constexpr int kClearSe = 9010;
+constexpr int kPlayerBaseTransformMotion = 17;
+constexpr int kPlayerBaseDriveMotion = 1;
+constexpr float kPlayerBaseMoveTime = 3.2f;
 // Units whose vehicle form attacks with the robot voice effect.
 constexpr int kSoundRoboArray[] = {5, 27, 39, 61, 62, 63, 64};
 
@@ -55,6 +58,8 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
     const BattleUnit* unit = event.unitId ? m_model->findUnit(event.unitId) : nullptr;
     switch (event.type) {
         case BattleEventType::WaveStart:
+            // The base stands again where the wave start puts it.
+            if (BattleUnitView* base = viewOf(m_model->m_playerBase.get())) base->handBack();
             buildPlayerBaseHpBar();
             break;
         case BattleEventType::WaveIntroStart:
@@ -137,6 +142,11 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
                                                           engine::DelayTime::create(1.5f),
                                                           engine::RemoveSelf::create()));
             }
+            transformPBase1();
+            runDelayed(0.4f, [this] {
+                transformPBase2();
+                runDelayed(0.1f, [this] { movePBase(); });
+            });
             misc::playSe(kClearSe);
             break;
         }
@@ -175,6 +185,32 @@ SSPlayer* BattleLayer::basePlayer(bool enemy) const {
     const battle::UnitRef& base = enemy ? m_model->m_enemyBase : m_model->m_playerBase;
     BattleUnitView* view = viewOf(base.get());
     return view ? view->player() : nullptr;
+}
+
+// ---- the player base's advance ----
+
+void BattleLayer::transformPBase1() {
+    BattleUnitView* view = viewOf(m_model->m_playerBase.get());
+    if (!view) return;
+    view->hold();
+    view->playHeld(kPlayerBaseTransformMotion, false);
+}
+
+void BattleLayer::transformPBase2() {
+    BattleUnitView* view = viewOf(m_model->m_playerBase.get());
+    if (!view || !view->isHeld()) return;  // the next wave took the base back
+    view->playHeld(kPlayerBaseDriveMotion, true);
+}
+
+void BattleLayer::movePBase() {
+    BattleUnitView* view = viewOf(m_model->m_playerBase.get());
+    SSPlayer* enemyBase = basePlayer(true);
+    if (!view || !view->isHeld() || !view->player() || !enemyBase) return;
+    // The enemy base's x on the character layer plus 200 scaled units, read
+    // as a design x (the enemy base's withdraw target is worked out alike).
+    engine::Vec2 target(misc::getScreenX(enemyBase->getPositionX() + misc::getScreenRate(200)),
+                        misc::getScreenHT(0.52f));
+    view->player()->runAction(engine::MoveTo::create(kPlayerBaseMoveTime, target));
 }
 
 // ---- the bases' bars ----

@@ -60,7 +60,32 @@ void BattleUnitView::show(int motion, bool loop) {
     m_motion = m_list->getAnimationType();
 }
 
+void BattleUnitView::playHeld(int motion, bool loop) {
+    if (!m_list || !m_list->getPlayer(motion)) return;
+    engine::Vec2 at = m_player ? m_player->getPosition() : engine::Vec2();
+    bool flip = m_player && m_player->isFlipX();
+    float scale = m_player ? m_player->getScale() : m_scale;
+    int z = m_player ? m_player->getZOrder() : 0;
+    show(motion, loop);
+    m_stopped = false;
+    if (!m_player) return;
+    // The new player stands where the old one stood.
+    m_player->setPosition(at.x, at.y);
+    m_player->setFlipX(flip);
+    m_player->setScale(scale);
+    if (m_player->getZOrder() != z) m_player->setZOrder(z);
+}
+
+void BattleUnitView::handBack() {
+    if (!m_held) return;
+    m_held = false;
+    if (m_player) m_player->stopAllActions();
+    // Shown again from the unit's motion at the next sync.
+    m_motion = -1;
+}
+
 void BattleUnitView::sync(const battle::BattleUnit& unit) {
+    if (m_held) return;
     // A mirrored motion the unit's files lack is drawn as its plain motion
     // turned the other way.
     int motion = unit.m_motion;

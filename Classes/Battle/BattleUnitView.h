@@ -40,6 +40,15 @@ public:
     // "effect_point_000_0"), in the character layer; (0, 0) without one.
     engine::Vec2 effectPoint() const;
     void setBaseScale(float scale) { m_scale = scale; }
+    // A staged sequence of the layer (the player base's advance after a won
+    // wave) takes the player over: while held, `sync` leaves its motion and
+    // position alone. `playHeld` shows a motion of the layer's choice; the
+    // player may change (one player a motion). `handBack` stops the staged
+    // actions and hands the player back to the unit at the next `sync`.
+    void hold() { m_held = true; }
+    void playHeld(int motion, bool loop);
+    void handBack();
+    bool isHeld() const { return m_held; }
     // Whether the view was seen in the last frame's walk (the layer drops
     // views whose unit has left both sides).
     bool m_seen = false;
@@ -56,5 +65,6 @@ private:
     int m_motion = -1;
     uint32_t m_serial = 0;
     bool m_stopped = false;
+    bool m_held = false;
     float m_scale = 1.0f;
 };
