@@ -268,11 +268,11 @@ bool Pack::pictureStyle(const TableRow& row, const std::string& name, int w, int
     // id is the picture's number; a thing missing from the table keeps the
     // plain look.
     auto lookup = [&](const char* key, std::string& value) {
-        std::string spec = row.key(key);
-        if (spec.empty() || id.empty()) return;
-        if (spec[0] == '@') spec = spec.substr(1);
+        std::string ref = row.key(key);
+        if (ref.empty() || id.empty()) return;
+        if (ref[0] == '@') ref = ref.substr(1);
         std::string ignored;
-        ids.lookup(spec, id, value, &ignored);
+        ids.lookup(ref, id, value, &ignored);
     };
     if (out.caption.empty()) lookup("title", out.caption);
     if (out.caption.empty()) out.caption = row.key("caption");
