@@ -98,6 +98,10 @@ public:
     // 17 once), then its driving motion (1, looped), then a 3.2 s move
     // towards the enemy base. The base's view is held by the sequence until
     // the next wave start hands it back to the model.
+    // The enemy base's withdraw after a won wave: its withdraw motion (17,
+    // once, unmirrored) and a 1.5 s move back and up; held like the player
+    // base until the next wave start.
+    void withdrawEBase();
     void transformPBase1();
     void transformPBase2();
     void movePBase();

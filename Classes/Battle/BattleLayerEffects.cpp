@@ -32,6 +32,8 @@ constexpr int kClearSe = 9010;
 constexpr int kPlayerBaseTransformMotion = 17;
 constexpr int kPlayerBaseDriveMotion = 1;
 constexpr float kPlayerBaseMoveTime = 3.2f;
+constexpr int kEnemyBaseWithdrawMotion = 17;
+constexpr float kEnemyBaseWithdrawTime = 1.5f;
 // Units whose vehicle form attacks with the robot voice effect.
 constexpr int kSoundRoboArray[] = {5, 27, 39, 61, 62, 63, 64};
 
@@ -60,6 +62,7 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
         case BattleEventType::WaveStart:
             // The base stands again where the wave start puts it.
             if (BattleUnitView* base = viewOf(m_model->m_playerBase.get())) base->handBack();
+            if (BattleUnitView* base = viewOf(m_model->m_enemyBase.get())) base->handBack();
             buildPlayerBaseHpBar();
             break;
         case BattleEventType::WaveIntroStart:
@@ -142,6 +145,7 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
                                                           engine::DelayTime::create(1.5f),
                                                           engine::RemoveSelf::create()));
             }
+            withdrawEBase();
             transformPBase1();
             runDelayed(0.4f, [this] {
                 transformPBase2();
@@ -211,6 +215,22 @@ void BattleLayer::movePBase() {
     engine::Vec2 target(misc::getScreenX(enemyBase->getPositionX() + misc::getScreenRate(200)),
                         misc::getScreenHT(0.52f));
     view->player()->runAction(engine::MoveTo::create(kPlayerBaseMoveTime, target));
+}
+
+void BattleLayer::withdrawEBase() {
+    BattleUnitView* view = viewOf(m_model->m_enemyBase.get());
+    if (!view) return;
+    view->hold();
+    view->playHeld(kEnemyBaseWithdrawMotion, false);
+    SSPlayer* player = view->player();
+    if (!player) return;
+    player->setFlipX(false);
+    // Its own x on the character layer plus 200 scaled units, read as a
+    // design x, like the player base's advance target.
+    engine::Vec2 target(misc::getScreenX(player->getPositionX() + misc::getScreenRate(200)),
+                        misc::getScreenHT(0.52f));
+    player->stopAllActions();  // a quake still running ends here
+    player->runAction(engine::MoveTo::create(kEnemyBaseWithdrawTime, target));
 }
 
 // ---- the bases' bars ----
