@@ -19,6 +19,7 @@
 #include "Battle/BattleLayer.h"
 #include "Battle/BattleModel.h"
 #include "Battle/BattleUnitView.h"
+#include "BattleBenchCombat.h"
 #include "Misc/misc.h"
 #include "SSPlayer/SSPlayerList.h"
 #include "SSPlayer/SsbaCache.h"
@@ -47,67 +48,11 @@ std::string contentDir() {
 constexpr int kPlainLook = 1001;
 constexpr int kMirroredLook = 1011;
 
-battle::CardRecord card(int cardId, bool mirroredMotions) {
-    battle::CardRecord c;
-    c.cardId = cardId;
-    c.baseCardId = cardId;
-    c.name = "bench";
-    c.rarityCost = 10;
-    c.costVq = 10;
-    c.baseHp = 100000;
-    c.element = 1 + cardId % 5;
-    c.reverseFlag = mirroredMotions;
-    for (battle::FormRecord* f : {&c.vehicle, &c.robot}) {
-        f->weaponType = 1 + cardId % 3;
-        f->protectorType = 1 + cardId % 3;
-        f->baseAttack = 300;
-        f->baseDefense = 50;
-        f->attackLimit = 3;
-        f->moveSpeed = 60.0f;
-        f->attackSpeed = 0.5f;
-        f->toughness = 100000;
-        f->knockBack = 1.0f;
-        f->reach = 200.0f;
-        f->critical = 20.0f;
-    }
-    return c;
-}
-
-battle::EnemyRecord enemy() {
-    battle::EnemyRecord e;
-    e.enemyId = 1;
-    e.name = "bench";
-    e.lifePoint = 100000;
-    e.attack = 200;
-    e.defense = 30;
-    e.attackLimit = 3;
-    e.moveSpeed = 40;
-    e.attackSpeed = 0.5f;
-    e.toughness = 100000;
-    e.knockBack = 1;
-    e.reach = 200;
-    e.critical = 20.0f;
-    return e;
-}
+using battlebench::card;
+using battlebench::enemy;
 
 battle::BattleStage stage() {
-    battle::BattleStage s;
-    s.waveMax = 1;
-    s.waves.resize(1);
-    s.cards[kPlainLook] = card(kPlainLook, false);
-    s.cards[kMirroredLook] = card(kMirroredLook, true);
-    s.enemies[1] = enemy();
-    const int party[5] = {1001, 1002, 1003, 1021, 1022};
-    for (int i = 0; i < 5; ++i) {
-        battle::PartyMember& m = s.party[static_cast<std::size_t>(i)];
-        m.present = true;
-        m.card = card(party[i], false);
-        m.hp = 100000;
-        m.robotAttack = m.vehicleAttack = 300;
-        m.robotDefense = m.vehicleDefense = 50;
-    }
-    s.playerSp = 99999;
-    s.enemyBaseHp = 1000000;
+    battle::BattleStage s = battlebench::stage(kPlainLook, kMirroredLook, {1001, 1002, 1003, 1021, 1022});
     s.enemyBaseId = 1;
     s.bgNo = 2;
     return s;
@@ -161,31 +106,9 @@ struct SceneCombat {
         s.app->stepFrame();
         battle::BattleModel& model = layer->model();
         while (model.phase() != battle::BattlePhase::Fight) s.app->stepFrame();
-        for (int slot = 0; slot < 5; ++slot) model.tapUnitPanel(slot);
-        battle::CardRecord rescueCard = card(1031, false);
-        for (int i = 6; i < players; ++i) {
-            battle::UnitRef r = battle::UnitRef::adopt(new battle::BattleUnit());
-            r->setRescueParameter(rescueCard, i, 10, "", false, true);
-            r->m_rescueTime = 1e9f;
-            model.calcVq(99999);
-            model.sorTieChara(r.get());
-            rescues.push_back(r);
-        }
-        for (int i = 1; i < enemies; ++i)
-            model.createEnemy(i % 2 ? kPlainLook : kMirroredLook, 1, 1 + i % 5, 1 + i % 3, 1 + i % 3, 1, 10, false);
-        const auto& g = model.geometry();
-        for (std::size_t i = 1; i < model.m_fieldUnits.size(); ++i) {
-            battle::BattleUnit* u = model.m_fieldUnits[i].get();
-            u->m_x = g.wd(0.40f);
-            u->m_form = 0;
-            u->m_isInvincible = 1;
-        }
-        for (std::size_t i = 1; i < model.m_enemies.size(); ++i) {
-            battle::BattleUnit* e = model.m_enemies[i].get();
-            e->m_x = g.wd(0.50f) + static_cast<float>(i % 7);
-            e->m_isInvincible = 1;
-        }
-        for (int i = 0; i < 120; ++i) s.app->stepFrame();
+        battlebench::fieldCombat(
+            model, players, enemies, 1031, [](int i) { return i % 2 ? kPlainLook : kMirroredLook; }, rescues,
+            [&s] { s.app->stepFrame(); });
     }
 };
 

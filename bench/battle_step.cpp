@@ -6,70 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include "Battle/BattleModel.h"
+#include "BattleBenchCombat.h"
 
 namespace {
 
-battle::CardRecord card(int cardId, bool mirroredMotions) {
-    battle::CardRecord c;
-    c.cardId = cardId;
-    c.name = "bench";
-    c.rarityCost = 10;
-    c.costVq = 10;
-    c.baseHp = 100000;
-    c.element = 1 + cardId % 5;
-    c.reverseFlag = mirroredMotions;
-    for (battle::FormRecord* f : {&c.vehicle, &c.robot}) {
-        f->weaponType = 1 + cardId % 3;
-        f->protectorType = 1 + cardId % 3;
-        f->baseAttack = 300;
-        f->baseDefense = 50;
-        f->attackLimit = 3;
-        f->moveSpeed = 60.0f;
-        f->attackSpeed = 0.5f;
-        f->toughness = 100000;
-        f->knockBack = 1.0f;
-        f->reach = 200.0f;
-        f->critical = 20.0f;
-    }
-    return c;
-}
+using battlebench::card;
+using battlebench::enemy;
 
-battle::EnemyRecord enemy() {
-    battle::EnemyRecord e;
-    e.enemyId = 1;
-    e.name = "bench";
-    e.lifePoint = 100000;
-    e.attack = 200;
-    e.defense = 30;
-    e.attackLimit = 3;
-    e.moveSpeed = 40;
-    e.attackSpeed = 0.5f;
-    e.toughness = 100000;
-    e.knockBack = 1;
-    e.reach = 200;
-    e.critical = 20.0f;
-    return e;
-}
-
-battle::BattleStage stage() {
-    battle::BattleStage s;
-    s.waveMax = 1;
-    s.waves.resize(1);
-    s.cards[900] = card(900, false);
-    s.cards[901] = card(901, true);
-    s.enemies[1] = enemy();
-    for (int i = 0; i < 5; ++i) {
-        battle::PartyMember& m = s.party[static_cast<std::size_t>(i)];
-        m.present = true;
-        m.card = card(10 + i, false);
-        m.hp = 100000;
-        m.robotAttack = m.vehicleAttack = 300;
-        m.robotDefense = m.vehicleDefense = 50;
-    }
-    s.playerSp = 99999;
-    s.enemyBaseHp = 1000000;
-    return s;
-}
+battle::BattleStage stage() { return battlebench::stage(900, 901, {10, 11, 12, 13, 14}); }
 
 // A model in steady combat with `players` player-side units (the base, five
 // party units, rescue units for the rest) and `enemies` enemies (the base and
@@ -81,33 +25,10 @@ struct Combat {
     Combat(int players, int enemies) {
         model.init(stage(), battle::BattleConfig());
         while (model.phase() != battle::BattlePhase::Fight) model.step();
-        for (int s = 0; s < 5; ++s) model.tapUnitPanel(s);
-        battle::CardRecord rescueCard = card(700, false);
-        for (int i = 6; i < players; ++i) {
-            battle::UnitRef r = battle::UnitRef::adopt(new battle::BattleUnit());
-            r->setRescueParameter(rescueCard, i, 10, "", false, true);
-            r->m_rescueTime = 1e9f;
-            model.calcVq(99999);
-            model.sorTieChara(r.get());
-            rescues.push_back(r);
-        }
-        for (int i = 1; i < enemies; ++i) model.createEnemy(900, 1, 1 + i % 5, 1 + i % 3, 1 + i % 3, 1, 10, false);
-        const auto& g = model.geometry();
-        for (std::size_t i = 1; i < model.m_fieldUnits.size(); ++i) {
-            battle::BattleUnit* u = model.m_fieldUnits[i].get();
-            u->m_x = g.wd(0.40f);
-            u->m_form = 0;
-            u->m_isInvincible = 1;
-        }
-        for (std::size_t i = 1; i < model.m_enemies.size(); ++i) {
-            battle::BattleUnit* e = model.m_enemies[i].get();
-            e->m_x = g.wd(0.50f) + static_cast<float>(i % 7);
-            e->m_isInvincible = 1;
-        }
-        for (int i = 0; i < 120; ++i) {
+        battlebench::fieldCombat(model, players, enemies, 700, [](int) { return 900; }, rescues, [this] {
             model.step();
             model.takeEvents();
-        }
+        });
     }
 };
 
