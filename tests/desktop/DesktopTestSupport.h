@@ -123,9 +123,6 @@ protected:
 
     void open(int width, int height) {
         app.reset();
-        // No shader disk cache: its writer thread may still be ending as the
-        // process exits, while the leak checker stops every thread.
-        ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         engine::DesktopOptions options;
         options.offscreen = true;
         options.width = width;

@@ -80,9 +80,6 @@ public:
         ServerConfig::setBaseUrl(kBase);
         NetworkDialog::setPresenter([this](const NetworkDialog::Request&) { ++networkDialogs; });
 
-        // No shader disk cache: its writer thread may still be ending as the
-        // process exits, which the leak checker's thread walk trips over.
-        ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         engine::DesktopOptions options;
         options.offscreen = true;
         options.width = width;

@@ -33,7 +33,6 @@ public:
 class MypageOffscreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         engine::DesktopOptions options;
         options.offscreen = true;
         options.width = kFrameWidth;
