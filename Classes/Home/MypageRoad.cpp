@@ -1,6 +1,7 @@
 #include "Home/MypageRoad.h"
 
 #include "Title/StandInLayer.h"
+#include "Unit/UnitRoad.h"
 #include "engine/scene/Scene.h"
 
 namespace {
@@ -34,12 +35,12 @@ engine::Scene* createLoginBonusScene() { return createStandInScene("LoginBonusSc
 engine::Scene* createPresentboxScene() { return createStandInScene("PresentboxScene"); }
 engine::Scene* createFriendMenuScene() { return createStandInScene("FriendMenuScene"); }
 
-engine::Scene* createUnitEditSceneFromPartySelection(int /*deckNo*/, int /*from*/, const std::string& /*unitId*/) {
-    return createStandInScene("UnitEditScene");
+engine::Scene* createUnitEditSceneFromPartySelection(int deckNo, int from, const std::string& unitId) {
+    return UnitRoad::createUnitEditSceneFromPartySelection(deckNo, from, unitId);
 }
 
-engine::Layer* createUnitDetailLayer(const std::string& /*unitId*/, int /*from*/) {
-    return createStandInWindow("UnitDetailLayer");
+engine::Layer* createUnitDetailLayer(const std::string& unitId, int from) {
+    return UnitRoad::createUnitDetailLayer(unitId, from);
 }
 
 engine::Layer* createPurchaseList() { return createStandInWindow("PurchaseList"); }

@@ -2,7 +2,7 @@
 
 #include "Title/StandInLayer.h"
 
-UnitListScene* UnitListScene::create(UnitListMode mode) {
+UnitListScene* UnitListScene::make(UnitListMode mode) {
     auto* scene = new UnitListScene();
     if (!scene->init()) {
         delete scene;
@@ -13,3 +13,11 @@ UnitListScene* UnitListScene::create(UnitListMode mode) {
     addStandInLayer(scene, "UnitListScene");
     return scene;
 }
+
+UnitListScene* UnitListScene::create(UnitListMode mode) { return make(mode); }
+
+UnitListScene* UnitListScene::createFromUnitEdit(int /*deckNo*/, int /*fromPartySelection*/, const std::string& /*unitId*/) {
+    return make(kUnitListModePartyEdit);
+}
+
+UnitListScene* UnitListScene::createFromEquipment(const std::string& /*unitId*/, UnitListMode mode) { return make(mode); }

@@ -1,6 +1,8 @@
 // The unit list. For now the scene only shows its name.
 #pragma once
 
+#include <string>
+
 #include "engine/scene/Scene.h"
 
 enum UnitListMode {
@@ -15,8 +17,11 @@ enum UnitListMode {
 class UnitListScene : public engine::Scene {
 public:
     static UnitListScene* create(UnitListMode mode);
+    static UnitListScene* createFromUnitEdit(int deckNo, int fromPartySelection, const std::string& unitId);
+    static UnitListScene* createFromEquipment(const std::string& unitId, UnitListMode mode);
     UnitListMode getMode() const { return m_mode; }
 
 private:
+    static UnitListScene* make(UnitListMode mode);
     UnitListMode m_mode = kUnitListModeDetail;
 };

@@ -1,0 +1,70 @@
+#include "Unit/UnitRoad.h"
+
+#include "Home/MypageScene.h"
+#include "Others/OthersScene.h"
+#include "Title/StandInLayer.h"
+#include "Unit/UnitListScene.h"
+#include "Unit/UnitStandInLayer.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/scene/Scene.h"
+
+namespace UnitRoad {
+
+engine::Scene* createUnitListScene(int mode) { return UnitListScene::create(static_cast<UnitListMode>(mode)); }
+
+engine::Scene* createUnitListSceneFromUnitEdit(int deckNo, int fromPartySelection, const std::string& unitId) {
+    return UnitListScene::createFromUnitEdit(deckNo, fromPartySelection, unitId);
+}
+
+engine::Scene* createUnitListSceneFromEquipment(const std::string& unitId, int mode) {
+    return UnitListScene::createFromEquipment(unitId, static_cast<UnitListMode>(mode));
+}
+
+engine::Scene* createUnitEditScene(int /*page*/, const std::string& /*unitId*/) {
+    engine::Scene* scene = engine::Scene::create();
+    addStandInLayer(scene, "UnitEditScene");
+    return scene;
+}
+
+engine::Scene* createUnitEditSceneFromPartySelection(int /*page*/, int /*flag*/, const std::string& /*unitId*/) {
+    engine::Scene* scene = engine::Scene::create();
+    addStandInLayer(scene, "UnitEditScene");
+    return scene;
+}
+
+engine::Scene* createEquipmentListScene(int equipmentClass, const std::string& unitId, int from) {
+    const char* name = equipmentClass == 1 ? "ForcechipListScene" : "WeaponListScene";
+    return UnitStandInLayer::createScene(name, [unitId, from] { return createEquipmentWayBack(unitId, from); });
+}
+
+engine::Scene* createEquipmentWayBack(const std::string& unitId, int from) {
+    switch (from) {
+        case 2:
+            return createUnitListSceneFromEquipment(unitId, 100);
+        case 3:
+            return createUnitListSceneFromUnitEdit(1, 1, unitId);
+        case 4:
+            return createUnitListSceneFromUnitEdit(1, 0, unitId);
+        case 5:
+            return createUnitEditSceneFromPartySelection(1, 1, unitId);
+        case 6:
+            return createUnitEditScene(1, unitId);
+        case 7:
+            return UnitStandInLayer::createScene("EquipmentUnitListScene", nullptr);
+        case 8: {
+            int itemId = engine::UserDefault::getInstance()->getIntegerForKey("useItemId", 0);
+            if (itemId <= 0) return OthersScene::create();
+            return createItemUnitListScene(itemId, unitId);
+        }
+        case 9:
+            return MypageScene::create(unitId);
+        default:
+            return nullptr;
+    }
+}
+
+engine::Scene* createItemUnitListScene(int /*itemId*/, const std::string& /*unitId*/) {
+    return UnitStandInLayer::createScene("ItemUnitListScene", [] { return OthersScene::create(); });
+}
+
+}  // namespace UnitRoad
