@@ -26,6 +26,7 @@
 #include "engine/scene/Touch.h"
 #include "engine/scene/TouchDispatcher.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/text/LabelBMFont.h"
 #include "engine/ui/Scale9Sprite.h"
 
 using battle::BattleEvent;
@@ -65,6 +66,8 @@ BattleLayer::~BattleLayer() {
     for (auto& entry : m_views) entry.second->release();
     m_views.clear();
     for (auto& entry : m_marks) clearParalysisMark(entry.second);
+    for (auto& entry : m_enemyPlates) entry.second.plate->release();
+    m_enemyPlates.clear();
     ParticleLayer::shared()->reset();
     ParticleLayer::sharedUI()->reset();
     SsbaCache::getInstance()->clearCache();
@@ -125,15 +128,32 @@ bool BattleLayer::buildLayers() {
     m_charaLayer->setPosition(0, 0);
     addChild(m_charaLayer, 2);
     m_lastCameraX = m_model->m_cameraX;
-    setBaseStatus();
-    setDeckInfo();
-    // Where the HUD's energy counter will stand.
-    m_energyLabel = ZVLabel::create("", misc::getScreenRate(22));
-    if (m_energyLabel) {
-        m_energyLabel->setAnchorPoint(engine::Vec2(1.0f, 0.5f));
-        m_energyLabel->setPosition(misc::getScreenXY(940, 165));
-        addChild(m_energyLabel, kPanelZ);
+    // The HUD: stage info, counters, remaining enemies, wave text and clock,
+    // minimap; then the bases, the labels and buttons and the party panels.
+    const bool raid = m_model->m_questCategoryId == kRaidCategory;
+    m_display.setMode(raid ? 1 : 0);
+    m_display.setBattleLayer(this);
+    m_display.createStageInfo(this, kPanelZ);
+    m_display.createRewardFabric(this, kPanelZ);
+    m_display.createRemainEnemy(this, kPanelZ);
+    if (!raid) {
+        if (engine::LabelTTF* wave = m_display.createWaveText()) addChild(wave, kPanelZ);
+        if (engine::LabelTTF* clock = m_display.createTransitTimeText()) addChild(clock, kPanelZ);
+    } else {
+        m_display.resetTransitTime(m_model->m_transitTime);
+        if (engine::LabelBMFont* clock = m_display.createRaidTimeText()) addChild(clock, kPanelZ);
     }
+    m_display.createMarkers(this);
+    m_display.setBaseDistance(m_model->m_enemyBaseDistance);
+    setMinimap();
+    setBaseStatus();
+    for (int i = 0; i < BattleDisplay::kRewardCounters; ++i) m_display.setRewardLabelText(i, 0);
+    m_display.setVqGetupText(1, 150, 1.0f);
+    m_display.setRescueCount(0);
+    setLabels();
+    setButtons();
+    setDeckInfo();
+    buildSkillGauges();
     syncViews();
     syncPanels();
     return true;
@@ -231,6 +251,8 @@ void BattleLayer::setDeckInfo() {
         node->setPosition(misc::getScreenXY(20.0f + 140.0f * static_cast<float>(s), 65.0f));
         edge->setAnchorPoint(engine::Vec2(0, 0));
         node->addChild(edge, kPanelZ);
+        panel.edge = edge;
+        m_panelHomes[s] = node->getPosition();
         char file[64];
         std::snprintf(file, sizeof file, "dlc/unit/small/%05d.png", unit->m_cardId);
         panel.picture = engine::Sprite::create(file);
@@ -251,6 +273,7 @@ void BattleLayer::setDeckInfo() {
             node->addChild(panel.vehicleIcon, 102);
         }
         ZVLabel* power = ZVLabel::create(JP::TXT_BATTLE_POWER, 16);
+        panel.power = power;
         ZVLabel* costCaption = ZVLabel::create(JP::TXT_BATTLE_COST, 16);
         panel.level = ZVLabel::create(" ", 16);
         panel.cost = ZVLabel::create(" ", 16);
@@ -351,7 +374,10 @@ void BattleLayer::stepFrame(float realDt) {
         m_model->step();
         bool fighting = m_model->m_isUpdateScheduled && !m_model->m_isEffectPaused && !m_model->isOver();
         if (fighting && ++m_fightSteps % 60 == 0) addPlayerEffect();
-        for (const BattleEvent& event : m_model->takeEvents()) handleEvent(event);
+        for (const BattleEvent& event : m_model->takeEvents()) {
+            handleEvent(event);
+            handleHudEvent(event);
+        }
         if (m_errorPending) return;
     }
     if (steps == kMaxStepsPerFrame) m_accumulator = 0.0;
@@ -360,6 +386,7 @@ void BattleLayer::stepFrame(float realDt) {
     syncCamera();
     syncPanels();
     syncBossGauges();
+    syncHud();
     updatePlayerBaseDispHp();
     updateEnemyBaseDispHp();
     ParticleLayer::shared()->garbageCollection();
@@ -442,51 +469,20 @@ void BattleLayer::syncCamera() {
     }
 }
 
+// The panels follow their units: numbers, form and masks.
 void BattleLayer::syncPanels() {
     for (int s = 0; s < 5; ++s) {
         Panel& panel = m_panels[s];
         const BattleUnit* unit = m_model->deckUnit(s);
         if (!panel.node || !unit) continue;
-        char text[32];
-        std::snprintf(text, sizeof text, "%d", unit->m_level);
-        if (panel.level && panel.level->getString() != text) panel.level->setString(text);
-        std::snprintf(text, sizeof text, "%d", unit->m_cost);
-        if (panel.cost && panel.cost->getString() != text) panel.cost->setString(text);
+        const bool shown = !unit->m_isStandby && unit->m_hp > 0;
+        updateCharaDispHp(unit, !shown);
+        updateCharaDispCost(unit, false);
+        updateCharaDispLevel(unit, !shown);
+        updateCharaDispSkillCost(unit, !shown);
         if (panel.vehicleIcon) panel.vehicleIcon->setVisible(unit->m_form == 1);
-        bool onField = !unit->m_isStandby;
-        if (panel.shortMask) panel.shortMask->setVisible(m_model->m_vq < unit->m_cost || unit->m_isRetreating);
-        if (panel.sortie) panel.sortie->setVisible(!onField && m_model->m_vq >= unit->m_cost);
-        if (panel.hpBar) {
-            panel.hpBar->setVisible(onField && unit->m_hp > 0);
-            float ratio = unit->m_maxHp > 0 ? static_cast<float>(unit->m_hp) / static_cast<float>(unit->m_maxHp) : 0;
-            panel.hpBar->setScaleX(ratio < 0 ? 0 : ratio > 1 ? 1 : ratio);
-        }
+        switchUnitMask(unit);
     }
-    if (m_energyLabel) {
-        char text[32];
-        std::snprintf(text, sizeof text, "VY %d", m_model->m_vq);
-        if (m_energyLabel->getString() != text) m_energyLabel->setString(text);
-    }
-}
-
-// ---- touches ----
-
-// A tap on a party panel sends its unit, or levels it up when it stands on
-// the field (the model refuses while the fight is stopped).
-bool BattleLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
-    if (m_errorPending || m_errorShown || m_endShown || TutorialLayer::isTouchBlocked(touch)) return false;
-    engine::Vec2 point = touch->getLocation();
-    for (int s = 0; s < 5; ++s) {
-        engine::Node* node = m_panels[s].node;
-        if (!node) continue;
-        engine::Vec2 local = node->convertToNodeSpace(point);
-        const engine::Size& size = node->getContentSize();
-        if (local.x >= 0 && local.y >= 0 && local.x <= size.width && local.y <= size.height) {
-            m_model->tapUnitPanel(s);
-            return true;
-        }
-    }
-    return false;
 }
 
 // The pause menu comes with the HUD; until then the back key does nothing

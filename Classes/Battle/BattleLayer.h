@@ -19,11 +19,14 @@
 #include <utility>
 #include <vector>
 
+#include "Battle/BattleDisplay.h"
 #include "Battle/BattleModel.h"
 #include "engine/scene/Layer.h"
+#include "engine/ui/Control.h"
 
 namespace engine {
 class LabelBMFont;
+class ControlButton;
 class LabelTTF;
 class LayerColor;
 class Scale9Sprite;
@@ -63,7 +66,26 @@ public:
     // the real time since the last frame holds, then draws.
     void update(float dt) override;
     bool ccTouchBegan(engine::Touch* touch, engine::Event* event) override;
+    void ccTouchMoved(engine::Touch* touch, engine::Event* event) override;
+    void ccTouchEnded(engine::Touch* touch, engine::Event* event) override;
+    void ccTouchCancelled(engine::Touch* touch, engine::Event* event) override;
     void keyBackClicked() override;
+
+    // ---- touches on the party panels ----
+    // A drag moves a fielded unit's panel at most this far from its home
+    // point; a touch that ends nearer its start than the tap distance is a tap.
+    static float dragLimit();
+    static float tapDistance();
+    // Jamming locks transformation: a vertical drag does not move the panel
+    // and a vertical swipe does nothing.
+    void setTransformLocked(bool locked) { m_isTransformLocked = locked; }
+    bool isTransformLocked() const { return m_isTransformLocked; }
+    // All panels back to their home points.
+    void finishBtnMove();
+    engine::Vec2 panelHome(int slot) const { return slot >= 0 && slot < 5 ? m_panelHomes[slot] : engine::Vec2(); }
+    // The slot of the panel under the finger (-1 when none is held).
+    int heldSlot() const { return m_heldSlot; }
+    bool wasSwiped() const { return m_isSwiped; }
 
     battle::BattleModel& model() { return *m_model; }
     const battle::BattleModel& model() const { return *m_model; }
@@ -79,6 +101,48 @@ public:
     engine::Node* panel(int slot) const { return slot >= 0 && slot < 5 ? m_panels[slot].node : nullptr; }
     engine::Scale9Sprite* enemyBaseHpBar() const { return m_enemyBaseHpBar; }
     engine::Scale9Sprite* playerBaseHpBar() const { return m_playerBaseHpBar; }
+
+    // ---- the HUD ----
+    BattleDisplay& getBattleDisplay() { return m_display; }
+    const BattleDisplay& getBattleDisplay() const { return m_display; }
+    void setMinimap();
+    void setLabels();
+    void setButtons();
+    void updateCharaDispHp(const battle::BattleUnit* unit, bool hide);
+    void updateCharaDispCost(const battle::BattleUnit* unit, bool hide);
+    void updateCharaDispLevel(const battle::BattleUnit* unit, bool hide);
+    void updateCharaDispSkillCost(const battle::BattleUnit* unit, bool hide);
+    void switchUnitMask(const battle::BattleUnit* unit);
+    static std::string getElemIcon(int i);
+    static std::string getWepIcon(int i);
+    void dispEnemyInfo(const battle::BattleUnit* unit, float size);
+    void updateEnemyInfo(const battle::BattleUnit* unit);
+    void onClickPause(engine::Ref* sender, engine::ControlEvent event);
+    void onDash(engine::Ref* sender, engine::ControlEvent event);
+    void onClickSpGetUp(engine::Ref* sender, engine::ControlEvent event);
+    void onClickItem1(engine::Ref* sender, engine::ControlEvent event);
+    void onClickItem2(engine::Ref* sender, engine::ControlEvent event);
+    void onRescue(engine::Ref* sender, engine::ControlEvent event);
+    // What the HUD shows (tests).
+    engine::LabelTTF* hpLabel(int slot) const { return slot >= 0 && slot < 5 ? m_hpLabels[slot] : nullptr; }
+    engine::LabelTTF* skillCostLabel(int slot) const {
+        return slot >= 0 && slot < 5 ? m_skillCostLabels[slot] : nullptr;
+    }
+    engine::LabelTTF* levelLabel(int slot) const { return slot >= 0 && slot < 5 ? m_panels[slot].level : nullptr; }
+    engine::LabelTTF* costLabel(int slot) const { return slot >= 0 && slot < 5 ? m_panels[slot].cost : nullptr; }
+    engine::LabelTTF* totalVqLabel() const { return m_totalVqLabel; }
+    engine::ControlButton* pauseButton() const { return m_pauseButton; }
+    engine::ControlButton* dashButton() const { return m_dashButton; }
+    engine::ControlButton* vqButton() const { return m_vqButton; }
+    engine::ControlButton* cubeButton() const { return m_cubeButton; }
+    engine::ControlButton* tornadoButton() const { return m_tornadoButton; }
+    engine::ControlButton* rescueButton() const { return m_rescueButton; }
+    // The three masks of a slot: 0 ready frame, 1 short mask, 2 on-field mark.
+    bool isMaskShown(int slot, int mask) const;
+    bool isEnergyShort(int slot) const { return slot >= 0 && slot < 5 && m_energyShort[slot]; }
+    engine::Node* enemyInfoPlate(int uniqueId) const;
+    engine::Sprite* skillGauge(int slot) const { return slot >= 0 && slot < 5 ? m_skillGauges[slot] : nullptr; }
+    float skillGaugePercent(int slot) const { return slot >= 0 && slot < 5 ? m_gaugePercent[slot] : 0.0f; }
 
     // ---- presentation (what the model's events show) ----
     void setStageInfo(int bgNo);
@@ -124,6 +188,8 @@ public:
 private:
     struct Panel {
         engine::Node* node = nullptr;         // child of the layer
+        engine::Sprite* edge = nullptr;
+        engine::LabelTTF* power = nullptr;   // the "on field" mark
         engine::Sprite* picture = nullptr;
         engine::Sprite* vehicleIcon = nullptr;
         engine::LabelTTF* level = nullptr;
@@ -164,6 +230,18 @@ private:
     engine::Vec2 unitPoint(const battle::BattleUnit* unit, const battle::BattleEvent* event) const;
     SSPlayer* basePlayer(bool enemy) const;
     void runDelayed(float delay, std::function<void()> action);
+    int panelSlotAt(const engine::Vec2& point) const;
+    bool touchSkillGauges(const engine::Vec2& point);
+    void fireSkill(int slot);
+    void buildSkillGauges();
+    void setGaugePercent(int slot, float percent);
+    void syncHud();
+    void syncMinimap();
+    void syncEnemyInfos();
+    void handleHudEvent(const battle::BattleEvent& event);
+    bool isOnField(const battle::BattleUnit* unit) const;
+    void setEdgePicture(int slot, const char* side);
+    void movePanelHome(int slot);
 
     std::unique_ptr<battle::BattleModel> m_model;
     std::string m_loadError;
@@ -198,6 +276,39 @@ private:
     int m_warningSeId = 0;
     engine::Node* m_battleNumber = nullptr;
     engine::Node* m_battleWord = nullptr;
-    engine::LabelTTF* m_energyLabel = nullptr;  // the HUD's place until the HUD comes
     Panel m_panels[5];
+    engine::Vec2 m_panelHomes[5];
+
+    // The HUD.
+    BattleDisplay m_display;
+    engine::LabelTTF* m_hpLabels[5] = {};
+    engine::LabelTTF* m_skillCostLabels[5] = {};
+    bool m_energyShort[5] = {};
+    engine::LabelTTF* m_totalVqLabel = nullptr;
+    engine::ControlButton* m_pauseButton = nullptr;
+    engine::ControlButton* m_dashButton = nullptr;
+    engine::ControlButton* m_rescueButton = nullptr;
+    engine::ControlButton* m_vqButton = nullptr;
+    engine::ControlButton* m_cubeButton = nullptr;
+    engine::ControlButton* m_tornadoButton = nullptr;
+    engine::Sprite* m_playerBaseIcon = nullptr;
+    engine::Sprite* m_skillGauges[5] = {};
+    engine::Size m_gaugeSize;
+    float m_gaugePercent[5] = {};
+    struct EnemyPlate {
+        engine::Node* plate = nullptr;  // retained; on the character layer
+        engine::Node* bar = nullptr;
+        engine::LabelTTF* text = nullptr;
+    };
+    std::map<int, EnemyPlate> m_enemyPlates;  // by unique id
+    int m_shownVq = -1;
+    int m_shownVqLevel = -1;
+
+    // The touch on the panels.
+    engine::Vec2 m_touchStart;
+    int m_touchedSlot = -1;          // slot of the held panel's unit (-1: none)
+    std::vector<int> m_touchedSlots;  // slots crossed by the touch
+    int m_heldSlot = -1;             // the panel under the finger
+    bool m_isSwiped = false;
+    bool m_isTransformLocked = false;
 };
