@@ -197,6 +197,9 @@ int PlayerModel::getRecoveredAp() {
     PlayerModel* player = Player::sharedInstance();
     int64_t now = static_cast<int64_t>(engine::Clock::current()->now());
     int64_t elapsed = saturatingSub(now, player->getActionPointRecoveredAt());
+    // A device clock behind the server's recovery time recovers nothing yet;
+    // it never takes stored points away.
+    if (elapsed < 0) elapsed = 0;
     int64_t value = saturatingAdd(player->getActionPoint(), elapsed / Constants::AP_RECOVERY_SECONDS);
     int64_t limit = player->getActionPointLimit();
     if (value > limit) value = limit;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Battle/MissionReturnManager.h"
+#include "Campaign/PartySelectionLayer.h"
 #include "Data/CurrencyManager.h"
 #include "Data/Deck.h"
 #include "Data/DeckManager.h"
@@ -24,7 +25,6 @@
 #include "Misc/LoadingScene.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
-#include "Mission/MissionPartyPicker.h"
 #include "Mission/MissionRequests.h"
 #include "Mission/MissionRules.h"
 #include "Mission/MissionSelectionScene.h"
@@ -115,8 +115,22 @@ ReadyToMissionLayer::ReadyToMissionLayer() { TutorialLayer::unregisterAllNodes()
 
 ReadyToMissionLayer::~ReadyToMissionLayer() { removeAllChildren(); }
 
-MissionPartyPicker* ReadyToMissionLayer::getPartyPages() const {
-    return m_window ? dynamic_cast<MissionPartyPicker*>(m_window->getChildByTag(kPartyTag)) : nullptr;
+PartySelectionLayer* ReadyToMissionLayer::getPartyPages() const {
+    return m_window ? dynamic_cast<PartySelectionLayer*>(m_window->getChildByTag(kPartyTag)) : nullptr;
+}
+
+void ReadyToMissionLayer::createPartyPages() {
+    if (!m_window) return;
+    if (engine::Node* old = m_window->getChildByTag(kPartyTag)) old->removeFromParentAndCleanup(true);
+    PartySelectionLayer* party = PartySelectionLayer::create();
+    if (!party) return;
+    party->setPosition(onWindow(500, 110));
+    m_window->addChild(party, 3, kPartyTag);
+    engine::Vec2 size = misc::getScreenXyIgnoredBorder(462, 320);
+    if (engine::LayerColor* area = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0), size.x, size.y)) {
+        party->addChild(area, -1);
+        TutorialLayer::registerNode("ReadyToMission_PartyLayer", area);
+    }
 }
 
 int ReadyToMissionLayer::costAt(int gradeLevel) const {
@@ -211,16 +225,7 @@ bool ReadyToMissionLayer::init(int questCategoryId, int categoryId, int areaNo, 
         m_window->addChild(start, 3, kStartButtonTag);
         TutorialLayer::registerNode("ReadyToMission_Start", start);
     }
-    if (MissionPartyPicker* party = MissionPartyPicker::create()) {
-        party->setPosition(onWindow(500, 110));
-        m_window->addChild(party, 3, kPartyTag);
-        if (engine::LayerColor* area = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0),
-                                                                  party->getContentSize().width,
-                                                                  party->getContentSize().height)) {
-            party->addChild(area, -1);
-            TutorialLayer::registerNode("ReadyToMission_PartyLayer", area);
-        }
-    }
+    createPartyPages();
 
     engine::Vec2 place = m_window->getPosition();
     m_window->setPosition(place + engine::Vec2(misc::getScreenRate(960), 0));
@@ -334,12 +339,13 @@ void ReadyToMissionLayer::startMission() {
     TutorialLayer::sendEvent("on_pushed_ReadyToMission_Start");
     misc::playSe(kStartSe);
 
-    MissionPartyPicker* pages = getPartyPages();
-    int index = MissionPartyPicker::validPage(pages ? pages->getImageIndex() : 0);
+    PartySelectionLayer* pages = getPartyPages();
+    int index = pages ? pages->getImageIndex() : 0;
+    if (index < 0 || index >= PartySelectionLayer::kPartyCount) index = 0;
     Deck* deck = DeckManager::sharedInstance()->getDeck(index);
     if (!deck) return;
     m_deckIndex = index;
-    engine::UserDefault::getInstance()->setIntegerForKey(MissionPartyPicker::kDeckNoKey, index);
+    engine::UserDefault::getInstance()->setIntegerForKey(PartySelectionLayer::kDeckNoKey, index);
     engine::UserDefault::getInstance()->flush();
 
     if (deck->count() < 5) {
@@ -400,7 +406,9 @@ void ReadyToMissionLayer::putRandomDeckRequestComplete(engine::network::HttpClie
     }
     const picojson::value& rows = member(member(answer, "playerdata"), "playerdecks");
     if (rows.is<picojson::array>()) DeckManager::sharedInstance()->initWithArray(DeckManager::jsonToCcarray(rows));
-    if (MissionPartyPicker* pages = getPartyPages()) pages->refresh();
+    // The pages show the filled party; they open again on the party just
+    // stored under "deck_No".
+    createPartyPages();
     startMission();
 }
 

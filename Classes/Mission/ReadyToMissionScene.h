@@ -19,7 +19,7 @@
 namespace engine {
 class Sprite;
 }
-class MissionPartyPicker;
+class PartySelectionLayer;
 
 class ReadyToMissionLayer : public engine::Layer {
 public:
@@ -61,6 +61,8 @@ public:
     // Builders.
     void createDifficultyCell(const engine::Vec2& point, int gradeLevel, int negatedCost, bool cleared);
     void createItemInfo();
+    // The party pages (tag 100), built again after a party answer.
+    void createPartyPages();
 
     // The start from its first step.
     void startMission();
@@ -73,7 +75,7 @@ public:
     int getStartedCount() const { return m_startedCount; }
     bool wasRandomFillTried() const { return m_randomFillTried; }
     engine::Sprite* getWindow() const { return m_window; }
-    MissionPartyPicker* getPartyPages() const;
+    PartySelectionLayer* getPartyPages() const;
     int getQuestCategoryId() const { return m_questCategoryId; }
     int getAreaNo() const { return m_areaNo; }
     int getStageNo() const { return m_stageNo; }

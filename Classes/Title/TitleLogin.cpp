@@ -397,6 +397,8 @@ void TitleLayer::routeAfterLogin() {
     int tips = player->getTutorialProgress(2, 0);
     if (TutorialDirector::sharedInstance()->getCurrentScene() != 8 && tips < 2047) {
         if (TutorialLayer::show(kPassiveTipsNone)) return;
+        // No script yet: the unfinished main tutorial still opens its screen.
+        if (TutorialLayer::replaceSceneToCurrentTutorial()) return;
     }
     bool fullContent = engine::TextureCache::getInstance()->addImage("dlc/help/cell_small.png") != nullptr;
     if (fullContent && main >= 8) {

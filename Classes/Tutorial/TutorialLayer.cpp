@@ -3,6 +3,7 @@
 #include "Data/Player.h"
 #include "Tutorial/TutorialScene.h"
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -64,19 +65,58 @@ bool TutorialLayer::isFound() { return current().get() != nullptr; }
 
 TutorialLayer* TutorialLayer::sharedInstance() { return current().get(); }
 
+std::string TutorialLayer::scriptPath(PassiveTips tips) {
+    static const char* const kSteps[] = {"title",      "story_prologue", "battle",     "story_epilogue",
+                                         "unit_selection", "gacha_menu", "gacha_get", "name_input",
+                                         "ReDLC",      "mypage"};
+    static const char* const kTips[] = {"base",           "another_base",       "friend",        "gacha_and_medal_shop",
+                                        "unit",           "weapon_list",        "forcechip_list", "select_area",
+                                        "mission_selection", "ready_to_mission", "battle"};
+    int step = TutorialDirector::sharedInstance()->getCurrentScene();
+    if (step != TutorialDirector::kFinishedScene) {
+        if (step < 0 || step >= static_cast<int>(sizeof kSteps / sizeof kSteps[0])) return std::string();
+        return std::string("bic/script/tutorial_scenes/") + kSteps[step] + ".txt";
+    }
+    int tip = static_cast<int>(tips);
+    if (tip < 0 || tip >= static_cast<int>(sizeof kTips / sizeof kTips[0])) return std::string();
+    return std::string("bic/script/passive_tips/") + kTips[tip] + ".txt";
+}
+
+bool TutorialLayer::isScriptDue(PassiveTips tips) {
+    if (isTutorialDone(tips)) return false;
+    std::string path = scriptPath(tips);
+    return !path.empty() && engine::FileUtils::getInstance()->isFileExist(path);
+}
+
 TutorialLayer* TutorialLayer::show(PassiveTips tips) {
-    if (isTutorialDone(tips)) return nullptr;
-    TutorialDirector* director = TutorialDirector::sharedInstance();
-    // No tip has a script yet: only the unfinished main tutorial leads anywhere.
-    if (director->getCurrentScene() >= TutorialDirector::kFinishedScene) return nullptr;
-    TutorialScene* scene = TutorialScene::create();
-    if (!scene) return nullptr;
+    // The overlay comes only with a script to run: without the script files
+    // every tip, and the main tutorial too, answers none.
+    if (!isScriptDue(tips)) return nullptr;
     TutorialLayer* layer = TutorialLayer::create();
     if (!layer) return nullptr;
-    scene->addChild(layer, 1000);
+    if (TutorialDirector::sharedInstance()->getCurrentScene() != TutorialDirector::kFinishedScene) {
+        // The main tutorial runs on its own screen: the overlay goes with it.
+        TutorialScene* scene = TutorialScene::create();
+        if (!scene) return nullptr;
+        scene->addChild(layer, 1000);
+        current().reset(layer);
+        engine::Director::getInstance()->replaceScene(scene);
+        return layer;
+    }
+    engine::Scene* running = engine::Director::getInstance()->getRunningScene();
+    if (!running) return nullptr;
+    running->addChild(layer, 1000);
     current().reset(layer);
-    engine::Director::getInstance()->replaceScene(scene);
     return layer;
+}
+
+bool TutorialLayer::replaceSceneToCurrentTutorial() {
+    if (!g_enabled) return false;
+    if (TutorialDirector::sharedInstance()->getCurrentScene() == TutorialDirector::kFinishedScene) return false;
+    TutorialScene* scene = TutorialScene::create();
+    if (!scene) return false;
+    engine::Director::getInstance()->replaceScene(scene);
+    return true;
 }
 
 bool TutorialLayer::isTutorialDone(PassiveTips tips) {

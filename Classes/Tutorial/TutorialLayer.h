@@ -75,10 +75,19 @@ public:
 
     static bool isFound();
     static TutorialLayer* sharedInstance();
-    // Null when the tip counts as done; otherwise, while the main tutorial
-    // runs, the scene becomes the tutorial's screen and the new tutorial layer
-    // (added to it) is answered.
+    // Null when the tip counts as done or no script file is due for it
+    // (the main tutorial's step while it is unfinished, else the tip's).
+    // Otherwise, while the main tutorial runs, the scene becomes the
+    // tutorial's screen and the new overlay (added to it) is answered; after
+    // it the overlay lies on the running scene.
     static TutorialLayer* show(PassiveTips tips);
+    // The script file due for a tip: the current step's while the main
+    // tutorial is unfinished, else the tip's; empty when none exists.
+    static std::string scriptPath(PassiveTips tips);
+    static bool isScriptDue(PassiveTips tips);
+    // Opens the screen of the current main-tutorial step; false when the
+    // switch is off or the main tutorial is finished.
+    static bool replaceSceneToCurrentTutorial();
     // True with the switch off; false while the main tutorial is unfinished;
     // otherwise whether the tip was seen.
     static bool isTutorialDone(PassiveTips tips);

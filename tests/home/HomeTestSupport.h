@@ -9,6 +9,7 @@
 #include <picojson.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -101,6 +102,19 @@ public:
                   sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(db);
         return ok;
+    }
+
+    // Ships a tutorial script file (any text) under its package name, so the
+    // tutorial has something due.
+    void addTutorialScript(const std::string& name) {
+        std::string root = dataDir + "scripts/";
+        std::filesystem::create_directories(std::filesystem::path(root + name).parent_path());
+        std::FILE* f = std::fopen((root + name).c_str(), "w");
+        if (f) {
+            std::fputs("#finish\n", f);
+            std::fclose(f);
+        }
+        engine::FileUtils::getInstance()->addSearchPath(root, true);
     }
 
     static engine::network::HttpClient* client() { return engine::network::HttpClient::getInstance(); }

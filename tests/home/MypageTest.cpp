@@ -280,6 +280,7 @@ TEST_F(MypageTest, TutorialTouchGuardNeverOutlivesTheHome) {
     // The main tutorial is at the home step: the overlay's screen is
     // opened, and the guard the home raised goes with the home.
     TutorialDirector::sharedInstance()->setProgress(9, 0);
+    env.addTutorialScript("bic/script/tutorial_scenes/mypage.txt");
     MypageLayer* home = enter();
     EXPECT_TRUE(LightLoadingLayer::isShow());
     EXPECT_EQ(TutorialLayer::getNotifyName(), MypageLayer::kTouchGuardNotification);

@@ -62,6 +62,18 @@ TEST_F(TutorialHooksTest, TipsAreDoneByTheirBitAndNoTipHasAScriptYet) {
     }
     EXPECT_TRUE(TutorialLayer::isTutorial(kTutorialScenesFinished));
     EXPECT_EQ(HomeEnvironment::nextScene(), nullptr);
+    EXPECT_FALSE(TutorialLayer::replaceSceneToCurrentTutorial());
+
+    // A tip with its script shipped lays the overlay on the running screen.
+    env.run(engine::Scene::create());
+    env.app->stepFrame();
+    env.addTutorialScript("bic/script/passive_tips/select_area.txt");
+    EXPECT_EQ(TutorialLayer::show(kPassiveTipsReadyToMission), nullptr);
+    TutorialLayer* overlay = TutorialLayer::show(kPassiveTipsSelectArea);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->getParent(), env.app->director()->getRunningScene());
+    EXPECT_EQ(HomeEnvironment::nextScene(), nullptr);
+    EXPECT_EQ(TutorialLayer::show(kPassiveTipsBase), nullptr) << "a seen tip stays quiet";
 }
 
 TEST_F(TutorialHooksTest, UnfinishedMainTutorialLeadsToItsScreenAndTheOverlayDiesWithIt) {
@@ -69,6 +81,17 @@ TEST_F(TutorialHooksTest, UnfinishedMainTutorialLeadsToItsScreenAndTheOverlayDie
     EXPECT_FALSE(TutorialLayer::isTutorialDone(kPassiveTipsNone));
     EXPECT_TRUE(TutorialLayer::isTutorial(kTutorialScenesUnitSelection));
     env.run(engine::Scene::create());
+    // Without the step's script nothing is due: no overlay, no jump.
+    EXPECT_EQ(TutorialLayer::scriptPath(kPassiveTipsSelectArea), "bic/script/tutorial_scenes/unit_selection.txt");
+    EXPECT_EQ(TutorialLayer::show(kPassiveTipsSelectArea), nullptr);
+    EXPECT_EQ(HomeEnvironment::nextScene(), nullptr);
+    // The title's way into the unfinished tutorial opens its screen all the same.
+    EXPECT_TRUE(TutorialLayer::replaceSceneToCurrentTutorial());
+    EXPECT_EQ(HomeEnvironment::nextName(), "TutorialScene");
+    env.app->stepFrame();
+    EXPECT_FALSE(TutorialLayer::isFound());
+
+    env.addTutorialScript("bic/script/tutorial_scenes/unit_selection.txt");
     TutorialLayer* overlay = TutorialLayer::show(kPassiveTipsSelectArea);
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(TutorialLayer::isFound());

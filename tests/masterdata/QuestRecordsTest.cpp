@@ -169,7 +169,7 @@ TEST_F(QuestRecordsTest, AreasAndStages) {
     // Day-of-week specials always read area 1, stage 1.
     QuestStage* day = QuestStageManager::getQuestStage(3, 4, 7, 9);
     ASSERT_NE(day, nullptr);
-    EXPECT_EQ(day->getName(), "木曜ミッション");
+    EXPECT_EQ(day->getName(), "水曜ミッション");  // category 4: Wednesday (1 is Sunday)
     EXPECT_EQ(day->getAreaNo(), 1u);
     EXPECT_EQ(day->getQuestTotal(), 2u);
 }

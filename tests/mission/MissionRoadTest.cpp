@@ -10,6 +10,7 @@
 
 #include "Battle/BattleScene.h"
 #include "Battle/MissionReturnManager.h"
+#include "Campaign/PartySelectionLayer.h"
 #include "Data/CurrencyManager.h"
 #include "Data/DeckManager.h"
 #include "Data/Player.h"
@@ -19,7 +20,6 @@
 #include "Home/SelectAreaScene.h"
 #include "Misc/LoadingScene.h"
 #include "MissionTestSupport.h"
-#include "Mission/MissionPartyPicker.h"
 #include "Mission/MissionSelectionScene.h"
 #include "Mission/MissionTVC.h"
 #include "Mission/MissionTexts.h"

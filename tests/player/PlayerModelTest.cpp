@@ -239,9 +239,10 @@ TEST_F(PlayerTest, RecoveredActionPointsFollowTheClock) {
         {10, 20, 299, 10},      // nothing back before 300 s
         {10, 20, 300, 11},      // one point at 300 s
         {10, 20, 3000, 20},     // capped at the limit
-        {10, 20, -299, 10},     // clock behind: truncation toward zero
-        {10, 20, -300, 9},      // one point less per full 300 s behind
-        {10, 20, -601, 8},
+        {10, 20, -1, 10},       // device clock behind the server's: the stored points
+        {10, 20, -300, 10},
+        {10, 20, -601, 10},
+        {25, 20, -601, 20},
     };
     for (const Case& c : cases) {
         setAp(p, c.ap, c.limit, t0);
@@ -255,11 +256,11 @@ TEST_F(PlayerTest, RecoveredActionPointsSurviveExtremeTimes) {
     setAp(p, 5, 20, LONG_MIN);
     m_clock.set(1700000000);
     EXPECT_EQ(PlayerModel::getRecoveredAp(), 20);
-    // A recovery time far ahead of the clock: the reading falls as far as an int goes.
+    // A recovery time far ahead of the clock reads the stored points, never fewer.
     setAp(p, 5, 20, LONG_MAX);
-    EXPECT_EQ(PlayerModel::getRecoveredAp(), INT_MIN);
+    EXPECT_EQ(PlayerModel::getRecoveredAp(), 5);
     setAp(p, 5, 20, 1700000000L + 3000);
-    EXPECT_EQ(PlayerModel::getRecoveredAp(), -5);
+    EXPECT_EQ(PlayerModel::getRecoveredAp(), 5);
 }
 
 TEST_F(PlayerTest, TheApMaxNotificationIsScheduledForTheMomentThePointsAreFull) {

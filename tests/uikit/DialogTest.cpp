@@ -1,6 +1,9 @@
 // Dialog kinds: pictures, places, priorities, texts, callbacks and exits.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "Home/SelectAreaScene.h"
 #include "Misc/BackKeyLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
@@ -9,6 +12,7 @@
 #include "Misc/ZVLabel.h"
 #include "Tutorial/TutorialLayer.h"
 #include "UiKitTestSupport.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/Texture2D.h"
 #include "engine/ui/ControlButton.h"
 #include "engine/ui/Scale9Sprite.h"
@@ -146,6 +150,10 @@ TEST_F(DialogTest, TheProgramsHooksOpenTheAreaMapAndReachTheTutorial) {
     int tips = TutorialDirector::sharedInstance()->getTipsMask();
     TutorialLayer::setIsTutorialEnabled(true);
     TutorialDirector::sharedInstance()->setProgress(0, 0);
+    // The overlay runs only with the step's script shipped.
+    std::filesystem::create_directories(env.packageRoot + "bic/script/tutorial_scenes");
+    std::ofstream(env.packageRoot + "bic/script/tutorial_scenes/title.txt") << "#finish\n";
+    engine::FileUtils::getInstance()->purgeCachedEntries();
     TutorialLayer* tutorial = TutorialLayer::show(kPassiveTipsNone);
     ASSERT_NE(tutorial, nullptr);
     engine::RetainScope keep(tutorial);
