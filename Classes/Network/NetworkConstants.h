@@ -20,6 +20,12 @@ constexpr const char* NOTIFICATION_URL = "http://api.robolane.invalid/webview/no
 constexpr const char* SERVER_BASE_URL_KEY = "serverBaseUrl";
 constexpr const char* SERVER_BASE_URL_ENV = "ROBOLANE_SERVER_URL";
 
+// Request paths under DOMAIN_URL named by several screens.
+constexpr const char* API_GAMELOG = "gamelog";
+constexpr const char* API_FRIENDGAUGE = "friendgauge";
+constexpr const char* SALE_UPDATE = "sale/update";
+constexpr const char* RUNE_STRENGTHEN = "rune/strengthen";
+
 // HTTP statuses answered as server errors (not 509).
 constexpr int SERVER_ERRORS_MAX = 11;
 constexpr int E_NETWORK_ERROR_SERVERERROR_LIST[SERVER_ERRORS_MAX] = {500, 501, 502, 503, 504, 505,

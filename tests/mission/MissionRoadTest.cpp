@@ -445,6 +445,22 @@ TEST_F(MissionMapTest, TheDoorsOpenTodaysMissionAndTheEvent) {
     EXPECT_EQ(standInName(), "SpecialEventsMissionScene");
 }
 
+TEST_F(MissionMapTest, TheRaidDoorAsksTheServerForTheRaidBosses) {
+    LocalServer server(env);
+    server.logIn();
+    SelectAreaLayer* map = open(server, 1);
+    ASSERT_NE(map, nullptr);
+    // The fixture's raid event is open: the bottom-left door is the raid button.
+    EXPECT_TRUE(map->hasRaidDoor());
+    ASSERT_NE(map->getPinLayer()->getChildByTag(SelectAreaLayer::kBottomLeftDoorTag), nullptr);
+    map->onPushedRaidEvents(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    ASSERT_TRUE(server.settle());
+    env.app->stepFrame();
+    EXPECT_TRUE(contains(server.requests(), "GET /api/raid/raidbosses"));
+    EXPECT_TRUE(server.dialogs.empty());
+    EXPECT_EQ(standInName(), "RaidEventsMissionScene");
+}
+
 TEST_F(MissionMapTest, AnAreaOutsideTheLayoutHasNoPins) {
     LocalServer server(env);
     server.logIn();

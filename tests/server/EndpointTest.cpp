@@ -373,3 +373,59 @@ TEST_F(ServerTest, MasterDatabaseGivesQuestCostsLotteriesAndArticles) {
     EXPECT_EQ(itemOf(rare.pd(), 4001), 10);
     EXPECT_EQ(getInt(member(member(rare.json, "balance"), "Rune"), "2001"), 2);
 }
+
+TEST_F(ServerTest, RaidBossPassesAreFoundHeldForAnHourAndNeededForTheRaid) {
+    m_server.reset();
+    std::string path = (m_dir / "master.db").string();
+    std::filesystem::remove(path);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const char* sql =
+        "CREATE TABLE quests (id INTEGER PRIMARY KEY, questcategory_id INTEGER, category_type TEXT, category_id INTEGER,"
+        " quest_level INTEGER, cost INTEGER);"
+        "INSERT INTO quests VALUES (30, 6, 'Event', 2, 1, 20);"
+        "CREATE TABLE events (id INTEGER PRIMARY KEY, name TEXT, started_at TEXT, ended_at TEXT);"
+        // Event 1 has no raid quest; event 2 runs until 2030 (Japan time).
+        "INSERT INTO events VALUES (1, 'a', NULL, NULL), (2, 'b', '2020-01-01 00:00:00', '2030-01-01 00:00:00');";
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    startServer();
+    const int64_t t0 = 1800000000;  // 2027
+    ASSERT_EQ(control(R"({"time":1800000000})").status, 200);
+    signUp();
+    const char* raid = R"({"questcategory_id":6,"category_type":"Event","category_id":2,"quest_level":1,"questgrade_level":1)";
+
+    Result first = get("raid/raidbosses");
+    ASSERT_EQ(first.status, 200) << first.body;
+    const JArray& rows = member(first.json, "raid").get<JArray>();
+    ASSERT_EQ(rows.size(), 1u);
+    const Json& pass = member(rows[0], "raidbosspass");
+    std::string id = getStr(member(pass, "_id"), "$oid");
+    EXPECT_EQ(id.size(), 24u);
+    EXPECT_EQ(getInt(pass, "event_id"), 2);
+    EXPECT_EQ(getInt(pass, "created_ts"), t0);
+    EXPECT_TRUE(member(member(member(rows[0], "raidboss"), "player_id"), "$oid").is<std::string>());
+    EXPECT_TRUE(member(member(rows[0], "raidboss"), "player_name").is<std::string>());
+    // Asked again within the hour: the same pass, no second one.
+    Result again = get("raid/raidbosses");
+    ASSERT_EQ(member(again.json, "raid").get<JArray>().size(), 1u);
+
+    // The raid needs a live pass of its event.
+    EXPECT_EQ(post("quest/enter", parse(std::string(raid) + "}")).errcode(), 1026002);
+    EXPECT_EQ(post("quest/enter", parse(std::string(raid) + R"(,"raidbosspass_id":"000000000000000000000000"})")).errcode(),
+              1026002);
+    Result enter = post("quest/enter", parse(std::string(raid) + R"(,"raidbosspass_id":")" + id + "\"}"));
+    ASSERT_EQ(enter.status, 200) << enter.body;
+
+    // An hour later the pass is gone and a new boss is found.
+    ASSERT_EQ(control(R"({"time":1800003600})").status, 200);
+    EXPECT_EQ(post("quest/enter", parse(std::string(raid) + R"(,"raidbosspass_id":")" + id + "\"}")).errcode(), 1026002);
+    Result later = get("raid/raidbosses");
+    const JArray& now = member(later.json, "raid").get<JArray>();
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(getStr(member(member(now[0], "raidbosspass"), "_id"), "$oid"), id);
+
+    // After the event's end no boss is found.
+    ASSERT_EQ(control(R"({"time":1900000000})").status, 200);
+    EXPECT_TRUE(member(get("raid/raidbosses").json, "raid").get<JArray>().empty());
+}

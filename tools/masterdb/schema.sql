@@ -108,3 +108,10 @@ CREATE TABLE IF NOT EXISTS questgrades (id INTEGER PRIMARY KEY, questgrade_level
 CREATE TABLE IF NOT EXISTS banners (id INTEGER PRIMARY KEY, bannersize INTEGER, sort INTEGER, redirecttype TEXT,
   json TEXT, started_at TEXT, ended_at TEXT);
 CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, name TEXT, started_at TEXT, ended_at TEXT);
+
+-- Raid events: the raid quest of each event, personal and group prizes.
+CREATE TABLE IF NOT EXISTS eventraids (id INTEGER PRIMARY KEY, quest_id INTEGER);
+CREATE TABLE IF NOT EXISTS eventpointprizes (id INTEGER PRIMARY KEY, event_id INTEGER, point INTEGER,
+  thing_type TEXT, thing_id INTEGER, quantity INTEGER);
+CREATE TABLE IF NOT EXISTS eventprizes (id INTEGER PRIMARY KEY, event_id INTEGER, score_amount INTEGER,
+  thing_type TEXT, thing_id INTEGER, quantity INTEGER);

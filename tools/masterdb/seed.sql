@@ -1857,3 +1857,19 @@ INSERT INTO banners (id, bannersize, redirecttype, url, json, sort, started_at, 
   (11, 1, 'local', NULL, '{"move":4,"smallbanner":"small_banner_1.png"}', 1, NULL, NULL),
   (12, 1, 'local', NULL, '{"move":2,"smallbanner":"small_banner_2.png"}', 2, NULL, NULL),
   (13, 1, 'local', NULL, '{"move":1,"smallbanner":"small_banner_3.png"}', 3, NULL, NULL);
+
+-- The raid event "鋼鉄の巨人" (event 2, always open): its raid quest and prizes.
+INSERT INTO events (id, name, started_at, ended_at) VALUES
+  (2, 'レイド：鋼鉄の巨人', NULL, NULL);
+INSERT INTO eventraids (id, quest_id) VALUES
+  (2, 30);
+INSERT INTO eventpointprizes (id, event_id, point, thing_type, thing_id, quantity) VALUES
+  (1, 2, 100, 'Currency', 2, 1000),
+  (2, 2, 300, 'Currency', 1, 1),
+  (3, 2, 600, 'Item', 1003001, 3),
+  (4, 2, 1000, 'Currency', 1, 3);
+INSERT INTO eventprizes (id, event_id, score_amount, thing_type, thing_id, quantity) VALUES
+  (1, 2, 10000, 'Currency', 2, 2000),
+  (2, 2, 50000, 'Currency', 1, 2),
+  (3, 2, 50000, 'Item', 1004001, 2),
+  (4, 2, 100000, 'Currency', 1, 5);

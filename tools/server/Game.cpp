@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <set>
 
 namespace robolane_server {
@@ -672,6 +673,7 @@ void Game::registerHandlers() {
     bind("PUT deck/organize", [this](JObject& d, const Query&, const Json& b, int64_t) { return deckOrganize(d, b); });
     bind("PUT player/thinguse", [this](JObject& d, const Query&, const Json& b, int64_t) { return thingUse(d, b); });
     bind("GET quest/cleared_areas.json", [this](JObject& d, const Query& q, const Json&, int64_t) { return clearedQuests(d, q, false); });
+    bind("GET raid/raidbosses", [this](JObject& d, const Query&, const Json&, int64_t p) { return raidBosses(d, p); });
     bind("GET quest/cleared_stages.json", [this](JObject& d, const Query& q, const Json&, int64_t) { return clearedQuests(d, q, true); });
 }
 
@@ -1264,7 +1266,13 @@ Answer Game::questEnter(JObject& doc, const Json& body, int64_t pid) {
     if (ap < cost) return Answer::error(C::ERR_NOT_ENOUGH_AP, TXT_NOT_ENOUGH_AP);
     setAp(doc, ap - cost);
     JObject active = k.toJson().get<JObject>();
-    if (hasString(body, "raidbosspass_id")) active["raidbosspass_id"] = Json(getStr(body, "raidbosspass_id"));
+    if (k.questcategory == C::RAID_QUEST_CATEGORY) {
+        // A raid battle needs a live boss pass of that event.
+        if (k.type != "Event" || !hasString(body, "raidbosspass_id") ||
+            !holdsRaidPass(doc, getStr(body, "raidbosspass_id"), k.category))
+            return Answer::error(C::ERR_QUEST_NOT_OPEN, TXT_QUEST_NOT_OPEN);
+        active["raidbosspass_id"] = Json(getStr(body, "raidbosspass_id"));
+    }
     active["cost"] = num(cost);
     doc["active_quest"] = Json(active);
     JObject& story = objAt(objAt(doc, "queststories"), k.storyKey());
@@ -1528,5 +1536,74 @@ Answer Game::apRecovery(JObject& doc, const Json& body) {
     return Answer::ok(Json(answer));
 }
 
+
+// ---------------------------------------------------------------- raids
+
+// The first current event (Japan time) that has raid quests; 0 when none.
+int64_t Game::currentRaidEvent() {
+    auto rows = masterRows(
+        "SELECT e.id FROM events e WHERE datetime(?1, 'unixepoch', '+9 hours') BETWEEN"
+        " coalesce(e.started_at, datetime(?1, 'unixepoch', '+9 hours')) AND"
+        " coalesce(e.ended_at, datetime(?1, 'unixepoch', '+9 hours')) AND EXISTS (SELECT 1 FROM quests q"
+        " WHERE q.questcategory_id = 6 AND q.category_type = 'Event' AND q.category_id = e.id) ORDER BY e.rowid",
+        {num(now())});
+    return rows.empty() || rows[0].empty() ? 0 : toInt(rows[0][0]);
+}
+
+void Game::dropExpiredRaidPasses(JObject& doc) {
+    JArray kept;
+    int64_t t = now();
+    for (const auto& pass : arrOf(doc, "raidpasses"))
+        if (getInt(pass, "created_ts") + C::RAID_PASS_SECONDS > t) kept.push_back(pass);
+    doc["raidpasses"] = Json(kept);
+}
+
+bool Game::holdsRaidPass(JObject& doc, const std::string& passId, int64_t eventId) {
+    dropExpiredRaidPasses(doc);
+    for (const auto& pass : arrOf(doc, "raidpasses"))
+        if (getStr(pass, "id") == passId && getInt(pass, "event_id") == eventId) return true;
+    return false;
+}
+
+// GET raid/raidbosses: the player's live boss passes. While a raid event is
+// open and the player holds no pass of it, he finds its boss now.
+Answer Game::raidBosses(JObject& doc, int64_t pid) {
+    dropExpiredRaidPasses(doc);
+    int64_t event = currentRaidEvent();
+    JArray& passes = arrAt(doc, "raidpasses");
+    bool held = false;
+    for (const auto& pass : passes)
+        if (getInt(pass, "event_id") == event) held = true;
+    if (event > 0 && !held) {
+        int64_t serial = intOf(doc, "raidpass_serial") + 1;
+        doc["raidpass_serial"] = num(serial);
+        char id[32];
+        std::snprintf(id, sizeof id, "%08llx%016llx", static_cast<unsigned long long>(pid & 0xffffffffLL),
+                      static_cast<unsigned long long>(serial));
+        JObject pass;
+        pass["id"] = Json(std::string(id));
+        pass["event_id"] = num(event);
+        pass["created_ts"] = num(now());
+        pass["finder_id"] = num(pid);
+        pass["finder_name"] = Json(strOf(doc, "name"));
+        passes.push_back(Json(pass));
+    }
+    JArray raid;
+    for (const auto& pass : passes) {
+        char finder[32];
+        std::snprintf(finder, sizeof finder, "%024llx", static_cast<unsigned long long>(getInt(pass, "finder_id")));
+        JObject bosspass;
+        bosspass["_id"] = Json(JObject{{"$oid", Json(getStr(pass, "id"))}});
+        bosspass["event_id"] = num(getInt(pass, "event_id"));
+        bosspass["created_ts"] = num(getInt(pass, "created_ts"));
+        JObject boss;
+        boss["player_id"] = Json(JObject{{"$oid", Json(std::string(finder))}});
+        boss["player_name"] = Json(getStr(pass, "finder_name"));
+        raid.push_back(Json(JObject{{"raidbosspass", Json(bosspass)}, {"raidboss", Json(boss)}}));
+    }
+    JObject answer;
+    answer["raid"] = Json(raid);
+    return Answer::ok(Json(answer));
+}
 
 }  // namespace robolane_server

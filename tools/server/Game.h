@@ -110,6 +110,11 @@ private:
     // Mission road: cleared quests by grade, the action-point recovery with a coin, the grade's cost.
     Answer clearedQuests(JObject& doc, const Query& q, bool oneStage);
     Answer apRecovery(JObject& doc, const Json& body);
+    // Raid events: the event open now (0 when none), the boss passes.
+    int64_t currentRaidEvent();
+    void dropExpiredRaidPasses(JObject& doc);
+    Answer raidBosses(JObject& doc, int64_t pid);
+    bool holdsRaidPass(JObject& doc, const std::string& passId, int64_t eventId);
     int64_t gradeCost(int64_t baseCost, int64_t grade);
     void recordGradeClear(JObject& doc, int64_t questcategory, const std::string& type, int64_t category,
                           int64_t level, int64_t grade);
