@@ -138,7 +138,7 @@ TEST_F(MissionRoadTest, FromTheAreaMapIntoTheBattleAndBack) {
     EXPECT_EQ(pins->getChildByTag(SelectAreaLayer::kRightArrowTag), nullptr);
     EXPECT_EQ(map->getEventDoorPicture(), "dlc/select_area/special_event_01.png");
     EXPECT_EQ(map->getEventQuestCategoryId(), 2);
-    EXPECT_FALSE(map->hasRaidDoor());
+    EXPECT_TRUE(map->hasRaidDoor());  // the fixture's raid event is open
 
     // The back key leads home; the footer's way back opens the map again.
     env.app->backKey();

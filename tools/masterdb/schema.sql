@@ -115,3 +115,8 @@ CREATE TABLE IF NOT EXISTS eventpointprizes (id INTEGER PRIMARY KEY, event_id IN
   thing_type TEXT, thing_id INTEGER, quantity INTEGER);
 CREATE TABLE IF NOT EXISTS eventprizes (id INTEGER PRIMARY KEY, event_id INTEGER, score_amount INTEGER,
   thing_type TEXT, thing_id INTEGER, quantity INTEGER);
+
+-- Login bonus cards (type 1 everyday, 2 premium, 3 beginner) and their prize of each day.
+CREATE TABLE IF NOT EXISTS login_prizes (id INTEGER PRIMARY KEY, loginbonus_type INTEGER, file_name TEXT, name TEXT);
+CREATE TABLE IF NOT EXISTS login_prize_things (id INTEGER PRIMARY KEY, login_prize_id INTEGER, day INTEGER,
+  thing_type TEXT, thing_id INTEGER, quantity INTEGER);

@@ -1873,3 +1873,39 @@ INSERT INTO eventprizes (id, event_id, score_amount, thing_type, thing_id, quant
   (2, 2, 50000, 'Currency', 1, 2),
   (3, 2, 50000, 'Item', 1004001, 2),
   (4, 2, 100000, 'Currency', 1, 5);
+
+-- Login bonus: a beginner card of 10 days (a unit on the last), an everyday card of two weeks, a premium card.
+INSERT INTO login_prizes (id, loginbonus_type, file_name, name) VALUES
+  (1, 3, 'beginner_card.png', 'ビギナーログインボーナス'),
+  (2, 1, 'everyday_card.png', '毎日ログインボーナス'),
+  (3, 2, 'premium_card.png', 'プレミアムログインボーナス');
+INSERT INTO login_prize_things (id, login_prize_id, day, thing_type, thing_id, quantity) VALUES
+  (1, 1, 1, 'Currency', 2, 1000),
+  (2, 1, 2, 'Item', 1003001, 1),
+  (3, 1, 3, 'Currency', 2, 2000),
+  (4, 1, 4, 'Item', 1004001, 1),
+  (5, 1, 5, 'Currency', 1, 1),
+  (6, 1, 6, 'Currency', 2, 3000),
+  (7, 1, 7, 'Item', 1003001, 2),
+  (8, 1, 8, 'Currency', 3, 5),
+  (9, 1, 9, 'Item', 1004001, 2),
+  (10, 1, 10, 'Card', 1011, 1),
+  (11, 2, 1, 'Currency', 2, 500),
+  (12, 2, 2, 'Item', 1003001, 1),
+  (13, 2, 3, 'Currency', 2, 800),
+  (14, 2, 4, 'Item', 1004001, 1),
+  (15, 2, 5, 'Currency', 4, 20),
+  (16, 2, 6, 'Currency', 2, 1000),
+  (17, 2, 7, 'Currency', 1, 1),
+  (18, 2, 8, 'Currency', 2, 500),
+  (19, 2, 9, 'Item', 1003001, 1),
+  (20, 2, 10, 'Currency', 2, 800),
+  (21, 2, 11, 'Item', 1004001, 1),
+  (22, 2, 12, 'Currency', 4, 20),
+  (23, 2, 13, 'Currency', 2, 1000),
+  (24, 2, 14, 'Currency', 1, 1),
+  (25, 3, 1, 'Currency', 1, 1),
+  (26, 3, 2, 'Currency', 3, 10),
+  (27, 3, 3, 'Currency', 1, 1),
+  (28, 3, 4, 'Currency', 5, 3),
+  (29, 3, 5, 'Currency', 1, 3);

@@ -740,6 +740,32 @@ Json Game::loginAnswer(JObject& doc, const std::string& load) {
     return Json(answer);
 }
 
+// The login cards of the master database on the player's login day `day`:
+// the beginner card for its first days only, the everyday and premium cards
+// round and round. Each card's prize of its day goes to the present box.
+JArray Game::loginCardPrizes(JObject& doc, int64_t day) {
+    JArray rows;
+    auto cards = masterRows(
+        "SELECT p.id, p.loginbonus_type, (SELECT max(t.day) FROM login_prize_things t WHERE t.login_prize_id = p.id)"
+        " FROM login_prizes p WHERE p.loginbonus_type IN (1, 2, 3)"
+        " ORDER BY CASE p.loginbonus_type WHEN 3 THEN 0 WHEN 1 THEN 1 ELSE 2 END, p.id",
+        {});
+    for (const auto& card : cards) {
+        if (card.size() < 3 || card[2].empty()) continue;
+        int64_t id = toInt(card[0]), type = toInt(card[1]), last = toInt(card[2]);
+        if (last <= 0) continue;
+        if (type == 3 && day > last) continue;
+        int64_t cardDay = type == 3 ? day : (day - 1) % last + 1;
+        auto things = masterRows("SELECT thing_type, thing_id, quantity FROM login_prize_things"
+                                 " WHERE login_prize_id = ?1 AND day = ?2 ORDER BY id",
+                                 {num(id), num(cardDay)});
+        for (const auto& t : things)
+            if (t.size() >= 3) addPresent(doc, t[0], toInt(t[1]), toInt(t[2]), C::loginBonusSummary());
+        rows.push_back(Json(JObject{{"login_prize_id", num(id)}, {"day", num(cardDay)}}));
+    }
+    return rows;
+}
+
 Answer Game::login(JObject& doc, const Query& q) {
     auto it = q.find("load");
     std::string load = it == q.end() ? "all" : it->second;
@@ -753,11 +779,14 @@ Answer Game::login(JObject& doc, const Query& q) {
             int64_t day = intOf(doc, "login_days") + 1;
             doc["login_days"] = num(day);
             doc["last_login_day"] = num(japanDay(t));
-            const auto& prizes = C::loginPrizes();
-            const auto& prize = prizes[static_cast<size_t>((day - 1) % static_cast<int64_t>(prizes.size()))];
-            addPresent(doc, "Currency", prize.gold.id, prize.gold.quantity, C::loginBonusSummary());
-            JArray rows;
-            rows.push_back(Json(JObject{{"login_prize_id", num(prize.id)}, {"day", num(day)}}));
+            JArray rows = loginCardPrizes(doc, day);
+            if (rows.empty()) {
+                // A master database without login cards: one prize a day from the built-in list.
+                const auto& prizes = C::loginPrizes();
+                const auto& prize = prizes[static_cast<size_t>((day - 1) % static_cast<int64_t>(prizes.size()))];
+                addPresent(doc, "Currency", prize.gold.id, prize.gold.quantity, C::loginBonusSummary());
+                rows.push_back(Json(JObject{{"login_prize_id", num(prize.id)}, {"day", num(day)}}));
+            }
             logindata["loginprize"] = Json(rows);
         }
         JObject& bonus = objAt(doc, "rescue_bonus");

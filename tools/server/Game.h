@@ -112,6 +112,7 @@ private:
     Answer apRecovery(JObject& doc, const Json& body);
     // Raid events: the event open now (0 when none), the boss passes.
     int64_t currentRaidEvent();
+    JArray loginCardPrizes(JObject& doc, int64_t day);
     void dropExpiredRaidPasses(JObject& doc);
     Answer raidBosses(JObject& doc, int64_t pid);
     bool holdsRaidPass(JObject& doc, const std::string& passId, int64_t eventId);
