@@ -1290,18 +1290,17 @@ Answer Game::questEnter(JObject& doc, const Json& body, int64_t pid) {
                 reached = getInt(s, "quest_level");
         if (k.level > reached + 1) return Answer::error(C::ERR_QUEST_NOT_OPEN, TXT_QUEST_NOT_OPEN);
     }
+    // A raid battle needs a live boss pass of that event.
+    if (k.questcategory == C::RAID_QUEST_CATEGORY &&
+        (k.type != "Event" || !hasString(body, "raidbosspass_id") ||
+         !holdsRaidPass(doc, getStr(body, "raidbosspass_id"), k.category)))
+        return Answer::error(C::ERR_QUEST_NOT_OPEN, TXT_QUEST_NOT_OPEN);
     int64_t cost = gradeCost(questCost(k.questcategory, k.type, k.category, k.level), k.grade);
     int64_t ap = recoveredAp(doc);
     if (ap < cost) return Answer::error(C::ERR_NOT_ENOUGH_AP, TXT_NOT_ENOUGH_AP);
     setAp(doc, ap - cost);
     JObject active = k.toJson().get<JObject>();
-    if (k.questcategory == C::RAID_QUEST_CATEGORY) {
-        // A raid battle needs a live boss pass of that event.
-        if (k.type != "Event" || !hasString(body, "raidbosspass_id") ||
-            !holdsRaidPass(doc, getStr(body, "raidbosspass_id"), k.category))
-            return Answer::error(C::ERR_QUEST_NOT_OPEN, TXT_QUEST_NOT_OPEN);
-        active["raidbosspass_id"] = Json(getStr(body, "raidbosspass_id"));
-    }
+    if (k.questcategory == C::RAID_QUEST_CATEGORY) active["raidbosspass_id"] = Json(getStr(body, "raidbosspass_id"));
     active["cost"] = num(cost);
     doc["active_quest"] = Json(active);
     JObject& story = objAt(objAt(doc, "queststories"), k.storyKey());
