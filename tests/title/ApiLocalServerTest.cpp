@@ -3,6 +3,8 @@
 // and what the stores hold afterwards matches what the server keeps.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <map>
 
 #include <picojson.h>
@@ -317,10 +319,12 @@ TEST_F(ApiLocalServerTest, PresentBoxAndReceivingEverything) {
     int coins = CurrencyManager::sharedInstance()->getZeltCoinQuantity();
     int cubes = ItemManager::sharedInstance()->getQuantity(kEnergyCube);
     int coinPresents = 0, cubePresents = 0;
+    std::set<std::string> things;  // the answer's balance has one entry per kind of thing
     engine::Array* ids = engine::Array::create();
     engine::RetainScope keepIds(ids);  // used again after the frames of the first call
     for (const auto& p : presents) {
         ids->addObject(engine::String::create(p.first));
+        things.insert(p.second->getThingType() + "/" + std::to_string(p.second->getThingId()));
         if (p.second->getThingType() == "Currency" && p.second->getThingId() == 1) coinPresents += p.second->getQuantity();
         if (p.second->getThingType() == "Item" && p.second->getThingId() == kEnergyCube)
             cubePresents += p.second->getQuantity();
@@ -333,7 +337,7 @@ TEST_F(ApiLocalServerTest, PresentBoxAndReceivingEverything) {
     EXPECT_EQ(CurrencyManager::sharedInstance()->getZeltCoinQuantity(), coins + coinPresents);
     EXPECT_EQ(ItemManager::sharedInstance()->getQuantity(kEnergyCube), cubes + cubePresents);
     ASSERT_NE(api()->getPutPresentResultArray(), nullptr);
-    EXPECT_EQ(api()->getPutPresentResultArray()->count(), presents.size());
+    EXPECT_EQ(api()->getPutPresentResultArray()->count(), things.size());
 
     // Nothing is left to receive.
     caller->calls = 0;
