@@ -1,4 +1,5 @@
 #include "Home/MypageRoad.h"
+#include "Home/LoginBonusScene.h"
 
 #include "Title/StandInLayer.h"
 #include "Unit/UnitRoad.h"
@@ -31,7 +32,7 @@ engine::Scene* createStandInScene(const std::string& name) {
 
 engine::Layer* createStandInWindow(const std::string& name) { return StandInWindow::create(name); }
 
-engine::Scene* createLoginBonusScene() { return createStandInScene("LoginBonusScene"); }
+engine::Scene* createLoginBonusScene() { return LoginBonusScene::create(); }
 engine::Scene* createPresentboxScene() { return createStandInScene("PresentboxScene"); }
 engine::Scene* createFriendMenuScene() { return createStandInScene("FriendMenuScene"); }
 

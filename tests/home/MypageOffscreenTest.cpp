@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Home/LoginBonusScene.h"
 #include "Home/MypageScene.h"
 #include "HomeTestSupport.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
@@ -103,6 +104,33 @@ TEST_F(MypageOffscreenTest, TheHomeShowsItsStatusBoxBannersButtonsAndFooter) {
     EXPECT_NE(brightness(shot, 725, 210), background);
     EXPECT_NE(brightness(shot, 700, 365), background);
     EXPECT_NE(brightness(shot, 140, 180), background);
+}
+
+TEST_F(MypageOffscreenTest, TheLoginBonusShowsItsCardsAndBalloon) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    engine::Array* info = engine::Array::create();
+    for (const char* id : {"1", "2"}) {
+        engine::Dictionary* row = engine::Dictionary::create();
+        row->setObject(engine::String::create(id), "login_prize_id");
+        row->setObject(engine::String::create("7"), "day");
+        info->addObject(row);
+    }
+    Player::sharedInstance()->setLoginInfo(info);
+    LoginBonusScene* scene = LoginBonusScene::create();
+    ASSERT_NE(scene, nullptr);
+    engine::Director::getInstance()->runWithScene(scene);
+    frames(90);
+    std::vector<unsigned char> card = capture("login-bonus-card.png");
+    scene->getLayer()->showBeginnerBonusText();
+    frames(2);
+    capture("login-bonus-balloon.png");
+    scene->getLayer()->showEverydayBonus();
+    frames(90);
+    capture("login-bonus-everyday.png");
+    int background = brightness(card, 5, 320);
+    EXPECT_NE(brightness(card, 780, 350), background);  // the card
+    EXPECT_NE(brightness(card, 150, 220), background);  // the navigator
 }
 
 }  // namespace
