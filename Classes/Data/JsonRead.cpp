@@ -101,6 +101,23 @@ std::string numberTextOf(const picojson::value& object, const char* key) {
 
 int64_t textToInt64(const std::string& text) {
     if (text.empty()) return 0;
+    // Plain decimal digits that cannot overflow (what the stores hold) are
+    // read directly; everything else goes through strtoll.
+    std::size_t size = text.size();
+    if (size <= 18) {
+        const char* p = text.data();
+        bool negative = *p == '-';
+        std::size_t i = (negative || *p == '+') ? 1 : 0;
+        if (i < size) {
+            int64_t value = 0;
+            for (; i < size; ++i) {
+                unsigned digit = static_cast<unsigned char>(p[i]) - '0';
+                if (digit > 9) break;
+                value = value * 10 + digit;
+            }
+            if (i == size) return negative ? -value : value;
+        }
+    }
     errno = 0;
     char* end = nullptr;
     long long value = std::strtoll(text.c_str(), &end, 10);

@@ -232,32 +232,55 @@ void PlayerModel::sortUnit(int mode) {
     struct Entry {
         Unit* unit;
         engine::Ref* dictionary;
+        int cardId;
+        const std::string* id;  // the unit's server id
     };
     std::vector<Entry> entries;
     entries.reserve(m_playerUnit->count());
+    // Where each unit's server id equals its dictionary's "id" and no unit
+    // comes twice, the first dictionary with that id is the unit's own.
+    bool ownIds = true;
     for (engine::Ref* object : *m_playerUnit) {
         auto* d = engine::as<engine::Dictionary>(object);
-        Unit* unit = d ? units->getUnitData(d->valueForKey("id")->getString()) : nullptr;
+        if (!d) return;  // no dictionary, no unit: nothing changes
+        const std::string& id = d->valueForKey("id")->getString();
+        Unit* unit = units->getUnitData(id);
         if (!unit) return;  // a dictionary whose unit is not held: nothing changes
-        entries.push_back({unit, nullptr});
+        if (ownIds && unit->getUniqueId() != id) ownIds = false;
+        entries.push_back({unit, object, unit->getCardId(), &id});
     }
-    // The first dictionary of the list for each server id.
-    std::unordered_map<std::string, engine::Ref*> firstDictionary;
-    firstDictionary.reserve(m_playerUnit->count());
-    for (engine::Ref* object : *m_playerUnit) {
-        auto* d = engine::as<engine::Dictionary>(object);
-        firstDictionary.emplace(d->valueForKey("id")->getString(), object);
+    if (ownIds) {
+        std::vector<const Unit*> held;
+        held.reserve(entries.size());
+        for (const Entry& e : entries) held.push_back(e.unit);
+        std::sort(held.begin(), held.end());
+        ownIds = std::adjacent_find(held.begin(), held.end()) == held.end();
     }
-    for (Entry& e : entries) e.dictionary = firstDictionary[e.unit->getUniqueId()];
+    std::vector<std::string> unitIds;
+    if (!ownIds) {
+        // The first dictionary of the list for each server id.
+        std::unordered_map<std::string, engine::Ref*> firstDictionary;
+        firstDictionary.reserve(m_playerUnit->count());
+        for (engine::Ref* object : *m_playerUnit) {
+            auto* d = engine::as<engine::Dictionary>(object);
+            firstDictionary.emplace(d->valueForKey("id")->getString(), object);
+        }
+        unitIds.reserve(entries.size());
+        for (Entry& e : entries) {
+            unitIds.push_back(e.unit->getUniqueId());
+            e.id = &unitIds.back();
+            auto it = firstDictionary.find(*e.id);
+            e.dictionary = it == firstDictionary.end() ? nullptr : it->second;
+        }
+    }
 
     // The requested key, then the card id (larger first), then the server id:
     // a complete order, so lists keep their order between refreshes.
     std::stable_sort(entries.begin(), entries.end(), [compare](const Entry& a, const Entry& b) {
         if (compare(a.unit, b.unit)) return true;
         if (compare(b.unit, a.unit)) return false;
-        if (sortCardIdAsc(a.unit, b.unit)) return true;
-        if (sortCardIdAsc(b.unit, a.unit)) return false;
-        return a.unit->getUniqueId() < b.unit->getUniqueId();
+        if (a.cardId != b.cardId) return a.cardId > b.cardId;
+        return *a.id < *b.id;
     });
 
     // Retain the dictionaries while the list is rebuilt.
@@ -269,8 +292,15 @@ void PlayerModel::sortUnit(int mode) {
     m_playerUnit->removeAllObjects();
     m_playerUnit->addObjectsFromArray(sorted);
     m_unitSortMode = mode;
-    engine::UserDefault::getInstance()->setIntegerForKey(Constants::SORT_UNIT_MODE_KEY, mode);
-    engine::UserDefault::getInstance()->flush();
+    // The settings file is written (and synced) only when it would change:
+    // when the mode is stored already and nothing else waits, it holds it.
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    std::string text = std::to_string(mode);
+    if (settings->isDirty() || !settings->hasKey(Constants::SORT_UNIT_MODE_KEY) ||
+        settings->getStringForKey(Constants::SORT_UNIT_MODE_KEY) != text) {
+        settings->setIntegerForKey(Constants::SORT_UNIT_MODE_KEY, mode);
+        settings->flush();
+    }
 }
 
 PlayerModel::SortFunction PlayerModel::getSortFunction(int mode) {

@@ -37,6 +37,12 @@ engine::Dictionary* elementAt(engine::Array* elements, int elementId) {
     return engine::as<engine::Dictionary>(elements->objectAtIndex(static_cast<std::size_t>(elementId - 1)));
 }
 
+// Puts a record that hands over its one reference in the field.
+void adoptStatus(UnitTransformations*& field, UnitTransformations* record) {
+    if (field) field->release();
+    field = record;
+}
+
 void setRate(engine::Dictionary* element, int rate) {
     element->setObject(engine::String::create(std::to_string(rate)), "damage_rate");
 }
@@ -78,13 +84,15 @@ Unit::~Unit() {
 
 bool Unit::initWithDictionary(const engine::Dictionary* d) {
     if (d) {
-        m_uniqueId = d->valueForKey("id")->getString();
-        m_cardId = JsonRead::textToInt(d->valueForKey("card_id")->getString());
-        m_level = JsonRead::textToInt(d->valueForKey("level")->getString());
-        m_skillLevel = JsonRead::textToInt(d->valueForKey("skill_level")->getString());
-        m_vigilityCount = JsonRead::textToInt(d->valueForKey("vigility_count")->getString());
-        m_addDate = JsonRead::textToInt(d->valueForKey("created_at")->getString());
-        m_lock = d->valueForKey("lock")->boolValue();
+        static const std::string kId = "id", kCardId = "card_id", kLevel = "level", kSkillLevel = "skill_level",
+                                 kVigilityCount = "vigility_count", kCreatedAt = "created_at", kLock = "lock";
+        m_uniqueId = d->valueForKey(kId)->getString();
+        m_cardId = JsonRead::textToInt(d->valueForKey(kCardId)->getString());
+        m_level = JsonRead::textToInt(d->valueForKey(kLevel)->getString());
+        m_skillLevel = JsonRead::textToInt(d->valueForKey(kSkillLevel)->getString());
+        m_vigilityCount = JsonRead::textToInt(d->valueForKey(kVigilityCount)->getString());
+        m_addDate = JsonRead::textToInt(d->valueForKey(kCreatedAt)->getString());
+        m_lock = d->valueForKey(kLock)->boolValue();
     }
     // The five default element rates; their dictionaries are made when first asked for.
     if (m_attackElements) m_attackElements->release();
@@ -209,8 +217,8 @@ void Unit::setStatus() {
     // Private copies of the form records: the unit adjusts them for its chips.
     UnitTransformations* vehicle = forms->getTransformationInfo(m_cardId, kUnitTransformVehicle);
     UnitTransformations* robot = forms->getTransformationInfo(m_cardId, kUnitTransformRobot);
-    setVehicleStatus(vehicle ? vehicle->copy() : nullptr);
-    setRobotStatus(robot ? robot->copy() : nullptr);
+    adoptStatus(m_vehicleStatus, vehicle ? vehicle->newCopy() : nullptr);
+    adoptStatus(m_robotStatus, robot ? robot->newCopy() : nullptr);
 
     m_baseCardId = t ? t->getBaseCardID() : 0;
     int64_t maxLevel = static_cast<int64_t>(rarity ? rarity->getlevelLimit() : 0) + 5LL * m_vigilityCount;
@@ -231,8 +239,9 @@ void Unit::setStatus() {
             for (engine::Ref* object : *rows) {
                 auto* row = engine::as<engine::Dictionary>(object);
                 if (!row || row->count() == 0) continue;
-                setRateOf(JsonRead::textToInt(row->valueForKey("element_id")->getString()),
-                          JsonRead::textToInt(row->valueForKey("damage_rate")->getString()));
+                static const std::string kElementId = "element_id", kDamageRate = "damage_rate";
+                setRateOf(JsonRead::textToInt(row->valueForKey(kElementId)->getString()),
+                          JsonRead::textToInt(row->valueForKey(kDamageRate)->getString()));
             }
         }
     }

@@ -15,6 +15,12 @@ UnitTransformations* UnitTransformations::createWithDictionary(const engine::Dic
 UnitTransformations::UnitTransformations() = default;
 
 UnitTransformations* UnitTransformations::copy() const {
+    UnitTransformations* record = newCopy();
+    record->autorelease();
+    return record;
+}
+
+UnitTransformations* UnitTransformations::newCopy() const {
     auto* record = new UnitTransformations();
     record->m_cardId = m_cardId;
     record->m_transformationType = m_transformationType;
@@ -30,7 +36,6 @@ UnitTransformations* UnitTransformations::copy() const {
     record->m_knockBack = m_knockBack;
     record->m_reach = m_reach;
     record->m_critical = m_critical;
-    record->autorelease();
     return record;
 }
 UnitTransformations::~UnitTransformations() = default;

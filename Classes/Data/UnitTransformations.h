@@ -25,6 +25,8 @@ public:
 
     // A new record (autoreleased) holding the same values.
     UnitTransformations* copy() const;
+    // The same, handing over its one reference instead (not autoreleased).
+    UnitTransformations* newCopy() const;
 
     virtual int getCardId() const { return m_cardId; }
     virtual int getTransformationType() const { return m_transformationType; }

@@ -291,13 +291,23 @@ const String* emptyString() {
 }
 }  // namespace
 
+namespace {
+// The object as a string (itself a string or of a kind derived from one),
+// else null. Plain strings, nearly every value, skip the cast.
+const String* stringOf(const Ref* object) {
+    if (!object) return nullptr;
+    if (typeid(*object) == typeid(String)) return static_cast<const String*>(object);
+    return dynamic_cast<const String*>(object);
+}
+}  // namespace
+
 const String* Dictionary::valueForKey(const std::string& key) const {
-    const auto* s = dynamic_cast<const String*>(objectForKey(key));
+    const String* s = stringOf(objectForKey(key));
     return s ? s : emptyString();
 }
 
 const String* Dictionary::valueForKey(intptr_t key) const {
-    const auto* s = dynamic_cast<const String*>(objectForKey(key));
+    const String* s = stringOf(objectForKey(key));
     return s ? s : emptyString();
 }
 
