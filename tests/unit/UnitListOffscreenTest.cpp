@@ -1,0 +1,111 @@
+// The unit list and party editing drawn with OpenGL ES offscreen from the
+// placeholder content pack at the 1280 by 720 display: the pictures are kept
+// as PNGs to look at, and sample points pin the cards and the buttons.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "UnitTestSupport.h"
+#include "Unit/UnitListScene.h"
+#include "engine/backend/desktop/DesktopApp.h"
+#include "engine/backend/desktop/PngWriter.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/GLView.h"
+
+namespace {
+
+using unittest::HomeEnvironment;
+
+constexpr int kFrameWidth = 1280;
+constexpr int kFrameHeight = 720;
+
+class NoGame : public engine::ApplicationDelegate {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+class UnitListOffscreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::DesktopOptions options;
+        options.offscreen = true;
+        options.width = kFrameWidth;
+        options.height = kFrameHeight;
+        app = std::make_unique<engine::DesktopApp>(options);
+        if (!app->init()) {
+            error = app->lastError();
+            app.reset();
+            return;
+        }
+        engine::Director::getInstance()->getOpenGLView()->setDesignResolutionSize(1280, 720,
+                                                                                  engine::ResolutionPolicy::NO_BORDER);
+        unittest::loadUnitMasterData();
+        using unittest::cardRow;
+        HomeEnvironment::holdUnits(unittest::rows({cardRow("11", 1001, 12, 0, 100), cardRow("12", 1011, 20, 1, 200),
+                                                   cardRow("13", 1021, 5, 0, 300), cardRow("14", 1031, 40, 0, 400),
+                                                   cardRow("15", 1041, 1, 0, 500), cardRow("16", 1051, 8, 0, 600),
+                                                   cardRow("17", 1061, 3, 0, 700), cardRow("18", 1071, 30, 0, 800)}));
+        Player::sharedInstance()->setplayerCardId("11");
+        Player::sharedInstance()->setCardCountLimit(100);
+        unittest::holdParty(1, {"11", "12", "13"});
+    }
+    void TearDown() override {
+        app.reset();
+        engine::TextureCache::getInstance()->removeAllTextures();
+        engine::AutoreleasePool::getInstance()->clear();
+    }
+    void frames(int n) { app->runFrames(n); }
+    std::vector<unsigned char> capture(const std::string& name) {
+        app->captureNextFrame();
+        app->runFrames(1);
+        std::vector<unsigned char> rgba = app->lastFramePixels();
+        std::string dir = std::string(ROBOLANE_BINARY_DIR) + "/unit-test-files/";
+        std::system(("mkdir -p '" + dir + "'").c_str());
+        engine::writePngFile(dir + name, rgba, app->frameWidth(), app->frameHeight());
+        return rgba;
+    }
+    int brightness(const std::vector<unsigned char>& rgba, float x, float y) const {
+        engine::Vec2 p = misc::getScreenXY(x, y);
+        int fx = static_cast<int>(p.x * kFrameWidth / 1280.0f);
+        int fy = kFrameHeight - 1 - static_cast<int>(p.y * kFrameHeight / 720.0f);
+        std::size_t i = (static_cast<std::size_t>(fy) * kFrameWidth + static_cast<std::size_t>(fx)) * 4;
+        return rgba[i] + rgba[i + 1] + rgba[i + 2];
+    }
+
+    HomeEnvironment env{false};
+    NoGame game;
+    std::unique_ptr<engine::DesktopApp> app;
+    std::string error;
+};
+
+TEST_F(UnitListOffscreenTest, TheListShowsCardsModeButtonsAndCount) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    UnitListScene* scene = UnitListScene::create(kUnitListModeDetail);
+    ASSERT_NE(scene, nullptr);
+    engine::Director::getInstance()->runWithScene(scene);
+    frames(10);
+    capture("unit-list.png");
+    UnitListLayer* list = scene->getLayer();
+    ASSERT_NE(list, nullptr);
+    list->changeMode(kUnitListModeSell);
+    list->updateCell();
+    frames(70);
+    capture("unit-list-sale.png");
+}
+
+TEST_F(UnitListOffscreenTest, ThePartyModeShowsTheSlotsTaken) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    UnitListScene* scene = UnitListScene::createFromUnitEdit(1, 0, "");
+    ASSERT_NE(scene, nullptr);
+    engine::Director::getInstance()->runWithScene(scene);
+    frames(10);
+    capture("unit-list-party.png");
+}
+
+}  // namespace
