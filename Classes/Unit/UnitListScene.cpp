@@ -310,6 +310,7 @@ void UnitListLayer::showUnitDetailLayer(const std::string& unitId) {
     int opener = UnitRoad::kDetailFromUnitList;
     if (m_mode == kUnitListModePartyEdit)
         opener = m_fromPartySelection ? UnitRoad::kDetailFromPartyListSelection : UnitRoad::kDetailFromPartyList;
+    m_lastDetailId = unitId;
     if (engine::Layer* detail = UnitRoad::createUnitDetailLayer(unitId, opener)) addChild(detail, 100);
 }
 

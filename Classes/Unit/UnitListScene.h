@@ -106,6 +106,8 @@ public:
     engine::ControlButton* getSellDecisionButton() const { return m_sellDecision; }
     int getUnitCount() const { return m_unitCount; }
     int getUnitLimit() const { return m_unitLimit; }
+    // The unit whose detail was opened last ("" before any).
+    const std::string& getLastDetailId() const { return m_lastDetailId; }
 
 private:
     using engine::Layer::init;
@@ -135,6 +137,7 @@ private:
     ZVLabel* m_partyLeft = nullptr;                    // child
     engine::WeakRef<LightLoadingLayer> m_busy;         // the overlay this list put up
     bool m_leaving = false;
+    std::string m_lastDetailId;
 };
 
 class UnitListScene : public engine::Scene {

@@ -48,6 +48,12 @@ struct Amount { int id; int quantity; };
 inline const std::vector<int>& startingCards() { static const std::vector<int> v{1001, 1011, 1021}; return v; }
 // Units the tutorial hands out (its first unit and its draw), held by accounts made with the tutorial finished.
 inline const std::vector<int>& tutorialCards() { static const std::vector<int> v{1031, 1041}; return v; }
+// Further units of an account made with the tutorial finished, so the unit screens have every element, weapon
+// type and rarity to show, sort, sell and put into parties (two copies of one card among them).
+inline const std::vector<int>& reserveCards() {
+    static const std::vector<int> v{1051, 1061, 1071, 1081, 1091, 1101, 1111, 1002, 1012, 1001};
+    return v;
+}
 inline const std::vector<Amount>& startingCurrencies() {
     static const std::vector<Amount> v{{CURRENCY_COIN, 0}, {CURRENCY_GOLD, 10000}, {CURRENCY_MEDAL, 0},
                                        {CURRENCY_MATERIAL, 100}, {CURRENCY_SKILLSTONE, 0}};

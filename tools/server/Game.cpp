@@ -196,6 +196,8 @@ JObject Game::newPlayer(int64_t pid) {
     // A finished tutorial has handed out its first unit and its draw: the first party is full.
     if (m_tutorialDone)
         for (int card : C::tutorialCards()) grant(doc, "Card", card, 1, balance, ignored);
+    if (m_tutorialDone)
+        for (int card : C::reserveCards()) grant(doc, "Card", card, 1, balance, ignored);
     const JArray& cards = arrOf(doc, "cards");
     if (!cards.empty()) objAt(doc, "status")["playercard_id"] = Json(getStr(cards.front(), "id"));
 
@@ -671,6 +673,7 @@ void Game::registerHandlers() {
     bind("POST message", [this](JObject& d, const Query&, const Json& b, int64_t p) { return messagePost(d, b, p); });
     bind("PUT tutorial/update", [this](JObject& d, const Query&, const Json& b, int64_t) { return tutorialUpdate(d, b); });
     bind("PUT deck/organize", [this](JObject& d, const Query&, const Json& b, int64_t) { return deckOrganize(d, b); });
+    bind("PUT card/update", [this](JObject& d, const Query&, const Json& b, int64_t) { return cardUpdate(d, b); });
     bind("PUT player/thinguse", [this](JObject& d, const Query&, const Json& b, int64_t) { return thingUse(d, b); });
     bind("GET quest/cleared_areas.json", [this](JObject& d, const Query& q, const Json&, int64_t) { return clearedQuests(d, q, false); });
     bind("GET raid/raidbosses", [this](JObject& d, const Query&, const Json&, int64_t p) { return raidBosses(d, p); });
@@ -1217,6 +1220,25 @@ Answer Game::deckOrganize(JObject& doc, const Json& body) {
     }
     JObject answer;
     answer["playerdata"] = Json(playerData(doc, {"playerdecks"}));
+    return Answer::ok(Json(answer));
+}
+
+// Lock and leader of one held unit. The leader place is only ever handed
+// over: "leader": 0 for the current leader leaves it the leader.
+Answer Game::cardUpdate(JObject& doc, const Json& body) {
+    std::string id;
+    int64_t lock = 0, leader = 0;
+    if (!idMember(member(body, "playercard_id"), id) || !looseMember(body, "lock", lock) ||
+        !looseMember(body, "leader", leader) || (lock != 0 && lock != 1) || (leader != 0 && leader != 1))
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    JObject* card = nullptr;
+    for (auto& c : arrAt(doc, "cards"))
+        if (c.is<JObject>() && getStr(c, "id") == id) card = &c.get<JObject>();
+    if (!card) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+    (*card)["lock"] = num(lock);
+    if (leader == 1) objAt(doc, "status")["playercard_id"] = Json(id);
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, {"playercards", "playerstatus", "playercard"}));
     return Answer::ok(Json(answer));
 }
 

@@ -106,6 +106,7 @@ private:
     Answer messagePost(JObject& doc, const Json& body, int64_t pid);
     Answer tutorialUpdate(JObject& doc, const Json& body);
     Answer deckOrganize(JObject& doc, const Json& body);
+    Answer cardUpdate(JObject& doc, const Json& body);
     Answer thingUse(JObject& doc, const Json& body);
     // Mission road: cleared quests by grade, the action-point recovery with a coin, the grade's cost.
     Answer clearedQuests(JObject& doc, const Query& q, bool oneStage);
