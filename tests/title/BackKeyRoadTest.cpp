@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Base/BaseScene.h"
 #include "Gacha/GachaMenuScene.h"
 #include "Home/MypageScene.h"
 #include "Misc/DialogLayer/DialogLayer.h"
@@ -19,7 +20,6 @@
 #include "Title/StandInLayer.h"
 #include "Title/TitleScene.h"
 #include "Tutorial/TutorialLayer.h"
-#include "Unit/UnitListScene.h"
 #include "TitleTestSupport.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/ControlButton.h"
@@ -146,8 +146,8 @@ TEST_F(BackKeyRoadTest, AStandInScreenGoesBackToTheScreenBeforeIt) {
     readyTitle();
     go(GachaMenuScene::create(false));
     ASSERT_EQ(env.runningName(), "GachaMenuScene");
-    go(UnitListScene::create(kUnitListModeDetail));
-    ASSERT_EQ(env.runningName(), "UnitListScene");
+    go(BaseScene::create(false));
+    ASSERT_EQ(env.runningName(), "BaseScene");
     back();
     EXPECT_EQ(env.runningName(), "GachaMenuScene");
     // The screen gone back to keeps its own way back.

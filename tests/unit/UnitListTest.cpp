@@ -118,6 +118,7 @@ TEST(UnitListRulesTest, PartySlotsFillTheLowestEmptySlotAndTheBodyListsOnlyFille
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(ids.at("1").get<std::string>(), "11");
     EXPECT_EQ(ids.at("4").get<std::string>(), "14");
+    engine::AutoreleasePool::getInstance()->clear();
 }
 
 // ---------------------------------------------------------------- the screen
