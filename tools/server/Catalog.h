@@ -63,6 +63,15 @@ inline const std::vector<Amount>& startingItems() {
     static const std::vector<Amount> v{{ITEM_ENERGY_CUBE, 3}, {ITEM_TORNADO, 3}};
     return v;
 }
+// Unit growth on a new account: a unit at its maximum level with the custom
+// parts of its customisation, and skill stones for skill training.
+constexpr int GROWTH_CARD = 1001;
+constexpr int GROWTH_CARD_LEVEL = 20;
+inline const std::vector<Amount>& growthItems() {
+    static const std::vector<Amount> v{{4001, 2}, {4006, 1}};
+    return v;
+}
+constexpr int GROWTH_SKILLSTONES = 300;
 inline const std::vector<int>& startingWeapons() { static const std::vector<int> v{3001}; return v; }
 inline const std::vector<int>& startingRunes() { static const std::vector<int> v{2001}; return v; }
 inline const std::vector<int>& factoryIds() { static const std::vector<int> v{1, 2, 3}; return v; }

@@ -229,6 +229,7 @@ JObject Game::newPlayer(int64_t pid) {
     for (int r : C::startingRunes()) grant(doc, "Rune", r, 1, balance, ignored);
     doc["card_runes"] = Json(JArray());
     doc["card_passiveskills"] = Json(JArray());
+    grantGrowthStarter(doc);
 
     JArray factories;
     for (int f : C::factoryIds()) {
@@ -678,6 +679,7 @@ void Game::registerHandlers() {
     bind("GET quest/cleared_areas.json", [this](JObject& d, const Query& q, const Json&, int64_t) { return clearedQuests(d, q, false); });
     bind("GET raid/raidbosses", [this](JObject& d, const Query&, const Json&, int64_t p) { return raidBosses(d, p); });
     bind("GET quest/cleared_stages.json", [this](JObject& d, const Query& q, const Json&, int64_t) { return clearedQuests(d, q, true); });
+    registerUnitGrowthHandlers();
 }
 
 Answer Game::handle(const std::string& method, const std::string& path, const Query& query, const Json& body,

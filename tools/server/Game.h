@@ -121,6 +121,19 @@ private:
     void recordGradeClear(JObject& doc, int64_t questcategory, const std::string& type, int64_t category,
                           int64_t level, int64_t grade);
 
+    // Unit growth and sale (GameUnits.cpp).
+    void registerUnitGrowthHandlers();
+    // What a new account needs to try training, customisation and sale.
+    void grantGrowthStarter(JObject& doc);
+    JObject* heldCard(JObject& doc, const std::string& id);
+    int64_t cardMaxLevel(const JObject& card);
+    int64_t cardSkillLimit(int64_t cardId);
+    int64_t levelSum(const char* table, int64_t level);  // -1 when the level has no row
+    int64_t cardSalePrice(const JObject& card);
+    Answer cardTraining(JObject& doc, const Json& body, bool skill);
+    Answer cardEvolve(JObject& doc, const Json& body);
+    Answer saleUpdate(JObject& doc, const Json& body);
+
     // Other players touched by the running request; saved with the actor.
     JObject* otherDoc(int64_t id);
 
