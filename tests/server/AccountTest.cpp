@@ -61,7 +61,8 @@ TEST_F(ServerTest, NewDeviceCreatesAccountAndLoginCarriesEveryPlayerPart) {
             for (const char* n : c.numbers) EXPECT_TRUE(isNumber(row, n)) << c.key << "." << n;
         }
     }
-    EXPECT_EQ(member(pd, "playercards").get<JArray>().size(), 3u);
+    // The three starting units and the one at its maximum level for customisation.
+    EXPECT_EQ(member(pd, "playercards").get<JArray>().size(), 4u);
     EXPECT_EQ(member(pd, "playerdecks").get<JArray>().size(), 35u);  // seven parties of five
     EXPECT_EQ(member(pd, "playercurrencies").get<JArray>().size(), 5u);
     // The leader is one of the units and sits in party 1.
@@ -153,7 +154,7 @@ TEST_F(ServerTest, StateSurvivesRestartFromTheSameFile) {
     ASSERT_EQ(login.status, 200) << login.body;
     EXPECT_EQ(getStr(member(login.pd(), "player"), "id"), pid);
     EXPECT_EQ(getStr(member(login.pd(), "playeraccount"), "name"), "テスト隊長");
-    EXPECT_EQ(member(login.pd(), "playercards").get<JArray>().size(), 3u);
+    EXPECT_EQ(member(login.pd(), "playercards").get<JArray>().size(), 4u);
     // A second device gets the next player id, not a reused one.
     Result other = signUp(Device::named("device-0002"));
     EXPECT_NE(getStr(member(other.pd(), "player"), "id"), pid);

@@ -84,7 +84,7 @@ TEST_F(ServerTest, QuestEnterThenOutAppliesRewardsAndProgress) {
     const Json& pd = out.pd();
     EXPECT_EQ(currencyOf(pd, 2), 10250);
     EXPECT_EQ(itemOf(pd, 1004001), 5);
-    EXPECT_EQ(member(pd, "playercards").get<JArray>().size(), 4u);
+    EXPECT_EQ(member(pd, "playercards").get<JArray>().size(), 5u);  // four held, one dropped
     EXPECT_EQ(getInt(member(pd, "playerstatus"), "exp"), 50);
     const JArray& progress = member(pd, "playerqueststatuses").get<JArray>();
     ASSERT_EQ(progress.size(), 1u);
@@ -370,7 +370,7 @@ TEST_F(ServerTest, MasterDatabaseGivesQuestCostsLotteriesAndArticles) {
 
     Result rare = post("rareshop", parse(R"({"rare":{"id":"7","quantity":"2"}})"));
     ASSERT_EQ(rare.status, 200) << rare.body;
-    EXPECT_EQ(itemOf(rare.pd(), 4001), 10);
+    EXPECT_EQ(itemOf(rare.pd(), 4001), 12);  // two custom parts held from the start
     EXPECT_EQ(getInt(member(member(rare.json, "balance"), "Rune"), "2001"), 2);
 }
 
