@@ -1,12 +1,12 @@
-// The windows over one unit: each is a stand-in window until its screen is built.
+// The windows over one unit; a stand-in window stands for one not built yet.
 #include "Home/MypageRoad.h"
+#include "Unit/UnitDetailLayer.h"
 #include "Unit/UnitRoad.h"
 
 namespace UnitRoad {
 
-engine::Layer* createUnitDetailLayer(const std::string& unitId, int /*opener*/) {
-    if (unitId.empty()) return nullptr;
-    return MypageRoad::createStandInWindow("UnitDetailLayer");
+engine::Layer* createUnitDetailLayer(const std::string& unitId, int opener) {
+    return UnitDetailLayer::create(unitId, opener);
 }
 
 engine::Layer* createUnitReinforceLayer(const std::string& /*unitId*/, int kind, int /*from*/) {

@@ -16,7 +16,9 @@ CREATE TABLE cardsettings (id INTEGER PRIMARY KEY, card_id INTEGER, reverse_flag
 CREATE TABLE cardlevels (id INTEGER PRIMARY KEY, level INTEGER, exp INTEGER, exp_sum INTEGER);
 CREATE TABLE cardevolutionthings (id INTEGER PRIMARY KEY, card_id INTEGER, thing_type TEXT, thing_id INTEGER,
   quantity INTEGER);
-CREATE TABLE cardprofiles (id INTEGER PRIMARY KEY, card_id INTEGER, profile TEXT, skillserif TEXT);
+CREATE TABLE cardprofiles (id INTEGER PRIMARY KEY, card_id INTEGER, profile TEXT, skillserif TEXT,
+  managerial_position TEXT, ability TEXT, personality TEXT);
+CREATE TABLE cardprotectors (id INTEGER PRIMARY KEY, name TEXT);
 
 CREATE TABLE cardskills (id INTEGER PRIMARY KEY, name TEXT, summary TEXT, level_limit INTEGER, cost INTEGER,
   damage INTEGER, damage_limit INTEGER, delay INTEGER, skilltype TEXT, element_ids INTEGER);

@@ -331,6 +331,17 @@ INSERT INTO cardlevels (id, level, exp, exp_sum) VALUES
   (94, 94, 4650, 218550),
   (95, 95, 4700, 223250);
 
+INSERT INTO cardprotectors (id, name) VALUES
+  (1, 'ライトアーマー'),
+  (2, 'ミドルアーマー'),
+  (3, 'ヘビーアーマー');
+
+-- Profile texts of the first units (the others have the record only).
+UPDATE cardprofiles SET managerial_position = '第一小隊 隊長機', ability = '高速の射撃で前線を支える。',
+  personality = '冷静で仲間思い。' WHERE card_id IN (1001, 1002, 1003);
+UPDATE cardprofiles SET managerial_position = '第二小隊 突撃担当', ability = '長槍で敵陣を切り開く。',
+  personality = '豪快で負けず嫌い。' WHERE card_id IN (1011, 1012, 1013);
+
 INSERT INTO cardevolutionthings (id, card_id, thing_type, thing_id, quantity) VALUES
   (1, 1002, 'Card', 1001, 1),
   (2, 1002, 'Item', 4001, 2),

@@ -1,0 +1,142 @@
+// The unit detail with its element radar and a growth cut-in, drawn with
+// OpenGL ES offscreen from the placeholder content pack at a quarter of the
+// 1280 by 720 display: the pictures are kept as PNGs to look at, and sample
+// points pin the radar, the windows and the cut-in's picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "Data/DeckManager.h"
+#include "GrowthTestSupport.h"
+#include "Unit/CustomResultLayer.h"
+#include "Unit/UnitDetailLayer.h"
+#include "engine/backend/desktop/DesktopApp.h"
+#include "engine/backend/desktop/PngWriter.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/GLView.h"
+#include "engine/sprite/Sprite.h"
+
+namespace {
+
+using growthtest::GrowthEnvironment;
+
+constexpr int kFrameWidth = 640;
+constexpr int kFrameHeight = 360;
+
+class NoGame : public engine::ApplicationDelegate {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+class GrowthOffscreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::DesktopOptions options;
+        options.offscreen = true;
+        options.width = kFrameWidth;
+        options.height = kFrameHeight;
+        app = std::make_unique<engine::DesktopApp>(options);
+        if (!app->init()) {
+            error = app->lastError();
+            app.reset();
+            return;
+        }
+        engine::Director::getInstance()->getOpenGLView()->setDesignResolutionSize(1280, 720,
+                                                                                  engine::ResolutionPolicy::NO_BORDER);
+        GrowthEnvironment::holdUnits(R"([{"id":"11","card_id":1011,"level":12,"skill_level":2,"lock":1}])");
+        Player::sharedInstance()->setplayerCardId("11");
+        DeckManager::sharedInstance()->initWithArray(DeckManager::jsonToCcarray(
+            growthtest::parse(R"([{"deck_no":1,"no":1,"playercard_id":"11"},{"deck_no":2,"no":3,"playercard_id":"11"}])")));
+    }
+    void TearDown() override {
+        app.reset();
+        engine::TextureCache::getInstance()->removeAllTextures();
+        engine::AutoreleasePool::getInstance()->clear();
+    }
+    std::vector<unsigned char> capture(const std::string& name) {
+        app->captureNextFrame();
+        app->runFrames(1);
+        std::vector<unsigned char> rgba = app->lastFramePixels();
+        std::string dir = std::string(ROBOLANE_BINARY_DIR) + "/unit-detail-test-files/";
+        std::system(("mkdir -p '" + dir + "'").c_str());
+        engine::writePngFile(dir + name, rgba, app->frameWidth(), app->frameHeight());
+        return rgba;
+    }
+    // The pixel at a display point (1280 x 720, origin at the lower left).
+    const unsigned char* pixel(const std::vector<unsigned char>& rgba, const engine::Vec2& p) const {
+        int fx = static_cast<int>(p.x * kFrameWidth / 1280.0f);
+        int fy = kFrameHeight - 1 - static_cast<int>(p.y * kFrameHeight / 720.0f);
+        return &rgba[(static_cast<std::size_t>(fy) * kFrameWidth + static_cast<std::size_t>(fx)) * 4];
+    }
+    engine::Layer* stage() {
+        engine::Scene* scene = engine::Scene::create();
+        engine::Layer* layer = engine::Layer::create();
+        scene->addChild(layer);
+        engine::Director::getInstance()->runWithScene(scene);
+        return layer;
+    }
+
+    GrowthEnvironment env{false};
+    NoGame game;
+    std::unique_ptr<engine::DesktopApp> app;
+    std::string error;
+};
+
+TEST_F(GrowthOffscreenTest, TheDetailShowsItsWindowsAndTheElementRadar) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    engine::Layer* layer = stage();
+    UnitDetailLayer* detail = UnitDetailLayer::create("11", 0);
+    ASSERT_NE(detail, nullptr);
+    layer->addChild(detail);
+    app->runFrames(5);
+    capture("unit-detail-stats.png");
+
+    engine::Node* tab = detail->getTabArea()->getChildByTag(UnitDetailLayer::kTabElements);
+    ASSERT_NE(tab, nullptr);
+    const engine::Size& size = tab->getContentSize();
+    engine::Vec2 at = tab->convertToWorldSpace(engine::Vec2(size.width * 0.5f, size.height * 0.5f));
+    engine::TouchDispatcher* touches = engine::Director::getInstance()->getTouchDispatcher();
+    touches->touchBegan(0, at);
+    touches->touchEnded(0, at);
+    app->runFrames(3);
+    ASSERT_EQ(detail->getOpenTab(), UnitDetailLayer::kTabElements);
+    std::vector<unsigned char> shot = capture("unit-detail-radar.png");
+
+    // Inside the polygon the cyan fill lies over the radar picture: more green and blue than red.
+    const std::vector<engine::Vec2>& radar = detail->getRadarVertices();
+    ASSERT_EQ(radar.size(), 5u);
+    engine::Node* square = nullptr;
+    for (engine::Node* c : detail->getTabArea()->getChildren())
+        if (c->getContentSize().width == detail->getTabArea()->getContentSize().width * 0.5f) square = c;
+    ASSERT_NE(square, nullptr);
+    engine::Vec2 inside = square->convertToWorldSpace((radar[0] + radar[2] + radar[3]) * (1.0f / 3.0f));
+    const unsigned char* p = pixel(shot, inside);
+    EXPECT_GT(p[1], p[0] + 20) << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+    EXPECT_GT(p[2], p[0] + 20);
+}
+
+TEST_F(GrowthOffscreenTest, ALevelTrainingCutInShowsThePictureOverTheScreen) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    engine::Layer* layer = stage();
+    engine::Sprite* picture = misc::createUnitSprite(1011);
+    ASSERT_NE(picture, nullptr);
+    CustomResultLayer* cutIn = CustomResultLayer::create_Unit_ReinForce(picture, 12, 20, "コルタ・ランサー");
+    ASSERT_NE(cutIn, nullptr);
+    layer->addChild(cutIn, 0, CustomResultLayer::kTag);
+    app->runFrames(50);  // past the picture's slide-in and the flash
+    std::vector<unsigned char> shot = capture("growth-effect.png");
+    EXPECT_TRUE(cutIn->isSkipEnabled());
+    // The picture sits at the centre; the corner shows the dimmed backdrop.
+    const unsigned char* centre = pixel(shot, engine::Vec2(640, 400));
+    const unsigned char* corner = pixel(shot, engine::Vec2(20, 700));
+    int c = centre[0] + centre[1] + centre[2], k = corner[0] + corner[1] + corner[2];
+    EXPECT_NE(c, k);
+}
+
+}  // namespace

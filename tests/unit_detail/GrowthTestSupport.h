@@ -1,0 +1,152 @@
+// Shared set-up of the unit growth tests: the home tests' environment (the
+// content pack, a headless application on the fixed clock, a scripted HTTP
+// back end), the master data loaded, helpers to hold units, and the local
+// game server started in-process for the tests that apply its real answers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Data/CurrencyManager.h"
+#include "Data/ItemManager.h"
+#include "Data/MasterDataLoader.h"
+#include "Data/Player.h"
+#include "Data/UnitManager.h"
+#include "GameServer.h"
+#include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/LightLoadingLayer/LightLoadingLayer.h"
+#include "Misc/ZVLabel.h"
+#include "Network/NetworkConstants.h"
+#include "Network/NetworkManager.h"
+#include "Network/ServerConfig.h"
+#include "Platform/Constants.h"
+#include "Platform/Utilities.h"
+#include "Title/TitleScene.h"
+#include "home/HomeTestSupport.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/ControlButton.h"
+
+namespace growthtest {
+
+using hometest::findIn;
+using hometest::parse;
+
+class GrowthEnvironment : public hometest::HomeEnvironment {
+public:
+    explicit GrowthEnvironment(bool headless = true) : HomeEnvironment(headless) { MasterDataLoader::loadAll(); }
+    ~GrowthEnvironment() {
+        if (server) {
+            client()->discardPending();
+            // Dropping the libcurl back end closes its kept-alive connection, so the server stops at once.
+            client()->setBackend(backend);
+            server.reset();
+        }
+        ItemManager::sharedInstance()->removeItemList();
+    }
+
+    // A scene holding a plain layer to lay the windows on, running.
+    engine::Layer* stage() {
+        engine::Scene* scene = engine::Scene::create();
+        engine::Layer* layer = engine::Layer::create();
+        scene->addChild(layer);
+        run(scene);
+        return layer;
+    }
+
+    static void holdGold(int gold, int stones = 0) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      R"([{"id":"c2","currency_id":2,"quantity":%d},{"id":"c5","currency_id":5,"quantity":%d}])", gold,
+                      stones);
+        CurrencyManager::sharedInstance()->initWithJsonValue(parse(text));
+    }
+    static void holdItems(const std::string& rows) { ItemManager::sharedInstance()->initWithJson(parse(rows)); }
+
+    // ---- the local game server ----
+    void startServer() {
+        robolane_server::ServerOptions options;
+        options.dbPath = dataDir + "server-state.db";
+        options.masterPath = dataDir + "Db/gamedata.db";
+        options.tutorialDone = true;
+        server = std::make_unique<robolane_server::GameServer>(options);
+        std::string error;
+        ASSERT_TRUE(server->start(error)) << error;
+        client()->discardPending();
+        client()->setBackend(nullptr);  // the real transfers
+        NetworkManager::sharedInstance()->resetState();
+        ServerConfig::setBaseUrl(server->baseUrl());
+        engine::UserDefault::getInstance()->setStringForKey(
+            Constants::SESSION_ID_KEY, Utilities::getSHA1WithString("fake-vendor-id 2026/12/26  0:00:00"));
+    }
+    // Steps frames in real time until `done` or the time is up.
+    template <class F>
+    bool runUntil(F done, int timeoutMs = 10000) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            app->stepFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Waits until the request in flight has been answered and handed over.
+    bool answered() {
+        bool ok = runUntil([] { return !NetworkManager::sharedInstance()->isRequest(); });
+        app->stepFrame();
+        return ok;
+    }
+    // Creates the device's account on the server and logs in: the stores hold the answer.
+    void logIn() {
+        struct Caller : engine::Ref {
+            void onAnswer(engine::network::HttpClient*, engine::network::HttpResponse* r) {
+                ok = NetworkManager::sharedInstance()->onNetworkRequestComplete(r);
+                Utilities::httpResponseToJSON(r, body);
+                ++answers;
+            }
+            bool ok = false;
+            int answers = 0;
+            picojson::value body;
+        };
+        Caller* caller = new Caller();
+        auto send = [&](int type, const std::string& path) {
+            int before = caller->answers;
+            NetworkManager::sharedInstance()->NetworkRequest(
+                ServerConfig::domainUrl() + path, type, type == 0 ? "" : "{}", "RAW", caller,
+                engine::network::httpresponse_selector(&Caller::onAnswer), false, Constants::CONTENT_TYPE_JSON);
+            EXPECT_TRUE(runUntil([&] { return caller->answers > before; })) << path;
+            EXPECT_TRUE(caller->ok) << path << ": " << caller->body.serialize();
+        };
+        send(1, "account");
+        send(0, "account/login?load=all");
+        TitleLayer::applyLoginAnswer(caller->body);
+        caller->release();
+    }
+    // The first held unit of a card (at a level when given), or null.
+    static Unit* heldUnit(int cardId, int level = -1) {
+        for (const auto& kv : UnitManager::sharedInstance()->getUnitList())
+            if (kv.second->getCardId() == cardId && (level < 0 || kv.second->getLevel() == level)) return kv.second;
+        return nullptr;
+    }
+
+    std::unique_ptr<robolane_server::GameServer> server;
+};
+
+// Every label text under a node, depth first.
+inline void collectTexts(engine::Node* node, std::vector<std::string>& out) {
+    if (!node) return;
+    if (auto* label = dynamic_cast<engine::LabelTTF*>(node)) out.push_back(label->getString());
+    for (engine::Node* child : node->getChildren()) collectTexts(child, out);
+}
+inline bool showsText(engine::Node* node, const std::string& text) {
+    std::vector<std::string> texts;
+    collectTexts(node, texts);
+    for (const auto& t : texts)
+        if (t == text) return true;
+    return false;
+}
+
+}  // namespace growthtest
