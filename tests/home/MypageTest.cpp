@@ -17,6 +17,7 @@
 #include "Misc/WebViewLayer.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
+#include "Unit/UnitDetailLayer.h"
 #include "engine/ui/ControlButton.h"
 
 namespace {
@@ -248,18 +249,19 @@ TEST_F(MypageTest, LeaderPictureOpensItsDetailAndTheStartUnitOpensOnEntry) {
     env.deliver();
     ASSERT_NE(home->getChildByTag(MypageLayer::kLeaderTag), nullptr);
     env.app->tap(misc::getScreenXY(200, 400));
-    auto* detail = findIn<StandInLayer>(home);
+    auto* detail = findIn<UnitDetailLayer>(home);
     ASSERT_NE(detail, nullptr);
-    EXPECT_EQ(detail->getName(), "UnitDetailLayer");
-    detail->close();
+    EXPECT_EQ(detail->getUnitId(), "11");
+    EXPECT_EQ(detail->getMode(), 8);
+    detail->onBack();
     env.app->stepFrame();
     env.app->tap(misc::getScreenXY(700, 400));  // outside the leader's area
-    EXPECT_EQ(findIn<StandInLayer>(home), nullptr);
+    EXPECT_EQ(findIn<UnitDetailLayer>(home), nullptr);
 
     home = enter("11");
-    detail = findIn<StandInLayer>(home);
+    detail = findIn<UnitDetailLayer>(home);
     ASSERT_NE(detail, nullptr);
-    EXPECT_EQ(detail->getName(), "UnitDetailLayer");
+    EXPECT_EQ(detail->getMode(), 9);
 }
 
 TEST_F(MypageTest, HomeRegistersItsTutorialKeysAndTakesThemAlongWhenItLeaves) {

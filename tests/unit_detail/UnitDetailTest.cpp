@@ -174,12 +174,12 @@ TEST_F(UnitDetailTest, LockIsShownAtOnceKeptWhenTheServerAgreesAndTurnedBackWhen
     detail->onLock();
     EXPECT_TRUE(detail->getLockFlag());
     EXPECT_TRUE(LightLoadingLayer::isShow());
+    env.deliver();
     ASSERT_EQ(requests(kUpdateUrl), 1u);
     picojson::value body = parse(env.backend->requests().back().body);
     EXPECT_EQ(body.get("playercard_id").get<std::string>(), "11");
     EXPECT_EQ(body.get("lock").get<double>(), 1.0);
     EXPECT_EQ(body.get("leader").get<double>(), 1.0);
-    env.deliver();
     EXPECT_FALSE(LightLoadingLayer::isShow());
     EXPECT_TRUE(UnitManager::sharedInstance()->getUnitData("11")->getLock());
     EXPECT_TRUE(detail->getLockFlag());
