@@ -111,9 +111,11 @@ TEST_F(GrowthServerTest, CustomisationTakesThePartsAndTheGoldAndKeepsTheUnitsId)
     std::string id = idOf(cardOf(login, 1001, 20));
     Result r = put("card/evolve", Json(JObject{{"card_id", Json(1002.0)}}));
     ASSERT_EQ(r.status, 200) << r.body;
-    const Json* made = cardOf(r, 1002);
+    const Json* made = nullptr;
+    for (const auto& c : robolane_server::member(r.pd(), "playercards").get<JArray>())
+        if (robolane_server::getStr(c, "id") == id) made = &c;
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(idOf(made), id);
+    EXPECT_EQ(robolane_server::getInt(*made, "card_id"), 1002);
     EXPECT_EQ(robolane_server::getInt(*made, "level"), 1);
     EXPECT_EQ(item(r, 4001), 0);
     EXPECT_EQ(item(r, 4006), 0);
