@@ -1,5 +1,6 @@
 #include "Home/MypageRoad.h"
 #include "Home/LoginBonusScene.h"
+#include "Home/PresentboxScene.h"
 
 #include "Title/StandInLayer.h"
 #include "Unit/UnitRoad.h"
@@ -33,7 +34,7 @@ engine::Scene* createStandInScene(const std::string& name) {
 engine::Layer* createStandInWindow(const std::string& name) { return StandInWindow::create(name); }
 
 engine::Scene* createLoginBonusScene() { return LoginBonusScene::create(); }
-engine::Scene* createPresentboxScene() { return createStandInScene("PresentboxScene"); }
+engine::Scene* createPresentboxScene() { return PresentboxScene::create(); }
 engine::Scene* createFriendMenuScene() { return createStandInScene("FriendMenuScene"); }
 
 engine::Scene* createUnitEditSceneFromPartySelection(int deckNo, int from, const std::string& unitId) {

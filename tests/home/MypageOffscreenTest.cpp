@@ -10,6 +10,7 @@
 
 #include "Home/LoginBonusScene.h"
 #include "Home/MypageScene.h"
+#include "Home/PresentboxScene.h"
 #include "HomeTestSupport.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "engine/backend/desktop/DesktopApp.h"
@@ -131,6 +132,37 @@ TEST_F(MypageOffscreenTest, TheLoginBonusShowsItsCardsAndBalloon) {
     int background = brightness(card, 5, 320);
     EXPECT_NE(brightness(card, 780, 350), background);  // the card
     EXPECT_NE(brightness(card, 150, 220), background);  // the navigator
+}
+
+TEST_F(MypageOffscreenTest, ThePresentBoxListsPresentsAndTheReceipt) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    long now = static_cast<long>(engine::Clock::current()->now());
+    std::string rows;
+    const char* things[][3] = {{"Currency", "2", "1000"}, {"Item", "1003001", "2"}, {"Card", "1011", "1"},
+                               {"Currency", "1", "5"}, {"Item", "1004001", "3"}};
+    for (int i = 0; i < 5; ++i) {
+        if (i) rows += ",";
+        rows += R"({"id":")" + std::to_string(20 + i) + R"(","thing_type":")" + things[i][0] + R"(","thing_id":)" +
+                things[i][1] + R"(,"quantity":)" + things[i][2] + R"(,"summary":"ログインボーナス","created_at":)" +
+                std::to_string(now - 700 * (i + 1) * (i + 1) * (i + 1)) + "}";
+    }
+    env.backend->clearRules();
+    env.backend->answer("GET", std::string(HomeEnvironment::kBase) + "/api/present*", 200,
+                        R"({"data":{"playerpresents":[)" + rows + "]}}");
+    env.backend->answer("PUT", std::string(HomeEnvironment::kBase) + "/api/present/update", 200,
+                        R"({"playerdata":{},"balance":{"Currency":{"1":5,"2":1000},"Item":{"1003001":2,"1004001":3},"Card":{"1011":1}}})");
+    PresentboxScene* scene = PresentboxScene::create();
+    ASSERT_NE(scene, nullptr);
+    engine::Director::getInstance()->runWithScene(scene);
+    frames(20);
+    std::vector<unsigned char> shot = capture("presentbox.png");
+    ASSERT_NE(scene->getLayer()->getList(), nullptr);
+    scene->getLayer()->onPushedReceiveAll();
+    frames(20);
+    capture("presentbox-receipt.png");
+    int background = brightness(shot, 5, 320);
+    EXPECT_NE(brightness(shot, 480, 480), background);  // the first cell
 }
 
 }  // namespace
