@@ -29,6 +29,8 @@
 #include "Mission/MissionRules.h"
 #include "Mission/MissionSelectionScene.h"
 #include "Mission/MissionStandIns.h"
+#include "Story/StoryRoad.h"
+#include "Story/StoryScene.h"
 #include "Mission/MissionTexts.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
@@ -489,9 +491,8 @@ void ReadyToMissionLayer::questRequestComplete(engine::network::HttpClient*, eng
     m_startedCount = started.is<double>() ? static_cast<int>(std::min(1e9, std::max(0.0, started.get<double>()))) : 0;
 
     if (m_questCategoryId != 3 && m_questCategoryId != 4 && m_questCategoryId != 5 && m_startedCount == 1) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%d_%d_%d", m_questCategoryId, m_categoryId, m_questLevel);
-        SceneRoad::replaceScene(MissionStandIns::storyScene(name, 1));
+        SceneRoad::replaceScene(
+            StoryScene::create(StoryRoad::questStoryName(m_questCategoryId, m_categoryId, m_questLevel), 1));
     } else {
         SceneRoad::replaceScene(LoadingScene::create(kNextSceneBattle));
     }

@@ -26,6 +26,7 @@
 #include "Mission/ReadyToMissionScene.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/ZVLabel.h"
+#include "Story/StoryScene.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
 #include "engine/ui/TableView.h"
@@ -202,9 +203,17 @@ TEST_F(MissionRoadTest, FromTheAreaMapIntoTheBattleAndBack) {
     EXPECT_TRUE(std::filesystem::exists(MissionReturnManager::filePath()));
     EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("deck_No", -1), 0);
 
-    // A first start of a story quest plays its story, then the loading scene leads into the battle.
-    EXPECT_EQ(standInName(), "StoryScene");
-    ASSERT_NE(until<LoadingScene>(server, 200), nullptr);
+    // A first start of a story quest plays its story; tapped through, it leads to the
+    // loading scene and the battle.
+    StoryScene* story = runningAs<StoryScene>();
+    ASSERT_NE(story, nullptr);
+    EXPECT_EQ(story->getLayer()->getName(), "1_1_1");
+    EXPECT_GT(story->getLayer()->getStepCount(), 3u);
+    for (int i = 0; i < 3000 && !runningAs<LoadingScene>(); ++i) {
+        if (i % 4 == 0) env.app->tap(engine::Vec2(640.0f, 400.0f));
+        env.app->stepFrame();
+    }
+    ASSERT_NE(runningAs<LoadingScene>(), nullptr);
     ASSERT_NE(until<BattleScene>(server, 600), nullptr);
 }
 

@@ -198,7 +198,7 @@ bool Pack::plan(std::string* error) {
     m_lame = m_settings.sounds ? findExecutable(m_settings.lamePath) : std::string();
     m_soundsEnabled = !m_lame.empty();
     return planPictures(error) && planFonts(error) && planSounds(error) && planAnimations(error) &&
-           planParticles(error);
+           planParticles(error) && planStories(error);
 }
 
 std::vector<std::string> Pack::pictureNames() const {
@@ -442,6 +442,23 @@ bool Pack::planParticles(std::string* error) {
     return true;
 }
 
+bool Pack::planStories(std::string* error) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(m_settings.tableDir + "/story", ec))
+        if (entry.is_regular_file() && entry.path().extension() == ".txt") names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        Item item;
+        item.kind = Item::Kind::TextCopy;
+        item.name = "dlc/story/" + name;
+        item.text = m_settings.tableDir + "/story/" + name;
+        m_items.push_back(item);
+    }
+    (void)error;
+    return true;
+}
+
 // ---- building ----
 
 bool Pack::build(const Item& item, std::vector<Output>& out, std::string* error) {
@@ -466,6 +483,12 @@ bool Pack::build(const Item& item, std::vector<Output>& out, std::string* error)
             return buildEffect(item, out, error);
         case Item::Kind::Particle:
             return buildParticle(item, out, error);
+        case Item::Kind::TextCopy: {
+            std::vector<uint8_t> bytes;
+            if (!readBytes(item.text, bytes)) return fail(error, "cannot read " + item.text);
+            out.push_back({packPath(item.name), bytes});
+            return true;
+        }
     }
     return fail(error, "unknown item");
 }

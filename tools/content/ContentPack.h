@@ -32,7 +32,7 @@ struct Settings {
 // One thing to make: a picture, a font, a bitmap font, a sound, a unit
 // motion, an effect or a particle description.
 struct Item {
-    enum class Kind { Picture, FontCopy, BitmapFont, Sound, UnitMotion, Effect, Particle };
+    enum class Kind { Picture, FontCopy, BitmapFont, Sound, UnitMotion, Effect, Particle, TextCopy };
     Kind kind = Kind::Picture;
     std::string name;  // content name (as the game asks for it)
     int width = 0, height = 0;
@@ -86,6 +86,8 @@ private:
     bool planSounds(std::string* error);
     bool planAnimations(std::string* error);
     bool planParticles(std::string* error);
+    // The story scripts of the folder story/, copied as they are.
+    bool planStories(std::string* error);
     bool glyphSet(const TableRow& row, std::vector<uint32_t>& out, std::string* error);
 
     bool buildBitmapFont(const Item& item, std::vector<Output>& out, std::string* error);

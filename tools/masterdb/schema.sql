@@ -45,6 +45,11 @@ CREATE TABLE itemevolutions (id INTEGER PRIMARY KEY, element_id INTEGER, itemqua
 CREATE TABLE currencies (id INTEGER PRIMARY KEY, name TEXT);
 CREATE TABLE status (id INTEGER PRIMARY KEY, name TEXT);
 
+CREATE TABLE cardcharacters (id INTEGER PRIMARY KEY, name TEXT);
+CREATE TABLE queststagethings (id INTEGER PRIMARY KEY, questcategory_id INTEGER, category_type TEXT,
+  category_id INTEGER, area_no INTEGER, stage_no INTEGER, thing_type TEXT, thing_id INTEGER, quantity INTEGER);
+CREATE TABLE questareaachievedthings (id INTEGER PRIMARY KEY, questcategory_id INTEGER, category_type TEXT,
+  category_id INTEGER, area_no INTEGER, cleared_count INTEGER, thing_type TEXT, thing_id INTEGER, quantity INTEGER);
 CREATE TABLE questareas (id INTEGER PRIMARY KEY, questcategory_id INTEGER, category_type TEXT,
   category_id INTEGER, area_no INTEGER, name TEXT, stage_total INTEGER);
 CREATE TABLE queststages (id INTEGER PRIMARY KEY, questcategory_id INTEGER, category_type TEXT,

@@ -1920,3 +1920,22 @@ INSERT INTO login_prize_things (id, login_prize_id, day, thing_type, thing_id, q
   (27, 3, 3, 'Currency', 1, 1),
   (28, 3, 4, 'Currency', 5, 3),
   (29, 3, 5, 'Currency', 1, 3);
+
+-- Speakers of the stories (names over the portraits).
+INSERT INTO cardcharacters (id, name) VALUES
+  (1, 'レン'),
+  (2, 'ミナ'),
+  (3, 'カザマ司令');
+
+-- Stage-clear rewards and area-achievement rewards (shown after a stage's story).
+INSERT INTO queststagethings (id, questcategory_id, category_type, category_id, area_no, stage_no, thing_type, thing_id, quantity) VALUES
+  (1, 1, 'Commontag', 1, 1, 1, 'Currency', 2, 500),
+  (2, 1, 'Commontag', 1, 1, 1, 'Item', 1001001, 1),
+  (3, 1, 'Commontag', 1, 1, 2, 'Currency', 1, 5),
+  (4, 1, 'Commontag', 1, 1, 3, 'Card', 1011, 1),
+  (5, 1, 'Commontag', 1, 2, 1, 'Currency', 2, 1000),
+  (6, 2, 'Event', 1, 1, 1, 'Currency', 3, 10);
+INSERT INTO questareaachievedthings (id, questcategory_id, category_type, category_id, area_no, cleared_count, thing_type, thing_id, quantity) VALUES
+  (1, 1, 'Commontag', 1, 1, 3, 'Currency', 1, 10),
+  (2, 1, 'Commontag', 1, 1, 8, 'Item', 1002001, 2),
+  (3, 1, 'Commontag', 1, 2, 4, 'Currency', 1, 20);
