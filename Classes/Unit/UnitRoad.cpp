@@ -2,7 +2,7 @@
 
 #include "Home/MypageScene.h"
 #include "Others/OthersScene.h"
-#include "Title/StandInLayer.h"
+#include "Unit/UnitEditScene.h"
 #include "Unit/UnitListScene.h"
 #include "Unit/UnitStandInLayer.h"
 #include "engine/platform/UserDefault.h"
@@ -20,16 +20,10 @@ engine::Scene* createUnitListSceneFromEquipment(const std::string& unitId, int m
     return UnitListScene::createFromEquipment(unitId, static_cast<UnitListMode>(mode));
 }
 
-engine::Scene* createUnitEditScene(int /*page*/, const std::string& /*unitId*/) {
-    engine::Scene* scene = engine::Scene::create();
-    addStandInLayer(scene, "UnitEditScene");
-    return scene;
-}
+engine::Scene* createUnitEditScene(int page, const std::string& unitId) { return UnitEditScene::create(page, unitId); }
 
-engine::Scene* createUnitEditSceneFromPartySelection(int /*page*/, int /*flag*/, const std::string& /*unitId*/) {
-    engine::Scene* scene = engine::Scene::create();
-    addStandInLayer(scene, "UnitEditScene");
-    return scene;
+engine::Scene* createUnitEditSceneFromPartySelection(int page, int flag, const std::string& unitId) {
+    return UnitEditScene::createFromPartySelection(page, flag, unitId);
 }
 
 engine::Scene* createEquipmentListScene(int equipmentClass, const std::string& unitId, int from) {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "UnitTestSupport.h"
+#include "Unit/UnitAutoFormationLayer.h"
+#include "Unit/UnitEditScene.h"
 #include "Unit/UnitListScene.h"
 #include "engine/backend/desktop/DesktopApp.h"
 #include "engine/backend/desktop/PngWriter.h"
@@ -106,6 +108,24 @@ TEST_F(UnitListOffscreenTest, ThePartyModeShowsTheSlotsTaken) {
     engine::Director::getInstance()->runWithScene(scene);
     frames(10);
     capture("unit-list-party.png");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UnitListOffscreenTest, PartyEditingShowsThePageSlotsAndAutoFormation) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    UnitEditScene* scene = UnitEditScene::createFromPartySelection(1, 1, "");
+    ASSERT_NE(scene, nullptr);
+    engine::Director::getInstance()->runWithScene(scene);
+    frames(10);
+    capture("unit-edit.png");
+    UnitAutoFormationLayer* popup = UnitAutoFormationLayer::show();
+    ASSERT_NE(popup, nullptr);
+    frames(5);
+    capture("unit-auto-formation.png");
 }
 
 }  // namespace
