@@ -12,6 +12,8 @@
 #include "Data/Player.h"
 #include "Data/Unit.h"
 #include "Data/UnitManager.h"
+#include "Unit/UnitAutoFormationLayer.h"
+#include "Unit/UnitEditScene.h"
 #include "Unit/UnitListScene.h"
 #include "Unit/UnitListTVC.h"
 #include "Unit/UnitRoad.h"
@@ -62,6 +64,30 @@ TEST_F(UnitServerTest, ThePartyModeSavesThePartyThroughTheServer) {
     EXPECT_EQ(DeckManager::sharedInstance()->getDeck(0)->count(), 5);  // the others as the server has them
     EXPECT_EQ(StandInLayer::screenName(env.app->runningScene()), "UnitEditScene");
     EXPECT_TRUE(server.dialogs.empty());
+}
+
+TEST_F(UnitServerTest, AutoFormationSavesTheProposalAsThePartyOfThePageShown) {
+    LocalServer server(env);
+    server.logIn();
+    env.app->director()->runWithScene(UnitRoad::createUnitEditScene(3, ""));
+    env.app->stepFrame();
+    UnitAutoFormationLayer* popup = UnitAutoFormationLayer::show();
+    ASSERT_NE(popup, nullptr);
+    std::vector<std::string> proposal = popup->proposal(5);
+    ASSERT_EQ(proposal.size(), 5u);
+    popup->onOrganization();
+    ASSERT_TRUE(server.settle());
+    EXPECT_EQ(missiontest::find<UnitAutoFormationLayer>(env.app->runningScene()), nullptr);
+    picojson::object stored = server.player();
+    const picojson::array& decks = stored["decks"].get<picojson::array>();
+    for (std::size_t s = 0; s < 5; ++s) EXPECT_EQ(decks[2].get<picojson::array>()[s].get<std::string>(), proposal[s]);
+    for (int s = 0; s < 5; ++s) EXPECT_EQ(DeckManager::sharedInstance()->getDeck(2)->getDeckUnit(s), proposal[static_cast<std::size_t>(s)]);
+    EXPECT_EQ(DeckManager::sharedInstance()->getDeck(0)->count(), 5);
+    EXPECT_EQ(DeckManager::sharedInstance()->getDeck(1)->count(), 0);
+    // Party editing shows the saved party.
+    auto* edit = dynamic_cast<UnitEditScene*>(env.app->runningScene())->getLayer();
+    EXPECT_EQ(edit->getVqBonus(), UnitEditLayer::partyVqBonus(2));
+    EXPECT_GT(edit->getVqBonus(), 0);
 }
 
 TEST_F(UnitServerTest, LockAndLeaderAreKeptAndAnUnknownUnitIsRefused) {
