@@ -12,6 +12,7 @@
 #include "Misc/ZVLabel.h"
 #include "Unit/UnitAutoFormationLayer.h"
 #include "Unit/UnitConfirmationLayer.h"
+#include "Unit/UnitDetailLayer.h"
 #include "Unit/UnitEditScene.h"
 #include "Unit/UnitListScene.h"
 #include "Unit/UnitRoad.h"
@@ -110,7 +111,7 @@ TEST_F(UnitEditTest, HoldingAFilledSlotOpensItsDetailOnceAndNotTheList) {
     env.app->runFor(1.2f);
     EXPECT_EQ(edit->getLastDetailId(), "12");
     std::size_t windows = 0;
-    for (engine::Node* child : edit->getChildren()) windows += dynamic_cast<StandInLayer*>(child) != nullptr;
+    for (engine::Node* child : edit->getChildren()) windows += dynamic_cast<UnitDetailLayer*>(child) != nullptr;
     EXPECT_EQ(windows, 1u);
     env.app->touchEnded(0, at);
     env.app->stepFrame();
