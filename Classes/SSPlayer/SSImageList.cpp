@@ -36,6 +36,7 @@ SSImageList* SSImageList::create(const char* const* names, const std::string& fo
 SSImageList::~SSImageList() { removeAll(); }
 
 void SSImageList::addTexture(const std::string& name, const std::string& folder) {
+    ++m_revision;
     auto hooked = hooks().find(name);
     engine::Texture2D* texture = nullptr;
     if (hooked != hooks().end()) {
@@ -52,6 +53,7 @@ void SSImageList::addTexture(const std::string& name, const std::string& folder)
 }
 
 void SSImageList::removeAll() {
+    ++m_revision;
     std::vector<engine::Texture2D*> textures;
     textures.swap(m_textures);
     auto* cache = engine::TextureCache::getInstance();

@@ -35,6 +35,8 @@ public:
     // Drops every texture of the list; a texture nobody else holds any more
     // is also taken out of the engine's texture cache.
     void removeAll();
+    // Grows with every change of the list.
+    unsigned long revision() const { return m_revision; }
 
     // Hook table: textures used in place of pictures of that bare name, for
     // lists loaded afterwards. A name already hooked keeps its first texture.
@@ -44,4 +46,5 @@ public:
 
 private:
     std::vector<engine::Texture2D*> m_textures;  // retained, null for missing pictures
+    unsigned long m_revision = 0;
 };

@@ -138,6 +138,7 @@ void SSPlayer::setAnimation(const ssba::AnimationPtr& data, SSImageList* imageLi
 }
 
 void SSPlayer::clearAnimation() {
+    forgetLastLayout();
     m_animation.reset();
     m_ownsData = false;
     if (m_imageList) {
@@ -147,6 +148,7 @@ void SSPlayer::clearAnimation() {
 }
 
 void SSPlayer::allocParts(int count, bool /*useShader*/) {
+    forgetLastLayout();
     // Every child goes: batch nodes and sprites are laid out again.
     forgetPartSprites();
     removeAllChildrenWithCleanup(true);
@@ -165,6 +167,7 @@ void SSPlayer::allocParts(int count, bool /*useShader*/) {
 }
 
 void SSPlayer::releaseParts() {
+    forgetLastLayout();
     removeAllChildrenWithCleanup(true);
     m_batchNodes.clear();
     for (SSPartState* state : m_partStates) state->release();
@@ -403,7 +406,41 @@ void SSPlayer::hideUnusedBatchNodeSprites() {
     }
 }
 
+bool SSPlayer::lastLayoutStands(int frame) const {
+    if (frame != m_layoutFrame || frame < 0 || m_batch || !m_animation) return false;
+    if (m_imageList != m_layoutImages || (m_imageList && m_imageList->revision() != m_layoutImagesRevision))
+        return false;
+    // The layout sets the player's children and their children, nothing else.
+    const std::vector<Node*>& children = getChildren();
+    if (children != m_childrenAtLayout) return false;
+    for (const Node* child : children) {
+        if (child->isChangedSinceLayout()) return false;
+        for (const Node* grandchild : child->getChildren())
+            if (grandchild->isChangedSinceLayout()) return false;
+    }
+    return true;
+}
+
 void SSPlayer::layoutFrame(int frame) {
+    if (lastLayoutStands(frame)) {
+        // The sprites show the frame already; the part states, which anyone
+        // may write, are set again as the layout sets them.
+        forgetPartSprites();
+        const ssba::FrameRecords records = m_animation->frameRecords(frame);
+        for (const LaidOutRecord& laid : m_laidOut) {
+            const ssba::PartRecord& record = records[laid.record];
+            SSPartState* state = m_partStates[static_cast<std::size_t>(record.partIndex)];
+            state->x = static_cast<float>(record.posX);
+            state->y = static_cast<float>(-record.posY);
+            state->scaleX = record.scaleX;
+            state->scaleY = record.scaleY;
+            state->rotation = -record.rotation;
+            state->sprite = laid.sprite;
+        }
+        return;
+    }
+    forgetLastLayout();
+    m_laidOut.clear();
     // Everything the frame does not show ends up hidden. The sprites of the
     // player's own batch nodes are hidden after the layout, only those it
     // left unused; the rest is hidden first.
@@ -543,9 +580,22 @@ void SSPlayer::layoutFrame(int frame) {
         state->scaleY = record.scaleY;
         state->rotation = -record.rotation;
         state->sprite = sprite;
+        m_laidOut.push_back({r, sprite});
     }
     if (ownBatchNodes) hideUnusedBatchNodeSprites();
-    if (animation.appliesParentTransforms()) applyParentTransforms();
+    if (animation.appliesParentTransforms()) {
+        applyParentTransforms();
+        return;  // laid out again every time
+    }
+    if (m_batch) return;
+    m_layoutFrame = frame;
+    m_childrenAtLayout = getChildren();
+    for (Node* child : m_childrenAtLayout) {
+        child->markLaidOut();
+        for (Node* grandchild : child->getChildren()) grandchild->markLaidOut();
+    }
+    m_layoutImages = m_imageList;
+    m_layoutImagesRevision = m_imageList ? m_imageList->revision() : 0;
 }
 
 void SSPlayer::applyRecord(SSSprite* sprite, const ssba::PartRecord& record, const ssba::PartInfo& part,
@@ -603,6 +653,7 @@ void SSPlayer::applyParentTransforms() {
 
 void SSPlayer::setBatch(SSPlayerBatch* batch) {
     if (batch == m_batch) return;
+    forgetLastLayout();
     // The part sprites change hands: everything is laid out afresh.
     forgetPartSprites();
     for (SSSprite* sprite : m_partSprites) detach(sprite);

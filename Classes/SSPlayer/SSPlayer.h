@@ -149,6 +149,10 @@ private:
     void updateFrame(float dt);  // the update proper (self-driven or from the batch)
     void setBatch(SSPlayerBatch* batch);
     void layoutFrame(int frame);
+    // True when laying `frame` out again would change nothing: the frame of
+    // the last layout, and since then no node the layout sets has changed.
+    bool lastLayoutStands(int frame) const;
+    void forgetLastLayout() { m_layoutFrame = -1; }
     void applyParentTransforms();
     void deliverUserData(int frame);
     void hideAllChildren();
@@ -182,6 +186,19 @@ private:
     engine::WeakRef<engine::Ref> m_stopTarget;
     engine::SEL_CallFuncN m_stopSelectorN = nullptr;
     engine::SEL_CallFunc m_stopSelector = nullptr;
+
+    // The last layout: its frame (-1 when it may not be reused), the player's
+    // children then (they and their children were marked laid out), the image
+    // list it read and which sprite each record of the frame was given.
+    struct LaidOutRecord {
+        std::size_t record;
+        SSSprite* sprite;
+    };
+    int m_layoutFrame = -1;
+    std::vector<engine::Node*> m_childrenAtLayout;
+    const SSImageList* m_layoutImages = nullptr;
+    unsigned long m_layoutImagesRevision = 0;
+    std::vector<LaidOutRecord> m_laidOut;
 
     // Scratch storage reused from frame to frame.
     std::vector<ssba::UserDataRecord> m_userRecords;

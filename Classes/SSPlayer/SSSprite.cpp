@@ -60,6 +60,7 @@ void SSSprite::resetColorBlendProgram() {
 }
 
 void SSSprite::changeShaderProgram(bool enable) {
+    touch();
     if (enable) {
         engine::ShaderProgram* program = colorBlendProgram();
         if (!program) {
@@ -80,11 +81,7 @@ void SSSprite::setOpacity(uint8_t opacity) {
     m_alpha = static_cast<float>(opacity) / 255.0f;
 }
 
-void SSSprite::showRect(const engine::Rect& rect) {
-    if (!m_cornersMoved && m_rectTexture == getTexture() && getTextureRect() == rect && !isTextureRectRotated() &&
-        getContentSize() == rect.size) {
-        return;
-    }
+void SSSprite::layOutRect(const engine::Rect& rect) {
     setTextureRect(rect);
     m_rectTexture = getTexture();
     m_cornersMoved = false;
@@ -98,15 +95,23 @@ void SSSprite::moveCorners(const int dx[4], const int dy[4]) {
         corners[i]->vertices.y -= static_cast<float>(dy[i]);
     }
     m_cornersMoved = true;
+    touch();
 }
 
 void SSSprite::setCornerColors(const engine::Color4B colors[4]) {
     for (int i = 0; i < 4; ++i) m_cornerColors[i] = colors[i];
+    touch();
 }
 
 void SSSprite::draw(engine::Renderer& renderer, const engine::AffineTransform& world) {
+    // Most parts draw as plain sprites: that road stays short.
+    if (!m_customShaderEnabled) return Sprite::draw(renderer, world);
+    drawWithColorBlend(renderer, world);
+}
+
+void SSSprite::drawWithColorBlend(engine::Renderer& renderer, const engine::AffineTransform& world) {
     engine::ShaderProgram* program = getShaderProgram();
-    if (!m_customShaderEnabled || !program || !program->isLinked()) {
+    if (!program || !program->isLinked()) {
         Sprite::draw(renderer, world);
         return;
     }

@@ -21,7 +21,11 @@ public:
     // and stays disabled.
     void changeShaderProgram(bool enable);
     bool isCustomShaderProgramEnabled() const { return m_customShaderEnabled; }
-    void setColorBlendFunc(int func) { m_colorBlendFunc = func; }
+    void setColorBlendFunc(int func) {
+        if (func == m_colorBlendFunc) return;
+        m_colorBlendFunc = func;
+        touch();
+    }
     int getColorBlendFunc() const { return m_colorBlendFunc; }
     // The usual opacity, and alpha = opacity / 255 for the program.
     void setOpacity(uint8_t opacity) override;
@@ -33,7 +37,13 @@ public:
     // Shows `rect` of the texture with a plain quad. Does nothing when the
     // sprite already shows exactly that (same rectangle and texture, corners
     // not moved since), so a part that keeps its picture costs nothing here.
-    void showRect(const engine::Rect& rect);
+    void showRect(const engine::Rect& rect) {
+        if (!m_cornersMoved && m_rectTexture == getTexture() && getTextureRect() == rect && !isTextureRectRotated() &&
+            getContentSize() == rect.size) {
+            return;
+        }
+        layOutRect(rect);
+    }
     // Moves the quad's corners (top-left, top-right, bottom-left,
     // bottom-right) by (dx, -dy); the next showRect lays the quad out again.
     void moveCorners(const int dx[4], const int dy[4]);
@@ -48,6 +58,9 @@ public:
     static void resetColorBlendProgram();
 
 private:
+    void layOutRect(const engine::Rect& rect);
+    void drawWithColorBlend(engine::Renderer& renderer, const engine::AffineTransform& world);
+
     engine::ShaderProgram* m_defaultShaderProgram = nullptr;  // weak: the registry keeps it
     bool m_customShaderEnabled = false;
     float m_alpha = 1.0f;

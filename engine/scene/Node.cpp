@@ -60,6 +60,7 @@ void Node::addChild(Node* child, int zOrder, int tag) {
     child->m_tag = tag;
     insertChild(child, zOrder);
     child->m_parent = this;
+    child->touch();
     if (m_running) {
         child->onEnter();
         child->onEnterTransitionDidFinish();
@@ -76,6 +77,7 @@ void Node::insertChild(Node* child, int zOrder) {
                                    return a->m_orderOfArrival < b->m_orderOfArrival;
                                });
     m_children.insert(it, child);
+    touch();
 }
 
 void Node::detachChild(Node* child, bool cleanup) {
@@ -89,6 +91,8 @@ void Node::detachChild(Node* child, bool cleanup) {
     if (it != m_children.end()) {
         m_children.erase(it);
         child->m_parent = nullptr;
+        touch();
+        child->touch();
         child->release();
     }
     child->release();
@@ -143,8 +147,9 @@ void Node::reorderChild(Node* child, int zOrder) {
 void Node::setZOrder(int z) {
     if (m_parent) {
         m_parent->reorderChild(this, z);
-    } else {
+    } else if (z != m_zOrder) {
         m_zOrder = z;
+        touch();
     }
 }
 
@@ -153,8 +158,14 @@ void Node::setZOrder(int z) {
 Vec2 Node::getAnchorPointInPoints() const {
     return {m_anchorPoint.x * m_contentSize.width, m_anchorPoint.y * m_contentSize.height};
 }
-void Node::setOpacity(uint8_t opacity) { m_opacity = opacity; }
-void Node::setColor(const Color3B& color) { m_color = color; }
+void Node::setOpacity(uint8_t opacity) {
+    m_opacity = opacity;
+    touch();
+}
+void Node::setColor(const Color3B& color) {
+    m_color = color;
+    touch();
+}
 
 void Node::setUserObject(Ref* object) {
     if (object) object->retain();
@@ -167,6 +178,7 @@ void Node::setAdditionalTransform(const AffineTransform& transform) {
     m_additionalTransform = transform;
     m_hasAdditionalTransform = true;
     m_transformDirty = true;
+    touch();
 }
 
 

@@ -112,6 +112,16 @@ public:
     bool hasAdditionalTransform() const { return m_hasAdditionalTransform; }
 
     AffineTransform nodeToParentTransform() const;
+
+    // ---- change mark ----
+    // Every change of what the node shows or holds (its transform, visibility,
+    // colour, opacity, picture, child list or parent) marks the node changed;
+    // a new node starts marked. The one object that lays a node out from its
+    // own data (an animation player its part sprites) clears the mark when it
+    // is done, so that later it can tell whether anyone else has changed the
+    // node since. Main thread only, like every node.
+    bool isChangedSinceLayout() const { return m_changedSinceLayout; }
+    void markLaidOut() { m_changedSinceLayout = false; }
     AffineTransform parentToNodeTransform() const;
     AffineTransform nodeToWorldTransform() const;
     AffineTransform worldToNodeTransform() const;
@@ -188,7 +198,13 @@ protected:
     // transform. Code that writes those members directly (constructors of
     // subclasses) must call markTransformDirty() once the node has been drawn.
     const AffineTransform& localTransform() const;
-    void markTransformDirty() { m_transformDirty = true; }
+    void markTransformDirty() {
+        m_transformDirty = true;
+        touch();
+    }
+    // Marks the node changed; every setter of a subclass that changes what
+    // the node shows calls it.
+    void touch() { m_changedSinceLayout = true; }
     void detachChild(Node* child, bool cleanup);
 
     Vec2 m_position;
@@ -213,6 +229,7 @@ protected:
     std::vector<Node*> m_children;
 
 private:
+    bool m_changedSinceLayout = true;
     mutable AffineTransform m_transform;
     mutable bool m_transformDirty = true;
     // Cosine and sine of the rotation they were taken for.
@@ -227,50 +244,63 @@ inline void Node::setPosition(const Vec2& position) {
     if (detail::sameBits(position, m_position)) return;
     m_position = position;
     m_transformDirty = true;
+    touch();
 }
 inline void Node::setAnchorPoint(const Vec2& anchor) {
     if (detail::sameBits(anchor, m_anchorPoint)) return;
     m_anchorPoint = anchor;
     m_transformDirty = true;
+    touch();
 }
 inline void Node::ignoreAnchorPointForPosition(bool ignore) {
     if (ignore == m_ignoreAnchorPointForPosition) return;
     m_ignoreAnchorPointForPosition = ignore;
     m_transformDirty = true;
+    touch();
 }
 inline void Node::setContentSize(const Size& size) {
     if (detail::sameBits(size, m_contentSize)) return;
     m_contentSize = size;
     m_transformDirty = true;
+    touch();
 }
 inline void Node::setScale(float scale) {
     if (detail::sameBits(scale, m_scaleX) && detail::sameBits(scale, m_scaleY)) return;
     m_scaleX = scale;
     m_scaleY = scale;
     m_transformDirty = true;
+    touch();
 }
 inline void Node::setScaleX(float scaleX) {
     if (detail::sameBits(scaleX, m_scaleX)) return;
     m_scaleX = scaleX;
     m_transformDirty = true;
+    touch();
 }
 inline void Node::setScaleY(float scaleY) {
     if (detail::sameBits(scaleY, m_scaleY)) return;
     m_scaleY = scaleY;
     m_transformDirty = true;
+    touch();
 }
 inline void Node::setRotation(float degrees) {
     if (detail::sameBits(degrees, m_rotation)) return;
     m_rotation = degrees;
     m_transformDirty = true;
+    touch();
 }
-inline void Node::setVisible(bool visible) { m_visible = visible; }
+inline void Node::setVisible(bool visible) {
+    if (visible == m_visible) return;
+    m_visible = visible;
+    touch();
+}
 inline void Node::clearAdditionalTransform() {
     // Without one, the stored transform is always the identity.
     if (!m_hasAdditionalTransform) return;
     m_additionalTransform = AffineTransform::identity();
     m_hasAdditionalTransform = false;
     m_transformDirty = true;
+    touch();
 }
 
 // Look-up helpers for tests and tools.

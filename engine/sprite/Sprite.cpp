@@ -106,6 +106,7 @@ void Sprite::setTexture(Texture2D* texture) {
     }
     updateBlendFuncForTexture();
     updateColor();
+    touch();
 }
 
 void Sprite::updateBlendFuncForTexture() {
@@ -125,6 +126,7 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
     setContentSize(untrimmedSize);
     setVertexRect();
     setTextureCoords(rect);
+    touch();
 }
 
 void Sprite::setVertexRect() {
@@ -188,14 +190,12 @@ bool Sprite::isFrameDisplayed(SpriteFrame* frame) const {
            frame->getOffset() == m_unflippedOffsetFromCenter;
 }
 
-void Sprite::setFlipX(bool flip) {
-    if (m_flipX == flip) return;
+void Sprite::changeFlipX(bool flip) {
     m_flipX = flip;
     setTextureRect(m_rect, m_rectRotated, m_contentSize);
 }
 
-void Sprite::setFlipY(bool flip) {
-    if (m_flipY == flip) return;
+void Sprite::changeFlipY(bool flip) {
     m_flipY = flip;
     setTextureRect(m_rect, m_rectRotated, m_contentSize);
 }
@@ -224,6 +224,7 @@ void Sprite::updateColor() {
     m_quad.br.colors = c;
     m_quad.tl.colors = c;
     m_quad.tr.colors = c;
+    touch();
 }
 
 void Sprite::setShaderProgram(ShaderProgram* program) {
@@ -231,6 +232,7 @@ void Sprite::setShaderProgram(ShaderProgram* program) {
     if (program) program->retain();
     if (m_shaderProgram) m_shaderProgram->release();
     m_shaderProgram = program;
+    touch();
 }
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& world) {

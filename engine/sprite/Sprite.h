@@ -62,8 +62,12 @@ public:
     const Vec2& getOffsetPosition() const { return m_offsetPosition; }
 
     // ---- flips ----
-    void setFlipX(bool flip);
-    void setFlipY(bool flip);
+    void setFlipX(bool flip) {
+        if (flip != m_flipX) changeFlipX(flip);
+    }
+    void setFlipY(bool flip) {
+        if (flip != m_flipY) changeFlipY(flip);
+    }
     bool isFlipX() const { return m_flipX; }
     bool isFlipY() const { return m_flipY; }
 
@@ -75,8 +79,10 @@ public:
 
     // ---- drawing state ----
     void setBlendFunc(const BlendFunc& blend) {
+        if (m_blendFuncSet && blend.src == m_blendFunc.src && blend.dst == m_blendFunc.dst) return;
         m_blendFunc = blend;
         m_blendFuncSet = true;
+        touch();
     }
     const BlendFunc& getBlendFunc() const { return m_blendFunc; }
     // Null means the default program ("PositionTextureColor").
@@ -90,7 +96,10 @@ public:
 
     V3F_C4B_T2F_Quad& getQuad() { return m_quad; }
     const V3F_C4B_T2F_Quad& getQuad() const { return m_quad; }
-    void setQuad(const V3F_C4B_T2F_Quad& quad) { m_quad = quad; }
+    void setQuad(const V3F_C4B_T2F_Quad& quad) {
+        m_quad = quad;
+        touch();
+    }
 
     // Draws the quad with the texture, blend function, program and the
     // sprite's uniforms. Sprites without a texture draw nothing.
@@ -98,6 +107,8 @@ public:
     std::string describeSelf() const override;
 
 protected:
+    void changeFlipX(bool flip);
+    void changeFlipY(bool flip);
     void updateBlendFuncForTexture();
     void setTextureCoords(const Rect& rect);
     void setVertexRect();

@@ -47,6 +47,7 @@ void SpriteBatchNode::setTexture(Texture2D* texture) {
     if (texture) texture->retain();
     if (m_texture) m_texture->release();
     m_texture = texture;
+    touch();
 }
 
 void SpriteBatchNode::addChild(Node* child, int zOrder, int tag) {

@@ -932,3 +932,113 @@ TEST(SSImageListTest, HooksAndCacheEviction) {
     EXPECT_EQ(SSImageList::hookCount(), 0u);
     engine::AutoreleasePool::getInstance()->clear();
 }
+
+TEST_F(SSPlayerTest, ChangesMadeFromOutsideAreUndoneWhenTheSameFrameIsShownAgain) {
+    // Whatever outside code does to the player's children, the part sprites
+    // or the part states between two updates that show one frame, the second
+    // update leaves the frame as it looks when shown first.
+    w::Animation base;
+    base.images = {"a.png", "b.png"};
+    base.parts = {{"p0", -1, 0, false, 0}, {"p1", 0, 1, false, 0}, {"p2", 1, 0, false, 2}, {"p3", 0, 0, false, 0}};
+    w::Frame frame;
+    for (int part = 0; part < 4; ++part) {
+        // Rotation and opacity; a moved corner on p2; colours on p1.
+        w::Record record = rec(part, 3 * part + 1, part, 0x40u | 0x200u | (part == 2 ? 0x2000u : 0u) |
+                                                             (part == 1 ? 0x4000u : 0u));
+        record.opacity = part == 1 ? 100 : 255;
+        record.srcX = 4;
+        record.rotation = 10.0f * static_cast<float>(part);
+        record.cornerDx[3] = 2;
+        record.colorAll = 0x80ff2000u;
+        record.colorBlendFunc = 1;
+        frame.records.push_back(record);
+    }
+    base.frames = {frame, frame};
+    engine::Texture2D* other = engine::TextureCache::getInstance()->addImage("anim/b.png");
+    using Meddle = void (*)(SSPlayer*, SSSprite*, engine::Texture2D*);
+    const std::vector<std::pair<const char*, Meddle>> meddlings = {
+        {"moved", [](SSPlayer*, SSSprite* s, engine::Texture2D*) { s->setPosition(s->getPosition() + Vec2(50, 7)); }},
+        {"turned and scaled",
+         [](SSPlayer*, SSSprite* s, engine::Texture2D*) {
+             s->setRotation(33);
+             s->setScaleX(2);
+             s->setAnchorPoint(Vec2(0.9f, 0.1f));
+         }},
+        {"all shown", [](SSPlayer* p, SSSprite*, engine::Texture2D*) { p->setChildVisibleAll(true); }},
+        {"faded", [](SSPlayer*, SSSprite* s, engine::Texture2D*) { s->setOpacity(3); }},
+        {"other picture", [](SSPlayer*, SSSprite* s, engine::Texture2D* t) { s->setTexture(t); }},
+        {"flipped", [](SSPlayer*, SSSprite* s, engine::Texture2D*) { s->setFlipX(!s->isFlipX()); }},
+        {"other rectangle", [](SSPlayer*, SSSprite* s, engine::Texture2D*) { s->setTextureRect(engine::Rect(1, 2, 3, 4)); }},
+        {"additive", [](SSPlayer*, SSSprite* s, engine::Texture2D*) { s->setBlendFunc({engine::blend::ONE, engine::blend::ONE}); }},
+        {"transformed",
+         [](SSPlayer*, SSSprite* s, engine::Texture2D*) {
+             s->setAdditionalTransform(AffineTransform::make(1, 0, 0, 1, 5, 5));
+         }},
+        {"corner colours",
+         [](SSPlayer*, SSSprite* s, engine::Texture2D*) {
+             const engine::Color4B colors[4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+             s->setCornerColors(colors);
+             s->setColorBlendFunc(3);
+         }},
+        {"hidden", [](SSPlayer*, SSSprite* s, engine::Texture2D*) { s->setVisible(false); }},
+        {"taken out", [](SSPlayer*, SSSprite* s, engine::Texture2D*) { s->removeFromParentAndCleanup(false); }},
+        {"a child added",
+         [](SSPlayer* p, SSSprite*, engine::Texture2D* t) {
+             engine::Sprite* extra = engine::Sprite::createWithTexture(t);
+             p->addChild(extra);
+         }},
+        {"part states written",
+         [](SSPlayer* p, SSSprite*, engine::Texture2D*) {
+             for (SSPartState* state : p->getPartStates()) {
+                 state->x = 999;
+                 state->rotation = 5;
+                 state->sprite = nullptr;
+             }
+         }},
+    };
+    for (uint32_t flags : {0x0u, 0x1u, 0x2u}) {
+        w::Animation played = base;
+        played.headerFlags = flags;
+        SSPlayer* fresh = load(played, "fresh" + std::to_string(flags) + ".ssba");
+        ASSERT_TRUE(fresh);
+        const auto expected = quadsOf(fresh);
+        for (const auto& meddling : meddlings) {
+            const std::string what = std::string(meddling.first) + ", flags " + std::to_string(flags);
+            // Sprites in batch nodes keep the blend function they have; a
+            // sprite of the player's own put back comes after the others.
+            if (flags == 0 && std::string(meddling.first) == "additive") continue;
+            if (flags != 0 && std::string(meddling.first) == "taken out") continue;
+            SSPlayer* player = load(played, "played" + std::to_string(flags) + ".ssba");
+            ASSERT_TRUE(player) << what;
+            player->setFrameNo(1);
+            player->update(0);
+            player->update(0);  // the same frame again, nothing changed
+            SSSprite* sprite = nullptr;
+            SSPlayer::PartState state;
+            ASSERT_TRUE(player->getPartState(state, "p1")) << what;
+            sprite = static_cast<SSSprite*>(state.sprite);
+            ASSERT_TRUE(sprite) << what;
+            engine::RetainScope keep(sprite);
+            meddling.second(player, sprite, other);
+            player->update(0);
+            const auto got = quadsOf(player);
+            ASSERT_EQ(got.size(), expected.size()) << what;
+            for (std::size_t q = 0; q < got.size(); ++q) {
+                EXPECT_EQ(got[q].texture, expected[q].texture) << what << " quad " << q;
+                EXPECT_EQ(got[q].blend, expected[q].blend) << what << " quad " << q;
+                EXPECT_EQ(got[q].program, expected[q].program) << what << " quad " << q;
+                for (int v = 0; v < 32; ++v)
+                    EXPECT_NEAR(got[q].values[v], expected[q].values[v], 1e-4) << what << " quad " << q << " value " << v;
+            }
+            for (std::size_t i = 0; i < fresh->getPartStates().size(); ++i) {
+                const SSPartState* want = fresh->getPartStates()[i];
+                const SSPartState* have = player->getPartStates()[i];
+                EXPECT_EQ(have->x, want->x) << what << " part " << i;
+                EXPECT_EQ(have->y, want->y) << what << " part " << i;
+                EXPECT_EQ(have->rotation, want->rotation) << what << " part " << i;
+                EXPECT_EQ(have->scaleX, want->scaleX) << what << " part " << i;
+                EXPECT_EQ(have->sprite != nullptr, want->sprite != nullptr) << what << " part " << i;
+            }
+        }
+    }
+}
