@@ -10,6 +10,7 @@
 #include "Data/PresentManager.h"
 #include "Data/SQLiteManager.h"
 #include "Data/Unit.h"
+#include "Home/LogLayer.h"
 #include "Home/MypageRoad.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
@@ -182,10 +183,8 @@ void MypageLayer::onEnter() {
     initMiniButtons();
     setTouchEnabled(true);
 
-    // The game-log ticker: an empty place holder for now.
-    m_logLayer = engine::Node::create();
-    m_logLayer->setTag(kLogLayerTag);
-    addChild(m_logLayer);
+    m_logLayer = LogLayer::create();
+    if (m_logLayer) addChild(m_logLayer, 0, kLogLayerTag);
 
     if (HeaderFooterLayer* header =
             HeaderFooterLayer::create(true, kHeaderTypeTitleOnly, kTitle, kButtonTypeNone, kCurrentSceneMypage))
@@ -198,6 +197,7 @@ void MypageLayer::onEnter() {
 
 void MypageLayer::onExit() {
     if (m_logLayer) {
+        m_logLayer->cancellRequest();
         m_logLayer->removeFromParent();
         m_logLayer = nullptr;
     }
@@ -351,7 +351,7 @@ void MypageLayer::onRespondGetPresent() {
     engine::Array* presents = PresentManager::sharedInstance()->getPresentListAsCcarray();
     int held = presents ? static_cast<int>(presents->count()) : 0;
     if (setting(kPresentCountKey) < held && !m_presentBadge) m_presentBadge = addBadge(m_presentButton);
-    // The game-log request would follow here, once the ticker exists.
+    if (m_logLayer) m_logLayer->requestMessage();
 }
 
 void MypageLayer::onShop(engine::Ref*, engine::ControlEvent) {

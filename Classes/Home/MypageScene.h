@@ -21,6 +21,7 @@ class Sprite;
 }  // namespace engine
 class SmallCampaignLayer;
 
+class LogLayer;
 class MypageLayer : public engine::Layer {
 public:
     static constexpr int kLeaderTag = 2;
@@ -102,7 +103,7 @@ private:
     engine::Sprite* m_newsBadge = nullptr;
     engine::Sprite* m_presentBadge = nullptr;
     engine::Sprite* m_friendBadge = nullptr;
-    engine::Node* m_logLayer = nullptr;
+    LogLayer* m_logLayer = nullptr;
     SmallCampaignLayer* m_smallCampaign = nullptr;
     int m_experiencePercent = 0;
     float m_actionPointRate = 0.0f;

@@ -64,6 +64,7 @@ public:
 
         backend = std::make_shared<engine::network::FakeHttpBackend>();
         backend->answer("GET", std::string(kBase) + "/api/present*", 200, R"({"data":{"playerpresents":[]}})");
+        answerGameLog();
         client()->discardPending();
         client()->setBackend(backend);
         NetworkManager::sharedInstance()->resetState();
@@ -102,6 +103,11 @@ public:
                   sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(db);
         return ok;
+    }
+
+    // The home's ticker asks for the game log after the presents.
+    void answerGameLog() {
+        backend->answer("GET", std::string(kBase) + "/api/gamelog", 200, R"({"data":{"gamelog":[]}})");
     }
 
     // Ships a tutorial script file (any text) under its package name, so the

@@ -95,7 +95,7 @@ TEST_F(MypageOffscreenTest, TheHomeShowsItsStatusBoxBannersButtonsAndFooter) {
     MypageScene* scene = MypageScene::create();
     ASSERT_NE(scene, nullptr);
     engine::Director::getInstance()->runWithScene(scene);
-    frames(20);
+    frames(80);  // the ticker's first line has slid in
     std::vector<unsigned char> shot = capture("home.png");
     MypageLayer* home = scene->getLayer();
     ASSERT_NE(home->getPresentButton(), nullptr);

@@ -32,6 +32,7 @@ class PresentboxTest : public ::testing::Test {
 protected:
     void SetUp() override {
         env.backend->clearRules();
+        env.answerGameLog();
         env.backend->answer("GET", kList, 200,
                             R"({"data":{"playerpresents":[)" + present("9", "Currency", 2, 1000, 3599) + "," +
                                 present("10", "Item", 1003001, 2, 3600) + "," + present("11", "Card", 1011, 1, 90000) +
@@ -156,8 +157,10 @@ TEST_F(PresentboxTest, LeavingKeepsTheCountAndAFailedListLeadsHome) {
     env.app->stepFrame();
     EXPECT_EQ(env.runningName(), "MypageScene");
     EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey(PresentboxLayer::kPresentCountKey, -1), 3);
+    env.deliver();  // the home's own requests
 
     env.backend->clearRules();
+    env.answerGameLog();
     env.backend->answer("GET", kList, 400, R"({"errcode":1006001,"errmsg":"読み込めませんでした"})");
     box = open();
     ASSERT_NE(box, nullptr);

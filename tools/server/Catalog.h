@@ -14,6 +14,8 @@ namespace Catalog {
 // ---- error codes answered in "errcode" ----
 constexpr int RAID_QUEST_CATEGORY = 6;
 constexpr int64_t RAID_PASS_SECONDS = 3600;  // a boss pass lasts one hour
+constexpr int GAMELOG_ALERT_CATEGORY = 10001;  // shown in red
+constexpr int GAMELOG_LOGINS = 5;             // logins of other players in the game log
 constexpr int ERR_BAD_REQUEST = 1000001;       // body not JSON / members missing or of the wrong type
 constexpr int ERR_NAME_INVALID = 1000007;      // empty name or control characters
 constexpr int ERR_NO_PRESENT = 1000009;        // none of the given presents exists

@@ -677,6 +677,7 @@ void Game::registerHandlers() {
     bind("PUT card/update", [this](JObject& d, const Query&, const Json& b, int64_t) { return cardUpdate(d, b); });
     bind("PUT player/thinguse", [this](JObject& d, const Query&, const Json& b, int64_t) { return thingUse(d, b); });
     bind("GET quest/cleared_areas.json", [this](JObject& d, const Query& q, const Json&, int64_t) { return clearedQuests(d, q, false); });
+    bind("GET gamelog", [this](JObject&, const Query&, const Json&, int64_t p) { return gameLog(p); });
     bind("GET raid/raidbosses", [this](JObject& d, const Query&, const Json&, int64_t p) { return raidBosses(d, p); });
     bind("GET quest/cleared_stages.json", [this](JObject& d, const Query& q, const Json&, int64_t) { return clearedQuests(d, q, true); });
     registerUnitGrowthHandlers();
@@ -1656,6 +1657,37 @@ Answer Game::raidBosses(JObject& doc, int64_t pid) {
     JObject answer;
     answer["raid"] = Json(raid);
     return Answer::ok(Json(answer));
+}
+
+// ---------------------------------------------------------------- game log
+
+// GET gamelog: the open raid event (category 10001) and who of the other
+// players logged in last (category 1), newest first.
+Answer Game::gameLog(int64_t pid) {
+    JArray log;
+    auto entry = [&log](const std::string& text, int64_t category) {
+        log.push_back(Json(JObject{{"summary", Json(text)}, {"gamelogcategory_id", num(category)}}));
+    };
+    if (int64_t event = currentRaidEvent()) {
+        auto rows = masterRows("SELECT name FROM events WHERE id = ?1", {num(event)});
+        std::string name = rows.empty() || rows[0].empty() ? std::string() : rows[0][0];
+        entry("レイドイベント「" + name + "」開催中！みんなでボスを倒そう！", C::GAMELOG_ALERT_CATEGORY);
+    }
+    std::vector<std::pair<int64_t, std::string>> logins;
+    for (int64_t id : m_store.playerIds()) {
+        if (id == pid) continue;
+        Json other;
+        if (!m_store.loadPlayer(id, other) || !other.is<JObject>()) continue;
+        std::string name = strOf(other.get<JObject>(), "name");
+        int64_t at = intOf(other.get<JObject>(), "last_logined_at");
+        if (!name.empty() && at > 0) logins.emplace_back(at, name);
+    }
+    std::sort(logins.begin(), logins.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (logins.size() > static_cast<size_t>(C::GAMELOG_LOGINS)) logins.resize(C::GAMELOG_LOGINS);
+    for (const auto& l : logins) entry("[" + l.second + "]がログインしました！", 1);
+    JObject data;
+    data["gamelog"] = Json(log);
+    return Answer::ok(Json(JObject{{"data", Json(data)}}));
 }
 
 }  // namespace robolane_server

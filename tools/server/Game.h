@@ -114,6 +114,7 @@ private:
     // Raid events: the event open now (0 when none), the boss passes.
     int64_t currentRaidEvent();
     JArray loginCardPrizes(JObject& doc, int64_t day);
+    Answer gameLog(int64_t pid);
     void dropExpiredRaidPasses(JObject& doc);
     Answer raidBosses(JObject& doc, int64_t pid);
     bool holdsRaidPass(JObject& doc, const std::string& passId, int64_t eventId);
