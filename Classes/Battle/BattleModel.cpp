@@ -142,6 +142,13 @@ bool BattleModel::init(const BattleStage& stage, const BattleConfig& config) {
     calcVq(0);
 
     if (m_questCategoryId == 6) m_transitTime = 60.0f;
+    // Team skills: each may fire once in this battle.
+    m_uniteSkillDirector.init(m_stage.teamSkills);
+    m_skillLogger.clear();
+    for (int s = 0; s < 5; ++s) {
+        const SkillRecord* skill = commandSkillOf(deckUnit(s));
+        m_skillSlots[static_cast<std::size_t>(s)].cost = skill ? skill->cost : 0;
+    }
     m_isStopped = true;
     m_phase = BattlePhase::Setup;
     schedule(5.0f, kTimerNextWave);
@@ -248,6 +255,18 @@ void BattleModel::runTimer(const Timer& timer) {
         case kTimerVyDrop:
             if (!m_isOver) calcVq(timer.value);
             break;
+        case kTimerSkillCutInEnd:
+            finishSkillEffect();
+            break;
+        case kTimerSkillUse:
+            runSkillUse();
+            break;
+        case kTimerRecoveryParalysis:
+            recoveryParalysis();
+            break;
+        case kTimerStartupSkills:
+            if (!m_isOver) showStartupSkillEffect();
+            break;
         default:
             break;
     }
@@ -316,6 +335,7 @@ void BattleModel::nextWave() {
     m_isUpdateScheduled = false;
     m_isWaveClear = false;
     m_isVictory = false;
+    m_weaponIds.clear();
     removeAllEnemy();
     // Enemies killed by the clear sequence leave before the new wave, so the
     // count of enemies alive starts from the new wave's pops alone.
@@ -360,6 +380,8 @@ void BattleModel::nextWave() {
         auto rank = [](const BattleUnit* u) { return u->isBase() ? -1 : (u->isRescue() ? 100 : 0) + u->m_slot; };
         return rank(a.get()) < rank(b.get());
     });
+    // The wave's own random stream starts here (the weapon roll is its first use).
+    reseedForWave(m_wave);
     for (const UnitRef& ref : m_deckUnits) {
         BattleUnit* unit = ref.get();
         bool stacks = false;
@@ -367,8 +389,29 @@ void BattleModel::nextWave() {
             entry.second.weaponCount = 0;
             if (entry.second.stacks > 0) stacks = true;
         }
-        if (!stacks) unit->m_buffs.clear();
+        std::size_t s = static_cast<std::size_t>(std::clamp(unit->m_slot, 0, 4));
+        if (!stacks) {
+            unit->m_buffs.clear();
+            m_buffLists[s].clear();
+            m_slotBuffShown[s] = buffList();
+        } else {
+            // Weapon markers end with their wave; skill stacks stay.
+            for (auto it = unit->m_buffs.begin(); it != unit->m_buffs.end();) {
+                if (it->second.stacks == 0)
+                    it = unit->m_buffs.erase(it);
+                else
+                    ++it;
+            }
+        }
+        // Weapon drop bonuses are rolled again with the weapons.
+        for (auto it = unit->m_dropBonus.begin(); it != unit->m_dropBonus.end();) {
+            if (it->second.time == 0.0f)
+                it = unit->m_dropBonus.erase(it);
+            else
+                ++it;
+        }
     }
+    addWeaponSkill();
 
     BattleUnit* playerBase = m_playerBase.get();
     playerBase->changeAnimation(kBaseMotionStand, true);
@@ -383,7 +426,8 @@ void BattleModel::nextWave() {
     m_enemyPopInfo.clear();
     const auto& rows = m_stage.waves[static_cast<std::size_t>(std::clamp(m_wave, 1, m_waveMax) - 1)];
     m_enemyPopInfo.assign(rows.begin(), rows.end());
-    reseedForWave(m_wave);
+    schedule(0.1f, kTimerStartupSkills);
+    m_skillLogger.clear();
 
     m_phase = BattlePhase::WaveIntro;
     if (m_config.tutorial) {
@@ -573,9 +617,17 @@ bool BattleModel::commonUpdate(float dt) {
     checkUnitCost();
     if (m_secondTimer > 1.0f) {
         trace("onceASecond");
+        for (const UnitRef& unit : m_deckUnits) {
+            if (unit->hasStats()) setBuffInfoPlayer(unit.get());
+        }
+        for (const UnitRef& enemy : m_enemies) changeEnemyBuffInfo(enemy.get());
         m_secondTimer = 0.0f;
     }
     trace("checkPlayerStatus");
+    for (const UnitRef& unit : m_deckUnits) {
+        if (unit->hasStats()) checkPlayerStatus(unit.get());
+    }
+    for (const UnitRef& enemy : m_enemies) checkBuffEnemy(enemy.get());
     trace("minimap");
     trace("dash");
     dashBookkeeping();
@@ -589,6 +641,7 @@ void BattleModel::baseInvincibleStep(float dt) {
         if (m_baseInvincibleTime < 0.0f) {
             m_baseInvincibleTime = 0.0f;
             m_playerBase->changeAnimation(kBaseMotionStand, true);
+            emit(BattleEventType::BaseInvincibleEnd, m_playerBase.get());
         }
     }
     trace("vqSkillTimer");
@@ -606,6 +659,7 @@ void BattleModel::NomalUpdate(float dt) {
     trace("fever");
     trace("jammingMarkers");
     trace("updatePlayerDebuff");
+    updatePlayerDebuff(dt);
 }
 
 void BattleModel::RaidUpdate(float dt) {
@@ -621,6 +675,7 @@ void BattleModel::RaidUpdate(float dt) {
     }
     baseInvincibleStep(dt);
     trace("updatePlayerDebuff");
+    updatePlayerDebuff(dt);
     if (m_transitTime <= 0.0f && !m_isOver) {
         m_transitTime = 0.0f;
         m_isOver = true;
@@ -634,16 +689,11 @@ void BattleModel::RaidUpdate(float dt) {
     }
 }
 
-void BattleModel::checkUseSkill() {}
 void BattleModel::checkUseItem() {}
 
-void BattleModel::checkSkillCoolDown(float dt) { (void)dt; }
-
-void BattleModel::checkUnitCost() {
-    for (const UnitRef& unit : m_deckUnits) {
-        if (unit->hasStats()) unit->m_isSkillReady = m_vq > unit->m_skillCost && contains(m_fieldUnits, unit.get());
-    }
-}
+// The panel masks follow the energy and the ready flags the HUD reads; the
+// skill ready flags themselves belong to checkSkillCoolDown.
+void BattleModel::checkUnitCost() {}
 
 void BattleModel::dashBookkeeping() {
     if (m_dashTapPending && !m_dashLocked) {
@@ -667,6 +717,10 @@ void BattleModel::checkPlayer(float dt) {
         if (unit->isBase() || !contains(m_fieldUnits, unit)) continue;
         if (unit->m_hp <= 0) {
             modeRetreat(unit, dt);
+            if (!unit->isRescue() && unit->m_slot >= 0 && unit->m_slot < 5) {
+                m_buffLists[static_cast<std::size_t>(unit->m_slot)].clear();
+                m_slotBuffShown[static_cast<std::size_t>(unit->m_slot)] = buffList();
+            }
             unit->m_buffs.clear();
             continue;
         }
@@ -687,6 +741,7 @@ void BattleModel::checkPlayer(float dt) {
         }
         if (m_isOver) return;
         if (!contains(m_fieldUnits, unit)) continue;
+        unit->countDownDropBonus(dt);
         unit->countDownBuffs(dt);
         unit->decCoolTime(dt);
     }
@@ -710,8 +765,12 @@ void BattleModel::checkEnemy(float dt) {
     for (const UnitRef& ref : snapshot) {
         BattleUnit* enemy = ref.get();
         if (enemy->isBase() || enemy->m_hp < 1 || !contains(m_enemies, enemy)) continue;
-        auto paralysis = enemy->m_debuffs.find(65);
-        if (paralysis != enemy->m_debuffs.end() && paralysis->second.shown) continue;
+        auto paralysis = enemy->m_debuffs.find(kBuffParalysis);
+        if (paralysis != enemy->m_debuffs.end() && paralysis->second.shown) {
+            // A paralysed enemy does nothing; its countdown runs down.
+            paralysis->second.time = std::max(0.0f, paralysis->second.time - dt);
+            continue;
+        }
         enemy->countDownBuffs(dt);
         switch (enemy->m_mode) {
             case kModeForward:
@@ -736,7 +795,7 @@ void BattleModel::checkDeathCharacter(float dt) {
         if (enemy->decDeathTime(dt) != 0.0f) continue;
         UnitRef keep = m_enemies[i];
         emit(BattleEventType::EnemyRemoved, enemy);
-        int vy = toInt(static_cast<float>(enemy->m_vqBonus) * getVqGetUpRate());
+        int vy = toInt(static_cast<float>(enemy->m_vqBonus) * getVqGetUpRate() + getVqGetUpSkill());
         if (vy > 0 && !m_isWaveClear) schedule(1.2f, kTimerVyDrop, 0, vy);
         m_enemies.erase(m_enemies.begin() + static_cast<std::ptrdiff_t>(i));
         if (m_aliveEnemyCount > 0) --m_aliveEnemyCount;
@@ -1180,6 +1239,10 @@ void BattleModel::modeRetreat(BattleUnit* unit, float dt) {
     if (unit->m_mode != kModeRetreat) {
         unit->m_mode = kModeRetreat;
         unit->changeAnimation(retreatMotion(unit), true);
+        if (unit->getDeathUp()) {
+            showDeathSkillEffect(unit->m_slot);
+            useSkillDeath(unit);
+        }
     }
     unit->m_x -= dt * 200.0f;
     unit->m_mirrored = true;
@@ -1234,30 +1297,14 @@ void BattleModel::modeKnockBack(BattleUnit* unit, float dt, float strength, bool
 
 // ---- swings ----
 
-void BattleModel::useHeal(BattleUnit* healer, const std::vector<UnitRef>& side) {
-    // The healing swing: the nearest wounded unit of its own side in reach.
-    Rect R = attackRect(healer);
-    for (BattleUnit* other : sortedByDistance(side, healer)) {
-        if (other == healer || other->isBase() || other->m_hp <= 0 || other->m_hp >= other->m_maxHp) continue;
-        if (!R.intersects(bodyRect(other))) continue;
-        int amount = std::max(1, healer->getAttack());
-        other->m_hp = std::min(other->m_maxHp, other->m_hp + amount);
-        BattleEvent e;
-        e.type = BattleEventType::UnitHealed;
-        e.unitId = other->m_enemyUniqueId;
-        e.otherId = healer->m_enemyUniqueId;
-        e.value = amount;
-        e.x = other->m_x;
-        e.y = other->m_y;
-        m_events.push_back(e);
-        return;
-    }
-}
-
 void BattleModel::modeAttackPlayer(BattleUnit* unit, float dt) {
     unit->m_mirrored = false;
     if (!unit->isAttackable(dt)) {
         if (!unit->isMotionPlaying()) unit->changeAnimation(standMotion(unit), true);
+        return;
+    }
+    if (unit->weaponTypeNow() == 4) {
+        useHeal(unit);
         return;
     }
     bool critical = unit->isCritical(rulesRoll());
@@ -1268,10 +1315,6 @@ void BattleModel::modeAttackPlayer(BattleUnit* unit, float dt) {
                            ? 40.0f / 60.0f
                            : hitTiming(unit->weaponTypeNow(), critical ? 1 : 0, unit->m_form, unit->m_attackType);
     emit(BattleEventType::Swing, unit, swing, 0, critical, unit->m_hitDelay);
-    if (unit->weaponTypeNow() == 4) {
-        useHeal(unit, m_fieldUnits);
-        return;
-    }
     Rect R = attackRect(unit);
     for (BattleUnit* target : sortedByDistance(m_enemies, unit)) {
         if (target->isBase()) {
@@ -1440,6 +1483,10 @@ void BattleModel::modeAttackEnemy(BattleUnit* enemy, float dt) {
         if (!enemy->isMotionPlaying()) enemy->changeAnimation(standMotion(enemy), true);
         return;
     }
+    if (enemy->weaponTypeNow() == 4) {
+        useHeal(enemy);
+        return;
+    }
     bool critical = enemy->isCritical(rulesRoll());
     enemy->m_multiCount = 0;
     int swing = swingMotion(enemy, critical);
@@ -1448,10 +1495,6 @@ void BattleModel::modeAttackEnemy(BattleUnit* enemy, float dt) {
                             ? 40.0f / 60.0f
                             : hitTiming(enemy->weaponTypeNow(), critical ? 1 : 0, enemy->m_form, enemy->m_attackType);
     emit(BattleEventType::Swing, enemy, swing, 0, critical, enemy->m_hitDelay);
-    if (enemy->weaponTypeNow() == 4) {
-        useHeal(enemy, m_enemies);
-        return;
-    }
     Rect R = attackRect(enemy);
     bool found = false;
     for (BattleUnit* target : sortedByDistance(m_fieldUnits, enemy)) {
@@ -1579,6 +1622,16 @@ uint64_t BattleModel::stateHash() const {
         h.i(u->m_isBoss);
         h.i(u->m_statuses[0].attack);
         h.i(u->m_statuses[1].attack);
+        h.f(u->m_coolTime);
+        h.i(u->m_isParalysed);
+        for (const auto* map : {&u->m_buffs, &u->m_debuffs}) {
+            for (const auto& entry : *map) {
+                h.i(entry.first);
+                h.f(entry.second.amount);
+                h.i(entry.second.stacks + 16 * entry.second.weaponCount);
+                h.i(entry.second.shown);
+            }
+        }
     };
     for (const UnitRef& u : m_fieldUnits) unitHash(u.get());
     for (const UnitRef& u : m_enemies) unitHash(u.get());
@@ -1587,6 +1640,10 @@ uint64_t BattleModel::stateHash() const {
         h.i(u->m_form);
         h.i(u->m_cost);
     }
+    h.i(static_cast<int64_t>(m_skillQueue.size()));
+    h.i(m_activeSkill.unitId);
+    h.i(m_activeSkill.skillId);
+    h.f(m_baseInvincibleTime);
     for (const Timer& t : m_timers) {
         h.i(t.kind);
         h.i(static_cast<int64_t>(std::lround(t.remaining * 1000.0f)));

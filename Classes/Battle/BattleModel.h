@@ -17,6 +17,7 @@
 // dispatches touches before it runs its scheduler.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,6 +26,7 @@
 
 #include "Battle/BattleMotion.h"
 #include "Battle/BattleRecords.h"
+#include "Battle/BattleTeamSkills.h"
 #include "Battle/BattleUnit.h"
 #include "engine/base/Clock.h"
 
@@ -92,7 +94,52 @@ enum class BattleEventType {
     EnergyChanged,     // value energy, value2 delta
     VqLevelUp,         // value new income level
     ResumeSaved,       // value wave
-    UnitHealed,        // unitId healed, otherId healer, value amount
+    UnitHealed,        // unitId healed, otherId healer, value amount, delay, value2 1 = effect 901
+    // ---- skills ----
+    SkillQueued,       // unitId caster, value slot
+    SkillCutInStart,   // unitId caster, otherId caster card id, value skill id,
+                       // value2 team members (0 = command cut-in), flag team skill
+    SkillCutInEnd,     // unitId caster, value skill id (the caster plays its skill motion)
+    SkillEffect,       // unitId caster, value skill id, value2 effect (-n "unionskill_n",
+                       // 0 "skill_normal_skill01", k numbered animation k), delay
+    SkillUsed,         // unitId caster, value skill id, value2 energy charged at the use
+    SkillHit,          // unitId enemy, otherId caster, value damage, flag critical, delay,
+                       // value2 1 when the hit killed
+    HealerSwingEffect, // unitId healer, delay, x/y the effect point, flag mirrored (effect 91)
+    StatusChanged,     // unitId, value buff code, value2 1 debuff map / 0 buff map
+    ParalysisStart,    // unitId enemy, value whole seconds
+    ParalysisEnd,      // unitId enemy
+    BaseInvincibleStart,  // value milliseconds
+    BaseInvincibleEnd,
+    BaseHealed,        // value amount, value2 new hit points
+    VqIncomeSkill,     // unitId caster, value amount x 100, delay the time
+    StartupSkillCutIns,  // read startupCutIns()
+    DeathSkillCutIns,    // read deathCutIns()
+    TeamSkillChosen,   // unitId carrier, value team skill id
+};
+
+// One start-up or death weapon-skill cut-in: the card, the weapon skill and
+// its place in the queue (0, 1, 2 ... : y 320, 480, 160, repeating).
+struct SseInfo {
+    uint32_t cardId = 0;
+    uint32_t weaponSkillId = 0;
+    int32_t order = 0;
+};
+
+// The skill gauge and marks of one party slot.
+struct SkillSlotState {
+    float gauge = 100.0f;           // 0..100
+    bool readyMark = false;         // "skill_attack_btn_1": ready and energy above the cost
+    bool shortMark = false;         // "skill_attack_btn_2": ready, energy at or below the cost
+    bool coolingShortMark = false;  // "skill_attack_btn_3": cooling, energy at or below the cost
+    int cost = 0;                   // the slot's command skill cost
+};
+
+// A fired skill waiting for its cut-in: the unit and the skill (0 = its own
+// command skill; a team skill or the tutorial's skill otherwise).
+struct SkillQueueEntry {
+    UnitRef unit;
+    int skillId = 0;
 };
 
 struct BattleEvent {
@@ -114,6 +161,10 @@ struct BattleConfig {
     BattleMotionSource* motions = nullptr;  // null: DefaultMotionSource
     bool tutorial = false;                  // the scripted tutorial runs
     float unitScale = 0.5f;                 // 1.0 on the large tablet, else 0.5
+    // Lengths of the skill cut-ins; 0 or less: the scene ends each cut-in
+    // with onFinishedSkillEffect().
+    float commandCutInTime = 2.0f;
+    float teamCutInTime = 3.0f;
 };
 
 class BattleModel {
@@ -155,6 +206,17 @@ public:
     // The pause menu (sets / clears m_isStopped).
     void setPaused(bool paused);
     void giveUp();
+    // A touch on a slot's skill gauge: queues the unit's command skill and
+    // pays its cost. True when it was queued.
+    bool execSkill(int slot);
+    bool useCommandSkill(int slot) { return execSkill(slot); }
+    bool execSkill(BattleUnit* unit);
+    // The end of the running cut-in when the scene times cut-ins itself.
+    void onFinishedSkillEffect();
+    // The tutorial fires team skill 2005 with the first party unit.
+    void castUniteSkillFromTutorial();
+    // After a continue: every team skill may fire again.
+    void clearUsedTeamSkills() { m_uniteSkillDirector.clear(); }
 
     // ---- reading ----
     BattlePhase phase() const { return m_phase; }
@@ -199,6 +261,47 @@ public:
     // The lane row of a spawn for a roll, avoiding the last row.
     static int laneRowFor(long roll, int lastRow);
     void removeAllEnemy();
+
+    // ---- skills (read by the scene) ----
+    // The skill record of an id (null when it is not loaded).
+    const SkillRecord* skillRecord(int skillId) const;
+    // The command skill of a unit (its card's), or null.
+    const SkillRecord* commandSkillOf(const BattleUnit* unit) const;
+    static bool isTeamSkillId(int skillId) { return skillId >= 2000 && skillId <= 4000; }
+    // A value with a low and a high end at a level (level limit N).
+    static float levelValue(float low, float high, int levelLimit, int level);
+    // The balloon text of a name ("ATK" ...) and whether its arrow points up.
+    static const char* balloonText(const std::string& name);
+    static bool balloonIsUp(const std::string& name);
+    std::vector<int> teamSkillMembers(int skillId) const { return m_uniteSkillDirector.getCastReqUnitIds(skillId); }
+    const std::vector<SseInfo>& startupCutIns() const { return m_startupCutIns; }
+    const std::vector<SseInfo>& deathCutIns() const { return m_deathCutIns; }
+    // The summed energy income bonus of the income skill while it runs.
+    float getVqGetUpSkill() const;
+    const UniteSkillDirector& uniteSkillDirector() const { return m_uniteSkillDirector; }
+    const SkillLogger& skillLogger() const { return m_skillLogger; }
+    // Weapon skills fired this wave: (card id, weapon skill id) by card id.
+    const std::vector<std::pair<int, int>>& firedWeapons() const { return m_weaponIds; }
+
+    // ---- skill effects (public for the tutorial and tests) ----
+    void useSkillDamage(BattleUnit* unit, const SkillRecord& skill, int element, int element2);
+    void useSkillAddStatus(BattleUnit* unit, const SkillRecord& skill);
+    void useSkillPowerUp();
+    void useSkillParalysis(BattleUnit* unit, const SkillRecord& skill, bool fromTutorial = false);
+    void useSkillKnockBack(BattleUnit* unit, const SkillRecord& skill);
+    void useSkillArmorPierce(BattleUnit* unit, const SkillRecord& skill);
+    void useSkillBaseInvincible(BattleUnit* unit, const SkillRecord& skill);
+    void setVqGetUpSkill(BattleUnit* unit, const SkillRecord& skill);
+    void useSkillHealBase(BattleUnit* unit, const SkillRecord& skill);
+    void useSkillHeal(BattleUnit* unit, const SkillRecord& skill);
+    void useSkillHealAndInvincible(BattleUnit* unit, const SkillRecord& skill);
+    void setBaseInvincible(float seconds);
+    void paralyse(BattleUnit* enemy, float seconds);
+    void recoveryParalysis();
+    // The wave-start roll and application of the weapon skills.
+    void addWeaponSkill();
+    void useSkillDeath(BattleUnit* dead);
+
     // The floor of the enemy base's hit points in the current wave.
     float enemyBaseFloor() const;
 
@@ -262,6 +365,26 @@ public:
     float m_raidVqFraction = 0.0f;
     int m_raidPoints = 0;
 
+    // Skills.
+    std::deque<SkillQueueEntry> m_skillQueue;
+    struct ActiveSkill {
+        UnitRef unit;     // null when no skill scene runs
+        int unitId = 0;
+        int skillId = 0;
+    } m_activeSkill;
+    float m_vqGetUpSkillTime = 0.0f;  // the last income skill's time
+    std::array<SkillSlotState, 5> m_skillSlots{};
+    std::vector<UnitRef> m_paralysedList;
+    // Buff display per party slot: the list rebuilt each frame and the item
+    // shown now (code 0: none), rotated once a second.
+    std::array<std::deque<buffList>, 5> m_buffLists{};
+    std::array<buffList, 5> m_slotBuffShown{};
+    // Texts under the slots: flags (set by jamming), text and timer.
+    std::array<bool, 5> m_isVyShort{{false, false, false, false, false}};
+    std::array<bool, 5> m_isTransformLocked{{false, false, false, false, false}};
+    std::array<std::string, 5> m_slotText{};
+    std::array<float, 5> m_slotTextTimer{{0, 0, 0, 0, 0}};
+
 private:
     // A delayed step of the timeline, counted down by the frame time like
     // the engine's actions (so its firing frame does not depend on how long
@@ -284,6 +407,10 @@ private:
         kTimerBossWarningEnd,
         kTimerBossSwing,
         kTimerVyDrop,
+        kTimerSkillCutInEnd,
+        kTimerSkillUse,
+        kTimerRecoveryParalysis,
+        kTimerStartupSkills,
     };
 
     void schedule(float delay, int kind, int unitId = 0, int value = 0);
@@ -315,6 +442,25 @@ private:
     void NomalUpdate(float dt);
     void RaidUpdate(float dt);
     void checkUseSkill();
+    void addSkillEffectLayer(BattleUnit* unit, int skillId);
+    void finishSkillEffect();
+    void runSkillUse();
+    void useSkill(BattleUnit* unit, int skillId);
+    void loggingAndUseUniteSkill(BattleUnit* unit);
+    void disableSkillEffectFlag();
+    void allCharaStop();
+    float skillHitDelay(const BattleUnit* unit) const;
+    void addUnitStatus(BattleUnit* unit, const SkillRecord& skill, bool debuff, int code, float amount);
+    void healUnit(BattleUnit* healer, BattleUnit* target, int amount, float delay, bool effect);
+    void checkPlayerStatus(BattleUnit* unit);
+    void setBuffInfoPlayer(BattleUnit* unit);
+    void changeEnemyBuffInfo(BattleUnit* enemy);
+    void checkBuffEnemy(BattleUnit* enemy);
+    void updatePlayerDebuff(float dt);
+    void showStartupSkillEffect();
+    void showDeathSkillEffect(int slot);
+    void setElemBuff(int kind, const WeaponSkillRecord& weapon, BattleUnit* unit);
+    void addDropRate(const WeaponSkillRecord& weapon, int level, BattleUnit* holder);
     void checkUseItem();
     void checkPlayer(float dt);
     void checkEnemy(float dt);
@@ -336,7 +482,7 @@ private:
     void beforeBossAttackMotion(BattleUnit* boss, float dt);
     void hitEnemy(BattleUnit* attacker, BattleUnit* enemy, bool critical);
     void hitPartyUnit(BattleUnit* attacker, BattleUnit* unit, int attack, bool critical);
-    void useHeal(BattleUnit* healer, const std::vector<UnitRef>& side);
+    void useHeal(BattleUnit* healer);
     void checkBossAnimation(BattleUnit* boss);
     void setBoss(BattleUnit* boss);
     void hitEnemyBase(BattleUnit* attacker, bool critical);
@@ -386,6 +532,11 @@ private:
     int m_frame = 0;
     std::function<void(const ResumeState&)> m_resumeWriter;
     std::vector<std::string>* m_trace = nullptr;
+    SkillLogger m_skillLogger;
+    UniteSkillDirector m_uniteSkillDirector;
+    std::vector<std::pair<int, int>> m_weaponIds;  // fired weapons, by card id
+    std::vector<SseInfo> m_startupCutIns;
+    std::vector<SseInfo> m_deathCutIns;
 };
 
 }  // namespace battle

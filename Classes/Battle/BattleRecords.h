@@ -11,6 +11,9 @@
 
 namespace battle {
 
+// The team skill the tutorial fires.
+constexpr int kTutorialTeamSkillId = 2005;
+
 // One form of a unit template ("cardtransformations").
 struct FormRecord {
     int transformationType = 0;  // 1 vehicle, 2 robot
@@ -102,6 +105,76 @@ struct QuestElementRow {
     float value = 100.0f;
 };
 
+// The damage row of a skill ("cardskilldamages"): the element factor.
+struct SkillDamageRecord {
+    bool present = false;
+    float effectValue = 0.0f;
+    float effectValueLimit = 0.0f;
+};
+
+// The status row of a skill ("cardskillstatuses").
+struct SkillStatusRecord {
+    bool present = false;
+    int parameterId = 0;  // 3 attack, 4 defence, 12 power-up
+    std::string target;   // "player" raises the own side, anything else lowers the enemies
+    std::vector<int> targetElements;  // 0 matches every unit
+    float effectValue = 0.0f;
+    float effectValueLimit = 0.0f;
+};
+
+// The special row of a skill ("cardskillspecials").
+struct SkillSpecialRecord {
+    bool present = false;
+    int specialId = 0;  // 1..8
+    float triggerRate = 0.0f;
+    float triggerRateLimit = 0.0f;
+    float effectValue = 0.0f;
+    float effectValueLimit = 0.0f;
+    int effectTime = 0;
+    int effectTimeLimit = 0;
+};
+
+// A command or team skill ("cardskills") with its optional rows.
+struct SkillRecord {
+    int id = 0;
+    std::string name;
+    int levelLimit = 1;
+    int cost = 0;
+    int damage = 0;
+    int damageLimit = 0;
+    float delay = 0.0f;
+    int elementIds = 0;
+    SkillDamageRecord damageRow;
+    SkillStatusRecord status;
+    SkillSpecialRecord special;
+};
+
+// The cast requirement of a team skill: up to five member cards.
+struct TeamSkillRecord {
+    int skillId = 0;
+    std::array<int, 5> cardIds{{0, 0, 0, 0, 0}};
+};
+
+// A weapon template ("passiveskills") as its passive skill needs it.
+struct WeaponSkillRecord {
+    int id = 0;
+    int levelLimit = 1;
+    int parameterType = 0;
+    int parameterId = 0;
+    std::vector<int> targetElements;
+    float effectValue = 0.0f;
+    float effectValueLimit = 0.0f;
+    float triggerRate = 0.0f;
+    float triggerRateLimit = 0.0f;
+};
+
+// A weapon fitted to a party unit.
+struct FittedWeapon {
+    std::string uniqueId;
+    int weaponId = 0;
+    int level = 1;
+};
+
 // One owned party unit, as the battle needs it.
 struct PartyMember {
     bool present = false;
@@ -119,6 +192,8 @@ struct PartyMember {
     std::array<float, 5> damageRates{{100.0f, 100.0f, 100.0f, 100.0f, 100.0f}};
     // Sum of power / 1000 of the fitted element force chips (rune effect 3).
     float elementChipPower = 0.0f;
+    // The fitted weapons, in fitting order.
+    std::vector<FittedWeapon> weapons;
 };
 
 // The size rows of a grade, in table order: probability and scale.
@@ -172,6 +247,12 @@ struct BattleStage {
     int enemyBaseHp = 20000;    // the general's life points
     float enemyBaseDistance = 0.9f;
     ResumeState resume;
+    // Command skills of the party, team skills and what the tutorial fires, by id.
+    std::map<int, SkillRecord> skills;
+    // Team-skill cast requirements by skill id.
+    std::map<int, TeamSkillRecord> teamSkills;
+    // Weapon templates of the fitted weapons, by weapon id.
+    std::map<int, WeaponSkillRecord> weaponSkills;
 };
 
 }  // namespace battle

@@ -4,6 +4,7 @@
 
 #include "Battle/MissionReturnManager.h"
 #include "Data/CommandSkillTemplateManager.h"
+#include "Data/DbUtilities.h"
 #include "Data/DeckManager.h"
 #include "Data/EnemyBossBerserkRateManager.h"
 #include "Data/EnemyBossManager.h"
@@ -24,7 +25,13 @@
 #include "Data/UnitRarityManager.h"
 #include "Data/UnitSettingsManager.h"
 #include "Data/UnitTemplateManager.h"
+#include "Data/UnitSkillDamage.h"
+#include "Data/UnitSkillSpecial.h"
+#include "Data/UnitSkillStatus.h"
 #include "Data/UnitTransformationManager.h"
+#include "Data/WeaponEquipmentManager.h"
+#include "Data/WeaponManager.h"
+#include "Data/WeaponTemplateManager.h"
 #include "engine/base/Log.h"
 
 namespace battle {
@@ -46,6 +53,28 @@ FormRecord formOf(const UnitTransformations* row) {
     f.reach = row->getReach();
     f.critical = row->getCritical();
     return f;
+}
+
+std::vector<int> intsOf(const engine::Array* texts) {
+    std::vector<int> out;
+    if (!texts) return out;
+    for (engine::Ref* object : *texts) {
+        if (auto* text = dynamic_cast<engine::String*>(object)) out.push_back(text->intValue());
+    }
+    return out;
+}
+
+// The fitted weapons of a unit with their levels; weapons not held are skipped.
+void loadWeapons(const std::string& uniqueId, PartyMember& member) {
+    for (const std::string& weaponId : WeaponEquipmentManager::sharedInstance()->getWeaponIdsOfUnit(uniqueId)) {
+        Weapon* weapon = WeaponManager::sharedInstance()->getWeapon(weaponId);
+        if (!weapon) continue;
+        FittedWeapon fitted;
+        fitted.uniqueId = weaponId;
+        fitted.weaponId = weapon->getWeaponId();
+        fitted.level = std::max(1, weapon->getLevel());
+        member.weapons.push_back(fitted);
+    }
 }
 
 bool loadMember(const std::string& uniqueId, PartyMember& member, std::string& error) {
@@ -84,6 +113,7 @@ bool loadMember(const std::string& uniqueId, PartyMember& member, std::string& e
             power += static_cast<float>(chip->getPower()) / 1000.0f;
     }
     member.elementChipPower = power;
+    loadWeapons(uniqueId, member);
     return true;
 }
 
@@ -140,6 +170,88 @@ bool BattleStageLoader::loadCard(int cardId, CardRecord& out) {
     }
     out.vehicle = formOf(vehicle);
     out.robot = formOf(robot);
+    return true;
+}
+
+bool BattleStageLoader::loadSkill(int skillId, SkillRecord& out) {
+    CommandSkillTemplate* tpl = CommandSkillTemplateManager::sharedInstance()->getCommandSkillTemplate(skillId);
+    if (!tpl) return false;
+    out = SkillRecord();
+    out.id = skillId;
+    out.name = tpl->getName();
+    out.levelLimit = tpl->getLevelLimit();
+    out.cost = std::max(0, tpl->getCost());
+    out.damage = tpl->getDamage();
+    out.damageLimit = tpl->getDamageLimit();
+    out.delay = static_cast<float>(std::max(0, tpl->getDelay()));
+    out.elementIds = tpl->getElementIds();
+    auto id = static_cast<unsigned>(skillId);
+    if (UnitSkillDamage* row = UnitSkillDamage::getUnitSkillDamage(id)) {
+        out.damageRow.present = true;
+        out.damageRow.effectValue = row->getEffectValue();
+        out.damageRow.effectValueLimit = row->getEffectValueLimit();
+    }
+    if (UnitSkillStatus* row = UnitSkillStatus::getUnitSkillStatus(id)) {
+        out.status.present = true;
+        out.status.parameterId = static_cast<int>(row->getParameterId());
+        out.status.target = row->getTarget();
+        out.status.targetElements = intsOf(row->getTargetElementIds());
+        out.status.effectValue = row->getEffectValue();
+        out.status.effectValueLimit = row->getEffectValueLimit();
+    }
+    if (UnitSkillSpecial* row = UnitSkillSpecial::getUnitSkillSpecial(id)) {
+        out.special.present = true;
+        out.special.specialId = static_cast<int>(row->getSkillSpecialId());
+        out.special.triggerRate = row->getTriggerRate();
+        out.special.triggerRateLimit = row->getTriggerRateLimit();
+        out.special.effectValue = row->getEffectValue();
+        out.special.effectValueLimit = row->getEffectValueLimit();
+        out.special.effectTime = row->getEffectTime();
+        out.special.effectTimeLimit = row->getEffectTimeLimit();
+    }
+    return true;
+}
+
+void BattleStageLoader::loadTeamSkills(BattleStage& stage) {
+    engine::Array* rows = DbUtilities::sharedInstance()->getUniteSkillCastRequirements();
+    if (!rows) return;
+    for (engine::Ref* object : *rows) {
+        auto* row = dynamic_cast<engine::Dictionary*>(object);
+        if (!row) continue;
+        int skillId = MasterRow::readInt(row, "cardskill_id");
+        int cardId = MasterRow::readInt(row, "card_id");
+        if (skillId == 0 || cardId == 0) continue;
+        TeamSkillRecord& record = stage.teamSkills[skillId];
+        record.skillId = skillId;
+        // Five member places; further rows of the same skill are ignored.
+        for (int& place : record.cardIds) {
+            if (place == 0) {
+                place = cardId;
+                break;
+            }
+        }
+    }
+    rows->release();
+    for (const auto& entry : stage.teamSkills) {
+        if (stage.skills.count(entry.first)) continue;
+        SkillRecord skill;
+        if (loadSkill(entry.first, skill)) stage.skills[entry.first] = skill;
+    }
+}
+
+bool BattleStageLoader::loadWeaponSkill(int weaponId, WeaponSkillRecord& out) {
+    WeaponTemplate* tpl = WeaponTemplateManager::sharedInstance()->getWeaponTemplate(weaponId);
+    if (!tpl) return false;
+    out = WeaponSkillRecord();
+    out.id = weaponId;
+    out.levelLimit = static_cast<int>(tpl->getLevelLimit());
+    out.parameterType = tpl->getParameterType();
+    out.parameterId = static_cast<int>(std::min<unsigned>(tpl->getParameterId(), 0x7FFFFFFF));
+    out.targetElements = intsOf(tpl->getTargetElementsIds());
+    out.effectValue = tpl->getEffectValue();
+    out.effectValueLimit = tpl->getEffectValueLimit();
+    out.triggerRate = tpl->getTriggerRate();
+    out.triggerRateLimit = tpl->getTriggerRateLimit();
     return true;
 }
 
@@ -327,6 +439,27 @@ bool BattleStageLoader::load(BattleStage& stage, std::string& error) {
     if (!any) {
         error = "the party has no unit";
         return false;
+    }
+    // Skills: each member's command skill, the team skills and the tutorial's
+    // team skill; weapon templates of the fitted weapons (a weapon whose
+    // template is missing has no skill).
+    for (PartyMember& member : stage.party) {
+        if (!member.present) continue;
+        int skillId = member.card.commandSkillId;
+        if (skillId != 0 && !stage.skills.count(skillId)) {
+            SkillRecord skill;
+            if (loadSkill(skillId, skill)) stage.skills[skillId] = skill;
+        }
+        for (const FittedWeapon& weapon : member.weapons) {
+            if (stage.weaponSkills.count(weapon.weaponId)) continue;
+            WeaponSkillRecord record;
+            if (loadWeaponSkill(weapon.weaponId, record)) stage.weaponSkills[weapon.weaponId] = record;
+        }
+    }
+    loadTeamSkills(stage);
+    if (!stage.skills.count(kTutorialTeamSkillId)) {
+        SkillRecord skill;
+        if (loadSkill(kTutorialTeamSkillId, skill)) stage.skills[kTutorialTeamSkillId] = skill;
     }
 
     engine::log("urrentWave = %d", store->currentWave);

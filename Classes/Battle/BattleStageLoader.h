@@ -22,6 +22,14 @@ public:
     // The template, setting, forms, rarity and command skill of a card;
     // false when the template, a form or the rarity row is missing.
     static bool loadCard(int cardId, CardRecord& out);
+    // A command or team skill with its damage, status and special rows; false
+    // when the skill row is missing.
+    static bool loadSkill(int skillId, SkillRecord& out);
+    // The team-skill cast requirements (cards linked with a card count of 2
+    // or more) and their skills.
+    static void loadTeamSkills(BattleStage& stage);
+    // A weapon template; false when it is missing.
+    static bool loadWeaponSkill(int weaponId, WeaponSkillRecord& out);
     // The enemy row; false when it is missing.
     static bool loadEnemy(int enemyId, EnemyRecord& out);
     // The schedule of one wave; every look and enemy row is added to the

@@ -1,6 +1,7 @@
 #include "Battle/BattleUnit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -315,7 +316,8 @@ float BattleUnit::getAtkSpeed() const {
 int BattleUnit::getAtkArea() const { return m_isRescue ? m_statuses[0].reach : currentStatus()->reach; }
 
 int BattleUnit::getAtkMulti() const {
-    return currentStatus()->attackLimit + WeaponSkillTable::shared().of(m_element).multi + m_selfMultiUp;
+    int raise = toInt(WeaponSkillTable::shared().of(m_element).multi);
+    return addClamped(addClamped(currentStatus()->attackLimit, raise), m_selfMultiUp);
 }
 
 int BattleUnit::getToughness() const { return currentStatus()->toughness; }
@@ -477,17 +479,67 @@ bool BattleUnit::getDeathUp() const {
     return std::any_of(std::begin(m_deathUp), std::end(m_deathUp), [](float v) { return v > 0.0f; });
 }
 
-void BattleUnit::recordMarker(int code) {
+void BattleUnit::recordMarker(int code) { addMarker(code); }
+
+void BattleUnit::addMarker(int code, float amount) {
     auto it = m_buffs.find(code);
     if (it != m_buffs.end()) {
         ++it->second.weaponCount;
+        it->second.shown = true;
         return;
     }
+    // A marker stands for the wave (the wave start resets the weapon counts):
+    // it is not timed, so the per-frame countdown leaves it shown.
     buffInfo info;
+    info.amount = amount;
     info.weaponCount = 1;
     info.shown = true;
-    info.expiring = true;
+    info.expiring = false;
     m_buffs[code] = info;
+}
+
+void BattleUnit::addSkillStack(bool debuffMap, int code, float amount) {
+    auto& map = debuffMap ? m_debuffs : m_buffs;
+    auto it = map.find(code);
+    if (it == map.end()) {
+        buffInfo info;
+        info.amount = amount;
+        info.stacks = 1;
+        info.shown = true;
+        info.expiring = false;
+        map[code] = info;
+        return;
+    }
+    buffInfo& info = it->second;
+    if (info.stacks > 4) return;
+    info.amount += amount;
+    ++info.stacks;
+    info.shown = true;
+    info.expiring = false;
+}
+
+bool BattleUnit::isParalysedNow() const {
+    auto it = m_debuffs.find(kBuffParalysis);
+    return it != m_debuffs.end() && it->second.shown;
+}
+
+int BattleUnit::paralysisSeconds() const {
+    auto it = m_debuffs.find(kBuffParalysis);
+    if (it == m_debuffs.end() || !it->second.shown) return 0;
+    return toInt(std::ceil(it->second.time));
+}
+
+void BattleUnit::countDownDropBonus(float dt) {
+    for (auto it = m_dropBonus.begin(); it != m_dropBonus.end();) {
+        if (it->second.time > 0.0f) {
+            it->second.time -= dt;
+            if (it->second.time <= 0.0f) {
+                it = m_dropBonus.erase(it);
+                continue;
+            }
+        }
+        ++it;
+    }
 }
 
 void BattleUnit::deathup(const BattleUnit* dying) {

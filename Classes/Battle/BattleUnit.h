@@ -65,6 +65,32 @@ struct buffInfo {
     bool expiring = false;
 };
 
+// Buff codes: 10 x element + kind + 1 (kind 0..4 raises, 5..9 lowerings),
+// then the drop-bonus markers and paralysis.
+constexpr int kBuffVyDrop = 61;
+constexpr int kBuffItemDrop = 62;
+constexpr int kBuffMaterialDrop = 63;
+constexpr int kBuffSkillStone = 64;
+constexpr int kBuffParalysis = 65;
+inline int buffCode(int kind, int element) {
+    return kind >= 0 && kind <= 9 && element >= 0 && element <= 5 ? 10 * element + kind + 1 : 0;
+}
+
+// One item of a party slot's buff display list.
+struct buffList {
+    int code = 0;
+    int element = 0;
+    int count = 0;
+    float amount = 0.0f;
+};
+
+// A timed drop bonus (amount, seconds left; time 0 = for the wave).
+struct dropUpInfo {
+    float amount = 0.0f;
+    float time = 0.0f;
+};
+constexpr int kDropBonusVqIncome = 99999;
+
 // Process-wide raises that weapon skills give to every unit of an element
 // (index element - 1); all zero unless weapon skills write them.
 struct ElementRaise {
@@ -73,7 +99,7 @@ struct ElementRaise {
     float critical = 0.0f;
     float move = 0.0f;
     float haste = 0.0f;
-    int multi = 0;
+    float multi = 0.0f;
 };
 class WeaponSkillTable {
 public:
@@ -185,6 +211,15 @@ public:
         m_armorPierceValue = value;
     }
     void countDownBuffs(float dt);
+    // Counts the timed drop bonuses down; an entry whose time runs out is removed.
+    void countDownDropBonus(float dt);
+    // One command-skill stack of `amount` on a code (at most five stacks).
+    void addSkillStack(bool debuffMap, int code, float amount);
+    // One more weapon count on a marker, inserted when absent.
+    void addMarker(int code, float amount = 0.0f);
+    // Whole seconds of paralysis left (0 when not paralysed).
+    int paralysisSeconds() const;
+    bool isParalysedNow() const;
 
     // ---- motions ----
     void setMotionTable(MotionTablePtr table) { m_motionTable = std::move(table); }
@@ -249,6 +284,10 @@ public:
     std::string m_fileName;
     std::map<int, buffInfo> m_buffs;
     std::map<int, buffInfo> m_debuffs;
+    std::map<int, dropUpInfo> m_dropBonus;
+    // Enemy balloon: the names queued and the one shown ("" = no balloon).
+    std::vector<std::string> m_balloonNames;
+    std::string m_balloonName;
     bool m_isParalysed = false;
     float m_critical[2] = {0.0f, 0.0f};  // [0] vehicle, [1] robot
     float m_rescueTime = 0.0f;
