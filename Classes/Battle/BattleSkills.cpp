@@ -98,9 +98,9 @@ void BattleModel::checkUseSkill() {
     SkillQueueEntry entry = m_skillQueue.front();
     m_skillQueue.pop_front();
     BattleUnit* unit = entry.unit.get();
-    // A unit that left the field drops its skill, and with it the skill id
-    // the entry carried.
-    if (!unit || !contains(m_fieldUnits, unit)) return;
+    // A unit that left the field (or is down) drops its skill, and with it
+    // the skill id the entry carried.
+    if (!unit || !contains(m_fieldUnits, unit) || unit->m_hp <= 0) return;
     m_isEffectPaused = true;
     addSkillEffectLayer(unit, entry.skillId);
 }
@@ -538,16 +538,14 @@ void BattleModel::checkSkillCoolDown(float dt) {
         }
         state.gauge = 100.0f;
         state.coolingShortMark = false;
-        if (!unit->m_isSkillReady && m_vq >= cost) {
-            unit->m_isSkillReady = true;
-            state.shortMark = false;
-            state.readyMark = true;
-        }
+        if (!unit->m_isSkillReady && m_vq >= cost) unit->m_isSkillReady = true;
         if (unit->m_isSkillReady && m_vq <= cost) {
             unit->m_isSkillReady = false;
             state.shortMark = true;
-            state.readyMark = false;
         }
+        // The marks follow the flag (the sortie may have set it already).
+        state.readyMark = unit->m_isSkillReady;
+        if (unit->m_isSkillReady) state.shortMark = false;
     }
 }
 

@@ -526,7 +526,8 @@ bool BattleUnit::isParalysedNow() const {
 int BattleUnit::paralysisSeconds() const {
     auto it = m_debuffs.find(kBuffParalysis);
     if (it == m_debuffs.end() || !it->second.shown) return 0;
-    return toInt(std::ceil(it->second.time));
+    // Rounded up, with a margin for the frame sums of the countdown.
+    return toInt(std::ceil(it->second.time - 1e-3f));
 }
 
 void BattleUnit::countDownDropBonus(float dt) {
