@@ -48,7 +48,7 @@ std::string textOf(engine::Dictionary* row, const char* key) {
 
 std::string RewardLayer::thingName(const std::string& thingType, int thingId) {
     const char* sql = nullptr;
-    if (thingType == "Card") sql = "select name from cards where base_card_id = ?";
+    if (thingType == "Card") sql = "select name from cards where base_card_id = ? order by id limit 1";
     else if (thingType == "Currency") sql = "select name from currencies where id = ?";
     else if (thingType == "Item") sql = "select name from items where id = ?";
     else if (thingType == "Passiveskill") sql = "select name from passiveskills where id = ?";

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Data/QuestManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Misc/ZVLabel.h"
 #include "Story/StoryScene.h"
@@ -18,7 +19,10 @@ namespace storytest {
 
 class StoryEnvironment : public hometest::HomeEnvironment {
 public:
-    StoryEnvironment() { QuestStatusManager::sharedInstance()->setQuestStatusWithJson(hometest::parse("[]")); }
+    explicit StoryEnvironment(bool headless = true) : hometest::HomeEnvironment(headless) {
+        QuestManager::sharedInstance()->initWithDB();
+        QuestStatusManager::sharedInstance()->setQuestStatusWithJson(hometest::parse("[]"));
+    }
     ~StoryEnvironment() { QuestStatusManager::sharedInstance()->setQuestStatusWithJson(hometest::parse("[]")); }
 
     // A story scene playing `script` (bytes), leading to `endType`.
