@@ -69,6 +69,39 @@ int robotProtector(const Unit* u) {
 }
 int truncated(float value) { return JsonRead::clampToInt(value, 0); }
 
+// The key each sort mode compares and whether larger keys go first: the mode's
+// comparison of a and b is exactly key(a) > key(b) (or <), so the sort reads
+// every unit's key once instead of twice per comparison.
+struct SortKey {
+    int (*key)(Unit*);
+    bool descending;
+};
+const SortKey kSortKeys[] = {
+    {[](Unit* u) { return DeckManager::sharedInstance()->countDecksWithUnit(u->getUniqueId()); }, true},
+    {[](Unit* u) { return u->getRarity(); }, true},
+    {[](Unit* u) { return u->getRarity(); }, false},
+    {[](Unit* u) { return u->getLevel(); }, true},
+    {[](Unit* u) { return u->getRobotAttack(); }, true},
+    {[](Unit* u) { return u->getVehicleAttack(); }, true},
+    {[](Unit* u) { return u->getRobotDefense(); }, true},
+    {[](Unit* u) { return u->getVehicleDefense(); }, true},
+    {[](Unit* u) { return u->getHp(); }, true},
+    {[](Unit* u) { return elementOf(u); }, false},
+    {[](Unit* u) { return truncated(robotMoveSpeed(u)); }, true},
+    {[](Unit* u) { return truncated(vehicleMoveSpeed(u)); }, true},
+    {[](Unit* u) { return truncated(robotReach(u)); }, true},
+    {[](Unit* u) { return truncated(vehicleReach(u)); }, true},
+    {[](Unit* u) { return robotToughness(u); }, true},
+    {[](Unit* u) { return vehicleToughness(u); }, true},
+    {[](Unit* u) { return u->getVqBonus(); }, true},
+    {[](Unit* u) { return robotWeapon(u); }, false},
+    {[](Unit* u) { return robotProtector(u); }, false},
+    {[](Unit* u) { return u->getAddDate(); }, true},
+    {[](Unit* u) { return u->getAddDate(); }, false},
+    {[](Unit* u) { return u->getCardId(); }, true},
+};
+static_assert(sizeof kSortKeys / sizeof kSortKeys[0] == 22, "one key per sort mode");
+
 }  // namespace
 
 PlayerModel* PlayerModel::create() {
@@ -229,9 +262,11 @@ void PlayerModel::sortUnit(int mode) {
     if (!compare || !m_playerUnit) return;
     UnitManager* units = UnitManager::sharedInstance();
 
+    const SortKey& sortKey = kSortKeys[mode];
     struct Entry {
         Unit* unit;
         engine::Ref* dictionary;
+        int key;
         int cardId;
         const std::string* id;  // the unit's server id
     };
@@ -247,7 +282,7 @@ void PlayerModel::sortUnit(int mode) {
         Unit* unit = units->getUnitData(id);
         if (!unit) return;  // a dictionary whose unit is not held: nothing changes
         if (ownIds && unit->getUniqueId() != id) ownIds = false;
-        entries.push_back({unit, object, unit->getCardId(), &id});
+        entries.push_back({unit, object, 0, unit->getCardId(), &id});
     }
     if (ownIds) {
         std::vector<const Unit*> held;
@@ -276,9 +311,10 @@ void PlayerModel::sortUnit(int mode) {
 
     // The requested key, then the card id (larger first), then the server id:
     // a complete order, so lists keep their order between refreshes.
-    std::stable_sort(entries.begin(), entries.end(), [compare](const Entry& a, const Entry& b) {
-        if (compare(a.unit, b.unit)) return true;
-        if (compare(b.unit, a.unit)) return false;
+    for (Entry& e : entries) e.key = sortKey.key(e.unit);
+    const bool descending = sortKey.descending;
+    std::stable_sort(entries.begin(), entries.end(), [descending](const Entry& a, const Entry& b) {
+        if (a.key != b.key) return descending ? a.key > b.key : a.key < b.key;
         if (a.cardId != b.cardId) return a.cardId > b.cardId;
         return *a.id < *b.id;
     });

@@ -208,15 +208,17 @@ void Unit::setStatus() {
     // The unit alters its form records (chips), so it holds copies of its
     // own; the cached records of the card stay as the master data has them.
     // Forms missing from the cache are read from the master database first.
-    if (!forms->getTransformationInfo(m_cardId, kUnitTransformVehicle) ||
-        !forms->getTransformationInfo(m_cardId, kUnitTransformRobot))
+    UnitTransformations* vehicle = forms->getTransformationInfo(m_cardId, kUnitTransformVehicle);
+    UnitTransformations* robot = forms->getTransformationInfo(m_cardId, kUnitTransformRobot);
+    if (!vehicle || !robot) {
         forms->initWithCardID(m_cardId);
+        vehicle = forms->getTransformationInfo(m_cardId, kUnitTransformVehicle);
+        robot = forms->getTransformationInfo(m_cardId, kUnitTransformRobot);
+    }
 
     UnitTemplate* t = templates->getUnitTemplate(m_cardId);
     UnitRarity* rarity = t ? UnitRarityManager::sharedInstance()->getUnitRarity(t->getRarity()) : nullptr;
     // Private copies of the form records: the unit adjusts them for its chips.
-    UnitTransformations* vehicle = forms->getTransformationInfo(m_cardId, kUnitTransformVehicle);
-    UnitTransformations* robot = forms->getTransformationInfo(m_cardId, kUnitTransformRobot);
     adoptStatus(m_vehicleStatus, vehicle ? vehicle->newCopy() : nullptr);
     adoptStatus(m_robotStatus, robot ? robot->newCopy() : nullptr);
 
@@ -224,11 +226,13 @@ void Unit::setStatus() {
     int64_t maxLevel = static_cast<int64_t>(rarity ? rarity->getlevelLimit() : 0) + 5LL * m_vigilityCount;
     m_maxLevel = truncate(static_cast<double>(maxLevel));
 
-    m_hp = getHpCertainLevel(m_level);
-    m_vehicleAttack = getVehicleAttackCertainLevel(m_level);
-    m_robotAttack = getRobotAttackCertainLevel(m_level);
-    m_vehicleDefense = getVehicleDefenceCertainLevel(m_level);
-    m_robotDefense = getRobotDefenceCertainLevel(m_level);
+    // What get...CertainLevel(m_level) give, with the template looked up once.
+    const int rarityLevel = t ? t->getRarity() : 0;
+    m_hp = t ? levelFormula(t->getBaseHp(), rarityLevel, m_level) : 0;
+    m_vehicleAttack = levelFormula(baseAttackOf(m_vehicleStatus, false), rarityLevel, m_level);
+    m_robotAttack = levelFormula(baseAttackOf(m_robotStatus, false), rarityLevel, m_level);
+    m_vehicleDefense = levelFormula(baseAttackOf(m_vehicleStatus, true), rarityLevel, m_level);
+    m_robotDefense = levelFormula(baseAttackOf(m_robotStatus, true), rarityLevel, m_level);
 
     // Every rate starts again from 100, so that a repeated recomputation does
     // not compound the chips of the previous one.

@@ -226,6 +226,10 @@ long Dictionary::find(intptr_t key) const {
 void Dictionary::insert(Entry entry) {
     entry.object->retain();
     m_entries.push_back(std::move(entry));
+    indexAdded();
+}
+
+void Dictionary::indexAdded() {
     std::size_t count = m_entries.size();
     if (count == kLinearLimit + 1) {
         rebuildIndex();
@@ -250,17 +254,25 @@ bool Dictionary::replaceAt(long index, Ref* object) {
     return true;
 }
 
-void Dictionary::setObject(Ref* object, const std::string& key) { setObject(object, std::string(key)); }
+void Dictionary::setObject(Ref* object, const std::string& key) {
+    if (!object) return;
+    if (m_kind == KeyKind::None) m_kind = KeyKind::Text;
+    if (m_kind != KeyKind::Text) return;  // mixing key kinds is refused
+    if (replaceAt(find(key), object)) return;
+    // The key is copied only when it is new.
+    object->retain();
+    m_entries.push_back(Entry{key, 0, object});
+    indexAdded();
+}
 
 void Dictionary::setObject(Ref* object, std::string&& key) {
     if (!object) return;
     if (m_kind == KeyKind::None) m_kind = KeyKind::Text;
     if (m_kind != KeyKind::Text) return;  // mixing key kinds is refused
     if (replaceAt(find(key), object)) return;
-    Entry e;
-    e.textKey = std::move(key);
-    e.object = object;
-    insert(std::move(e));
+    object->retain();
+    m_entries.push_back(Entry{std::move(key), 0, object});
+    indexAdded();
 }
 
 void Dictionary::setObject(Ref* object, intptr_t key) {

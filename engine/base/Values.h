@@ -155,6 +155,8 @@ private:
     long find(const std::string& key) const;
     long find(intptr_t key) const;
     void insert(Entry entry);
+    // Keeps the hash index up to date after an entry was appended.
+    void indexAdded();
     // Puts `object` in place of the entry at `index`; false when index < 0.
     bool replaceAt(long index, Ref* object);
     void eraseAt(std::size_t index);
