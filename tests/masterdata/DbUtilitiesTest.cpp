@@ -113,7 +113,8 @@ TEST_F(DbUtilitiesTest, OneLotteryOfACategoryCostsAndShowcases) {
     ASSERT_NE(gacha, nullptr);
     EXPECT_EQ(gacha->valueForKey("id")->getString(), "8");  // the last of the two open ones
     EXPECT_EQ(util()->getGacha(5)->count(), 0u);
-    EXPECT_EQ(takeColumn(util()->getGachacosts(1), "quantity"), (Texts{"200", "2000"}));
+    EXPECT_EQ(takeColumn(util()->getGachacosts(1), "cost"), (Texts{"200", "2000"}));
+    EXPECT_EQ(takeColumn(util()->getGachacosts(1), "quantity"), (Texts{"1", "10"}));
     Texts rarities = takeColumn(util()->getGachaShowcase(2), "gachararity_id");
     ASSERT_EQ(rarities.size(), 6u);
     for (std::size_t i = 1; i < rarities.size(); ++i) EXPECT_GE(rarities[i - 1], rarities[i]);

@@ -337,7 +337,7 @@ TEST_F(ServerTest, MasterDatabaseGivesQuestCostsLotteriesAndArticles) {
         " quest_level INTEGER, cost INTEGER);"
         "INSERT INTO quests VALUES (1, 1, 'Commontag', 1, 1, 6);"
         "CREATE TABLE gachacosts (id INTEGER PRIMARY KEY, gacha_id INTEGER, thing_type TEXT, thing_id INTEGER,"
-        " quantity INTEGER, draw_count INTEGER);"
+        " cost INTEGER, quantity INTEGER);"
         "INSERT INTO gachacosts VALUES (1, 9, 'Status', 3, 200, 1), (2, 9, 'Status', 3, 1000, 10);"
         "CREATE TABLE gachas_things (id INTEGER PRIMARY KEY, gacha_id INTEGER, thing_type TEXT, thing_id INTEGER,"
         " gachararity_id INTEGER);"

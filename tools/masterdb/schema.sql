@@ -88,15 +88,15 @@ CREATE TABLE enemysizes (id INTEGER PRIMARY KEY, name TEXT, scale REAL, strong_r
 CREATE TABLE gachas (id INTEGER PRIMARY KEY, gachacategory_id INTEGER, name TEXT, summary TEXT,
   started_at TEXT, ended_at TEXT);
 CREATE TABLE gachacosts (id INTEGER PRIMARY KEY, gacha_id INTEGER, thing_type TEXT, thing_id INTEGER,
-  quantity INTEGER, draw_count INTEGER);
+  cost INTEGER, quantity INTEGER);
 CREATE TABLE gachas_things (id INTEGER PRIMARY KEY, gacha_id INTEGER, thing_type TEXT, thing_id INTEGER,
   gachararity_id INTEGER);
 CREATE TABLE rareshoparticles (id INTEGER PRIMARY KEY, rareshop_id INTEGER, name TEXT, price INTEGER,
   started_at TEXT, ended_at TEXT);
 CREATE TABLE rareshoparticlethings (id INTEGER PRIMARY KEY, rareshoparticle_id INTEGER, thing_type TEXT,
   thing_id INTEGER, quantity INTEGER);
-CREATE TABLE diamondshoparticles (id INTEGER PRIMARY KEY, name TEXT, quantity INTEGER, price INTEGER,
-  product_id TEXT, started_at TEXT, ended_at TEXT);
+CREATE TABLE diamondshoparticles (id INTEGER PRIMARY KEY, name TEXT, quantity INTEGER, addition INTEGER,
+  price INTEGER, product_id TEXT, started_at TEXT, ended_at TEXT);
 
 CREATE TABLE commonclienttexts (id INTEGER PRIMARY KEY, txt_key TEXT, txt_jp TEXT);
 CREATE TABLE commondefaults (id INTEGER PRIMARY KEY, tag TEXT, value TEXT);

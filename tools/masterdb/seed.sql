@@ -1635,14 +1635,17 @@ INSERT INTO gachas (id, gachacategory_id, name, summary, started_at, ended_at) V
   (8, 2, 'レアガチャ後半', '2026年後半。', '2026-06-01 00:00:00', '2026-12-31 23:59:59'),
   (9, 8, '夏のガチャ', '2026年夏。', '2026-07-01 00:00:00', NULL);
 
-INSERT INTO gachacosts (id, gacha_id, thing_type, thing_id, quantity, draw_count) VALUES
+-- "cost" of the thing is paid for "quantity" draws.
+INSERT INTO gachacosts (id, gacha_id, thing_type, thing_id, cost, quantity) VALUES
   (1, 1, 'Status', 3, 200, 1),
   (2, 1, 'Status', 3, 2000, 10),
   (3, 2, 'Currency', 1, 5, 1),
   (4, 2, 'Currency', 1, 50, 11),
   (5, 3, 'Currency', 1, 3, 1),
   (6, 7, 'Currency', 1, 5, 1),
-  (7, 8, 'Currency', 1, 5, 1);
+  (7, 8, 'Currency', 1, 5, 1),
+  (8, 3, 'Currency', 2, 1000, 1),
+  (9, 8, 'Currency', 1, 50, 10);
 
 INSERT INTO gachas_things (id, gacha_id, thing_type, thing_id, gachararity_id) VALUES
   (1, 1, 'Card', 1011, 2),
@@ -1692,12 +1695,12 @@ INSERT INTO rareshoparticlethings (id, rareshoparticle_id, thing_type, thing_id,
   (6, 99, 'Item', 4002, 1),
   (7, 1, 'Item', 4006, 1);
 
-INSERT INTO diamondshoparticles (id, name, quantity, price, product_id, started_at, ended_at) VALUES
-  (1, 'coin_s', 5, 120, 'com.example.robolane.coin5', NULL, NULL),
-  (2, 'coin_m', 25, 600, 'com.example.robolane.coin25', NULL, NULL),
-  (3, 'coin_l', 52, 1200, 'com.example.robolane.coin52', NULL, NULL),
-  (4, 'coin_xl', 110, 2500, 'com.example.robolane.coin110', NULL, NULL),
-  (5, 'coin_xxl', 230, 5000, 'com.example.robolane.coin230', '2026-06-01 00:00:00', '2026-06-30 23:59:59');
+INSERT INTO diamondshoparticles (id, name, quantity, addition, price, product_id, started_at, ended_at) VALUES
+  (1, 'coin_s', 5, 0, 120, 'com.example.robolane.coin5', NULL, NULL),
+  (2, 'coin_m', 25, 1, 600, 'com.example.robolane.coin25', NULL, NULL),
+  (3, 'coin_l', 52, 3, 1200, 'com.example.robolane.coin52', NULL, NULL),
+  (4, 'coin_xl', 110, 8, 2500, 'com.example.robolane.coin110', NULL, NULL),
+  (5, 'coin_xxl', 230, 20, 5000, 'com.example.robolane.coin230', '2026-06-01 00:00:00', '2026-06-30 23:59:59');
 
 INSERT INTO commonclienttexts (id, txt_key, txt_jp) VALUES
   (1, 'TXT_CONST_NETWORK_SERVERERROR', 'サーバーでエラーが発生しました。

@@ -33,6 +33,9 @@ constexpr int ERR_LOGIN_REQUIRED = 1010001;    // envelope or account check fail
 constexpr int ERR_STOPE_COOLDOWN = 1011001;    // power core activated too recently
 constexpr int ERR_PLAYER_NOT_FOUND = 1018003;
 constexpr int ERR_QUEST_NOT_OPEN = 1026002;    // quest/out without a matching quest/enter
+constexpr int ERR_RECEIPT_INVALID = 1030001;   // a store receipt that is not signed by the store, or not this player's
+constexpr int ERR_PAYMENT_LIMIT = 1030002;     // the month's spending limit of the player's age band
+constexpr int ERR_BIRTHDAY = 1030003;          // birthday out of range or given before
 
 // ---- currencies (CurrencyType) ----
 constexpr int CURRENCY_COIN = 1;
@@ -128,6 +131,18 @@ inline const std::vector<Lottery>& lotteries() {
     };
     return v;
 }
+// Relative weight of a unit of a lottery by its "gachararity_id" (1 common ... 6 rarest).
+inline int lotteryWeight(int gachaRarity) {
+    switch (gachaRarity) {
+        case 1: return 40;
+        case 2: return 30;
+        case 3: return 15;
+        case 4: return 9;
+        case 5: return 5;
+        case 6: return 1;
+        default: return 10;
+    }
+}
 constexpr int STATUS_FRIEND_POINT = 3;
 constexpr int START_FRIEND_POINT = 1000;
 constexpr int RESCUE_FRIEND_POINT = 10;
@@ -144,6 +159,22 @@ inline const std::vector<Article>& articles() {
         {3, 50, "Passiveskill", 3001, 1},
         {5, 100, "Card", 1001, 1},
     };
+    return v;
+}
+
+// ---- coin shop ("payment") ----
+// Monthly spending limit in yen by age (under 16, 16 to 19); 20 and older: none. No age given counts as under 16.
+constexpr int PAYMENT_LIMIT_UNDER16 = 5000;
+constexpr int PAYMENT_LIMIT_UNDER20 = 20000;
+inline int64_t paymentLimit(int64_t age) {
+    if (age < 16) return PAYMENT_LIMIT_UNDER16;
+    if (age < 20) return PAYMENT_LIMIT_UNDER20;
+    return -1;
+}
+// Coin packs when the master database has no "diamondshoparticles" row for the product.
+struct CoinPack { const char* product; int quantity; int addition; int price; };
+inline const std::vector<CoinPack>& coinPacks() {
+    static const std::vector<CoinPack> v{{"com.example.robolane.coin5", 5, 0, 120}};
     return v;
 }
 

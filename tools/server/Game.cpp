@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <set>
 
 namespace robolane_server {
@@ -24,6 +25,7 @@ const char* TXT_LIMIT = "所持数の上限に達しています";
 const char* TXT_UNKNOWN = "指定されたものが見つかりません";
 const char* TXT_PLAYER_NOT_FOUND = "プレイヤーが見つかりませんでした";
 const char* TXT_QUEST_NOT_OPEN = "このミッションは現在プレイできません";
+const char* TXT_LOTTERY_CLOSED = "このガチャは現在開催されていません";
 
 int64_t intOf(const JObject& o, const std::string& key, int64_t fallback = 0) {
     auto it = o.find(key);
@@ -68,6 +70,16 @@ bool idMember(const Json& v, std::string& out) {
 std::string idText(int64_t id) { return std::to_string(id); }
 
 int64_t japanDay(int64_t t) { return (t + 9 * 3600) / 86400; }
+
+// Japan time "%Y-%m-%d %H:%M:%S" of a server time, as the master data's windows are written.
+std::string japanTimeText(int64_t t) {
+    std::time_t shifted = static_cast<std::time_t>(t + 9 * 3600);
+    std::tm tm{};
+    gmtime_r(&shifted, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
 
 }  // namespace
 
@@ -561,7 +573,8 @@ JObject Game::playerData(const JObject& doc, const std::vector<std::string>& par
     if (has("playerstatus")) pd["playerstatus"] = statusPart(doc);
     if (has("playerprofile")) pd["playerprofile"] = Json(JObject{{"profile", Json(strOf(doc, "profile"))}});
     if (has("playerpaymentage_limit"))
-        pd["playerpaymentage_limit"] = Json(JObject{{"amount", num(intOf(doc, "payment_amount"))}});
+        pd["playerpaymentage_limit"] = Json(JObject{
+            {"amount", num(intOf(doc, "payment_month") == japanMonth() ? intOf(doc, "payment_amount") : 0)}});
     if (has("playertutorials")) {
         JArray rows;
         for (const auto& t : objOf(doc, "tutorials")) {
@@ -676,6 +689,9 @@ void Game::registerHandlers() {
     bind("PUT deck/organize", [this](JObject& d, const Query&, const Json& b, int64_t) { return deckOrganize(d, b); });
     bind("PUT card/update", [this](JObject& d, const Query&, const Json& b, int64_t) { return cardUpdate(d, b); });
     bind("PUT player/thinguse", [this](JObject& d, const Query&, const Json& b, int64_t) { return thingUse(d, b); });
+    bind("GET payment", [this](JObject& d, const Query&, const Json&, int64_t) { return paymentLimit(d); });
+    bind("POST payment", [this](JObject& d, const Query&, const Json& b, int64_t p) { return payment(d, b, p); });
+    bind("PUT player/update_birthday", [this](JObject& d, const Query&, const Json& b, int64_t) { return updateBirthday(d, b); });
     bind("GET quest/cleared_areas.json", [this](JObject& d, const Query& q, const Json&, int64_t) { return clearedQuests(d, q, false); });
     bind("GET gamelog", [this](JObject&, const Query&, const Json&, int64_t p) { return gameLog(p); });
     bind("GET raid/raidbosses", [this](JObject& d, const Query&, const Json&, int64_t p) { return raidBosses(d, p); });
@@ -684,7 +700,7 @@ void Game::registerHandlers() {
 }
 
 Answer Game::handle(const std::string& method, const std::string& path, const Query& query, const Json& body,
-                    int64_t playerId) {
+                    int64_t playerId, const std::string& digest) {
     auto it = m_handlers.find(method + " " + path);
     if (it == m_handlers.end()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 404);
     if ((method == "POST" || method == "PUT") && !body.is<JObject>())
@@ -695,7 +711,22 @@ Answer Game::handle(const std::string& method, const std::string& path, const Qu
     if (!m_store.loadPlayer(playerId, docValue)) return Answer::error(C::ERR_LOGIN_REQUIRED, TXT_LOGIN_REQUIRED, 401);
     if (!m_store.begin()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
     JObject& doc = docValue.get<JObject>();
+    // Requests that charge: the last one of each path is kept with its answer, so the same request
+    // delivered twice (a resend of the transport) is answered as the first time and never charged twice.
+    const bool repeatable = method == "POST" && (path == "gachashop" || path == "tutorial/gacha" || path == "payment");
+    std::string signature;
+    if (repeatable && !digest.empty()) {
+        signature = sha256Hex(digest + "\n" + body.serialize());
+        const JObject& last = objOf(objOf(doc, "last_requests"), path);
+        auto answer = last.find("answer");
+        if (strOf(last, "signature") == signature && answer != last.end()) {
+            m_store.rollback();
+            return Answer::ok(answer->second);
+        }
+    }
     Answer a = it->second(doc, query, body, playerId);
+    if (!a.isError() && !signature.empty())
+        objAt(doc, "last_requests")[path] = Json(JObject{{"signature", Json(signature)}, {"answer", a.body}});
     if (a.isError()) {
         // Nothing of a refused request is kept (the id and draw counters included).
         m_store.rollback();
@@ -878,27 +909,35 @@ Answer Game::lottery(JObject& doc, const Json& body, bool tutorial) {
     } else {
         const Json& g = member(body, "gacha");
         int64_t id = 0, quantity = 0;
-        if (!looseMember(g, "id", id) || !looseMember(g, "quantity", quantity) || quantity < 1 || quantity > 10)
+        if (!looseMember(g, "id", id) || !looseMember(g, "quantity", quantity) || quantity < 1 || quantity > 11)
             return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
         const C::Lottery* lot = nullptr;
         for (const auto& l : C::lotteries())
             if (l.id == id) lot = &l;
-        // The pool and the cost come from the master database when it has the lottery.
-        std::vector<int64_t> pool;
-        for (const auto& r : masterRows("SELECT thing_id FROM gachas_things WHERE gacha_id = ?1 AND thing_type = 'Card'"
-                                        " ORDER BY id", {num(id)}))
-            pool.push_back(toInt(r[0]));
-        if (pool.empty() && lot) pool.assign(lot->cards.begin(), lot->cards.end());
+        // The pool, its weights and the price come from the master database when it has the lottery:
+        // a lottery must be open now (Japan time) and the quantity must be one of its price options.
+        auto open = masterRows("SELECT ?2 BETWEEN coalesce(started_at, ?2) AND coalesce(ended_at, ?2) FROM gachas"
+                               " WHERE id = ?1", {num(id), Json(japanTimeText(now()))});
+        if (!open.empty() && open[0][0] != "1") return Answer::error(C::ERR_UNKNOWN_THING, TXT_LOTTERY_CLOSED);
+        struct Entry { int64_t card; int64_t weight; };
+        std::vector<Entry> pool;
+        for (const auto& r : masterRows("SELECT thing_id, gachararity_id FROM gachas_things WHERE gacha_id = ?1"
+                                        " AND thing_type = 'Card' ORDER BY id", {num(id)}))
+            pool.push_back(Entry{toInt(r[0]), C::lotteryWeight(static_cast<int>(toInt(r[1])))});
+        if (pool.empty() && lot)
+            for (int card : lot->cards) pool.push_back(Entry{card, 1});
         if (pool.empty()) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
         std::string costType;
         int64_t costId = 0, cost = -1;
-        auto costs = masterRows("SELECT thing_type, thing_id, quantity, draw_count FROM gachacosts WHERE gacha_id = ?1"
-                                " AND (draw_count = ?2 OR draw_count = 1) ORDER BY draw_count DESC", {num(id), num(quantity)});
-        if (!costs.empty()) {
-            costType = costs[0][0];
-            costId = toInt(costs[0][1]);
-            cost = toInt(costs[0][2]) * (toInt(costs[0][3]) == quantity ? 1 : quantity);
-        } else if (lot) {
+        auto options = masterRows("SELECT thing_type, thing_id, cost, quantity FROM gachacosts WHERE gacha_id = ?1"
+                                  " ORDER BY id", {num(id)});
+        for (const auto& o : options)
+            if (toInt(o[3]) == quantity && cost < 0) {
+                costType = o[0];
+                costId = toInt(o[1]);
+                cost = toInt(o[2]);
+            }
+        if (options.empty() && lot) {
             costType = lot->costType;
             costId = lot->costId;
             cost = static_cast<int64_t>(lot->costPerDraw) * quantity;
@@ -906,7 +945,22 @@ Answer Game::lottery(JObject& doc, const Json& body, bool tutorial) {
         if (cost < 0) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
         Answer err;
         if (!pay(doc, costType, costId, cost, err)) return err;
-        for (int64_t k = 0; k < quantity; ++k) drawn.push_back(pool[random() % pool.size()]);
+        int64_t total = 0;
+        for (const auto& e : pool) total += std::max<int64_t>(e.weight, 0);
+        for (int64_t k = 0; k < quantity; ++k) {
+            if (total <= 0) {
+                drawn.push_back(pool[random() % pool.size()].card);
+                continue;
+            }
+            int64_t r = static_cast<int64_t>(random() % static_cast<uint64_t>(total));
+            for (const auto& e : pool) {
+                r -= std::max<int64_t>(e.weight, 0);
+                if (r < 0) {
+                    drawn.push_back(e.card);
+                    break;
+                }
+            }
+        }
     }
     JObject balance;
     JObject& cardBalance = objAt(balance, "Card");
@@ -1688,6 +1742,110 @@ Answer Game::gameLog(int64_t pid) {
     JObject data;
     data["gamelog"] = Json(log);
     return Answer::ok(Json(JObject{{"data", Json(data)}}));
+}
+
+}  // namespace robolane_server
+
+namespace robolane_server {
+
+// ---------------------------------------------------------------- coin shop
+
+int64_t Game::japanMonth() {
+    std::string t = japanTimeText(now());  // "YYYY-MM-DD ..."
+    return toInt(t.substr(0, 4)) * 100 + toInt(t.substr(5, 2));
+}
+
+// Spending of the current month (Japan time); a new month starts again from 0.
+int64_t Game::monthSpent(JObject& doc) {
+    if (intOf(doc, "payment_month") != japanMonth()) {
+        doc["payment_month"] = num(japanMonth());
+        doc["payment_amount"] = num(0);
+    }
+    return intOf(doc, "payment_amount");
+}
+
+Answer Game::paymentLimit(JObject& doc) {
+    JObject data;
+    data["playerpaymentage_limit"] = Json(JObject{{"amount", num(monthSpent(doc))}});
+    return Answer::ok(Json(JObject{{"data", Json(data)}}));
+}
+
+// POST payment {"provider_id": 2, "receipt": text}. The receipt is the test store's: {"data": text,
+// "signature": HMAC-SHA256 of data under the store key}, data naming the order, the product and the
+// player it was bought for. An order is credited once; delivered again it is answered as accepted.
+Answer Game::payment(JObject& doc, const Json& body, int64_t pid) {
+    int64_t provider = 0;
+    if (!looseMember(body, "provider_id", provider) || provider != 2 || !hasString(body, "receipt"))
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    const std::string invalid = "購入情報を確認できませんでした";
+    Json receipt;
+    if (m_storeKey.empty() || !parseJson(getStr(body, "receipt"), receipt) || !hasString(receipt, "data") ||
+        !hasString(receipt, "signature"))
+        return Answer::error(C::ERR_RECEIPT_INVALID, invalid);
+    std::string data = getStr(receipt, "data");
+    std::string expected = hmacSha256Hex(m_storeKey, data);
+    Json order;
+    if (expected.empty() || !constantTimeEquals(expected, getStr(receipt, "signature")) || !parseJson(data, order) ||
+        !hasString(order, "orderId") || getStr(order, "orderId").empty() || getStr(order, "playerId") != idText(pid))
+        return Answer::error(C::ERR_RECEIPT_INVALID, invalid);
+    std::string orderId = getStr(order, "orderId");
+    std::string product = getStr(order, "productId");
+
+    JObject& orders = objAt(doc, "orders");
+    if (!orders.count(orderId)) {
+        int64_t quantity = -1, addition = 0, price = 0;
+        auto rows = masterRows("SELECT quantity, price, coalesce(addition, 0) FROM diamondshoparticles"
+                               " WHERE product_id = ?1 ORDER BY id", {Json(product)});
+        if (!rows.empty()) {
+            quantity = toInt(rows[0][0]);
+            price = toInt(rows[0][1]);
+            addition = toInt(rows[0][2]);
+        } else {
+            for (const auto& p : C::coinPacks())
+                if (product == p.product) {
+                    quantity = p.quantity;
+                    addition = p.addition;
+                    price = p.price;
+                }
+        }
+        if (quantity < 0 || price < 0) return Answer::error(C::ERR_RECEIPT_INVALID, invalid);
+        // The limit of the age band, checked here too: the client's check is for the player's comfort.
+        auto ageIt = doc.find("age");
+        int64_t age = ageIt != doc.end() && ageIt->second.is<double>() ? static_cast<int64_t>(ageIt->second.get<double>()) : -1;
+        int64_t limit = C::paymentLimit(age);
+        int64_t spent = monthSpent(doc);
+        if (limit >= 0 && spent + price > limit)
+            return Answer::error(C::ERR_PAYMENT_LIMIT, "今月購入できる金額の上限に達しています。");
+        addCurrency(doc, C::CURRENCY_COIN, quantity + addition);
+        doc["payment_amount"] = num(spent + price);
+        orders[orderId] = Json(JObject{{"product", Json(product)}, {"price", num(price)}, {"at", num(now())}});
+    }
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, {"playercurrencies"}));
+    JObject data2;
+    data2["playerpaymentage_limit"] = Json(JObject{{"amount", num(monthSpent(doc))}});
+    answer["data"] = Json(data2);
+    return Answer::ok(Json(answer));
+}
+
+// PUT player/update_birthday {"birthday": YYYYMM}: given once; the age band of the limit follows from it.
+Answer Game::updateBirthday(JObject& doc, const Json& body) {
+    int64_t birthday = 0;
+    if (!looseMember(body, "birthday", birthday)) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    int64_t year = birthday / 100, month = birthday % 100;
+    int64_t nowMonth = japanMonth();
+    int64_t nowYear = nowMonth / 100;
+    auto ageIt = doc.find("age");
+    if (ageIt != doc.end() && ageIt->second.is<double>() && ageIt->second.get<double>() >= 0)
+        return Answer::error(C::ERR_BIRTHDAY, "生年月日はすでに登録されています。");
+    if (year <= 1900 || year > nowYear - 1 || month < 1 || month > 12)
+        return Answer::error(C::ERR_BIRTHDAY, "生年月日を正しく入力してください。");
+    int64_t age = nowYear - year - 1 + (nowMonth % 100 >= month ? 1 : 0);
+    doc["age"] = num(age);
+    doc["birthday"] = num(birthday);
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, {"playeraccount"}));
+    return Answer::ok(Json(answer));
 }
 
 }  // namespace robolane_server

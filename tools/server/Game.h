@@ -39,9 +39,14 @@ public:
     bool authenticate(const std::string& uuid, const std::string& password, bool isLogin, int64_t& playerId,
                       Answer& err);
 
-    // One API request of an authenticated player; `path` is the part after "/api/".
+    // One API request of an authenticated player; `path` is the part after "/api/". `digest` is the
+    // request's "hash": a draw or a payment sent again with the same digest and body gets the answer of
+    // its first delivery, and nothing is charged or granted again.
     Answer handle(const std::string& method, const std::string& path, const Query& query, const Json& body,
-                  int64_t playerId);
+                  int64_t playerId, const std::string& digest = std::string());
+
+    // The key that signs the test store's receipts (from the server's settings; empty: payments refused).
+    void setStoreKey(const std::string& key) { m_storeKey = key; }
 
     // Coin-order receipt from the title (form fields already decoded).
     Answer coinOrder(const std::map<std::string, std::string>& form);
@@ -108,6 +113,12 @@ private:
     Answer deckOrganize(JObject& doc, const Json& body);
     Answer cardUpdate(JObject& doc, const Json& body);
     Answer thingUse(JObject& doc, const Json& body);
+    // Coin shop: the month's spending, a store receipt, the birthday (age band of the spending limit).
+    Answer paymentLimit(JObject& doc);
+    Answer payment(JObject& doc, const Json& body, int64_t pid);
+    Answer updateBirthday(JObject& doc, const Json& body);
+    int64_t monthSpent(JObject& doc);
+    int64_t japanMonth();
     // Mission road: cleared quests by grade, the action-point recovery with a coin, the grade's cost.
     Answer clearedQuests(JObject& doc, const Query& q, bool oneStage);
     Answer apRecovery(JObject& doc, const Json& body);
@@ -143,6 +154,7 @@ private:
     std::string m_masterPath;
     int64_t m_fixedTime = 0;
     bool m_tutorialDone = false;
+    std::string m_storeKey;
     std::map<std::string, Handler> m_handlers;  // "METHOD path"
     std::map<int64_t, Json> m_others;
 };

@@ -274,11 +274,11 @@ Reply GameServer::Impl::api(const httplib::Request& req, const std::string& path
     Answer err;
     if (!game->authenticate(id.uuid, id.password, path == "account/login", pid, err)) return fromAnswer(err);
 
-    // Every POST and PUT is carried out: the client never sends one twice, and two
-    // alike requests (two draws in one second) are two requests.
+    // A draw or a payment delivered again with the same digest and body is answered
+    // from its first result (Game::handle); every other request is carried out.
     Query q;
     for (const auto& p : req.params) q[p.first] = p.second;
-    return fromAnswer(game->handle(req.method, path, q, body, pid));
+    return fromAnswer(game->handle(req.method, path, q, body, pid, id.hash));
 }
 
 Reply GameServer::Impl::versionDoc(const httplib::Request& req, const std::string& rest) {
@@ -506,6 +506,7 @@ bool GameServer::start(std::string& error) {
     if (!s.store.open(s.opt.dbPath, error)) return false;
     s.game.reset(new Game(s.store, s.opt.seed, s.opt.masterPath));
     s.game->setNewPlayersFinishedTutorial(s.opt.tutorialDone);
+    s.game->setStoreKey(s.opt.storeKey);
     Content::Settings cs;
     cs.contentDir = s.opt.contentDir;
     cs.masterPath = s.opt.masterPath;

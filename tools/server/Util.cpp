@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/sha.h>
 
 #include <cmath>
@@ -105,6 +106,15 @@ std::string sha1Hex(const std::string& bytes) {
     unsigned char md[SHA_DIGEST_LENGTH];
     SHA1(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), md);
     return toHex(md, sizeof md);
+}
+
+std::string hmacSha256Hex(const std::string& key, const std::string& bytes) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(bytes.data()),
+              bytes.size(), md, &length))
+        return std::string();
+    return toHex(md, length);
 }
 
 std::string passwordDigest(const std::string& password, const std::string& salt) {

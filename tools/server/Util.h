@@ -35,6 +35,8 @@ inline Json str(const std::string& s) { return Json(s); }
 
 std::string sha256Hex(const std::string& bytes);
 std::string sha1Hex(const std::string& bytes);
+// HMAC-SHA256 of the bytes under the key, hex.
+std::string hmacSha256Hex(const std::string& key, const std::string& bytes);
 // PBKDF2-HMAC-SHA256, hex of 32 bytes.
 std::string passwordDigest(const std::string& password, const std::string& salt);
 bool constantTimeEquals(const std::string& a, const std::string& b);

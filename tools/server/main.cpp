@@ -19,7 +19,7 @@ void usage() {
     fprintf(stderr,
             "usage: robolane-server --db FILE [--port N] [--port-file FILE] [--content DIR] [--master DB]\n"
             "                       [--content-version V] [--remove-list FILE] [--seed N] [--log]\n"
-            "                       [--tutorial-done] [--tutorial-content V]\n"
+            "                       [--tutorial-done] [--tutorial-content V] [--store-key-file FILE]\n"
             "  binds 127.0.0.1 only; --port 0 (the default) picks a free port\n");
 }
 
@@ -70,6 +70,17 @@ int main(int argc, char** argv) {
         } else if (a == "--log") opt.logRequests = true;
         else if (a == "--tutorial-done") opt.tutorialDone = true;
         else if (a == "--tutorial-content" && value(v)) opt.tutorialContentVersion = v;
+        else if (a == "--store-key-file" && value(v)) {
+            // The test store's signing key: the file's first line (kept out of logs and arguments).
+            std::ifstream in(v);
+            std::string key;
+            if (!in || !std::getline(in, key)) {
+                fprintf(stderr, "robolane-server: cannot read %s\n", v.c_str());
+                return 2;
+            }
+            while (!key.empty() && (key.back() == '\r' || key.back() == ' ')) key.pop_back();
+            opt.storeKey = key;
+        }
         else {
             usage();
             return 2;
