@@ -36,6 +36,7 @@
 #include "GameServer.h"
 #include "Home/MypageScene.h"
 #include "Gacha/GachaMenuScene.h"
+#include "Others/OthersScene.h"
 #include "Misc/ZVLabel.h"
 #include "Title/StandInLayer.h"
 #include "kit/KitTestSupport.h"
@@ -525,13 +526,13 @@ TEST(TitleOffscreen, AStandInScreenShowsItsNameOverABackgroundAndItsBackButtonLe
     OffscreenGame game;
     START_OR_SKIP(game);
     ASSERT_TRUE(game.untilReady());
-    engine::Director::getInstance()->replaceScene(GachaMenuScene::create(false));
+    engine::Director::getInstance()->replaceScene(OthersScene::create());
     game.frame();
     Frame shot = game.capture();
     keep(shot, "stand-in-screen.png");
     StandInLayer* home = findIn<StandInLayer>(engine::Director::getInstance()->getRunningScene());
     ASSERT_NE(home, nullptr);
-    EXPECT_EQ(home->getName(), "GachaMenuScene");
+    EXPECT_EQ(home->getName(), "OthersScene");
     // The background fills the display.
     for (auto c : {std::pair<int, int>{2, 2}, {kFrameWidth - 3, kFrameHeight - 3}}) {
         Pixel p = shot.at(c.first, c.second);

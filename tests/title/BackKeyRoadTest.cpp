@@ -9,6 +9,7 @@
 
 #include "Base/BaseScene.h"
 #include "Gacha/GachaMenuScene.h"
+#include "Others/OthersScene.h"
 #include "Home/MypageScene.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/ZVLabel.h"
@@ -144,12 +145,12 @@ TEST_F(BackKeyRoadTest, TheTitlesSmallButtonsOpenWindowsThatClose) {
 
 TEST_F(BackKeyRoadTest, AStandInScreenGoesBackToTheScreenBeforeIt) {
     readyTitle();
-    go(GachaMenuScene::create(false));
-    ASSERT_EQ(env.runningName(), "GachaMenuScene");
+    go(OthersScene::create());
+    ASSERT_EQ(env.runningName(), "OthersScene");
     go(BaseScene::create(false));
     ASSERT_EQ(env.runningName(), "BaseScene");
     back();
-    EXPECT_EQ(env.runningName(), "GachaMenuScene");
+    EXPECT_EQ(env.runningName(), "OthersScene");
     // The screen gone back to keeps its own way back.
     back();
     EXPECT_EQ(env.runningName(), "TitleScene");
@@ -157,7 +158,7 @@ TEST_F(BackKeyRoadTest, AStandInScreenGoesBackToTheScreenBeforeIt) {
 
 TEST_F(BackKeyRoadTest, AStandInScreensBackButtonGoesBack) {
     readyTitle();
-    go(GachaMenuScene::create(false));
+    go(OthersScene::create());
     StandInLayer* home = find<StandInLayer>(env.running());
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->getPreviousName(), "TitleScene");

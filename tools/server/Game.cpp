@@ -1174,6 +1174,8 @@ Answer Game::rareshop(JObject& doc, const Json& body) {
             }
     }
     if (price < 0 || things.empty()) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+    // The medal screens send the article's own quantity of its one thing: that is one article.
+    if (things.size() == 1 && quantity == things[0].quantity) quantity = 1;
     Answer err;
     if (!spend(doc, C::CURRENCY_MEDAL, price * quantity, err)) return err;
     JObject balance;
