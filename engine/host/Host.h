@@ -63,6 +63,9 @@ public:
     virtual void setLocalNotification(const std::string& text, const std::string& key, int delaySeconds) = 0;
 
     // ---- store ----
+    // The name of the store when it is a local test store (no money changes hands); empty for the
+    // platform's own store.
+    virtual std::string testStoreName() { return std::string(); }
     virtual void setProductData(const std::vector<std::string>& productIds, const std::string& playerId) = 0;
     // The result arrives later through HostEvents::purchaseSucceeded/purchaseFailed.
     virtual void purchaseItem(const std::string& productId) = 0;

@@ -1538,6 +1538,19 @@ Answer Game::coinOrder(const std::map<std::string, std::string>& form) {
     if (!readIntLoose(Json(user), pid) || !m_store.loadPlayer(pid, doc))
         return Answer::error(C::ERR_PLAYER_NOT_FOUND, TXT_PLAYER_NOT_FOUND);
     if (field("receipt").empty()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    if (isStoreReceipt(field("receipt"))) {
+        // A receipt of the store posted again from the title: credited once, like POST payment.
+        if (!m_store.begin()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
+        Answer err;
+        if (!creditReceipt(doc.get<JObject>(), pid, field("receipt"), err)) {
+            m_store.rollback();
+            return err;
+        }
+        if (!m_store.savePlayer(pid, doc) || !m_store.commit()) {
+            m_store.rollback();
+            return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
+        }
+    }
     if (!m_store.addReceipt(pid, user, field("v"), field("receipt"), field("price"), field("priceLocale"), now()))
         return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
     return Answer::ok(Json(JObject{{"result", Json("ok")}}));
@@ -1779,55 +1792,67 @@ Answer Game::payment(JObject& doc, const Json& body, int64_t pid) {
     int64_t provider = 0;
     if (!looseMember(body, "provider_id", provider) || provider != 2 || !hasString(body, "receipt"))
         return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
-    const std::string invalid = "購入情報を確認できませんでした";
+    Answer err;
+    if (!creditReceipt(doc, pid, getStr(body, "receipt"), err)) return err;
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, {"playercurrencies"}));
+    JObject data;
+    data["playerpaymentage_limit"] = Json(JObject{{"amount", num(monthSpent(doc))}});
+    answer["data"] = Json(data);
+    return Answer::ok(Json(answer));
+}
+
+bool Game::isStoreReceipt(const std::string& text) {
     Json receipt;
-    if (m_storeKey.empty() || !parseJson(getStr(body, "receipt"), receipt) || !hasString(receipt, "data") ||
+    return parseJson(text, receipt) && hasString(receipt, "data") && hasString(receipt, "signature");
+}
+
+bool Game::creditReceipt(JObject& doc, int64_t pid, const std::string& text, Answer& err) {
+    const std::string invalid = "購入情報を確認できませんでした";
+    err = Answer::error(C::ERR_RECEIPT_INVALID, invalid);
+    Json receipt;
+    if (m_storeKey.empty() || !parseJson(text, receipt) || !hasString(receipt, "data") ||
         !hasString(receipt, "signature"))
-        return Answer::error(C::ERR_RECEIPT_INVALID, invalid);
+        return false;
     std::string data = getStr(receipt, "data");
     std::string expected = hmacSha256Hex(m_storeKey, data);
     Json order;
     if (expected.empty() || !constantTimeEquals(expected, getStr(receipt, "signature")) || !parseJson(data, order) ||
         !hasString(order, "orderId") || getStr(order, "orderId").empty() || getStr(order, "playerId") != idText(pid))
-        return Answer::error(C::ERR_RECEIPT_INVALID, invalid);
+        return false;
     std::string orderId = getStr(order, "orderId");
     std::string product = getStr(order, "productId");
-
     JObject& orders = objAt(doc, "orders");
-    if (!orders.count(orderId)) {
-        int64_t quantity = -1, addition = 0, price = 0;
-        auto rows = masterRows("SELECT quantity, price, coalesce(addition, 0) FROM diamondshoparticles"
-                               " WHERE product_id = ?1 ORDER BY id", {Json(product)});
-        if (!rows.empty()) {
-            quantity = toInt(rows[0][0]);
-            price = toInt(rows[0][1]);
-            addition = toInt(rows[0][2]);
-        } else {
-            for (const auto& p : C::coinPacks())
-                if (product == p.product) {
-                    quantity = p.quantity;
-                    addition = p.addition;
-                    price = p.price;
-                }
-        }
-        if (quantity < 0 || price < 0) return Answer::error(C::ERR_RECEIPT_INVALID, invalid);
-        // The limit of the age band, checked here too: the client's check is for the player's comfort.
-        auto ageIt = doc.find("age");
-        int64_t age = ageIt != doc.end() && ageIt->second.is<double>() ? static_cast<int64_t>(ageIt->second.get<double>()) : -1;
-        int64_t limit = C::paymentLimit(age);
-        int64_t spent = monthSpent(doc);
-        if (limit >= 0 && spent + price > limit)
-            return Answer::error(C::ERR_PAYMENT_LIMIT, "今月購入できる金額の上限に達しています。");
-        addCurrency(doc, C::CURRENCY_COIN, quantity + addition);
-        doc["payment_amount"] = num(spent + price);
-        orders[orderId] = Json(JObject{{"product", Json(product)}, {"price", num(price)}, {"at", num(now())}});
+    if (orders.count(orderId)) return true;  // credited before: accepted again, nothing added
+    int64_t quantity = -1, addition = 0, price = 0;
+    auto rows = masterRows("SELECT quantity, price, coalesce(addition, 0) FROM diamondshoparticles"
+                           " WHERE product_id = ?1 ORDER BY id", {Json(product)});
+    if (!rows.empty()) {
+        quantity = toInt(rows[0][0]);
+        price = toInt(rows[0][1]);
+        addition = toInt(rows[0][2]);
+    } else {
+        for (const auto& p : C::coinPacks())
+            if (product == p.product) {
+                quantity = p.quantity;
+                addition = p.addition;
+                price = p.price;
+            }
     }
-    JObject answer;
-    answer["playerdata"] = Json(playerData(doc, {"playercurrencies"}));
-    JObject data2;
-    data2["playerpaymentage_limit"] = Json(JObject{{"amount", num(monthSpent(doc))}});
-    answer["data"] = Json(data2);
-    return Answer::ok(Json(answer));
+    if (quantity < 0 || price < 0) return false;
+    // The limit of the age band, checked here too: the client's check is for the player's comfort.
+    auto ageIt = doc.find("age");
+    int64_t age = ageIt != doc.end() && ageIt->second.is<double>() ? static_cast<int64_t>(ageIt->second.get<double>()) : -1;
+    int64_t limit = C::paymentLimit(age);
+    int64_t spent = monthSpent(doc);
+    if (limit >= 0 && spent + price > limit) {
+        err = Answer::error(C::ERR_PAYMENT_LIMIT, "今月購入できる金額の上限に達しています。");
+        return false;
+    }
+    addCurrency(doc, C::CURRENCY_COIN, quantity + addition);
+    doc["payment_amount"] = num(spent + price);
+    orders[orderId] = Json(JObject{{"product", Json(product)}, {"price", num(price)}, {"at", num(now())}});
+    return true;
 }
 
 // PUT player/update_birthday {"birthday": YYYYMM}: given once; the age band of the limit follows from it.

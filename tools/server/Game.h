@@ -118,6 +118,9 @@ private:
     Answer payment(JObject& doc, const Json& body, int64_t pid);
     Answer updateBirthday(JObject& doc, const Json& body);
     int64_t monthSpent(JObject& doc);
+    // Verifies a test-store receipt (signature, player, product) and credits its coins once.
+    bool creditReceipt(JObject& doc, int64_t pid, const std::string& receipt, Answer& err);
+    static bool isStoreReceipt(const std::string& text);
     int64_t japanMonth();
     // Mission road: cleared quests by grade, the action-point recovery with a coin, the grade's cost.
     Answer clearedQuests(JObject& doc, const Query& q, bool oneStage);

@@ -9,10 +9,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/host/Digest.h"
+#include "engine/host/TestStore.h"
 
 namespace engine {
 namespace host {
@@ -144,12 +146,23 @@ void DesktopHost::setLocalNotification(const std::string& text, const std::strin
 }
 
 void DesktopHost::setProductData(const std::vector<std::string>& productIds, const std::string& playerId) {
-    logTag(kTag, "setProductData: %zu products (no store on this platform)", productIds.size());
+    logTag(kTag, "setProductData: %zu products for the local test store", productIds.size());
+    m_storePlayerId = playerId;
 }
 
+std::string DesktopHost::testStoreName() { return TestStore::kName; }
+
 void DesktopHost::purchaseItem(const std::string& productId) {
-    logTag(kTag, "purchaseItem %s: no store on this platform", productId.c_str());
-    Host::notifyPurchaseFailed("store not available");
+    std::string key = m_storeKey.empty() ? TestStore::keyFromEnvironment() : m_storeKey;
+    std::string receipt = TestStore::makeReceipt(key, TestStore::newOrderId(), productId, m_storePlayerId,
+                                                 static_cast<int64_t>(std::time(nullptr)) * 1000);
+    if (receipt.empty()) {
+        logTag(kTag, "purchaseItem %s: the local test store has no signing key or no product", productId.c_str());
+        Host::notifyPurchaseFailed("test store unavailable");
+        return;
+    }
+    logTag(kTag, "purchaseItem %s: completed by the local test store", productId.c_str());
+    Host::notifyPurchaseSucceeded(receipt);
 }
 
 bool DesktopHost::isOpenableUrl(const std::string& url) {

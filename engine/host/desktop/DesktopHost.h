@@ -4,8 +4,10 @@
 // folder given to the constructor). It holds the vendor id (made once from
 // the system random generator), the credential file (mode 0600) and the
 // "external/" folder that stands in for the device's external storage.
-// Sharing, notifications, the game service and recording are only logged;
-// store calls report failure. openUrl opens http and https links with
+// Sharing, notifications, the game service and recording are only logged.
+// The store is the local test store (TestStore): a purchase completes with a
+// receipt signed with the key of the file named by ROBOLANE_TEST_STORE_KEY_FILE,
+// and fails when there is no key. openUrl opens http and https links with
 // xdg-open, started directly (no shell).
 #pragma once
 
@@ -50,6 +52,9 @@ public:
     void setLocalNotification(const std::string& text, const std::string& key, int delaySeconds) override;
     void setProductData(const std::vector<std::string>& productIds, const std::string& playerId) override;
     void purchaseItem(const std::string& productId) override;
+    std::string testStoreName() override;
+    // The test store's signing key (tests); empty: the key file of the environment.
+    void setTestStoreKey(const std::string& key) { m_storeKey = key; }
     bool openUrl(const std::string& url) override;
     void signIn() override;
     void openLeaderBoard() override;
@@ -74,6 +79,8 @@ private:
     std::string m_vendorId;
     SecretFile m_secrets;
     Launcher m_launcher;
+    std::string m_storeKey;
+    std::string m_storePlayerId;
 };
 
 }  // namespace host
