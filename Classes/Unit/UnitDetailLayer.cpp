@@ -34,6 +34,7 @@
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
 #include "Platform/Utilities.h"
+#include "Unit/UnitGrowthKit.h"
 #include "Unit/UnitGrowthOpener.h"
 #include "Unit/UnitGrowthRules.h"
 #include "Unit/UnitGrowthTexts.h"
@@ -48,83 +49,16 @@
 
 namespace {
 
-const engine::Color3B kGrey(166, 166, 166);
-const engine::Color3B kWhite(255, 255, 255);
-const engine::Color3B kCyan(0, 255, 255);
-constexpr int kTapSe = 9006;
-constexpr int kAgreeSe = 9005;
-constexpr int kCancelSe = 9001;
-
-std::string format(const char* pattern, int value) {
-    char text[128];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-std::string formatF(const char* pattern, double value) {
-    char text[128];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-std::string formatS(const char* pattern, const std::string& value) {
-    char text[512];
-    std::snprintf(text, sizeof text, pattern, value.c_str());
-    return text;
-}
+using namespace UnitGrowthKit;
 
 float rate(float f) { return misc::getScreenRate(f); }
 
 constexpr float kDetailWindowHeight = 425.0f;
 
-ZVLabel* addLabel(engine::Node* parent, const std::string& text, float size, const engine::Vec2& at,
-                  const engine::Vec2& anchor, const engine::Color3B& colour = kWhite, int z = 1) {
-    ZVLabel* label = ZVLabel::create(text, rate(size));
-    if (!label) return nullptr;
-    label->setAnchorPoint(anchor);
-    label->setPosition(at);
-    label->setColor(colour);
-    parent->addChild(label, z);
-    return label;
-}
-
-// A picture scaled to `width` design units wide, or null when it is missing.
-engine::Sprite* addPicture(engine::Node* parent, const std::string& path, const engine::Vec2& at, float width,
-                           const engine::Vec2& anchor, int z = 1) {
-    engine::Sprite* sprite = engine::Sprite::create(path);
-    if (!sprite) return nullptr;
-    float w = sprite->getContentSize().width;
-    if (width > 0.0f && w > 0.0f) sprite->setScale(rate(width) / w);
-    sprite->setAnchorPoint(anchor);
-    sprite->setPosition(at);
-    parent->addChild(sprite, z);
-    return sprite;
-}
-
 engine::ControlButton* addButton(engine::Node* parent, const std::string& picture, const engine::Vec2& at,
                                  const engine::Vec2& anchor, float scale, engine::Ref* target,
                                  engine::SEL_CCControlHandler action) {
-    engine::ControlButton* button = misc::createControlButton(picture);
-    if (!button) return nullptr;
-    button->setScale(scale);
-    button->setAnchorPoint(anchor);
-    button->setPosition(at);
-    button->setTouchPriority(UnitDetailLayer::kTouchPriority);
-    button->addTargetWithActionForControlEvents(target, action, engine::ControlEvent::TOUCH_UP_INSIDE);
-    parent->addChild(button, 2);
-    return button;
-}
-
-void setUsable(engine::ControlButton* button, bool usable) {
-    if (!button) return;
-    button->setEnabled(usable);
-    button->setColor(usable ? kWhite : kGrey);
-}
-
-const picojson::value& part(const picojson::value& v, const char* key) {
-    static const picojson::value none;
-    if (!v.is<picojson::object>()) return none;
-    const auto& o = v.get<picojson::object>();
-    auto it = o.find(key);
-    return it == o.end() ? none : it->second;
+    return UnitGrowthKit::addButton(parent, picture, at, anchor, scale, UnitDetailLayer::kTouchPriority, target, action);
 }
 
 bool contains(const engine::Node* node, const engine::Vec2& world) {
@@ -706,12 +640,7 @@ void UnitDetailLayer::putUnitComplete(engine::network::HttpClient*, engine::netw
     }
     const picojson::value& playerdata = part(answer, "playerdata");
     Player::sharedInstance()->initWithJson(playerdata);
-    const picojson::value& cards = part(playerdata, "playercards");
-    if (cards.is<picojson::array>() && !cards.get<picojson::array>().empty()) {
-        engine::Array* units = UnitManager::jsonToCcarray(cards);
-        UnitManager::sharedInstance()->setUnitData(units);
-        Player::sharedInstance()->setPlayerUnit(units);
-    }
+    applyUnits(playerdata);
     if (!unit()) {
         closeForMissingUnit();
         return;

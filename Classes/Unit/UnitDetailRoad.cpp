@@ -1,6 +1,7 @@
 // The windows over one unit; a stand-in window stands for one not built yet.
 #include "Home/MypageRoad.h"
 #include "Unit/UnitDetailLayer.h"
+#include "Unit/UnitReinforceLayer.h"
 #include "Unit/UnitRoad.h"
 
 namespace UnitRoad {
@@ -9,8 +10,8 @@ engine::Layer* createUnitDetailLayer(const std::string& unitId, int opener) {
     return UnitDetailLayer::create(unitId, opener);
 }
 
-engine::Layer* createUnitReinforceLayer(const std::string& /*unitId*/, int kind, int /*from*/) {
-    return MypageRoad::createStandInWindow(kind == 101 ? "UnitReinforceLayer(skill)" : "UnitReinforceLayer");
+engine::Layer* createUnitReinforceLayer(const std::string& unitId, int kind, int from) {
+    return UnitReinforceLayer::create(unitId, kind, from);
 }
 
 engine::Layer* createUnitEvolutionLayer(const std::string& /*unitId*/) {

@@ -1,13 +1,35 @@
 #include "Unit/UnitGrowthOpener.h"
 
+#include "Unit/UnitListScene.h"
+#include "Unit/UnitListTVC.h"
 #include "engine/scene/Node.h"
+
+// Party editing, the equip-target picker and the item unit list are not
+// built yet: their windows find no opener of those kinds.
 
 namespace UnitGrowthOpener {
 
-void updateCell(engine::Node*) {}
-void refreshCell(engine::Node*) {}
-void refreshDataManager(engine::Node*) {}
-void refreshUnitAmount(engine::Node*) {}
+namespace {
+UnitListLayer* list(engine::Node* opener) { return dynamic_cast<UnitListLayer*>(opener); }
+}  // namespace
+
+void updateCell(engine::Node* opener) {
+    if (UnitListLayer* l = list(opener)) l->updateCell();
+}
+
+void refreshCell(engine::Node* opener) {
+    if (UnitListLayer* l = list(opener)) l->refreshCell();
+}
+
+void refreshDataManager(engine::Node* opener) {
+    if (UnitListLayer* l = list(opener))
+        if (UnitListTVC* controller = l->getController()) controller->refreshDataManager();
+}
+
+void refreshUnitAmount(engine::Node* opener) {
+    if (UnitListLayer* l = list(opener)) l->refreshUnitAmount();
+}
+
 void refreshPartySelectionUI(engine::Node*) {}
 
 }  // namespace UnitGrowthOpener

@@ -1,0 +1,95 @@
+#include "Unit/UnitGrowthKit.h"
+
+#include <cstdio>
+
+#include "Data/Player.h"
+#include "Data/PlayerModel.h"
+#include "Data/UnitManager.h"
+#include "Misc/ZVLabel.h"
+#include "Misc/misc.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/ui/ControlButton.h"
+
+namespace UnitGrowthKit {
+
+std::string format(const char* pattern, int value) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string formatF(const char* pattern, double value) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string formatS(const char* pattern, const std::string& value) {
+    char text[1024];
+    std::snprintf(text, sizeof text, pattern, value.c_str());
+    return text;
+}
+
+std::string unitPicturePath(int cardId) { return format("dlc/chara/picture/%05d.png", cardId); }
+
+ZVLabel* addLabel(engine::Node* parent, const std::string& text, float size, const engine::Vec2& at,
+                  const engine::Vec2& anchor, const engine::Color3B& colour, int z) {
+    ZVLabel* label = ZVLabel::create(text, misc::getScreenRate(size));
+    if (!label) return nullptr;
+    label->setAnchorPoint(anchor);
+    label->setPosition(at);
+    label->setColor(colour);
+    parent->addChild(label, z);
+    return label;
+}
+
+engine::Sprite* addPicture(engine::Node* parent, const std::string& path, const engine::Vec2& at, float width,
+                           const engine::Vec2& anchor, int z) {
+    engine::Sprite* sprite = engine::Sprite::create(path);
+    if (!sprite) return nullptr;
+    float w = sprite->getContentSize().width;
+    if (width > 0.0f && w > 0.0f) sprite->setScale(misc::getScreenRate(width) / w);
+    sprite->setAnchorPoint(anchor);
+    sprite->setPosition(at);
+    parent->addChild(sprite, z);
+    return sprite;
+}
+
+engine::ControlButton* addButton(engine::Node* parent, const std::string& picture, const engine::Vec2& at,
+                                 const engine::Vec2& anchor, float scale, int priority, engine::Ref* target,
+                                 engine::SEL_CCControlHandler action, int z) {
+    engine::ControlButton* button = misc::createControlButton(picture);
+    if (!button) return nullptr;
+    button->setScale(scale);
+    button->setAnchorPoint(anchor);
+    button->setPosition(at);
+    button->setTouchPriority(priority);
+    button->addTargetWithActionForControlEvents(target, action, engine::ControlEvent::TOUCH_UP_INSIDE);
+    parent->addChild(button, z);
+    return button;
+}
+
+void setUsable(engine::ControlButton* button, bool usable) {
+    if (!button) return;
+    button->setEnabled(usable);
+    button->setColor(usable ? kWhite : kGrey);
+}
+
+const picojson::value& part(const picojson::value& v, const char* key) {
+    static const picojson::value none;
+    if (!v.is<picojson::object>()) return none;
+    const auto& o = v.get<picojson::object>();
+    auto it = o.find(key);
+    return it == o.end() ? none : it->second;
+}
+
+bool applyUnits(const picojson::value& playerdata) {
+    const picojson::value& cards = part(playerdata, "playercards");
+    if (!cards.is<picojson::array>() || cards.get<picojson::array>().empty()) return false;
+    engine::Array* units = UnitManager::jsonToCcarray(cards);
+    UnitManager::sharedInstance()->setUnitData(units);
+    Player::sharedInstance()->setPlayerUnit(units);
+    return true;
+}
+
+}  // namespace UnitGrowthKit

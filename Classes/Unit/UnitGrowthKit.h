@@ -1,0 +1,55 @@
+// Small pieces shared by the windows over a unit: labels, pictures and
+// buttons laid in design units, the grey look of a button that cannot be
+// used, number texts, and tolerant reading of an answer's parts.
+#pragma once
+
+#include <picojson.h>
+
+#include <string>
+
+#include "engine/base/Geometry.h"
+#include "engine/ui/Control.h"
+
+namespace engine {
+class ControlButton;
+class Node;
+class Sprite;
+}  // namespace engine
+class ZVLabel;
+
+namespace UnitGrowthKit {
+
+const engine::Color3B kGrey(166, 166, 166);
+const engine::Color3B kWhite(255, 255, 255);
+const engine::Color3B kCyan(0, 255, 255);
+const engine::Color3B kRed(255, 0, 0);
+constexpr int kTapSe = 9006;
+constexpr int kAgreeSe = 9005;
+constexpr int kCancelSe = 9001;
+
+// printf of one value into a text.
+std::string format(const char* pattern, int value);
+std::string formatF(const char* pattern, double value);
+std::string formatS(const char* pattern, const std::string& value);
+// "dlc/chara/picture/%05d.png".
+std::string unitPicturePath(int cardId);
+
+// A label of `size` design units (scaled with the screen) at a display point.
+ZVLabel* addLabel(engine::Node* parent, const std::string& text, float size, const engine::Vec2& at,
+                  const engine::Vec2& anchor, const engine::Color3B& colour = kWhite, int z = 1);
+// A picture scaled to `width` design units wide (0: as it is), or null when it is missing.
+engine::Sprite* addPicture(engine::Node* parent, const std::string& path, const engine::Vec2& at, float width,
+                           const engine::Vec2& anchor, int z = 1);
+// A picture button at a touch priority, calling (target, action) when tapped.
+engine::ControlButton* addButton(engine::Node* parent, const std::string& picture, const engine::Vec2& at,
+                                 const engine::Vec2& anchor, float scale, int priority, engine::Ref* target,
+                                 engine::SEL_CCControlHandler action, int z = 2);
+// Enabled and white, or disabled and grey.
+void setUsable(engine::ControlButton* button, bool usable);
+
+// A member of an answer object; a null value when it is missing.
+const picojson::value& part(const picojson::value& v, const char* key);
+// Applies "playercards" of an answer's "playerdata" to the unit stores when it is a non-empty list.
+bool applyUnits(const picojson::value& playerdata);
+
+}  // namespace UnitGrowthKit
