@@ -1,7 +1,9 @@
-// The windows over one unit; a stand-in window stands for one not built yet.
-#include "Home/MypageRoad.h"
+// The windows over one unit.
 #include "Unit/UnitDetailLayer.h"
+#include "Unit/UnitEvolutionLayer.h"
+#include "Unit/UnitIntroductionLayer.h"
 #include "Unit/UnitReinforceLayer.h"
+#include "Unit/UnitSellLayer.h"
 #include "Unit/UnitRoad.h"
 
 namespace UnitRoad {
@@ -14,19 +16,14 @@ engine::Layer* createUnitReinforceLayer(const std::string& unitId, int kind, int
     return UnitReinforceLayer::create(unitId, kind, from);
 }
 
-engine::Layer* createUnitEvolutionLayer(const std::string& /*unitId*/) {
-    return MypageRoad::createStandInWindow("UnitEvolutionLayer");
-}
+engine::Layer* createUnitEvolutionLayer(const std::string& unitId) { return UnitEvolutionLayer::create(unitId); }
 
 engine::Layer* createUnitSellLayer(const std::vector<std::string>& selection) {
-    if (selection.empty()) return nullptr;
-    return MypageRoad::createStandInWindow("UnitSellLayer");
+    return UnitSellLayer::create(selection);
 }
 
-engine::Layer* createUnitIntroductionLayer(int /*cardId*/) {
-    return MypageRoad::createStandInWindow("UnitIntroductionLayer");
-}
+engine::Layer* createUnitIntroductionLayer(int cardId) { return UnitIntroductionLayer::create(cardId); }
 
-engine::Layer* createUnitSkillListLayer() { return MypageRoad::createStandInWindow("UnitSkillListLayer"); }
+engine::Layer* createUnitSkillListLayer() { return UnitSkillListLayer::create(); }
 
 }  // namespace UnitRoad
