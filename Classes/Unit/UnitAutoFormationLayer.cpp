@@ -264,7 +264,8 @@ void UnitAutoFormationLayer::updateUnitInfoes() {
         m_infoBoxes.push_back(box);
         sum += unit->getVqBonus();
     }
-    for (int tag : {kBonusPictureTag, kBonusValueTag, kNoneTag}) removeChildByTag(tag, true);
+    for (int tag : {kBonusPictureTag, kBonusValueTag, kNoneTag})
+        if (getChildByTag(tag)) removeChildByTag(tag, true);
     m_shownBonus = m_infoBoxes.empty() ? 0 : sum;
     if (m_infoBoxes.empty()) {
         if (m_organize) {

@@ -181,7 +181,7 @@ void build(engine::Node* node, Unit* unit, bool robotForm, const Style& style) {
 
 void fillStatus(engine::Node* node, Unit* unit, bool robotForm) {
     if (!node || !unit) return;
-    node->removeChildByTag(kStatusTag, true);
+    if (node->getChildByTag(kStatusTag)) node->removeChildByTag(kStatusTag, true);
     const engine::Size card = node->getContentSize();
     // The panel picture and its texts side by side in one holder, so the
     // panel's scale does not squeeze the texts.
@@ -220,7 +220,7 @@ void fillStatus(engine::Node* node, Unit* unit, bool robotForm) {
 
 void setShade(engine::Node* node, const std::string& text, float fontSize) {
     if (!node) return;
-    node->removeChildByTag(kShadeTag, true);
+    if (node->getChildByTag(kShadeTag)) node->removeChildByTag(kShadeTag, true);
     if (text.empty()) return;
     const engine::Size card = node->getContentSize();
     engine::Node* shade = engine::Sprite::create(kShadePicture);
@@ -236,7 +236,7 @@ void setShade(engine::Node* node, const std::string& text, float fontSize) {
 
 void setPressed(engine::Node* node, bool pressed) {
     if (!node) return;
-    node->removeChildByTag(kPressedTag, true);
+    if (node->getChildByTag(kPressedTag)) node->removeChildByTag(kPressedTag, true);
     if (!pressed || node->getChildByTag(kShadeTag)) return;
     engine::Sprite* shade = engine::Sprite::create(kShadePicture);
     if (!shade) return;
