@@ -1,6 +1,7 @@
 #include "Home/MypageScene.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Campaign/SmallCampaignLayer.h"
@@ -10,6 +11,19 @@
 #include "Data/PresentManager.h"
 #include "Data/SQLiteManager.h"
 #include "Data/Unit.h"
+#include "Data/QuestArea.h"
+#include "Data/QuestAreaManager.h"
+#include "Gacha/GachaMenuScene.h"
+#include "Home/SelectAreaScene.h"
+#include "Mission/MissionRequests.h"
+#include "Mission/RaidInformationLayer.h"
+#include "Mission/RaidRules.h"
+#include "Network/NetworkTexts.h"
+#include "Network/ServerConfig.h"
+#include "Platform/StoreKitForAndroid.h"
+#include "Platform/Utilities.h"
+#include "SSPlayer/SsbaData.h"
+#include "engine/platform/FileUtils.h"
 #include "Home/LogLayer.h"
 #include "Home/MypageRoad.h"
 #include "Misc/BackGroundLayer.h"
@@ -32,6 +46,7 @@
 #include "engine/scene/ActionEase.h"
 #include "engine/scene/ActionInterval.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/GLView.h"
 #include "engine/scene/Touch.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
@@ -235,8 +250,110 @@ bool MypageLayer::checkLoginBonus() {
     return false;
 }
 
+namespace {
+
+// A whole number of a banner's JSON: a number or a numeric text; false when absent.
+bool bannerInt(const picojson::value& json, const char* key, int& out) {
+    if (!json.is<picojson::object>()) return false;
+    const picojson::object& o = json.get<picojson::object>();
+    auto it = o.find(key);
+    if (it == o.end()) return false;
+    double d = 0;
+    if (it->second.is<double>()) d = it->second.get<double>();
+    else if (it->second.is<std::string>()) d = std::atof(it->second.get<std::string>().c_str());
+    else return false;
+    if (!(d > -1e9 && d < 1e9)) return false;
+    out = static_cast<int>(d);
+    return true;
+}
+
+std::string bannerText(const picojson::value& json, const char* key) {
+    if (!json.is<picojson::object>()) return std::string();
+    const picojson::object& o = json.get<picojson::object>();
+    auto it = o.find(key);
+    return it != o.end() && it->second.is<std::string>() ? it->second.get<std::string>() : std::string();
+}
+
+// "dlc/mypage/<mypage>" when that plain name exists, else the default banner.
+std::string bannerPicture(const picojson::value& json) {
+    std::string name = bannerText(json, "mypage");
+    if (!name.empty() && ssba::isSafeImageName(name)) {
+        std::string path = "dlc/mypage/" + name;
+        if (engine::FileUtils::getInstance()->isFileExist(path)) return path;
+    }
+    return "dlc/mypage/banner_main.png";
+}
+
+// Only an https address leaves the game for the browser.
+bool isSecureAddress(const std::string& url) {
+    if (url.size() <= 8 || url.compare(0, 8, "https://") != 0) return false;
+    for (char c : url)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+}  // namespace
+
 void MypageLayer::initBanners() {
-    // The big banners come later; the small campaign pager is here.
+    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows(
+        "select * from banners where bannersize = 2 and datetime('now','+9 hours') between coalesce(started_at, "
+        "datetime('now','+9 hours')) and coalesce(ended_at, datetime('now','+9 hours')) order by sort");
+    for (unsigned i = 0; rows && i < rows->count(); ++i) {
+        auto* row = dynamic_cast<engine::Dictionary*>(rows->objectAtIndex(i));
+        if (!row) continue;
+        const engine::String* jsonText = row->valueForKey("json");
+        const engine::String* type = row->valueForKey("redirecttype");
+        const engine::String* sort = row->valueForKey("sort");
+        picojson::value json;
+        if (!jsonText || !picojson::parse(json, jsonText->getString()).empty()) json = picojson::value();
+        std::string redirect = type ? type->getString() : std::string();
+        engine::SEL_CCControlHandler action = nullptr;
+        if (redirect == "local") {
+            bannerInt(json, "move", m_banner.move);
+            bannerInt(json, "questcategory_id", m_banner.questCategoryId);
+            bannerInt(json, "category_id", m_banner.categoryId);
+            bannerInt(json, "area_no", m_banner.areaNo);
+            bannerInt(json, "stage_no", m_banner.stageNo);
+            bannerInt(json, "quest_no", m_banner.questNo);
+            bannerInt(json, "gacha_tab", m_banner.gachaTab);
+            action = engine::cccontrol_selector(&MypageLayer::onBigBanner);
+        } else if (redirect == "remote" && sort && sort->intValue() == 1) {
+            std::string url = bannerText(json, "url");
+            if (!url.empty()) m_banner.url = url;
+            action = engine::cccontrol_selector(&MypageLayer::onOpenUrl);
+        } else {
+            continue;
+        }
+        engine::ControlButton* banner = misc::createControlButton(bannerPicture(json));
+        if (!banner) continue;
+        banner->setPosition(misc::getScreenXY(730, 480));
+        banner->setTouchPriority(kBannerTouchPriority);
+        banner->addTargetWithActionForControlEvents(this, action, engine::ControlEvent::TOUCH_UP_INSIDE);
+        addChild(banner, 1);
+        m_bigBanners.push_back(banner);
+    }
+    if (rows) rows->release();
+    if (!m_bigBanners.empty()) {
+        engine::ControlButton* top = m_bigBanners.back();
+        SSPlayer* sparkle = nullptr;
+        SSPlayerHelper::createFromFile(nullptr, &sparkle, nullptr, "home_banner_banner_l.ssba", "dlc/named_ssba/");
+        if (sparkle) {
+            const engine::Size& size = top->getContentSize();
+            float sx = 0.977f, sy = 0.74f;
+            engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+            if (view && view->getFrameSize().width < 1136) {
+                sx *= 0.47f;
+                sy *= 0.46f;
+            }
+            sparkle->setPosition(engine::Vec2(size.width * 0.515f, size.height * 0.5f));
+            sparkle->setScaleX(sx);
+            sparkle->setScaleY(sy);
+            sparkle->setLoop(0);
+            sparkle->playAtLoop();
+            top->addChild(sparkle, 5, kBannerSparkleTag);
+        }
+    }
+
     m_smallCampaign = SmallCampaignLayer::create();
     if (m_smallCampaign) {
         m_smallCampaign->setPosition(misc::getScreenXY(480, 290));
@@ -446,4 +563,77 @@ void MypageLayer::ccTouchEnded(engine::Touch* touch, engine::Event*) {
 
 void MypageLayer::addLeaderDetail(const std::string& unitId, int from) {
     if (engine::Layer* detail = MypageRoad::createUnitDetailLayer(unitId, from)) addChild(detail, 100);
+}
+
+// ---------------------------------------------------------------- banners
+
+void MypageLayer::onBigBanner(engine::Ref*, engine::ControlEvent) {
+    switch (m_banner.move) {
+        case 1:
+            RequestSpecialEventClearedStage();
+            break;
+        case 2:
+            SceneRoad::replaceScene(GachaMenuScene::createWithCurrencyTab(m_banner.gachaTab));
+            break;
+        case 3:
+            onNotification(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+            break;
+        case 5:
+            onRaidInformation();
+            break;
+        default:
+            break;
+    }
+}
+
+void MypageLayer::onOpenUrl(engine::Ref*, engine::ControlEvent) {
+    // A downloaded address opens only over https.
+    if (!isSecureAddress(m_banner.url)) {
+        engine::log("MypageLayer: banner address refused (not https)");
+        return;
+    }
+    zv::StoreKitForAndroid::openUrl(m_banner.url);
+}
+
+void MypageLayer::RequestSpecialEventClearedStage() {
+    std::string type = "Event";
+    if (QuestArea* area = QuestAreaManager::getQuestArea(m_banner.questCategoryId, m_banner.categoryId, m_banner.areaNo))
+        type = area->getCategoryType();
+    NetworkManager::sharedInstance()->NetworkRequestGet(
+        ServerConfig::domainUrl() + MissionRequests::clearedStagesPath(m_banner.questCategoryId, type,
+                                                                       m_banner.categoryId, m_banner.areaNo,
+                                                                       m_banner.stageNo),
+        MissionRequests::kTagClearedStages, this,
+        engine::network::httpresponse_selector(&MypageLayer::RequestSpecialEventClearedStageCompleted));
+}
+
+void MypageLayer::RequestSpecialEventClearedStageCompleted(engine::network::HttpClient*,
+                                                           engine::network::HttpResponse* response) {
+    picojson::value answer;
+    if (!SelectAreaLayer::answerOf(response, answer)) return;
+    SelectAreaLayer::openEventMissions(answer, m_banner.questCategoryId, m_banner.categoryId, m_banner.areaNo,
+                                       m_banner.stageNo);
+}
+
+void MypageLayer::onRaidInformation() {
+    NetworkManager* network = NetworkManager::sharedInstance();
+    if (network->isRequest()) return;
+    misc::playSe(kTapSe);
+    char path[64];
+    std::snprintf(path, sizeof path, "raid/info?event_id=%d", RaidRules::currentRaidEventId());
+    network->NetworkRequestGet(ServerConfig::domainUrl() + path, "raid/info", this,
+                               engine::network::httpresponse_selector(&MypageLayer::onRequestRaidInformationComplete));
+}
+
+void MypageLayer::onRequestRaidInformationComplete(engine::network::HttpClient*,
+                                                   engine::network::HttpResponse* response) {
+    NetworkManager* network = NetworkManager::sharedInstance();
+    picojson::value answer;
+    if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
+        !answer.is<picojson::object>()) {
+        // One error dialog: the banner can be tapped again; nothing resends by itself.
+        network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
+        return;
+    }
+    if (RaidInformationLayer* info = RaidInformationLayer::create(answer)) addChild(info, 50);
 }

@@ -9,8 +9,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/network/HttpClient.h"
+#include "engine/network/HttpResponse.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Control.h"
@@ -64,8 +67,31 @@ public:
     void onRespondGetPresent();
     void checkTutorialTouchGuard(engine::Ref* object);
 
-    // Empty hooks of the big banners and of the game-log ticker.
+    // The big banners (with their sparkle) and the small campaign pager.
     void initBanners();
+    void onBigBanner(engine::Ref* sender, engine::ControlEvent event);
+    void onOpenUrl(engine::Ref* sender, engine::ControlEvent event);
+    void RequestSpecialEventClearedStage();
+    void RequestSpecialEventClearedStageCompleted(engine::network::HttpClient* client,
+                                                  engine::network::HttpResponse* response);
+    void onRaidInformation();
+    void onRequestRaidInformationComplete(engine::network::HttpClient* client, engine::network::HttpResponse* response);
+
+    // The banner fields: of the last local banner, and the remote banner's address.
+    struct BannerTarget {
+        int questCategoryId = 2;
+        int categoryId = 1;
+        int areaNo = 1;
+        int stageNo = 1;
+        int questNo = 0;
+        int move = 0;
+        int gachaTab = 0;
+        std::string url;
+    };
+    const BannerTarget& getBannerTarget() const { return m_banner; }
+    const std::vector<engine::ControlButton*>& getBigBanners() const { return m_bigBanners; }
+    static constexpr int kBannerTouchPriority = -127;
+    static constexpr int kBannerSparkleTag = 7;
 
     bool ccTouchBegan(engine::Touch* touch, engine::Event* event) override;
     void ccTouchEnded(engine::Touch* touch, engine::Event* event) override;
@@ -104,6 +130,8 @@ private:
     engine::Sprite* m_presentBadge = nullptr;
     engine::Sprite* m_friendBadge = nullptr;
     LogLayer* m_logLayer = nullptr;
+    BannerTarget m_banner;
+    std::vector<engine::ControlButton*> m_bigBanners;  // children
     SmallCampaignLayer* m_smallCampaign = nullptr;
     int m_experiencePercent = 0;
     float m_actionPointRate = 0.0f;

@@ -266,19 +266,23 @@ void SelectAreaLayer::RequestSpecialEventClearedStageCompleted(engine::network::
                                                                engine::network::HttpResponse* response) {
     picojson::value answer;
     if (!answerOf(response, answer)) return;
+    openEventMissions(answer, m_eventQuestCategoryId, m_eventCategoryId, m_eventAreaNo, m_eventStageNo);
+}
+
+bool SelectAreaLayer::openEventMissions(const picojson::value& answer, int questCategoryId, int categoryId, int areaNo,
+                                        int stageNo) {
     QuestManager::sharedInstance()->setQuestClearedCount(answer.get("cleared_stages"));
-    switch (m_eventQuestCategoryId) {
+    switch (questCategoryId) {
         case 2:
         case 5:
-            SceneRoad::replaceScene(MissionStandIns::specialEventsMissionScene(
-                m_eventQuestCategoryId, m_eventCategoryId, m_eventAreaNo, m_eventStageNo));
-            break;
-        case 4:
             SceneRoad::replaceScene(
-                ReadyToMissionScene::create(nullptr, 4, m_eventCategoryId, m_eventAreaNo, m_eventStageNo, 1));
-            break;
+                MissionStandIns::specialEventsMissionScene(questCategoryId, categoryId, areaNo, stageNo));
+            return true;
+        case 4:
+            SceneRoad::replaceScene(ReadyToMissionScene::create(nullptr, 4, categoryId, areaNo, stageNo, 1));
+            return true;
         default:
-            break;
+            return false;
     }
 }
 

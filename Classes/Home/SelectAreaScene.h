@@ -83,10 +83,15 @@ public:
     int getEventStageNo() const { return m_eventStageNo; }
     bool hasRaidDoor() const { return m_raidDoor; }
 
+    // The answer object of a finished exchange, or false after the error dialog.
+    static bool answerOf(engine::network::HttpResponse* response, picojson::value& answer);
+    // After the cleared stages of an event: its mission list (categories 2
+    // and 5) or the preparation of its single quest (4); false for others.
+    static bool openEventMissions(const picojson::value& answer, int questCategoryId, int categoryId, int areaNo,
+                                  int stageNo);
+
 private:
     using engine::Layer::init;
-    // The answer object of a finished exchange, or false after the error dialog.
-    bool answerOf(engine::network::HttpResponse* response, picojson::value& answer);
     void readEventBanner();
     bool currentRaidEvent();
     void addDoors(engine::Node* pinLayer);

@@ -11,6 +11,7 @@
 #include "Home/LoginBonusScene.h"
 #include "Home/MypageScene.h"
 #include "Home/PresentboxScene.h"
+#include "Mission/RaidInformationLayer.h"
 #include "HomeTestSupport.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "engine/backend/desktop/DesktopApp.h"
@@ -163,6 +164,29 @@ TEST_F(MypageOffscreenTest, ThePresentBoxListsPresentsAndTheReceipt) {
     capture("presentbox-receipt.png");
     int background = brightness(shot, 5, 320);
     EXPECT_NE(brightness(shot, 480, 480), background);  // the first cell
+}
+
+TEST_F(MypageOffscreenTest, TheRaidInformationShowsItsGauges) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    MypageScene* scene = MypageScene::create();
+    ASSERT_NE(scene, nullptr);
+    engine::Director::getInstance()->runWithScene(scene);
+    frames(5);
+    RaidInformationLayer* info = RaidInformationLayer::create(hometest::parse(R"({"info":{"point":450,"total_point":60000}})"));
+    ASSERT_NE(info, nullptr);
+    scene->getLayer()->addChild(info, 50);
+    frames(5);
+    capture("raid-information.png");
+    EXPECT_EQ(info->getPersonal().toNext, 150);
+    // Scrolled down to the two gauges.
+    for (float part : {0.5f, 0.1f}) {
+        float h = info->getContent()->getContentSize().height;
+        float view = info->getScrollView()->getViewSize().height;
+        info->getScrollView()->setContentOffset(engine::Vec2(0, -(h * part - view * 0.5f)));
+        frames(2);
+        capture(part > 0.3f ? "raid-information-own.png" : "raid-information-all.png");
+    }
 }
 
 }  // namespace

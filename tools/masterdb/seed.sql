@@ -1942,3 +1942,7 @@ INSERT INTO questareaachievedthings (id, questcategory_id, category_type, catego
   (1, 1, 'Commontag', 1, 1, 3, 'Currency', 1, 10),
   (2, 1, 'Commontag', 1, 1, 8, 'Item', 1002001, 2),
   (3, 1, 'Commontag', 1, 2, 4, 'Currency', 1, 20);
+
+-- The home's big banner: the raid information (move 5).
+INSERT INTO banners (id, bannersize, sort, redirecttype, json, started_at, ended_at) VALUES
+  (2, 2, 2, 'local', '{"move":5,"mypage":"raid_banner.png"}', NULL, NULL);

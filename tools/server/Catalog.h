@@ -14,6 +14,7 @@ namespace Catalog {
 // ---- error codes answered in "errcode" ----
 constexpr int RAID_QUEST_CATEGORY = 6;
 constexpr int64_t RAID_PASS_SECONDS = 3600;  // a boss pass lasts one hour
+constexpr int64_t RAID_WIN_POINTS = 150;      // event points of a won raid battle
 constexpr int GAMELOG_ALERT_CATEGORY = 10001;  // shown in red
 constexpr int GAMELOG_LOGINS = 5;             // logins of other players in the game log
 constexpr int ERR_BAD_REQUEST = 1000001;       // body not JSON / members missing or of the wrong type

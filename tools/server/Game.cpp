@@ -693,6 +693,7 @@ void Game::registerHandlers() {
     bind("POST payment", [this](JObject& d, const Query&, const Json& b, int64_t p) { return payment(d, b, p); });
     bind("PUT player/update_birthday", [this](JObject& d, const Query&, const Json& b, int64_t) { return updateBirthday(d, b); });
     bind("GET quest/cleared_areas.json", [this](JObject& d, const Query& q, const Json&, int64_t) { return clearedQuests(d, q, false); });
+    bind("GET raid/info", [this](JObject& d, const Query& q, const Json&, int64_t p) { return raidInfo(d, q, p); });
     bind("GET gamelog", [this](JObject&, const Query&, const Json&, int64_t p) { return gameLog(p); });
     bind("GET raid/raidbosses", [this](JObject& d, const Query&, const Json&, int64_t p) { return raidBosses(d, p); });
     bind("GET quest/cleared_stages.json", [this](JObject& d, const Query& q, const Json&, int64_t) { return clearedQuests(d, q, true); });
@@ -1444,6 +1445,12 @@ Answer Game::questOut(JObject& doc, const Json& body, int64_t pid) {
         for (const auto& d : drops)
             if (!grant(doc, d.type, d.id, d.quantity, balance, err)) return err;
         addExp(doc, C::questExp(static_cast<int>(cost), static_cast<int>(k.grade)));
+        if (k.questcategory == C::RAID_QUEST_CATEGORY) {
+            // A won raid battle earns event points: the raid event is the quest's category.
+            JObject& points = objAt(doc, "raidpoints");
+            std::string key = std::to_string(k.category);
+            points[key] = num(intOf(points, key) + C::RAID_WIN_POINTS);
+        }
         bool found = false;
         for (auto& s : arrAt(doc, "queststatuses")) {
             JObject& row = rowObj(s);
@@ -1726,6 +1733,28 @@ Answer Game::raidBosses(JObject& doc, int64_t pid) {
     JObject answer;
     answer["raid"] = Json(raid);
     return Answer::ok(Json(answer));
+}
+
+// GET raid/info?event_id=N: the player's points in the event and those of all players.
+Answer Game::raidInfo(JObject& doc, const Query& q, int64_t pid) {
+    int64_t event = 0;
+    auto it = q.find("event_id");
+    if (it == q.end() || !readIntLoose(Json(it->second), event) || event < 0)
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    std::string key = std::to_string(event);
+    int64_t own = intOf(objOf(doc, "raidpoints"), key);
+    int64_t total = own;
+    for (int64_t id : m_store.playerIds()) {
+        if (id == pid) continue;
+        Json other;
+        if (m_store.loadPlayer(id, other) && other.is<JObject>())
+            total += intOf(objOf(other.get<JObject>(), "raidpoints"), key);
+    }
+    JObject info;
+    info["event_id"] = num(event);
+    info["point"] = num(own);
+    info["total_point"] = num(total);
+    return Answer::ok(Json(JObject{{"info", Json(info)}}));
 }
 
 // ---------------------------------------------------------------- game log

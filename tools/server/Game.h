@@ -129,6 +129,7 @@ private:
     int64_t currentRaidEvent();
     JArray loginCardPrizes(JObject& doc, int64_t day);
     Answer gameLog(int64_t pid);
+    Answer raidInfo(JObject& doc, const Query& q, int64_t pid);
     void dropExpiredRaidPasses(JObject& doc);
     Answer raidBosses(JObject& doc, int64_t pid);
     bool holdsRaidPass(JObject& doc, const std::string& passId, int64_t eventId);
