@@ -23,6 +23,7 @@
 #include "Mission/MissionRules.h"
 #include "Mission/MissionSelectionScene.h"
 #include "Mission/MissionStandIns.h"
+#include "Mission/RaidEventsMissionScene.h"
 #include "Mission/ReadyToMissionScene.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
@@ -326,7 +327,7 @@ void SelectAreaLayer::RequestRaidEventPassCompleted(engine::network::HttpClient*
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;
     }
-    SceneRoad::replaceScene(MissionStandIns::raidEventsMissionScene(answer));
+    SceneRoad::replaceScene(RaidEventsMissionScene::create(answer));
 }
 
 // ---------------------------------------------------------------- building

@@ -35,14 +35,14 @@ std::string deckOrganizeBody(int deckIndex, const Deck* deck) {
     return Utilities::outputDictionary(body);
 }
 
-std::string apRecoveryBody(const std::string& coinRowId) {
+std::string apRecoveryBody(const std::string& coinRowId, bool withReason) {
     engine::Dictionary* options = engine::Dictionary::create();
     options->setObject(engine::String::create("ap_recovery"), "reason");
     engine::Dictionary* use = engine::Dictionary::create();
     use->setObject(engine::String::create(coinRowId), "id");
     use->setObject(engine::Integer::create(1), "quantity");
     use->setObject(engine::Integer::create(1), "usetype");
-    use->setObject(options, "options");
+    if (withReason) use->setObject(options, "options");
     engine::Array* currencies = engine::Array::create();
     currencies->addObject(use);
     engine::Dictionary* things = engine::Dictionary::create();
@@ -52,14 +52,29 @@ std::string apRecoveryBody(const std::string& coinRowId) {
     return Utilities::outputDictionary(body);
 }
 
-std::string questEnterBody(int questCategoryId, const std::string& categoryType, int categoryId, int questLevel,
-                           int gradeLevel) {
+namespace {
+engine::Dictionary* questEnterDictionary(int questCategoryId, const std::string& categoryType, int categoryId,
+                                         int questLevel, int gradeLevel) {
     engine::Dictionary* body = engine::Dictionary::create();
     body->setObject(engine::Integer::create(questCategoryId), "questcategory_id");
     body->setObject(engine::String::create(categoryType), "category_type");
     body->setObject(engine::Integer::create(categoryId), "category_id");
     body->setObject(engine::Integer::create(questLevel), "quest_level");
     body->setObject(engine::Integer::create(gradeLevel), "questgrade_level");
+    return body;
+}
+}  // namespace
+
+std::string questEnterBody(int questCategoryId, const std::string& categoryType, int categoryId, int questLevel,
+                           int gradeLevel) {
+    return Utilities::outputDictionary(
+        questEnterDictionary(questCategoryId, categoryType, categoryId, questLevel, gradeLevel));
+}
+
+std::string raidQuestEnterBody(int questCategoryId, const std::string& categoryType, int categoryId, int questLevel,
+                               int gradeLevel, const std::string& raidPassId) {
+    engine::Dictionary* body = questEnterDictionary(questCategoryId, categoryType, categoryId, questLevel, gradeLevel);
+    body->setObject(engine::String::create(raidPassId), "raidbosspass_id");
     return Utilities::outputDictionary(body);
 }
 

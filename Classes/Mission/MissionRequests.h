@@ -29,9 +29,13 @@ std::string clearedStagesPath(int questCategoryId, const std::string& categoryTy
 // {"decks":[{"deck_no":"<index + 1>","playercard_ids":{"1":..,"5":..}}]}
 std::string deckOrganizeBody(int deckIndex, const Deck* deck);
 // {"things":{"Currency":[{"id":"<row id>","quantity":1,"usetype":1,"options":{"reason":"ap_recovery"}}]}}
-std::string apRecoveryBody(const std::string& coinRowId);
+// The raid form has no "options" object.
+std::string apRecoveryBody(const std::string& coinRowId, bool withReason = true);
 // {"questcategory_id":..,"category_type":"..","category_id":..,"quest_level":..,"questgrade_level":..}
 std::string questEnterBody(int questCategoryId, const std::string& categoryType, int categoryId, int questLevel,
                            int gradeLevel);
+// The same with "raidbosspass_id" last.
+std::string raidQuestEnterBody(int questCategoryId, const std::string& categoryType, int categoryId, int questLevel,
+                               int gradeLevel, const std::string& raidPassId);
 
 }  // namespace MissionRequests

@@ -15,8 +15,6 @@ engine::Scene* standInScene(const std::string& name) {
 
 engine::Scene* specialEventsMissionScene(int, int, int, int) { return standInScene("SpecialEventsMissionScene"); }
 
-engine::Scene* raidEventsMissionScene(const picojson::value&) { return standInScene("RaidEventsMissionScene"); }
-
 engine::Layer* purchaseList() { return StandInLayer::create("PurchaseList"); }
 
 }  // namespace MissionStandIns

@@ -15,8 +15,6 @@ namespace MissionStandIns {
 
 // The event mission list of an event key.
 engine::Scene* specialEventsMissionScene(int questCategoryId, int categoryId, int areaNo, int stageNo);
-// The raid boss list of a "raid/raidbosses" answer.
-engine::Scene* raidEventsMissionScene(const picojson::value& answer);
 // The shop menu laid over the screen that opens it.
 engine::Layer* purchaseList();
 

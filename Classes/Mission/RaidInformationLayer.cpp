@@ -9,6 +9,7 @@
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Mission/MissionStandIns.h"
+#include "Mission/RaidEventsMissionScene.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
@@ -275,5 +276,5 @@ void RaidInformationLayer::RequestRaidEventPassCompleted(engine::network::HttpCl
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;
     }
-    SceneRoad::replaceScene(MissionStandIns::raidEventsMissionScene(answer));
+    SceneRoad::replaceScene(RaidEventsMissionScene::create(answer));
 }

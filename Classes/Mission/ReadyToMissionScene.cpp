@@ -131,7 +131,7 @@ void ReadyToMissionLayer::createPartyPages() {
     engine::Vec2 size = misc::getScreenXyIgnoredBorder(462, 320);
     if (engine::LayerColor* area = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0), size.x, size.y)) {
         party->addChild(area, -1);
-        TutorialLayer::registerNode("ReadyToMission_PartyLayer", area);
+        if (!isRaid()) TutorialLayer::registerNode("ReadyToMission_PartyLayer", area);
     }
 }
 
@@ -183,7 +183,7 @@ bool ReadyToMissionLayer::init(int questCategoryId, int categoryId, int areaNo, 
     std::string name = MissionRules::cutQuestName(quest ? quest->getName() : std::string());
     if (ZVLabel* title = label(name, 24, engine::Vec2(0, 1), onWindow(80, 450))) m_window->addChild(title, 3, kNameTag);
 
-    if (questCategoryId == 1) {
+    if (questCategoryId == 1 && !isRaid()) {
         QuestStage* stage = QuestStageManager::getQuestStage(questCategoryId, categoryId, areaNo, stageNo);
         char picture[64];
         std::snprintf(picture, sizeof picture, "bic/misc/element/element_%02u.png", stage ? stage->getelementId() : 0u);
@@ -193,16 +193,21 @@ bool ReadyToMissionLayer::init(int questCategoryId, int categoryId, int areaNo, 
             TutorialLayer::registerNode("ReadyToMission_Element", element);
         }
     }
-    if (ZVLabel* heading = label(JP::TXT_QUEST_DIFFICULTY, 24, engine::Vec2(0.5f, 1), onWindow(85, 400)))
-        m_window->addChild(heading, 3);
-
-    const float cells[4][2] = {{55, 250}, {275, 250}, {55, 130}, {275, 130}};
-    for (int grade = 1; grade <= 4; ++grade)
-        createDifficultyCell(onWindow(cells[grade - 1][0], cells[grade - 1][1]), grade, -m_baseCost,
-                             quest && quest->getIsCleared(grade));
-    if (engine::LayerColor* area = clearArea(440, 240, 45, 126)) {
-        m_window->addChild(area, -1);
-        TutorialLayer::registerNode("ReadyToMission_DifficultyCellArea", area);
+    if (!isRaid()) {
+        if (ZVLabel* heading = label(JP::TXT_QUEST_DIFFICULTY, 24, engine::Vec2(0.5f, 1), onWindow(85, 400)))
+            m_window->addChild(heading, 3);
+        const float cells[4][2] = {{55, 250}, {275, 250}, {55, 130}, {275, 130}};
+        for (int grade = 1; grade <= 4; ++grade)
+            createDifficultyCell(onWindow(cells[grade - 1][0], cells[grade - 1][1]), grade, -m_baseCost,
+                                 quest && quest->getIsCleared(grade));
+        if (engine::LayerColor* area = clearArea(440, 240, 45, 126)) {
+            m_window->addChild(area, -1);
+            TutorialLayer::registerNode("ReadyToMission_DifficultyCellArea", area);
+        }
+    } else if (m_cursor) {
+        // No difficulty to choose: no cursor either.
+        m_cursor->removeFromParentAndCleanup(true);
+        m_cursor = nullptr;
     }
 
     createItemInfo();
@@ -225,9 +230,16 @@ bool ReadyToMissionLayer::init(int questCategoryId, int categoryId, int areaNo, 
             this, engine::cccontrol_selector(&ReadyToMissionLayer::onPushedStartMission),
             engine::ControlEvent::TOUCH_UP_INSIDE);
         m_window->addChild(start, 3, kStartButtonTag);
-        TutorialLayer::registerNode("ReadyToMission_Start", start);
+        if (!isRaid()) TutorialLayer::registerNode("ReadyToMission_Start", start);
     }
     createPartyPages();
+    if (isRaid()) {
+        if (engine::Sprite* mark = engine::Sprite::create("dlc/raid/event_pin.png")) {
+            const engine::Size& size = m_window->getContentSize();
+            mark->setPosition(engine::Vec2(size.width * 0.27f, size.height * 0.55f));
+            m_window->addChild(mark, 3);
+        }
+    }
 
     engine::Vec2 place = m_window->getPosition();
     m_window->setPosition(place + engine::Vec2(misc::getScreenRate(960), 0));
@@ -292,13 +304,13 @@ void ReadyToMissionLayer::createItemInfo() {
     }
     if (engine::LayerColor* area = clearArea(350, 75, 15, 15)) {
         m_window->addChild(area, -1);
-        TutorialLayer::registerNode("ReadyToMission_ItemArea", area);
+        if (!isRaid()) TutorialLayer::registerNode("ReadyToMission_ItemArea", area);
     }
 }
 
 void ReadyToMissionLayer::onEnter() {
     engine::Layer::onEnter();
-    TutorialLayer::show(kPreparationTips);
+    if (!isRaid()) TutorialLayer::show(kPreparationTips);
     misc::playBgm(kMissionBgm, true);
 }
 
@@ -338,7 +350,7 @@ void ReadyToMissionLayer::showDialog(const std::string& text, int kind, engine::
 void ReadyToMissionLayer::startMission() {
     // A request sent while another is in flight would be dropped unanswered.
     if (m_busy || NetworkManager::sharedInstance()->isRequest()) return;
-    TutorialLayer::sendEvent("on_pushed_ReadyToMission_Start");
+    if (!isRaid()) TutorialLayer::sendEvent("on_pushed_ReadyToMission_Start");
     misc::playSe(kStartSe);
 
     PartySelectionLayer* pages = getPartyPages();
@@ -383,7 +395,7 @@ void ReadyToMissionLayer::startMission() {
     m_busy = true;
     NetworkManager::sharedInstance()->NetworkRequestPost(
         ServerConfig::domainUrl() + MissionRequests::kPathQuestEnter,
-        MissionRequests::questEnterBody(m_questCategoryId, m_categoryType, m_categoryId, m_questLevel, m_difficulty),
+        questEnterBody(),
         MissionRequests::kTagQuestEnter, this, httpresponse_selector(&ReadyToMissionLayer::questRequestComplete));
 }
 
@@ -423,7 +435,7 @@ void ReadyToMissionLayer::useZeltCoin() {
     if (NetworkManager::sharedInstance()->isRequest()) return;
     NetworkManager::sharedInstance()->NetworkRequestPut(
         ServerConfig::domainUrl() + MissionRequests::kPathThingUse,
-        MissionRequests::apRecoveryBody(CurrencyManager::sharedInstance()->getCurrencyUniqueId(1)),
+        apRecoveryBody(),
         MissionRequests::kTagThingUse, this, httpresponse_selector(&ReadyToMissionLayer::useZeltCoinComplete));
 }
 
@@ -490,12 +502,24 @@ void ReadyToMissionLayer::questRequestComplete(engine::network::HttpClient*, eng
     const picojson::value& started = member(member(answer, "playerqueststory"), "started_count");
     m_startedCount = started.is<double>() ? static_cast<int>(std::min(1e9, std::max(0.0, started.get<double>()))) : 0;
 
+    openBattle();
+}
+
+void ReadyToMissionLayer::openBattle() {
     if (m_questCategoryId != 3 && m_questCategoryId != 4 && m_questCategoryId != 5 && m_startedCount == 1) {
         SceneRoad::replaceScene(
             StoryScene::create(StoryRoad::questStoryName(m_questCategoryId, m_categoryId, m_questLevel), 1));
     } else {
         SceneRoad::replaceScene(LoadingScene::create(kNextSceneBattle));
     }
+}
+
+std::string ReadyToMissionLayer::questEnterBody() const {
+    return MissionRequests::questEnterBody(m_questCategoryId, m_categoryType, m_categoryId, m_questLevel, m_difficulty);
+}
+
+std::string ReadyToMissionLayer::apRecoveryBody() const {
+    return MissionRequests::apRecoveryBody(CurrencyManager::sharedInstance()->getCurrencyUniqueId(1));
 }
 
 void ReadyToMissionLayer::onPushedShop(engine::Ref*, engine::ControlEvent) { openShop(); }

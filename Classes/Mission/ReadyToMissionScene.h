@@ -47,7 +47,7 @@ public:
     void onPushedDifficultyButton(engine::Ref* sender, engine::ControlEvent event);
     void onPushedStartMission(engine::Ref* sender, engine::ControlEvent event);
     void onPushedShop(engine::Ref* sender, engine::ControlEvent event);
-    void onPushedHeaderBack();
+    virtual void onPushedHeaderBack();
     // The agree action of the recovery offer.
     void useZeltCoin();
     void openShop();
@@ -81,11 +81,21 @@ public:
     int getStageNo() const { return m_stageNo; }
     int getQuestNo() const { return m_questNo; }
 
+protected:
+    // The raid twin (RaidReadyToMissionLayer) answers true: no difficulty
+    // choice, no tutorial hooks, the boss pass sent with the entry, the
+    // battle without its plate, and back to the raid boss list.
+    virtual bool isRaid() const { return false; }
+    virtual std::string questEnterBody() const;
+    virtual std::string apRecoveryBody() const;
+    virtual void openBattle();
+
 private:
     using engine::Layer::init;
     void showDialog(const std::string& text, int kind, engine::SEL_CallFunc agree);
     void fillResumeStore(const picojson::value& answer);
 
+protected:
     int m_questCategoryId = 1;
     int m_categoryId = 1;
     int m_areaNo = 1;

@@ -15,6 +15,8 @@
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "MissionTestSupport.h"
 #include "Mission/MissionSelectionScene.h"
+#include "Mission/RaidEventsMissionScene.h"
+#include "Mission/RaidReadyToMissionScene.h"
 #include "Mission/ReadyToMissionScene.h"
 #include "Misc/BackGroundLayer.h"
 #include "engine/backend/desktop/DesktopApp.h"
@@ -174,6 +176,26 @@ TEST_F(MissionOffscreenTest, AreaMapListAndPreparation) {
         dynamic_cast<ReadyToMissionScene*>(engine::Director::getInstance()->getRunningScene())->getLayer();
     engine::Vec2 start = centreOf(prep->getWindow()->getChildByTag(ReadyToMissionLayer::kStartButtonTag));
     EXPECT_NE(ready.at(start.x, start.y), ready.at(start.x, start.y + 120));
+}
+
+TEST_F(MissionOffscreenTest, RaidBossListAndRaidPreparation) {
+    START_OR_SKIP();
+    // The local server's boss list: the boss the player finds now.
+    picojson::value answer = server->request(0, "raid/raidbosses");
+    show(RaidEventsMissionScene::create(answer));
+    frames(10);
+    Shot list = capture("raid-boss-list.png");
+    EXPECT_GT(colours(list), 20);
+    auto* bosses = dynamic_cast<RaidEventsMissionScene*>(engine::Director::getInstance()->getRunningScene());
+    ASSERT_NE(bosses, nullptr);
+    std::string pass = bosses->getLayer()->getController()->passIdAt(0);
+    ASSERT_FALSE(pass.empty());
+
+    show(RaidReadyToMissionScene::create(nullptr, 6, 2, 1, 1, 1, pass));
+    frames(40);
+    Shot ready = capture("raid-preparation.png");
+    EXPECT_GT(colours(ready), 20);
+    RaidReadyToMissionScene::clearCache();
 }
 
 }  // namespace

@@ -31,11 +31,16 @@ TEST(MissionRequests, DeckOrganizeBody) {
 TEST(MissionRequests, ApRecoveryBody) {
     EXPECT_EQ(apRecoveryBody("9001"),
               R"({"things":{"Currency":[{"id":"9001","quantity":1,"usetype":1,"options":{"reason":"ap_recovery"}}]}})");
+    // The raid preparation's form has no options.
+    EXPECT_EQ(apRecoveryBody("9001", false), R"({"things":{"Currency":[{"id":"9001","quantity":1,"usetype":1}]}})");
     engine::AutoreleasePool::getInstance()->clear();
 }
 
 TEST(MissionRequests, QuestEnterBody) {
     EXPECT_EQ(questEnterBody(1, "Commontag", 1, 4, 2),
               R"({"questcategory_id":1,"category_type":"Commontag","category_id":1,"quest_level":4,"questgrade_level":2})");
+    EXPECT_EQ(raidQuestEnterBody(6, "Event", 2, 1, 1, "00000001000000000000000a"),
+              R"({"questcategory_id":6,"category_type":"Event","category_id":2,"quest_level":1,"questgrade_level":1,)"
+              R"("raidbosspass_id":"00000001000000000000000a"})");
     engine::AutoreleasePool::getInstance()->clear();
 }

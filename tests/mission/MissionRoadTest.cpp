@@ -23,6 +23,7 @@
 #include "Mission/MissionSelectionScene.h"
 #include "Mission/MissionTVC.h"
 #include "Mission/MissionTexts.h"
+#include "Mission/RaidEventsMissionScene.h"
 #include "Mission/ReadyToMissionScene.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/ZVLabel.h"
@@ -467,7 +468,7 @@ TEST_F(MissionMapTest, TheRaidDoorAsksTheServerForTheRaidBosses) {
     env.app->stepFrame();
     EXPECT_TRUE(contains(server.requests(), "GET /api/raid/raidbosses"));
     EXPECT_TRUE(server.dialogs.empty());
-    EXPECT_EQ(standInName(), "RaidEventsMissionScene");
+    EXPECT_NE(dynamic_cast<RaidEventsMissionScene*>(engine::Director::getInstance()->getRunningScene()), nullptr);
 }
 
 TEST_F(MissionMapTest, AnAreaOutsideTheLayoutHasNoPins) {

@@ -1649,7 +1649,8 @@ Answer Game::apRecovery(JObject& doc, const Json& body) {
     int64_t quantity = 0, usetype = 0;
     if (!idMember(member(use, "id"), id) || !looseMember(use, "quantity", quantity) ||
         !looseMember(use, "usetype", usetype) || quantity != 1 || usetype != 1 ||
-        getStr(member(use, "options"), "reason") != "ap_recovery")
+        // The raid preparation sends no "options"; when they are sent the reason must be the recovery.
+        (member(use, "options").is<JObject>() && getStr(member(use, "options"), "reason") != "ap_recovery"))
         return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
     bool coinRow = false;
     for (const auto& r : arrOf(doc, "currencies"))
