@@ -1,6 +1,7 @@
 // The story player: the cost of one frame while a balloon is being typed
 // (a character label made, placed and drawn every frame) against its peer,
-// one frame of the same scene with the balloon typed and waiting for a tap;
+// one frame of the same scene with as many characters shown, waiting for a
+// tap (the difference is the typing itself);
 // and reading and laying out a 2,000-line script (steps, typed pieces and
 // the cursor run over every character) against reading the lines alone.
 // Headless application with the recording renderer and the content pack
@@ -54,10 +55,10 @@ std::string makeScript(int lines) {
     return out + "1\n";
 }
 
-// A long speech: 400 characters typed one a frame.
-std::string longSpeech() {
+// A speech of `tens` x 10 characters typed one a frame.
+std::string longSpeech(int tens) {
     std::string text;
-    for (int i = 0; i < 40; ++i) text += "鋼の大地にabcの風が吹く";
+    for (int i = 0; i < tens; ++i) text += "鋼の大地にabcの風が吹く";
     return "2,1,1001,1011,1,0," + text + "\n1\n";
 }
 
@@ -127,7 +128,8 @@ void BM_PlayerFrameWhileTyping(benchmark::State& state) {
         state.SkipWithError("no content pack beside the program (build content_pack)");
         return;
     }
-    const std::string script = longSpeech();
+    // 400 characters: 200 on screen on average over the typing.
+    const std::string script = longSpeech(40);
     StoryLayer* layer = s->play(script);
     for (auto _ : state) {
         auto* talk = dynamic_cast<ssTalk*>(layer->getStep(layer->getIndex()));
@@ -147,8 +149,8 @@ void BM_PlayerFrameWaitingForATap(benchmark::State& state) {
         state.SkipWithError("no content pack beside the program (build content_pack)");
         return;
     }
-    StoryLayer* layer = s->play(longSpeech());
-    // The whole balloon typed (the same characters on screen as at the end of typing).
+    // 200 characters typed and shown: as many as the typing frames show on average.
+    StoryLayer* layer = s->play(longSpeech(20));
     s->app->runFrames(30);
     s->app->tap(engine::Vec2(640, 400));
     s->app->runFrames(3);

@@ -1,6 +1,7 @@
 #include "Story/StoryScene.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "Data/Player.h"
@@ -203,12 +204,24 @@ void StoryLayer::onExit() {
     engine::Layer::onExit();
 }
 
+bool StoryLayer::isStoryName(const std::string& name) {
+    if (name.empty() || name.size() > 45) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+    return true;
+}
+
 void StoryLayer::load_script(const std::string& name, int endType) {
-    std::string path = "dlc/story/" + name + ".txt";
-    engine::FileUtils* files = engine::FileUtils::getInstance();
     std::string bytes;
-    if (files->isFileExist(path)) bytes = files->getStringFromFile(path);
-    else engine::log("StoryLayer::load_script: no story %s", path.c_str());
+    if (!isStoryName(name)) {
+        // A name only ever picks a file of the story folder.
+        engine::log("StoryLayer::load_script: refused story name");
+    } else {
+        std::string path = "dlc/story/" + name + ".txt";
+        engine::FileUtils* files = engine::FileUtils::getInstance();
+        if (files->isFileExist(path)) bytes = files->getStringFromFile(path);
+        else engine::log("StoryLayer::load_script: no story %s", path.c_str());
+    }
     load_script_bytes(bytes, endType);
 }
 

@@ -102,7 +102,11 @@ public:
     void ccTouchEnded(engine::Touch* touch, engine::Event* event) override;
     void ccTouchCancelled(engine::Touch* touch, engine::Event* event) override;
 
-    // Reads the script into steps (none when the file cannot be opened).
+    // True for a name made of letters, digits, "_" and "-" (at most 45):
+    // the only names that pick a script file.
+    static bool isStoryName(const std::string& name);
+    // Reads the script into steps (none when the file cannot be opened or
+    // the name is not a story name).
     void load_script(const std::string& name, int endType);
     // The steps of a script's bytes (the player's name put in for "&").
     void load_script_bytes(const std::string& bytes, int endType);

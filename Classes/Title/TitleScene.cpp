@@ -20,6 +20,7 @@
 #include "Platform/Constants.h"
 #include "Platform/Utilities.h"
 #include "SSPlayer/SSPlayer.h"
+#include "Story/StoryScene.h"
 #include "Title/TitleConstants.h"
 #include "Title/TitleTexts.h"
 #include "Tutorial/TutorialLayer.h"
@@ -439,6 +440,10 @@ void TitleLayer::onOp() {
         engine::UserDefault::getInstance()->getStringForKey(Constants::MOVIE_BASE_URL_KEY, Constants::MOVIE_BASE_URL_DEFAULT);
     if (!base.empty() && base.back() != '/') base += '/';
     Utilities::playVideoUrl(base + Constants::MOVIE_OPENING_PATH);
+}
+
+void TitleLayer::replaceStory(const std::string& name) {
+    if (StoryScene* story = StoryScene::create(name, 2)) engine::Director::getInstance()->replaceScene(story);
 }
 
 void TitleLayer::onModelChange() {

@@ -68,6 +68,8 @@ public:
     // ---- buttons ----
     void onGotoMypage();
     void onOp();
+    // Plays the story `name`; its end leads back to the title (developer entry).
+    void replaceStory(const std::string& name);
     void onModelChange();
     void onUserAgreement();
     void onInquiry();

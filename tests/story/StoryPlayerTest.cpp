@@ -378,6 +378,20 @@ TEST_F(StoryPlayerTest, PerformanceCodesMoveThePortraits) {
     EXPECT_EQ(left->getPosition(), StoryLayer::basePoint(0));
 }
 
+TEST_F(StoryPlayerTest, ANameThatIsNotAStoryNameReadsNoFile) {
+    for (const char* name : {"../Db/gamedata", "/etc/passwd", "1_1_1/../1_1_1", "", "1 1"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(StoryLayer::isStoryName(name));
+        StoryScene* scene = StoryScene::create(name, 2);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->getLayer()->getStepCount(), 0u);
+    }
+    EXPECT_TRUE(StoryLayer::isStoryName("1_1_1"));
+    EXPECT_TRUE(StoryLayer::isStoryName("1124"));
+    StoryScene* scene = StoryScene::create("1_1_1", 2);
+    EXPECT_GT(scene->getLayer()->getStepCount(), 3u);
+}
+
 TEST(StoryNames, AreFormedFromTheQuestKeyAndTwoKeysMayShareOne) {
     EXPECT_EQ(StoryRoad::questStoryName(1, 1, 12), "1_1_12");
     EXPECT_EQ(StoryRoad::stageStoryName(1, 1, 2, 3), "1123");
