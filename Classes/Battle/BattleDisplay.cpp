@@ -47,6 +47,8 @@ std::string format(const char* pattern, int value) {
 BattleDisplay::BattleDisplay() = default;
 
 BattleDisplay::~BattleDisplay() {
+    for (auto& entry : m_freeNumbers) entry.second->release();
+    m_freeNumbers.clear();
     for (auto& pool : m_markers) {
         for (engine::Sprite* sprite : pool) sprite->release();
         pool.clear();
@@ -288,10 +290,13 @@ void BattleDisplay::setMarkerPosition(engine::Sprite* sprite, float x) const {
     sprite->setPosition(misc::getScreenWD(0.3645f + 0.2775f * c), misc::getScreenHT(0.82f));
 }
 
+// Markers stay on their layer once placed there and are hidden and shown:
+// taking a node off the tree and back every frame costs far more than the
+// markers' drawing.
 void BattleDisplay::resetMarkers() {
     for (auto& pool : m_markers)
         for (engine::Sprite* sprite : pool)
-            if (sprite->getParent()) sprite->removeFromParentAndCleanup(false);
+            if (sprite->isVisible()) sprite->setVisible(false);
 }
 
 void BattleDisplay::setMarkers(engine::Node* layer, int z, const std::vector<float>& xs, int side) {
@@ -299,7 +304,7 @@ void BattleDisplay::setMarkers(engine::Node* layer, int z, const std::vector<flo
     auto& pool = m_markers[side];
     std::size_t next = 0;
     for (float x : xs) {
-        while (next < pool.size() && pool[next]->getParent()) ++next;
+        while (next < pool.size() && pool[next]->getParent() && pool[next]->isVisible()) ++next;
         engine::Sprite* sprite = nullptr;
         if (next < pool.size()) {
             sprite = pool[next];
@@ -312,24 +317,58 @@ void BattleDisplay::setMarkers(engine::Node* layer, int z, const std::vector<flo
             pool.push_back(sprite);
         }
         setMarkerPosition(sprite, x);
-        layer->addChild(sprite, z);
+        if (sprite->getParent() != layer) {
+            if (sprite->getParent()) sprite->removeFromParentAndCleanup(false);
+            layer->addChild(sprite, z);
+        } else if (sprite->getZOrder() != z) {
+            layer->reorderChild(sprite, z);
+        }
+        sprite->setVisible(true);
     }
 }
 
 std::size_t BattleDisplay::markersShown(int side) const {
     if (side < 0 || side > 1) return 0;
-    return static_cast<std::size_t>(std::count_if(m_markers[side].begin(), m_markers[side].end(),
-                                                  [](engine::Sprite* s) { return s->getParent() != nullptr; }));
+    return static_cast<std::size_t>(
+        std::count_if(m_markers[side].begin(), m_markers[side].end(),
+                      [](engine::Sprite* s) { return s->getParent() != nullptr && s->isVisible(); }));
 }
 
 // ---- floating numbers and marks ----
+
+// Numbers come and go many times a second in a fight, and a label's picture
+// is drawn from its font when first shown: a finished number goes back to a
+// pool by its text, and the next number of the same text takes it again.
+engine::LabelTTF* BattleDisplay::takeNumberLabel(const std::string& text) {
+    auto found = m_freeNumbers.find(text);
+    if (found != m_freeNumbers.end()) {
+        engine::LabelTTF* label = found->second;
+        m_freeNumbers.erase(found);
+        label->autorelease();
+        label->setOpacity(255);
+        return label;
+    }
+    return ZVLabel::create(text, misc::getScreenRate(32));
+}
+
+void BattleDisplay::returnNumberLabel(engine::LabelTTF* label) {
+    if (m_freeNumbers.size() >= kNumberPoolSize || !label->getChildren().empty()) {
+        label->removeFromParent();
+        return;
+    }
+    label->retain();
+    label->removeFromParentAndCleanup(true);
+    m_freeNumbers.emplace(label->getString(), label);
+}
 
 engine::LabelTTF* BattleDisplay::createDamageText(int value, const engine::Vec2& point, float dx, float delay,
                                                   int style, bool toRight, bool critical) {
     std::string text;
     engine::Color3B colour;
     bool shown = damageText(value, style, m_mode == 1, critical, text, colour);
-    ZVLabel* label = ZVLabel::create(shown ? text : std::string(" "), misc::getScreenRate(32));
+    engine::LabelTTF* label = shown && !critical ? takeNumberLabel(text)
+                                                 : ZVLabel::create(shown ? text : std::string(" "),
+                                                                   misc::getScreenRate(32));
     if (!label) return nullptr;
     label->setColor(colour);
     label->setVisible(false);
@@ -343,12 +382,16 @@ engine::LabelTTF* BattleDisplay::createDamageText(int value, const engine::Vec2&
         }
     }
     float push = misc::getScreenRate(dx) * (toRight ? 1.0f : -1.0f);
+    engine::FiniteTimeAction* last = critical ? static_cast<engine::FiniteTimeAction*>(ReleaseAction::create())
+                                              : engine::CallFuncN::create([this](engine::Node* node) {
+                                                    returnNumberLabel(static_cast<engine::LabelTTF*>(node));
+                                                });
     label->runAction(engine::Sequence::create(
         engine::DelayTime::create(delay), engine::Show::create(),
         engine::MoveBy::create(0.05f, engine::Vec2(push, 0)), engine::MoveBy::create(0.05f, engine::Vec2(-push, 0)),
         engine::DelayTime::create(0.2f),
         engine::Spawn::create(engine::MoveBy::create(0.5f, engine::Vec2(0, rise)), engine::FadeOut::create(0.5f)),
-        ReleaseAction::create()));
+        last));
     return label;
 }
 

@@ -9,6 +9,7 @@
 // shown can be read (and checked) apart from the nodes.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ class BattleDisplay {
 public:
     static constexpr int kMarkerPoolSize = 10;
     static constexpr int kRewardCounters = 4;
+    static constexpr std::size_t kNumberPoolSize = 48;
 
     BattleDisplay();
     ~BattleDisplay();
@@ -64,7 +66,7 @@ public:
     void setBaseDistance(float distance) { m_baseDistance = distance / 1.2f; }
     float getBaseDistance() const { return m_baseDistance; }
 
-    // The minimap: every marker taken off; then one marker of pool `side`
+    // The minimap: every marker hidden; then one marker of pool `side`
     // (0 player side, 1 enemy side) for each battlefield x of `xs`.
     void resetMarkers();
     void setMarkers(engine::Node* layer, int z, const std::vector<float>& xs, int side);
@@ -108,7 +110,12 @@ public:
     // Where a battlefield x lies along the minimap strip (0 left, 1 right).
     float minimapFraction(float x) const;
 
+    std::size_t freeNumberCount() const { return m_freeNumbers.size(); }
+
 private:
+    engine::LabelTTF* takeNumberLabel(const std::string& text);
+    void returnNumberLabel(engine::LabelTTF* label);
+
     int m_mode = 0;
     BattleLayer* m_battleLayer = nullptr;
     std::vector<engine::Sprite*> m_markers[2];  // retained
@@ -127,4 +134,5 @@ private:
     float m_baseDistance = 0.75f;
     float m_transitTime = 0.0f;
     bool m_raidClockRed = false;
+    std::multimap<std::string, engine::LabelTTF*> m_freeNumbers;  // retained, off the tree
 };
