@@ -38,6 +38,7 @@ RecordedCommand RecordingRenderer::base(RecordedCommand::Kind kind) const {
     c.scissorEnabled = !m_scissors.empty();
     if (c.scissorEnabled) c.scissor = m_scissors.back();
     c.stencilDepth = m_stencilDepth;
+    c.target = m_targets.empty() ? nullptr : m_targets.back();
     return c;
 }
 
@@ -107,10 +108,43 @@ void RecordingRenderer::popStencil() {
 }
 
 void RecordingRenderer::pushRenderTarget(const void* target, const Size& size) {
-    m_commands.push_back(base(RecordedCommand::Kind::PushTarget));
+    m_targets.push_back(target);
+    RecordedCommand c = base(RecordedCommand::Kind::PushTarget);
+    c.targetSize = size;
+    m_commands.push_back(c);
 }
 
-void RecordingRenderer::popRenderTarget() { m_commands.push_back(base(RecordedCommand::Kind::PopTarget)); }
+void RecordingRenderer::popRenderTarget() {
+    m_commands.push_back(base(RecordedCommand::Kind::PopTarget));
+    if (!m_targets.empty()) m_targets.pop_back();
+}
+
+void RecordingRenderer::clearRenderTarget(const Color4F&) {
+    const void* target = m_targets.empty() ? nullptr : m_targets.back();
+    for (auto& entry : m_clears) {
+        if (entry.first == target) {
+            ++entry.second;
+            return;
+        }
+    }
+    m_clears.emplace_back(target, 1);
+}
+
+int RecordingRenderer::clearsOf(const void* target) const {
+    for (const auto& entry : m_clears)
+        if (entry.first == target) return entry.second;
+    return 0;
+}
+
+std::vector<RecordedCommand> RecordingRenderer::drawsInto(const void* target) const {
+    std::vector<RecordedCommand> out;
+    for (const auto& c : m_commands) {
+        if ((c.kind == RecordedCommand::Kind::Quads || c.kind == RecordedCommand::Kind::Triangles) &&
+            c.target == target)
+            out.push_back(c);
+    }
+    return out;
+}
 
 std::vector<RecordedCommand> RecordingRenderer::drawCommands() const {
     std::vector<RecordedCommand> out;

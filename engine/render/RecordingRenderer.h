@@ -12,6 +12,10 @@ struct RecordedCommand {
     enum class Kind { Quads, Triangles, PushScissor, PopScissor, BeginStencil, EndStencil, PopStencil,
                       PushTarget, PopTarget };
     Kind kind = Kind::Quads;
+    // The render target drawn into (the texture; null for the frame); for
+    // PushTarget the target pushed, with its size.
+    const void* target = nullptr;
+    Size targetSize;
     const Texture2D* texture = nullptr;
     std::string textureKey;
     std::string program;
@@ -45,10 +49,15 @@ public:
     void popStencil() override;
     void pushRenderTarget(const void* target, const Size& size) override;
     void popRenderTarget() override;
+    void clearRenderTarget(const Color4F& color) override;
 
     const std::vector<RecordedCommand>& commands() const { return m_commands; }
     // Only the drawing commands (quads and triangles).
     std::vector<RecordedCommand> drawCommands() const;
+    // Drawing commands into a render target.
+    std::vector<RecordedCommand> drawsInto(const void* target) const;
+    // Times a render target was cleared.
+    int clearsOf(const void* target) const;
     // Drawing commands whose texture key contains `fragment`.
     std::vector<RecordedCommand> drawsWithTexture(const std::string& fragment) const;
     int frameCount() const { return m_frames; }
@@ -59,8 +68,10 @@ private:
     RecordedCommand base(RecordedCommand::Kind kind) const;
     std::vector<RecordedCommand> m_commands;
     std::vector<Rect> m_scissors;
+    std::vector<const void*> m_targets;
     int m_stencilDepth = 0;
     int m_frames = 0;
+    std::vector<std::pair<const void*, int>> m_clears;
     bool m_inFrame = false;
 };
 

@@ -86,9 +86,15 @@ public:
     virtual void endStencilMask() {}
     virtual void popStencil() {}
 
-    // Render target hooks (render textures): `target` is an opaque handle.
+    // Render target hooks (render textures): `target` is the Texture2D drawn
+    // into, `size` its size in pixels. Drawing between push and pop goes into
+    // the texture, in its own space (origin bottom-left, a unit a pixel).
     virtual void pushRenderTarget(const void* target, const Size& size) {}
     virtual void popRenderTarget() {}
+    // Clears the current render target (the frame outside any target).
+    virtual void clearRenderTarget(const Color4F& color) {}
+    // The texture of a render target is going away: drop what the back end keeps for it.
+    virtual void releaseRenderTarget(const void* target) {}
 };
 
 }  // namespace engine

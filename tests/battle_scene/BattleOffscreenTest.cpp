@@ -10,17 +10,20 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Battle/BattleLayer.h"
 #include "Battle/BattleQuestEntry.h"
 #include "Battle/BattleScene.h"
 #include "Battle/BattleUnitView.h"
 #include "Battle/MissionReturnManager.h"
+#include "Battle/SkillEffectLayer.h"
 #include "Data/MasterDataLoader.h"
 #include "Data/SQLiteManager.h"
 #include "desktop/DesktopTestSupport.h"
 #include "Game.h"
 #include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/misc.h"
 #include "Network/DownloadManager.h"
 #include "Network/NetworkDialog.h"
 #include "Network/NetworkManager.h"
@@ -192,5 +195,84 @@ TEST(BattleOffscreen, ABattleInProgressShowsItsBasesAndUnitsOnTheField) {
         }
     }
     EXPECT_GE(shown, 3);
+    engine::AutoreleasePool::getInstance()->clear();
+}
+
+namespace {
+
+// Rows of the frame (from the bottom) where two frames differ, counted per row.
+std::vector<int> differingRows(const Frame& a, const Frame& b) {
+    std::vector<int> rows(static_cast<std::size_t>(a.height), 0);
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            desktoptest::Pixel p = a.at(x, y), q = b.at(x, y);
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24) ++rows[static_cast<std::size_t>(y)];
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+// A command cut-in and a team cut-in over the battle, with the HUD around
+// it: the command cut-in covers its band and nothing above or below it; the
+// pictures are kept as battle-command-cutin.png and battle-team-cutin.png.
+TEST(BattleOffscreen, CutInsOverTheBattle) {
+    OffscreenBattle game;
+    if (!game.app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << game.error << ")";
+    ASSERT_TRUE(game.app->start(&game.game));
+    ASSERT_TRUE(MasterDataLoader::loadAll());
+    ASSERT_TRUE(game.login());
+    ASSERT_TRUE(BattleQuestEntry::prepare(BattleQuestKey{1, 1, 1, 1, 1, 1}));
+    engine::Director::getInstance()->replaceScene(BattleScene::create());
+    game.frames(60 * 7 + 2);
+    BattleLayer* battle = game.battle();
+    ASSERT_NE(battle, nullptr);
+    battle::BattleModel& model = battle->model();
+    model.tapUnitPanel(0);
+    game.frames(60);
+    // The battle holds still under the cut-in (as a skill scene holds it).
+    model.setPaused(true);
+    game.frames(2);
+    Frame before = game.capture();
+
+    CommandSkillEffectLayer* command = CommandSkillEffectLayer::show(1019, model.deckUnit(0)->m_cardId);
+    ASSERT_NE(command, nullptr);
+    command->retain();
+    game.frames(20);
+    Frame shot = game.capture();
+    ASSERT_FALSE(shot.blank());
+    engine::writePngFile(desktoptest::scratchDir() + "battle-command-cutin.png", shot.rgba, shot.width, shot.height);
+    const float scale = static_cast<float>(shot.height) / misc::getDisplayHT();
+    const engine::Rect band = CommandSkillEffectLayer::band();
+    const int bandLow = static_cast<int>(band.getMinY() * scale), bandHigh = static_cast<int>(band.getMaxY() * scale);
+    std::vector<int> rows = differingRows(shot, before);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        if (y >= bandLow + 1 && y < bandHigh - 1) inside += rows[static_cast<std::size_t>(y)];
+        if (y < bandLow - 1 || y > bandHigh + 1) outside += rows[static_cast<std::size_t>(y)];
+    }
+    EXPECT_GT(inside, (bandHigh - bandLow) * shot.width / 4) << "the cut-in covers its band";
+    // Outside the band only the HUD's pulsing glow and the units' motions change.
+    EXPECT_LT(outside, inside / 10) << "rows " << bandLow << ".." << bandHigh;
+    game.frames(60 * 3);
+    EXPECT_EQ(command->getParent(), nullptr);
+    command->release();
+
+    // A team cut-in of two members.
+    UniteSkillEffectLayer::makeCache(2, 1, model.deckUnit(0)->m_cardId);
+    UniteSkillEffectLayer::makeCache(2, 2, model.deckUnit(1)->m_cardId);
+    UniteSkillEffectLayer* team = UniteSkillEffectLayer::show(2, 2001, 480, 320);
+    ASSERT_NE(team, nullptr);
+    game.frames(20);
+    Frame teamShot = game.capture();
+    engine::writePngFile(desktoptest::scratchDir() + "battle-team-cutin.png", teamShot.rgba, teamShot.width,
+                         teamShot.height);
+    rows = differingRows(teamShot, before);
+    int changed = 0;
+    for (int n : rows) changed += n;
+    EXPECT_GT(changed, shot.width * shot.height / 10);
+    UniteSkillEffectLayer::clearCache();
+    model.setPaused(false);
     engine::AutoreleasePool::getInstance()->clear();
 }

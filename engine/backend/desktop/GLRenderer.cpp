@@ -227,7 +227,10 @@ void GLRenderer::beginFrame() {
 
 void GLRenderer::endFrame() {
     flush();
-    while (m_renderTargetDepth > 0) popRenderTarget();
+    while (m_renderTargetDepth > 0 || !m_targets.empty()) {
+        if (m_renderTargetDepth == 0) ++m_renderTargetDepth;
+        popRenderTarget();
+    }
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -262,7 +265,7 @@ std::vector<unsigned char> GLRenderer::readPixels() {
 
 void GLRenderer::evictIdleTextures() {
     for (auto it = m_textures.begin(); it != m_textures.end();) {
-        if (m_frame - it->second.lastUsedFrame > m_textureIdleFrames) {
+        if (!it->second.framebuffer && m_frame - it->second.lastUsedFrame > m_textureIdleFrames) {
             glDeleteTextures(1, &it->second.id);
             if (m_boundTexture == it->second.id) m_boundTexture = 0;
             it = m_textures.erase(it);
@@ -359,6 +362,10 @@ unsigned GLRenderer::textureId(const Texture2D* texture) {
     GLTexture* entry = nullptr;
     if (it != m_textures.end() && it->second.owner == texture) {
         entry = &it->second;
+        if (entry->framebuffer) {
+            entry->lastUsedFrame = m_frame;
+            return entry->id;
+        }
         if (entry->version == texture->getVersion()) {
             if (entry->antiAlias != texture->isAntiAlias()) {
                 flush();
@@ -713,19 +720,123 @@ void GLRenderer::popStencil() {
 }
 
 // ---- render targets ----
+//
+// A render target is a framebuffer bound to the GL texture of its Texture2D.
+// Its projection turns y round, so that its first pixel row holds the top of
+// what was drawn, like every uploaded picture (v = 0 is the top).
+
+void GLRenderer::applyTarget() {
+    if (m_targets.empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_frameFramebuffer));
+        applyViewport();
+        applyScissor();
+        return;
+    }
+    const TargetLevel& t = m_targets.back();
+    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    glViewport(0, 0, t.width, t.height);
+    std::memset(m_projection, 0, sizeof m_projection);
+    m_projection[0] = 2.0f / static_cast<float>(t.width);
+    m_projection[5] = -2.0f / static_cast<float>(t.height);
+    m_projection[10] = -1.0f;
+    m_projection[12] = -1.0f;
+    m_projection[13] = 1.0f;
+    m_projection[15] = 1.0f;
+    ++m_projectionSerial;
+    glDisable(GL_SCISSOR_TEST);
+}
 
 void GLRenderer::pushRenderTarget(const void* target, const Size& size) {
     flush();
     ++m_renderTargetDepth;
-    if (!m_warnedRenderTarget) {
-        logTag("GLRenderer", "render targets are not drawn separately yet; drawing goes to the frame");
-        m_warnedRenderTarget = true;
+    const auto* texture = static_cast<const Texture2D*>(target);
+    if (m_targets.empty()) {
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        m_frameFramebuffer = bound;
+        if (!m_inFrame) {
+            // Drawn between frames (a picture made ahead): the state a frame starts with.
+            glDisable(GL_STENCIL_TEST);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glEnable(GL_BLEND);
+            glActiveTexture(GL_TEXTURE0);
+            m_blendSrc = m_blendDst = ~0u;
+        }
+    }
+    TargetLevel level;
+    level.width = texture ? texture->getPixelsWide() : static_cast<int>(size.width);
+    level.height = texture ? texture->getPixelsHigh() : static_cast<int>(size.height);
+    level.scissors = m_scissors;
+    unsigned id = texture ? textureId(texture) : 0;
+    GLTexture* entry = nullptr;
+    if (texture) {
+        auto it = m_textures.find(texture->getBackendHandle());
+        if (it != m_textures.end() && it->second.owner == texture) entry = &it->second;
+    }
+    if (entry && id && !entry->framebuffer) {
+        glGenFramebuffers(1, &entry->framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, entry->framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, id, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            logTag("GLRenderer", "a render target's framebuffer is not complete; it stays empty");
+            glDeleteFramebuffers(1, &entry->framebuffer);
+            entry->framebuffer = 0;
+        }
+    }
+    if (!entry || !entry->framebuffer) {
+        if (!m_warnedRenderTarget) {
+            logTag("GLRenderer", "a render target could not be made; its drawing is dropped");
+            m_warnedRenderTarget = true;
+        }
+        // Drawing into a missing target must not reach the frame: draw nowhere.
+        level.framebuffer = 0;
+        level.width = 0;
+        level.height = 0;
+    } else {
+        level.framebuffer = entry->framebuffer;
+    }
+    m_scissors.clear();
+    m_targets.push_back(level);
+    if (level.width > 0) {
+        applyTarget();
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_frameFramebuffer));
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 0, 0);
     }
 }
 
 void GLRenderer::popRenderTarget() {
     flush();
     if (m_renderTargetDepth > 0) --m_renderTargetDepth;
+    if (m_targets.empty()) return;
+    m_scissors = m_targets.back().scissors;
+    m_targets.pop_back();
+    applyTarget();
+}
+
+void GLRenderer::clearRenderTarget(const Color4F& color) {
+    flush();
+    if (!m_targets.empty() && m_targets.back().width == 0) return;
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(color.r, color.g, color.b, color.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(m_clearColor.r, m_clearColor.g, m_clearColor.b, m_clearColor.a);
+    if (m_targets.empty()) applyScissor();
+}
+
+void GLRenderer::releaseRenderTarget(const void* target) {
+    const auto* texture = static_cast<const Texture2D*>(target);
+    if (!texture) return;
+    auto it = m_textures.find(texture->getBackendHandle());
+    if (it == m_textures.end() || it->second.owner != texture) return;
+    flush();
+    if (it->second.framebuffer) glDeleteFramebuffers(1, &it->second.framebuffer);
+    glDeleteTextures(1, &it->second.id);
+    if (m_boundTexture == it->second.id) m_boundTexture = 0;
+    m_textures.erase(it);
 }
 
 }  // namespace engine

@@ -58,6 +58,8 @@ public:
     void popStencil() override;
     void pushRenderTarget(const void* target, const Size& size) override;
     void popRenderTarget() override;
+    void clearRenderTarget(const Color4F& color) override;
+    void releaseRenderTarget(const void* target) override;
 
     // The frame's pixels as they are now (RGBA8, top row first); call after
     // drawing and before the buffers are swapped.
@@ -109,6 +111,13 @@ private:
         unsigned version = 0;
         bool antiAlias = true;
         uint64_t lastUsedFrame = 0;
+        unsigned framebuffer = 0;  // a render target's (its texture is never uploaded or evicted)
+    };
+    // A render target being drawn into, with what it replaced.
+    struct TargetLevel {
+        unsigned framebuffer = 0;
+        int width = 0, height = 0;
+        std::vector<Rect> scissors;
     };
     enum class BatchKind { None, Quads, Triangles };
     struct BatchState {
@@ -132,6 +141,7 @@ private:
     void applyScissor();
     void applyStencil();
     void applyViewport();
+    void applyTarget();
     void evictIdleTextures();
     Rect designToFrame(const Rect& r) const;
     GLView* view() const;
@@ -170,6 +180,8 @@ private:
     bool m_warnedStencilDepth = false;
     bool m_warnedRenderTarget = false;
     int m_renderTargetDepth = 0;
+    std::vector<TargetLevel> m_targets;
+    int m_frameFramebuffer = 0;  // the framebuffer the frame draws to (0 unless a toolkit binds its own)
 
     bool m_inFrame = false;
     uint64_t m_frame = 0;
