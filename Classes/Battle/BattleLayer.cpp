@@ -67,6 +67,12 @@ BattleLayer::~BattleLayer() {
     m_views.clear();
     for (auto& entry : m_marks) clearParalysisMark(entry.second);
     for (auto& entry : m_enemyPlates) entry.second.plate->release();
+    for (auto& marks : m_skillMarks)
+        for (SSPlayer*& mark : marks)
+            if (mark) {
+                mark->release();
+                mark = nullptr;
+            }
     m_enemyPlates.clear();
     ParticleLayer::shared()->reset();
     ParticleLayer::sharedUI()->reset();

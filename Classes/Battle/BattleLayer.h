@@ -143,6 +143,9 @@ public:
     engine::Node* enemyInfoPlate(int uniqueId) const;
     engine::Sprite* skillGauge(int slot) const { return slot >= 0 && slot < 5 ? m_skillGauges[slot] : nullptr; }
     float skillGaugePercent(int slot) const { return slot >= 0 && slot < 5 ? m_gaugePercent[slot] : 0.0f; }
+    // The slot's skill mark shown: 0 none, 1 ready, 2 ready but short, 3 cooling and short.
+    int skillMarkShown(int slot) const;
+    engine::LabelTTF* slotLabel(int slot) const { return slot >= 0 && slot < 5 ? m_slotLabels[slot] : nullptr; }
 
     // ---- presentation (what the model's events show) ----
     void setStageInfo(int bgNo);
@@ -293,6 +296,8 @@ private:
     engine::ControlButton* m_tornadoButton = nullptr;
     engine::Sprite* m_playerBaseIcon = nullptr;
     engine::Sprite* m_skillGauges[5] = {};
+    SSPlayer* m_skillMarks[5][3] = {};          // retained: ready, ready-but-short, cooling-and-short
+    engine::LabelTTF* m_slotLabels[5] = {};     // "VY不足" / "ZV不可" under the slot
     engine::Size m_gaugeSize;
     float m_gaugePercent[5] = {};
     struct EnemyPlate {

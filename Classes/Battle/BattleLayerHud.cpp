@@ -7,6 +7,9 @@
 #include <cstdio>
 
 #include "Battle/BattleLayer.h"
+#include "Battle/SkillEffectLayer.h"
+#include "SSPlayer/SSPlayer.h"
+#include "engine/scene/Director.h"
 #include "Data/ItemManager.h"
 #include "Misc/ParticleLayer.h"
 #include "Misc/ReleaseAction.h"
@@ -171,7 +174,36 @@ void BattleLayer::buildSkillGauges() {
         char key[24];
         std::snprintf(key, sizeof key, "skillBar_%d", s);
         TutorialLayer::registerNode(key, gauge);
+        // The three marks, looping on the UI effect layer, hidden.
+        ParticleLayer* ui = ParticleLayer::sharedUI();
+        const bool ignored = ui->isIgnoreCache();
+        ui->setIgnoreCache(true);
+        for (int m = 0; m < 3; ++m) {
+            char name[32];
+            std::snprintf(name, sizeof name, "skill_attack_btn_%d", m + 1);
+            SSPlayer* mark = ui->createSsba(name, engine::Vec2(W * (0.146f * fs + 0.081f), 0.03f * H), 0, false, false);
+            if (!mark) continue;
+            mark->playAtLoop();
+            mark->setVisible(false);
+            mark->retain();
+            m_skillMarks[s][m] = mark;
+        }
+        ui->setIgnoreCache(ignored);
+        // The slot's text (energy short, transformation locked), red.
+        if (ZVLabel* label = ZVLabel::create("", misc::getScreenRate(16))) {
+            label->setColor(engine::Color3B(255, 0, 0));
+            label->setPosition(misc::getScreenXY(77.0f + 140.0f * fs, 150.0f));
+            addChild(label, 111);
+            m_slotLabels[s] = label;
+        }
     }
+}
+
+int BattleLayer::skillMarkShown(int slot) const {
+    if (slot < 0 || slot > 4) return 0;
+    for (int m = 0; m < 3; ++m)
+        if (m_skillMarks[slot][m] && m_skillMarks[slot][m]->isVisible()) return m + 1;
+    return 0;
 }
 
 // A bar progress timer: the gauge shows the left `percent` of its picture.
@@ -215,7 +247,8 @@ void BattleLayer::updateCharaDispLevel(const BattleUnit* unit, bool hide) {
 
 void BattleLayer::updateCharaDispSkillCost(const BattleUnit* unit, bool hide) {
     if (!unit || unit->m_slot < 0 || unit->m_slot > 4 || !unit->isPartyUnit()) return;
-    setText(m_skillCostLabels[unit->m_slot], hide ? std::string("") : number(unit->m_skillCost));
+    int cost = m_model->m_skillSlots[unit->m_slot].cost;
+    setText(m_skillCostLabels[unit->m_slot], hide ? std::string("") : number(cost > 0 ? cost : unit->m_skillCost));
 }
 
 // Ready frame: the cost is covered and the unit waits in its panel. Short
@@ -393,9 +426,19 @@ void BattleLayer::syncHud() {
         const bool shown = unit && !unit->m_isStandby && unit->m_hp > 0;
         if (m_skillGauges[s]->isVisible() != shown) m_skillGauges[s]->setVisible(shown);
         if (!shown) continue;
-        float full = unit->m_skillDelay;
-        float percent = full > 0 ? (1.0f - unit->getCoolTime() / full) * 100.0f : 100.0f;
-        setGaugePercent(s, percent);
+        setGaugePercent(s, model.m_skillSlots[s].gauge);
+    }
+    // The skill marks and the slot texts.
+    for (int s = 0; s < 5; ++s) {
+        const battle::SkillSlotState& state = model.m_skillSlots[s];
+        const BattleUnit* unit = model.deckUnit(s);
+        const bool fielded = unit && !unit->m_isStandby && unit->m_hp > 0;
+        const bool shown[3] = {fielded && state.readyMark, fielded && state.shortMark, fielded && state.coolingShortMark};
+        for (int m = 0; m < 3; ++m) {
+            SSPlayer* mark = m_skillMarks[s][m];
+            if (mark && mark->isVisible() != shown[m]) mark->setVisible(shown[m]);
+        }
+        setText(m_slotLabels[s], model.m_slotText[s]);
     }
 }
 
@@ -439,6 +482,57 @@ void BattleLayer::handleHudEvent(const BattleEvent& event) {
             if (engine::LabelTTF* label = m_display.createDamageText(
                     event.value, engine::Vec2(unit->m_x, unit->m_y), 25, event.delay, 1, false, false))
                 m_charaLayer->addChild(label, 1501);
+            break;
+        }
+        case BattleEventType::SkillCutInStart: {
+            if (!event.flag) {
+                CommandSkillEffectLayer::show(event.value, event.otherId);
+                misc::playSe(event.otherId, false, true);
+                break;
+            }
+            std::vector<int> members = m_model->teamSkillMembers(event.value);
+            const int count = std::clamp(static_cast<int>(members.size()), 1, 5);
+            UniteSkillEffectLayer::clearCache();
+            for (int i = 0; i < static_cast<int>(members.size()) && i < 5; ++i)
+                UniteSkillEffectLayer::makeCache(count, i + 1, members[static_cast<std::size_t>(i)]);
+            UniteSkillEffectLayer::show(count, event.value, 480, 320);
+            break;
+        }
+        case BattleEventType::SkillEffect: {
+            // At the screen's centre, after the skill's hit delay.
+            ParticleLayer* ui = ParticleLayer::sharedUI();
+            engine::Vec2 centre(misc::getScreenWD() / 2, misc::getDisplayHT() / 2);
+            if (event.value2 < 0) {
+                char name[32];
+                std::snprintf(name, sizeof name, "unionskill_%d", -event.value2);
+                ui->createSsba(name, centre, event.delay, false, false);
+            } else if (event.value2 > 0) {
+                ui->createSsba(event.value2, centre, event.delay, false, false);
+            } else {
+                ui->createSsba("skill_normal_skill01", centre, event.delay, false, false);
+            }
+            break;
+        }
+        case BattleEventType::SkillHit: {
+            const BattleUnit* unit = m_model->findUnit(event.unitId);
+            if (!unit || !m_charaLayer) break;
+            if (engine::LabelTTF* label = m_display.createDamageText(event.value, engine::Vec2(unit->m_x, unit->m_y),
+                                                                     25, 0, 4, true, event.flag))
+                m_charaLayer->addChild(label, 1501);
+            break;
+        }
+        case BattleEventType::StartupSkillCutIns:
+        case BattleEventType::DeathSkillCutIns: {
+            const std::vector<battle::SseInfo>& requests = event.type == BattleEventType::StartupSkillCutIns
+                                                               ? m_model->startupCutIns()
+                                                               : m_model->deathCutIns();
+            if (requests.empty()) break;
+            for (std::size_t i = 0; i < requests.size(); ++i) misc::playSe(9021);
+            engine::Director* director = engine::Director::getInstance();
+            const bool wasPaused = director->isPaused();
+            director->pause();
+            StartupSkillEffectLayer::show(requests);
+            if (!wasPaused) director->resume();
             break;
         }
         default:
@@ -495,6 +589,4 @@ bool BattleLayer::touchSkillGauges(const engine::Vec2& point) {
     return hit;
 }
 
-void BattleLayer::fireSkill(int slot) {
-    (void)slot;
-}
+void BattleLayer::fireSkill(int slot) { m_model->execSkill(slot); }

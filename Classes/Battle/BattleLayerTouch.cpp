@@ -118,7 +118,7 @@ void BattleLayer::ccTouchMoved(engine::Touch* touch, engine::Event*) {
         float x = point.x - size.width / 2;
         x = dx > 0 ? std::min(x, home.x + limit) : std::max(x, home.x - limit);
         node->setPosition(x, home.y);
-    } else if (!m_isTransformLocked) {
+    } else if (!m_isTransformLocked && !m_model->m_isTransformLocked[static_cast<std::size_t>(m_heldSlot)]) {
         float y = point.y - size.height / 2;
         y = dy > 0 ? std::min(y, home.y + limit) : std::max(y, home.y - limit);
         node->setPosition(home.x, y);
@@ -175,7 +175,7 @@ void BattleLayer::ccTouchEnded(engine::Touch* touch, engine::Event*) {
             }
         }
         sound = dx < 0 ? kSeBack : kSeForward;
-    } else if (!m_isTransformLocked && onField) {
+    } else if (!m_isTransformLocked && !m_model->m_isTransformLocked[static_cast<std::size_t>(slot)] && onField) {
         if (m_model->transformSlot(slot)) {
             // The picture of the new form comes on top.
             Panel& panel = m_panels[slot];

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Battle/BattleModel.h"
 #include "engine/base/Ref.h"
 #include "engine/scene/Layer.h"
 
@@ -27,12 +28,8 @@ class Texture2D;
 class ParticleLayer;
 class SSPlayer;
 
-// One start-up cut-in request.
-struct SseInfo {
-    unsigned cardId = 0;
-    unsigned weaponSkillId = 0;
-    int order = 0;
-};
+// One start-up cut-in request (card, weapon skill, place in the queue).
+using SseInfo = battle::SseInfo;
 
 class SkillEffectLayer : public engine::Layer {
 public:

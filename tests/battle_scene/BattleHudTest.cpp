@@ -10,6 +10,7 @@
 #include "Battle/BattleDisplay.h"
 #include "Battle/BattleLayer.h"
 #include "Battle/MissionReturnManager.h"
+#include "Battle/SkillEffectLayer.h"
 #include "BattleSceneTestSupport.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/misc.h"
@@ -432,6 +433,42 @@ TEST_F(BattleHudTest, TheHudFollowsTheBattle) {
     env.app->stepFrame();
     EXPECT_FALSE(model.m_isDash);
     EXPECT_FALSE(dash->isSelected());
+}
+
+TEST_F(BattleHudTest, ATouchOnASkillGaugeFiresTheSkillWithoutClaimingTheTouch) {
+    BattleLayer* battle = fight();
+    ASSERT_NE(battle, nullptr);
+    battle::BattleModel& model = battle->model();
+    model.m_vq = 50000;
+    tap(panelCentre(battle, 0));
+    ASSERT_FALSE(model.deckUnit(0)->m_isStandby);
+    env.app->runFor(0.2f);
+    engine::Sprite* gauge = battle->skillGauge(0);
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_TRUE(gauge->isVisible());
+    EXPECT_FLOAT_EQ(battle->skillGaugePercent(0), model.m_skillSlots[0].gauge);
+    EXPECT_EQ(battle->skillMarkShown(0), 1) << "ready, the energy above the cost";
+    EXPECT_EQ(battle->skillCostLabel(0)->getString(), std::to_string(model.m_skillSlots[0].cost));
+
+    int vq = model.m_vq;
+    engine::Vec2 onGauge = gauge->getPosition() + engine::Vec2(scaled(20), 0);
+    env.app->touchBegan(4, onGauge);
+    EXPECT_EQ(battle->heldSlot(), -1) << "not claimed: no panel reacts";
+    EXPECT_LT(model.m_vq, vq) << "fired: the cost is paid";
+    env.app->touchEnded(4, onGauge);
+    // The cut-in comes over the battle, and goes after its time.
+    CommandSkillEffectLayer* cutIn = nullptr;
+    for (int frame = 0; frame < 30 && !cutIn; ++frame) {
+        env.app->stepFrame();
+        for (engine::Node* child : env.app->runningScene()->getChildren())
+            if (auto* layer = dynamic_cast<CommandSkillEffectLayer*>(child)) cutIn = layer;
+    }
+    ASSERT_NE(cutIn, nullptr);
+    EXPECT_EQ(battle->skillGaugePercent(0), model.m_skillSlots[0].gauge);
+    EXPECT_LT(battle->skillGaugePercent(0), 100.0f);
+    env.app->runFor(5.0f);
+    for (engine::Node* child : env.app->runningScene()->getChildren())
+        EXPECT_EQ(dynamic_cast<CommandSkillEffectLayer*>(child), nullptr);
 }
 
 }  // namespace
