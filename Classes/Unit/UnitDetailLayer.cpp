@@ -124,9 +124,7 @@ bool UnitDetailLayer::init(const std::string& id, int mode) {
         header->setBackButtonCallback(this, engine::callfunc_selector(&UnitDetailLayer::onBack));
         addChild(header, 10);
     }
-    setTouchPriority(kTouchPriority);
-    setSwallowsTouches(true);
-    setTouchEnabled(true);
+    makeModal(this, kTouchPriority);
     return true;
 }
 
@@ -146,7 +144,6 @@ void UnitDetailLayer::showContent() {
 
     // Info strip: element, weapon type, leader mark, parties.
     UnitTransformations* robot = u ? u->getRobotStatus() : nullptr;
-    UnitTransformations* vehicle = u ? u->getVehicleStatus() : nullptr;
     float stripY = 545.0f;
     addPicture(this, format("dlc/icon/elements/element_%02d.png", t ? t->getElements() : 0),
                misc::getScreenXY(10, stripY), 48, engine::Vec2(0.0f, 0.5f));
@@ -605,8 +602,8 @@ void UnitDetailLayer::onLeader() {
 }
 
 void UnitDetailLayer::putUnit() {
-    NetworkManager* network = NetworkManager::sharedInstance();
-    if (network->isRequest()) {
+    if (!sendPut(kPathCardUpdate, lockBody(m_id, m_lockFlag, m_leaderFlag), kTagUnitLock, this,
+                 engine::network::httpresponse_selector(&UnitDetailLayer::putUnitComplete))) {
         // Another request is in flight and this one would be dropped: the
         // change is not made, so the screen shows the unit as it is.
         if (Unit* u = unit()) {
@@ -614,22 +611,12 @@ void UnitDetailLayer::putUnit() {
             m_leaderFlag = u->isLeader();
         }
         refresh();
-        return;
     }
-    network->NetworkRequestPut(ServerConfig::domainUrl() + kPathCardUpdate, lockBody(m_id, m_lockFlag, m_leaderFlag),
-                               kTagUnitLock, this,
-                               engine::network::httpresponse_selector(&UnitDetailLayer::putUnitComplete));
-    LightLoadingLayer::show(true, nullptr);
 }
 
 void UnitDetailLayer::putUnitComplete(engine::network::HttpClient*, engine::network::HttpResponse* response) {
-    LightLoadingLayer::hide();
-    NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
-    bool ok = network->onNetworkRequestComplete(response);
-    bool parsed = Utilities::httpResponseToJSON(response, answer) && answer.is<picojson::object>();
-    if (!ok || !parsed) {
-        network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
+    if (!readAnswer(response, answer)) {
         // Refused: the screen goes back to what the server keeps.
         if (Unit* u = unit()) {
             m_lockFlag = u->getLock();

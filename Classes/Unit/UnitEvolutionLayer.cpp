@@ -98,23 +98,13 @@ bool UnitEvolutionLayer::init(const std::string& id) {
     m_requirements = requirementsOf(u);
     showWindow();
     showContent();
-    setTouchPriority(kTouchPriority);
-    setSwallowsTouches(true);
-    setTouchEnabled(true);
+    makeModal(this, kTouchPriority);
     return true;
 }
 
 void UnitEvolutionLayer::showWindow() {
-    engine::Sprite* backdrop = engine::Sprite::create("bic/dialog/popupbg.png");
-    if (backdrop) {
-        backdrop->setPosition(misc::getScreenCenter());
-        addChild(backdrop, 0);
-    }
-    engine::Sprite* window = engine::Sprite::create("dlc/unitList/window/evolution_window.png");
+    engine::Sprite* window = addPopupWindow(this, "dlc/unitList/window/evolution_window.png", 760);
     if (window) {
-        window->setPosition(misc::getScreenCenter());
-        window->setScale(misc::getScreenRate(760.0f) / std::max(1.0f, window->getContentSize().width));
-        addChild(window, 0);
         engine::Size size = window->getContentSize();
         addButton(window, "bic/misc/button/x_btn.png", engine::Vec2(size.width * 0.9685f, size.height * 0.951f),
                   engine::Vec2(0.5f, 0.5f), 1.0f, kButtonPriority, this,
@@ -215,23 +205,13 @@ void UnitEvolutionLayer::onClose() {
 
 void UnitEvolutionLayer::putUnit() {
     if (!m_requirements.enabled() || m_resultCardId <= 0) return;
-    NetworkManager* network = NetworkManager::sharedInstance();
-    // A request made while another is in flight would be dropped unanswered.
-    if (network->isRequest()) return;
-    network->NetworkRequestPut(ServerConfig::domainUrl() + kPath, evolveBody(m_resultCardId), kTag, this,
-                               engine::network::httpresponse_selector(&UnitEvolutionLayer::putUnitComplete));
-    LightLoadingLayer::show(true, nullptr);
+    sendPut(kPath, evolveBody(m_resultCardId), kTag, this,
+            engine::network::httpresponse_selector(&UnitEvolutionLayer::putUnitComplete));
 }
 
 void UnitEvolutionLayer::putUnitComplete(engine::network::HttpClient*, engine::network::HttpResponse* response) {
-    LightLoadingLayer::hide();
-    NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
-    bool ok = network->onNetworkRequestComplete(response);
-    if (!ok || !Utilities::httpResponseToJSON(response, answer) || !answer.is<picojson::object>()) {
-        network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
-        return;
-    }
+    if (!readAnswer(response, answer)) return;
     const picojson::value& playerdata = part(answer, "playerdata");
     const picojson::value& cards = part(playerdata, "playercards");
     engine::Node* opener = getParent();

@@ -5,8 +5,14 @@
 #include "Data/Player.h"
 #include "Data/PlayerModel.h"
 #include "Data/UnitManager.h"
+#include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
+#include "Network/NetworkManager.h"
+#include "Network/NetworkTexts.h"
+#include "Network/ServerConfig.h"
+#include "Platform/Utilities.h"
+#include "engine/scene/Layer.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
 
@@ -48,7 +54,7 @@ engine::Sprite* addPicture(engine::Node* parent, const std::string& path, const 
     engine::Sprite* sprite = engine::Sprite::create(path);
     if (!sprite) return nullptr;
     float w = sprite->getContentSize().width;
-    if (width > 0.0f && w > 0.0f) sprite->setScale(misc::getScreenRate(width) / w);
+    sprite->setScale(width > 0.0f && w > 0.0f ? misc::getScreenRate(width) / w : misc::getScreenRate(1.0f));
     sprite->setAnchorPoint(anchor);
     sprite->setPosition(at);
     parent->addChild(sprite, z);
@@ -73,6 +79,45 @@ void setUsable(engine::ControlButton* button, bool usable) {
     if (!button) return;
     button->setEnabled(usable);
     button->setColor(usable ? kWhite : kGrey);
+}
+
+void makeModal(engine::Layer* layer, int priority) {
+    layer->setTouchPriority(priority);
+    layer->setSwallowsTouches(true);
+    layer->setTouchEnabled(true);
+}
+
+engine::Sprite* addPopupWindow(engine::Node* parent, const std::string& windowPicture, float width) {
+    engine::Sprite* backdrop = engine::Sprite::create("bic/dialog/popupbg.png");
+    if (backdrop) {
+        backdrop->setPosition(misc::getScreenCenter());
+        parent->addChild(backdrop, 0);
+    }
+    engine::Sprite* window = engine::Sprite::create(windowPicture);
+    if (!window) return nullptr;
+    window->setPosition(misc::getScreenCenter());
+    float w = window->getContentSize().width;
+    if (width > 0.0f && w > 0.0f) window->setScale(misc::getScreenRate(width) / w);
+    parent->addChild(window, 0);
+    return window;
+}
+
+bool sendPut(const std::string& path, const std::string& body, const std::string& tag, engine::Ref* target,
+             engine::network::SEL_HttpResponse selector) {
+    NetworkManager* network = NetworkManager::sharedInstance();
+    if (network->isRequest()) return false;
+    network->NetworkRequestPut(ServerConfig::domainUrl() + path, body, tag, target, selector);
+    LightLoadingLayer::show(true, nullptr);
+    return true;
+}
+
+bool readAnswer(engine::network::HttpResponse* response, picojson::value& answer) {
+    LightLoadingLayer::hide();
+    NetworkManager* network = NetworkManager::sharedInstance();
+    bool ok = network->onNetworkRequestComplete(response);
+    if (ok && Utilities::httpResponseToJSON(response, answer) && answer.is<picojson::object>()) return true;
+    network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
+    return false;
 }
 
 const picojson::value& part(const picojson::value& v, const char* key) {

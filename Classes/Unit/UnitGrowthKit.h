@@ -10,8 +10,11 @@
 #include "engine/base/Geometry.h"
 #include "engine/ui/Control.h"
 
+#include "engine/network/HttpRequest.h"
+
 namespace engine {
 class ControlButton;
+class Layer;
 class Node;
 class Sprite;
 }  // namespace engine
@@ -37,7 +40,7 @@ std::string unitPicturePath(int cardId);
 // A label of `size` design units (scaled with the screen) at a display point.
 ZVLabel* addLabel(engine::Node* parent, const std::string& text, float size, const engine::Vec2& at,
                   const engine::Vec2& anchor, const engine::Color3B& colour = kWhite, int z = 1);
-// A picture scaled to `width` design units wide (0: as it is), or null when it is missing.
+// A picture scaled to `width` design units wide (0: its own size in design units), or null when it is missing.
 engine::Sprite* addPicture(engine::Node* parent, const std::string& path, const engine::Vec2& at, float width,
                            const engine::Vec2& anchor, int z = 1);
 // A picture button at a touch priority, calling (target, action) when tapped.
@@ -46,6 +49,22 @@ engine::ControlButton* addButton(engine::Node* parent, const std::string& pictur
                                  engine::SEL_CCControlHandler action, int z = 2);
 // Enabled and white, or disabled and grey.
 void setUsable(engine::ControlButton* button, bool usable);
+
+// ---- popups ----
+// Makes a layer modal: it claims every touch at `priority`.
+void makeModal(engine::Layer* layer, int priority);
+// The dimmed backdrop and a window picture drawn `width` design units wide,
+// both at the screen centre; the window, or null when its picture is missing.
+engine::Sprite* addPopupWindow(engine::Node* parent, const std::string& windowPicture, float width);
+
+// ---- requests ----
+// Sends a PUT with the busy overlay shown; false (nothing sent, no overlay)
+// while another request is in flight, which the transport would drop unanswered.
+bool sendPut(const std::string& path, const std::string& body, const std::string& tag, engine::Ref* target,
+             engine::network::SEL_HttpResponse selector);
+// First step of an answer handler: hides the overlay and parses the answer;
+// on a failure shows the transport's error dialog and answers false.
+bool readAnswer(engine::network::HttpResponse* response, picojson::value& answer);
 
 // A member of an answer object; a null value when it is missing.
 const picojson::value& part(const picojson::value& v, const char* key);

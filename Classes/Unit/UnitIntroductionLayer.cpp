@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <algorithm>
+
 #include "Data/SQLiteManager.h"
 #include "Data/UnitTemplate.h"
 #include "Data/UnitTemplateManager.h"
@@ -66,25 +68,15 @@ UnitIntroductionLayer::Profile UnitIntroductionLayer::profileOf(int cardId) {
 bool UnitIntroductionLayer::init(int cardId) {
     if (!engine::Layer::init()) return false;
     m_cardId = cardId;
-    setTouchPriority(kTouchPriority);
-    setSwallowsTouches(true);
-    setTouchEnabled(true);
+    makeModal(this, kTouchPriority);
     showWindow();
     return true;
 }
 
 void UnitIntroductionLayer::showWindow() {
-    engine::Sprite* backdrop = engine::Sprite::create("bic/dialog/popupbg.png");
-    if (backdrop) {
-        backdrop->setPosition(misc::getScreenCenter());
-        addChild(backdrop, 0);
-    }
-    engine::Sprite* window = engine::Sprite::create("bic/misc/window/window_large.png");
-    if (window) {
-        window->setPosition(misc::getScreenCenter());
-        window->setScale(misc::getScreenRate(900.0f) / std::max(1.0f, window->getContentSize().width));
-        addChild(window, 0);
-    }
+    // Tall enough for the name above and the four texts below the headings.
+    if (engine::Sprite* window = addPopupWindow(this, "bic/misc/window/window_large.png", 900))
+        window->setScaleY(misc::getScreenRate(580.0f) / std::max(1.0f, window->getContentSize().height));
     showContent();
 }
 
@@ -130,7 +122,7 @@ void UnitIntroductionLayer::updateTabLayer() {
                                 {"dlc/unitList/detail/ability.png", 310, &p.ability, 280},
                                 {"dlc/unitList/detail/personality.png", 210, &p.personality, 180}};
     for (const Section& s : sections) {
-        addPicture(m_content, s.heading, misc::getScreenXY(430, s.headingY), 110, engine::Vec2(0.0f, 0.5f));
+        addPicture(m_content, s.heading, misc::getScreenXY(430, s.headingY), 0, engine::Vec2(0.0f, 0.5f));
         profileText(m_content, *s.text, 16, engine::Vec2(430, s.textY), 480);
     }
     // The motion preview: the unit's own motion players, one looping.
@@ -171,19 +163,8 @@ void UnitIntroductionLayer::onMotionTransform() { misc::playSe(kTapSe); }
 
 bool UnitSkillListLayer::init() {
     if (!engine::Layer::init()) return false;
-    setTouchPriority(kTouchPriority);
-    setSwallowsTouches(true);
-    setTouchEnabled(true);
-    engine::Sprite* backdrop = engine::Sprite::create("bic/dialog/popupbg.png");
-    if (backdrop) {
-        backdrop->setPosition(misc::getScreenCenter());
-        addChild(backdrop, 0);
-    }
-    engine::Sprite* window = engine::Sprite::create("bic/misc/window/window.png");
-    if (window) {
-        window->setPosition(misc::getScreenCenter());
-        addChild(window, 0);
-    }
+    makeModal(this, kTouchPriority);
+    addPopupWindow(this, "bic/misc/window/window.png", 0);
     ZVLabel* title = ZVLabel::create(JP::TXT_UNIT_SKILL_LIST_TITLE, misc::getScreenRate(36));
     if (title) {
         title->setColor(engine::Color3B(0, 0, 0));

@@ -82,9 +82,7 @@ bool UnitReinforceLayer::init(const std::string& id) {
     m_skill.target = m_skill.current;
     showWindow();
     showContent();
-    setTouchPriority(kTouchPriority);
-    setSwallowsTouches(true);
-    setTouchEnabled(true);
+    makeModal(this, kTouchPriority);
     return true;
 }
 
@@ -107,11 +105,6 @@ void UnitReinforceLayer::readValues() {
 }
 
 void UnitReinforceLayer::showWindow() {
-    engine::Sprite* backdrop = engine::Sprite::create("bic/dialog/popupbg.png");
-    if (backdrop) {
-        backdrop->setPosition(misc::getScreenCenter());
-        addChild(backdrop, 0);
-    }
     buildPanel(m_levelPanel, kModeLevel);
     buildPanel(m_skillPanel, kModeSkill);
 }
@@ -120,12 +113,9 @@ void UnitReinforceLayer::buildPanel(Panel& p, int mode) {
     bool level = mode == kModeLevel;
     p.panel = engine::Node::create();
     addChild(p.panel, 0);
-    engine::Sprite* window = engine::Sprite::create(level ? "dlc/unitList/window/reinforce_window.png"
-                                                          : "dlc/unitList/window/skillup_window.png");
+    engine::Sprite* window = addPopupWindow(
+        p.panel, level ? "dlc/unitList/window/reinforce_window.png" : "dlc/unitList/window/skillup_window.png", 760);
     if (window) {
-        window->setPosition(misc::getScreenCenter());
-        window->setScale(misc::getScreenRate(760.0f) / std::max(1.0f, window->getContentSize().width));
-        p.panel->addChild(window, 0);
         engine::Size size = window->getContentSize();
         addButton(window, "bic/misc/button/x_btn.png", engine::Vec2(size.width * 0.9685f, size.height * 0.951f),
                   engine::Vec2(0.5f, 0.5f), 1.0f, kButtonPriority, this,
@@ -139,10 +129,11 @@ void UnitReinforceLayer::buildPanel(Panel& p, int mode) {
         picture->setPosition(engine::Vec2(misc::getScreenWD(0.25f), misc::getScreenHT(0.45f)));
         p.panel->addChild(picture, 1);
     }
+    // Below the mode buttons at the window's top.
     addLabel(p.panel, level ? JP::TXT_UNIT_TRAINING_GOLD_GUIDE : JP::TXT_UNIT_TRAINING_STONE_GUIDE, 21,
-             engine::Vec2(misc::getScreenWD(0.4f), misc::getScreenHT(0.75f)), engine::Vec2(0.0f, 0.5f));
-    p.current = addLabel(p.panel, "Lv.-", 40, at(level ? 300 : 408, 270), engine::Vec2(0.0f, 0.5f));
-    addPicture(p.panel, "dlc/unitList/button/arrow.png", at(level ? 520 : 500, 270), 48, engine::Vec2(0.5f, 0.5f));
+             engine::Vec2(misc::getScreenWD(0.4f), misc::getScreenHT(0.69f)), engine::Vec2(0.0f, 0.5f));
+    p.current = addLabel(p.panel, "Lv.-", 40, at(level ? 300 : 385, 270), engine::Vec2(0.0f, 0.5f));
+    addPicture(p.panel, "dlc/unitList/button/arrow.png", at(520, 270), 48, engine::Vec2(0.5f, 0.5f));
     p.minus = addButton(p.panel, "bic/misc/button/left_arrow_btn.png", at(level ? 600 : 580, 270),
                         engine::Vec2(0.5f, 0.5f), misc::getScreenRate(0.8f), kButtonPriority, this,
                         engine::cccontrol_selector(&UnitReinforceLayer::onMinusButton));
@@ -167,9 +158,9 @@ void UnitReinforceLayer::buildPanel(Panel& p, int mode) {
         for (int side = 0; side < 2; ++side) {
             const engine::Color3B& colour = side == 0 ? kWhite : kCyan;
             float rx = columns[side * 2], vx = columns[side * 2 + 1];
-            addLabel(p.panel, robot ? robot->getTransFormName() : "", 14, at(rx, 405), engine::Vec2(0.0f, 0.5f),
+            addLabel(p.panel, robot ? robot->getTransFormName() : "", 11, at(rx, 405), engine::Vec2(0.0f, 0.5f),
                      colour);
-            addLabel(p.panel, vehicle ? vehicle->getTransFormName() : "", 14, at(vx, 405), engine::Vec2(0.0f, 0.5f),
+            addLabel(p.panel, vehicle ? vehicle->getTransFormName() : "", 11, at(vx, 405), engine::Vec2(0.0f, 0.5f),
                      colour);
             int base = side * 5;
             m_statLabels[base + 0] = addLabel(p.panel, "HP -", 18, at(rx, 385), engine::Vec2(0.0f, 0.5f), colour);
@@ -201,10 +192,10 @@ void UnitReinforceLayer::buildPanel(Panel& p, int mode) {
 void UnitReinforceLayer::showContent() {
     Unit* u = unit();
     CommandSkillTemplate* skill = commandSkillOf(m_cardId);
-    m_levelMode = addButton(this, "dlc/unit/button/unit_btn.png", at(710, 480), engine::Vec2(0.5f, 0.5f),
+    m_levelMode = addButton(this, "dlc/unit/button/unit_btn.png", at(630, 515), engine::Vec2(0.5f, 0.5f),
                             misc::getScreenRate(0.55f), kButtonPriority, this,
                             engine::cccontrol_selector(&UnitReinforceLayer::onChangeMode), 0);
-    m_skillMode = addButton(this, "dlc/unitList/button/skill_btn.png", at(830, 480), engine::Vec2(0.5f, 0.5f),
+    m_skillMode = addButton(this, "dlc/unitList/button/skill_btn.png", at(750, 515), engine::Vec2(0.5f, 0.5f),
                             misc::getScreenRate(0.55f), kButtonPriority, this,
                             engine::cccontrol_selector(&UnitReinforceLayer::onChangeMode), 0);
     if (m_levelMode) m_levelMode->setTag(kModeLevel);
@@ -311,24 +302,13 @@ void UnitReinforceLayer::onClose() {
 void UnitReinforceLayer::putUnit() {
     const UnitGrowthRules::Training& t = m_mode == kModeSkill ? m_skill : m_level;
     if (!t.okEnabled()) return;
-    NetworkManager* network = NetworkManager::sharedInstance();
-    // A request made while another is in flight would be dropped unanswered.
-    if (network->isRequest()) return;
-    network->NetworkRequestPut(ServerConfig::domainUrl() + (m_mode == kModeSkill ? kPathSkill : kPathLevel),
-                               trainingBody(m_id, m_mode, t.target), kTag, this,
-                               engine::network::httpresponse_selector(&UnitReinforceLayer::putUnitComplete));
-    LightLoadingLayer::show(true, nullptr);
+    sendPut(m_mode == kModeSkill ? kPathSkill : kPathLevel, trainingBody(m_id, m_mode, t.target), kTag, this,
+            engine::network::httpresponse_selector(&UnitReinforceLayer::putUnitComplete));
 }
 
 void UnitReinforceLayer::putUnitComplete(engine::network::HttpClient*, engine::network::HttpResponse* response) {
-    LightLoadingLayer::hide();
-    NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
-    bool ok = network->onNetworkRequestComplete(response);
-    if (!ok || !Utilities::httpResponseToJSON(response, answer) || !answer.is<picojson::object>()) {
-        network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
-        return;
-    }
+    if (!readAnswer(response, answer)) return;
     Unit* u = unit();
     if (!u) return;
     UnitTemplate* t = UnitTemplateManager::sharedInstance()->getUnitTemplate(m_cardId);

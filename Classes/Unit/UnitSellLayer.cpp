@@ -81,23 +81,17 @@ bool UnitSellLayer::init(const std::vector<std::string>& ids) {
     m_owned = sale.owned;
     m_total = sale.total();
     showWindow();
-    setTouchPriority(kTouchPriority);
-    setSwallowsTouches(true);
-    setTouchEnabled(true);
+    makeModal(this, kTouchPriority);
     return true;
 }
 
 void UnitSellLayer::showWindow() {
-    engine::Sprite* backdrop = engine::Sprite::create("bic/dialog/popupbg.png");
-    if (backdrop) {
-        backdrop->setPosition(misc::getScreenCenter());
-        addChild(backdrop, 0);
-    }
-    engine::Sprite* window = engine::Sprite::create("dlc/unitList/window/sell_window.png");
-    if (window) {
-        window->setPosition(misc::getScreenCenter());
-        window->setScale(misc::getScreenRate(760.0f) / std::max(1.0f, window->getContentSize().width));
-        addChild(window, 0);
+    if (engine::Sprite* window = addPopupWindow(this, "dlc/unitList/window/sell_window.png", 760)) {
+        // The close button on the window's corner, as on the other windows over a unit.
+        engine::Size size = window->getContentSize();
+        addButton(window, "bic/misc/button/x_btn.png", engine::Vec2(size.width * 0.9685f, size.height * 0.951f),
+                  engine::Vec2(0.5f, 0.5f), 1.0f, kTouchPriority, this,
+                  engine::cccontrol_selector(&UnitSellLayer::onCloseButton));
     }
     showContent();
 }
@@ -130,8 +124,6 @@ void UnitSellLayer::showContent() {
               misc::getScreenRate(0.8f), kTouchPriority, this, engine::cccontrol_selector(&UnitSellLayer::onSellButton));
     addButton(this, "bic/misc/button/cancel_btn.png", frac(0.35f, 0.18f), engine::Vec2(0.5f, 0.5f),
               misc::getScreenRate(0.8f), kTouchPriority, this, engine::cccontrol_selector(&UnitSellLayer::onCloseButton));
-    addButton(this, "bic/misc/button/x_btn.png", frac(0.93f, 0.92f), engine::Vec2(0.5f, 0.5f), misc::getScreenRate(1.0f),
-              kTouchPriority, this, engine::cccontrol_selector(&UnitSellLayer::onCloseButton));
 }
 
 std::string UnitSellLayer::getCountText() const { return labelText(m_count); }
@@ -150,26 +142,17 @@ void UnitSellLayer::onClose() {
 }
 
 void UnitSellLayer::putSell() {
-    NetworkManager* network = NetworkManager::sharedInstance();
-    if (network->isRequest()) return;
+    if (NetworkManager::sharedInstance()->isRequest()) return;
     std::vector<std::string> held;
     for (const std::string& id : m_ids)
         if (UnitManager::sharedInstance()->getUnitData(id)) held.push_back(id);
     if (held.empty()) return;
-    network->NetworkRequestPut(ServerConfig::domainUrl() + kPath, saleBody(held), kTag, this,
-                               engine::network::httpresponse_selector(&UnitSellLayer::putSellComplete));
-    LightLoadingLayer::show(true, nullptr);
+    sendPut(kPath, saleBody(held), kTag, this, engine::network::httpresponse_selector(&UnitSellLayer::putSellComplete));
 }
 
 void UnitSellLayer::putSellComplete(engine::network::HttpClient*, engine::network::HttpResponse* response) {
-    LightLoadingLayer::hide();
-    NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
-    bool ok = network->onNetworkRequestComplete(response);
-    if (!ok || !Utilities::httpResponseToJSON(response, answer) || !answer.is<picojson::object>()) {
-        network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
-        return;
-    }
+    if (!readAnswer(response, answer)) return;
     const picojson::value& playerdata = part(answer, "playerdata");
     const picojson::value& currencies = part(playerdata, "playercurrencies");
     if (currencies.is<picojson::array>()) CurrencyManager::sharedInstance()->initWithJsonValue(currencies);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,10 @@
 #include "GrowthTestSupport.h"
 #include "Unit/CustomResultLayer.h"
 #include "Unit/UnitDetailLayer.h"
+#include "Unit/UnitEvolutionLayer.h"
+#include "Unit/UnitIntroductionLayer.h"
+#include "Unit/UnitReinforceLayer.h"
+#include "Unit/UnitSellLayer.h"
 #include "engine/backend/desktop/DesktopApp.h"
 #include "engine/backend/desktop/PngWriter.h"
 #include "engine/scene/Application.h"
@@ -137,6 +142,46 @@ TEST_F(GrowthOffscreenTest, ALevelTrainingCutInShowsThePictureOverTheScreen) {
     const unsigned char* corner = pixel(shot, engine::Vec2(20, 700));
     int c = centre[0] + centre[1] + centre[2], k = corner[0] + corner[1] + corner[2];
     EXPECT_NE(c, k);
+}
+
+TEST_F(GrowthOffscreenTest, TheTrainingCustomisationAndSalePopupsAreDrawn) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    GrowthEnvironment::holdUnits(R"([{"id":"1","card_id":1001,"level":20,"skill_level":2},)"
+                                 R"({"id":"2","card_id":1011,"level":7,"skill_level":1}])");
+    GrowthEnvironment::holdGold(34500, 120);
+    GrowthEnvironment::holdItems(R"([{"id":"a","item_id":4001,"quantity":2},{"id":"b","item_id":4006,"quantity":0}])");
+    struct Shot {
+        const char* file;
+        std::function<engine::Layer*()> make;
+    };
+    const Shot shots[] = {
+        {"unit-training.png",
+         [] {
+             UnitReinforceLayer* t = UnitReinforceLayer::create("2", UnitReinforceLayer::kModeLevel, 0);
+             if (t) {
+                 t->onPlus();
+                 t->onPlus();
+             }
+             return static_cast<engine::Layer*>(t);
+         }},
+        {"unit-skill-training.png", [] { return static_cast<engine::Layer*>(UnitReinforceLayer::create("1", 101, 0)); }},
+        {"unit-customisation.png", [] { return static_cast<engine::Layer*>(UnitEvolutionLayer::create("1")); }},
+        {"unit-sale.png", [] { return static_cast<engine::Layer*>(UnitSellLayer::create({"1", "2"})); }},
+        {"unit-profile.png", [] { return static_cast<engine::Layer*>(UnitIntroductionLayer::create(1011)); }},
+    };
+    for (const Shot& s : shots) {
+        engine::Layer* layer = stage();
+        engine::Layer* popup = s.make();
+        ASSERT_NE(popup, nullptr) << s.file;
+        layer->addChild(popup);
+        app->runFrames(3);
+        std::vector<unsigned char> shot = capture(s.file);
+        // The window is drawn over the dimmed backdrop: the centre differs from a corner.
+        const unsigned char* centre = pixel(shot, engine::Vec2(640, 360));
+        const unsigned char* corner = pixel(shot, engine::Vec2(4, 4));
+        EXPECT_NE(centre[0] + centre[1] + centre[2], corner[0] + corner[1] + corner[2]) << s.file;
+    }
 }
 
 }  // namespace
