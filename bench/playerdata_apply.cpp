@@ -4,7 +4,9 @@
 // with picojson alone, in the same run. Unit counts of 1,000, 3,000 and
 // 10,000 (or the counts given with --units=a,b,...); for each: time of both
 // sides, their ratio, allocations and peak heap of one answer, and how both
-// sides grow with the count.
+// sides grow with the count. Then both sides alternately, round by round
+// (--alternating=N rounds, 31 by default, 0 for none), with the median of the
+// per-round ratios.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -300,8 +303,10 @@ int main(int argc, char** argv) {
     engine::AutoreleasePool::getInstance()->clear();
 
     std::vector<int> sizes = {1000, 3000, 10000};
+    int alternatingRounds = 31;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg.rfind("--alternating=", 0) == 0) alternatingRounds = std::max(0, std::atoi(arg.c_str() + 14));
         if (arg.rfind("--units=", 0) != 0) continue;
         sizes.clear();
         std::stringstream list(arg.substr(8));
@@ -365,6 +370,39 @@ int main(int argc, char** argv) {
                         first, last, a1 / a0, p1 / p0,
                         static_cast<double>(applyUse[last].peakBytes) / static_cast<double>(std::max(1LL, applyUse[first].peakBytes)),
                         static_cast<double>(parseUse[last].peakBytes) / static_cast<double>(std::max(1LL, parseUse[first].peakBytes)));
+        }
+    }
+    // Both sides one after the other, round by round, so that each round's
+    // pair sees the same machine (other processes, caches, heap state): the
+    // median of the per-round ratios is the steadier figure on a shared machine.
+    if (alternatingRounds > 0) {
+        std::printf("\nalternating, %d rounds (one answer applied, then the same bytes parsed):\n", alternatingRounds);
+        std::printf("%7s %15s %15s %13s %13s\n", "units", "apply ms (med)", "parse ms (med)", "ratio of med", "med of ratios");
+        for (int units : sizes) {
+            const std::string& answer = g_answers[units];
+            std::vector<double> applies, parses, ratios;
+            for (int round = 0; round < alternatingRounds; ++round) {
+                auto t0 = std::chrono::steady_clock::now();
+                applyAnswer(answer, units);
+                auto t1 = std::chrono::steady_clock::now();
+                {
+                    picojson::value value;
+                    parseOnly(answer, value);
+                    benchmark::DoNotOptimize(value);
+                }
+                auto t2 = std::chrono::steady_clock::now();
+                double a = std::chrono::duration<double, std::milli>(t1 - t0).count();
+                double p = std::chrono::duration<double, std::milli>(t2 - t1).count();
+                applies.push_back(a);
+                parses.push_back(p);
+                ratios.push_back(a / p);
+            }
+            auto median = [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                return v[v.size() / 2];
+            };
+            double ma = median(applies), mp = median(parses);
+            std::printf("%7d %15.2f %15.2f %13.2f %13.2f\n", units, ma, mp, ma / mp, median(ratios));
         }
     }
     std::printf("peak RSS of the process: %ld kB\n", maxRssKb());

@@ -14,6 +14,11 @@ UnitTransformations* UnitTransformations::createWithDictionary(const engine::Dic
 
 UnitTransformations::UnitTransformations() = default;
 
+const std::shared_ptr<const std::string>& UnitTransformations::noName() {
+    static const std::shared_ptr<const std::string> empty = std::make_shared<const std::string>();
+    return empty;
+}
+
 UnitTransformations* UnitTransformations::copy() const {
     UnitTransformations* record = newCopy();
     record->autorelease();
@@ -46,7 +51,7 @@ bool UnitTransformations::initWithRow(const MasterRow::Row& row) {
     if (MasterRow::isEmpty(row)) return true;
     m_cardId = MasterRow::readInt(row, "card_id");
     m_transformationType = MasterRow::readInt(row, "transformation_no");
-    m_transFormName = MasterRow::readText(row, "name");
+    m_transFormName = std::make_shared<const std::string>(MasterRow::readText(row, "name"));
     m_unitWeaponId = MasterRow::readInt(row, "cardweapon_id");
     m_unitProtectorId = MasterRow::readInt(row, "cardprotector_id");
     m_baseAttack = MasterRow::readInt(row, "attack_point");

@@ -1,6 +1,7 @@
 // One row of the master table "cardtransformations": the stats of one form of one card.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Data/MasterRow.h"
@@ -30,7 +31,7 @@ public:
 
     virtual int getCardId() const { return m_cardId; }
     virtual int getTransformationType() const { return m_transformationType; }
-    virtual const std::string& getTransFormName() const { return m_transFormName; }
+    virtual const std::string& getTransFormName() const { return *m_transFormName; }
     virtual int getUnitWeaponId() const { return m_unitWeaponId; }
     virtual int getUnitProtectorId() const { return m_unitProtectorId; }
     virtual int getBaseAttack() const { return m_baseAttack; }
@@ -53,7 +54,9 @@ public:
 protected:
     int m_cardId = 0;
     int m_transformationType = 2;
-    std::string m_transFormName;
+    // Shared by the copies of a record: a name never changes once read.
+    static const std::shared_ptr<const std::string>& noName();
+    std::shared_ptr<const std::string> m_transFormName = noName();
     int m_unitWeaponId = 0;
     int m_unitProtectorId = 0;
     int m_baseAttack = 0;
