@@ -67,6 +67,8 @@ BattleLayer::~BattleLayer() {
     m_views.clear();
     for (auto& entry : m_marks) clearParalysisMark(entry.second);
     for (auto& entry : m_enemyPlates) entry.second.plate->release();
+    for (auto& entry : m_balloons) entry.second.node->release();
+    m_balloons.clear();
     for (auto& marks : m_skillMarks)
         for (SSPlayer*& mark : marks)
             if (mark) {
@@ -160,6 +162,7 @@ bool BattleLayer::buildLayers() {
     setButtons();
     setDeckInfo();
     buildSkillGauges();
+    buildBuffIcons();
     syncViews();
     syncPanels();
     return true;

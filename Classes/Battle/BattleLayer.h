@@ -146,6 +146,17 @@ public:
     // The slot's skill mark shown: 0 none, 1 ready, 2 ready but short, 3 cooling and short.
     int skillMarkShown(int slot) const;
     engine::LabelTTF* slotLabel(int slot) const { return slot >= 0 && slot < 5 ? m_slotLabels[slot] : nullptr; }
+    // The slot's buff display: icon, arrow, element icon and count, shown
+    // from the model's current entry of the slot.
+    void setBuffInfoPlayer(int slot);
+    engine::Sprite* buffIcon(int slot) const { return slot >= 0 && slot < 5 ? m_buffSlots[slot].icon : nullptr; }
+    engine::Sprite* buffArrow(int slot) const { return slot >= 0 && slot < 5 ? m_buffSlots[slot].arrow : nullptr; }
+    engine::Sprite* buffElement(int slot) const {
+        return slot >= 0 && slot < 5 ? m_buffSlots[slot].element : nullptr;
+    }
+    engine::LabelTTF* buffCount(int slot) const { return slot >= 0 && slot < 5 ? m_buffSlots[slot].count : nullptr; }
+    // An enemy's balloon (null when it has none).
+    engine::Node* enemyBalloon(int uniqueId) const;
 
     // ---- presentation (what the model's events show) ----
     void setStageInfo(int bgNo);
@@ -306,6 +317,25 @@ private:
         engine::LabelTTF* text = nullptr;
     };
     std::map<int, EnemyPlate> m_enemyPlates;  // by unique id
+    struct BuffSlot {
+        engine::Sprite* icon = nullptr;
+        engine::Sprite* arrow = nullptr;
+        engine::Sprite* element = nullptr;
+        engine::LabelTTF* count = nullptr;
+        int code = -1, elementShown = -1, countShown = -1;
+        float amount = 0;
+    };
+    BuffSlot m_buffSlots[5];
+    engine::Node* m_buffLayer = nullptr;
+    struct Balloon {
+        engine::Node* node = nullptr;  // retained; on the character layer
+        engine::LabelTTF* text = nullptr;
+        engine::Sprite* arrow = nullptr;
+        std::string name;
+    };
+    std::map<int, Balloon> m_balloons;  // by unique id
+    void buildBuffIcons();
+    void syncBalloons();
     int m_shownVq = -1;
     int m_shownVqLevel = -1;
 

@@ -16,6 +16,8 @@
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Tutorial/TutorialLayer.h"
+#include "engine/platform/Texture2D.h"
+#include "engine/platform/TextureCache.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/ActionInterval.h"
 #include "engine/sprite/Sprite.h"
@@ -377,6 +379,177 @@ void BattleLayer::syncEnemyInfos() {
     }
 }
 
+// ---- buff icons and enemy balloons ----
+
+// The buff icons of every slot on one layer, fading out and in forever.
+void BattleLayer::buildBuffIcons() {
+    m_buffLayer = engine::Layer::create();
+    if (!m_buffLayer) return;
+    addChild(m_buffLayer, 111);
+    m_buffLayer->runAction(engine::RepeatForever::create(
+        engine::Sequence::create(engine::FadeOut::create(0.5f), engine::FadeIn::create(0.5f))));
+    for (int s = 0; s < 5; ++s) {
+        if (!m_panels[s].node) continue;
+        const float x = 60.0f + 140.0f * static_cast<float>(s);
+        BuffSlot& slot = m_buffSlots[s];
+        slot.icon = engine::Sprite::create("dlc/battle/buff_atk.png");
+        slot.arrow = engine::Sprite::create("dlc/battle/arraw_u.png");
+        slot.element = engine::Sprite::create("dlc/battle/fire_icon.png");
+        slot.count = ZVLabel::create("", misc::getScreenRate(30));
+        if (slot.icon) {
+            slot.icon->setPosition(misc::getScreenXY(x, 200));
+            m_buffLayer->addChild(slot.icon, 1);
+        }
+        if (slot.arrow) {
+            slot.arrow->setScale(0.25f);
+            slot.arrow->setPosition(misc::getScreenXY(x + 40, 200));
+            m_buffLayer->addChild(slot.arrow, 2);
+        }
+        if (slot.element) {
+            slot.element->setScale(0.5f);
+            slot.element->setPosition(misc::getScreenXY(x - 10, 230));
+            m_buffLayer->addChild(slot.element, 2);
+        }
+        if (slot.count) {
+            slot.count->setPosition(misc::getScreenXY(x + 30, 230));
+            m_buffLayer->addChild(slot.count, 3);
+        }
+        for (engine::Node* node : {static_cast<engine::Node*>(slot.icon), static_cast<engine::Node*>(slot.arrow),
+                                   static_cast<engine::Node*>(slot.element), static_cast<engine::Node*>(slot.count)})
+            if (node) node->setVisible(false);
+    }
+}
+
+// Shows the slot's current entry: kind picture (or the drop marker's
+// picture), arrow up for raises and markers, element picture and "x n".
+void BattleLayer::setBuffInfoPlayer(int s) {
+    if (s < 0 || s > 4) return;
+    BuffSlot& slot = m_buffSlots[s];
+    const battle::buffList& entry = m_model->m_slotBuffShown[static_cast<std::size_t>(s)];
+    if (entry.code == slot.code && entry.element == slot.elementShown && entry.count == slot.countShown &&
+        entry.amount == slot.amount)
+        return;
+    slot.code = entry.code;
+    slot.elementShown = entry.element;
+    slot.countShown = entry.count;
+    slot.amount = entry.amount;
+    for (engine::Node* node : {static_cast<engine::Node*>(slot.icon), static_cast<engine::Node*>(slot.arrow),
+                               static_cast<engine::Node*>(slot.element)})
+        if (node) node->setVisible(false);
+    setText(slot.count, "");
+    if (entry.code <= 0 || !slot.icon) return;
+    const int code = entry.code;
+    const bool marker = code >= 61 && code <= 64;
+    const int kind = code >= 1 && code <= 60 ? (code - 1) % 10 : -1;
+    const bool up = marker || (kind >= 0 && kind <= 4);
+    engine::TextureCache* textures = engine::TextureCache::getInstance();
+    if (slot.arrow && (kind >= 0 || marker)) {
+        if (engine::Texture2D* t = textures->addImage(up ? "dlc/battle/arraw_u.png" : "dlc/battle/arraw_d.png"))
+            slot.arrow->setTexture(t);
+        slot.arrow->setVisible(true);
+    }
+    auto showIcon = [&](const std::string& file, const engine::Vec2& at) {
+        engine::Texture2D* t = textures->addImage(file);
+        if (!t) return;
+        slot.icon->setTexture(t);
+        slot.icon->setTextureRect(engine::Rect(0, 0, t->getContentSize().width, t->getContentSize().height));
+        slot.icon->setPosition(at);
+        slot.icon->setVisible(true);
+    };
+    const float x = 140.0f * static_cast<float>(s);
+    if (kind >= 0) {
+        static const char* const kinds[5] = {"atk", "def", "cri", "spd", "mul"};
+        showIcon(std::string("dlc/battle/buff_") + kinds[kind % 5] + ".png", misc::getScreenXY(x + 60, 200));
+    }
+    if (entry.element >= 0 && entry.element <= 5) {
+        if (entry.element >= 1 && slot.element) {
+            if (engine::Texture2D* t = textures->addImage(getElemIcon(entry.element - 1))) slot.element->setTexture(t);
+            slot.element->setVisible(true);
+        }
+        setText(slot.count, "x " + number(entry.count));
+    }
+    if (marker) {
+        char file[64] = "";
+        if (code == 61) std::snprintf(file, sizeof file, "dlc/battle/icon_m.png");
+        if (code == 64) std::snprintf(file, sizeof file, "dlc/battle/icon_s.png");
+        if (code == 62) std::snprintf(file, sizeof file, "dlc/thumbnail/item/%d.png", static_cast<int>(entry.amount));
+        if (code == 63) {
+            const int material = static_cast<int>(entry.amount);
+            const int base = material == 1002001 ? 1002001 : material == 1002002 ? 1002006
+                             : material == 1002003 ? 1002011 : 0;
+            if (base) std::snprintf(file, sizeof file, "dlc/thumbnail/item/%d.png", base);
+        }
+        if (file[0]) {
+            const bool small = code == 61 || code == 64;
+            showIcon(file, small ? misc::getScreenXY(x + 50, 205) : misc::getScreenXY(x + 120, 280));
+        }
+    }
+}
+
+engine::Node* BattleLayer::enemyBalloon(int uniqueId) const {
+    auto found = m_balloons.find(uniqueId);
+    return found == m_balloons.end() ? nullptr : found->second.node;
+}
+
+// Each enemy's balloon shows the model's current name ("ATK" with an arrow
+// up or down) over the enemy; it goes with the name or the enemy.
+void BattleLayer::syncBalloons() {
+    if (!m_charaLayer) return;
+    for (auto it = m_balloons.begin(); it != m_balloons.end();) {
+        const BattleUnit* enemy = m_model->findUnit(it->first);
+        if (!enemy || enemy->m_hp <= 0 || enemy->m_balloonName.empty()) {
+            it->second.node->removeFromParent();
+            it->second.node->release();
+            it = m_balloons.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const float dx = misc::getScreenRate(40), dy = misc::getScreenRate(80);
+    for (const battle::UnitRef& ref : m_model->m_enemies) {
+        const BattleUnit* enemy = ref.get();
+        if (!enemy || enemy->isBase() || enemy->m_hp <= 0 || enemy->m_balloonName.empty()) continue;
+        const std::string text = battle::BattleModel::balloonText(enemy->m_balloonName);
+        if (text.empty()) continue;
+        auto found = m_balloons.find(enemy->getEnemyUniqueId());
+        if (found == m_balloons.end()) {
+            Balloon balloon;
+            engine::Sprite* plate = engine::Sprite::create("dlc/battle/balloon.png");
+            if (!plate) continue;
+            plate->setScale(0.3f);
+            balloon.node = plate;
+            balloon.text = ZVLabel::create(text, misc::getScreenRate(18) / 0.3f);
+            if (balloon.text) {
+                balloon.text->setPosition(plate->getContentSize().width / 2 - misc::getScreenRate(10) / 0.3f,
+                                          plate->getContentSize().height / 2 + misc::getScreenRate(8) / 0.3f);
+                plate->addChild(balloon.text, 1);
+            }
+            balloon.arrow = engine::Sprite::create("dlc/battle/arraw_u.png");
+            if (balloon.arrow) {
+                float right = balloon.text ? balloon.text->getPositionX() + balloon.text->getContentSize().width / 2 : 0;
+                balloon.arrow->setPosition(right + balloon.arrow->getContentSize().width / 2,
+                                           plate->getContentSize().height / 2);
+                plate->addChild(balloon.arrow, 1);
+            }
+            plate->retain();
+            m_charaLayer->addChild(plate, enemy->m_z + 1);
+            found = m_balloons.emplace(enemy->getEnemyUniqueId(), balloon).first;
+        }
+        Balloon& balloon = found->second;
+        if (balloon.name != enemy->m_balloonName) {
+            balloon.name = enemy->m_balloonName;
+            setText(balloon.text, text);
+            if (balloon.arrow) {
+                const char* file = battle::BattleModel::balloonIsUp(balloon.name) ? "dlc/battle/arraw_u.png"
+                                                                                   : "dlc/battle/arraw_d.png";
+                if (engine::Texture2D* t = engine::TextureCache::getInstance()->addImage(file))
+                    balloon.arrow->setTexture(t);
+            }
+        }
+        balloon.node->setPosition(enemy->m_x + dx, enemy->m_y + dy);
+    }
+}
+
 // ---- per frame ----
 
 void BattleLayer::syncMinimap() {
@@ -419,6 +592,8 @@ void BattleLayer::syncHud() {
     if (m_display.getMode() == 1) m_display.setWaveText(0, 0);
     syncMinimap();
     syncEnemyInfos();
+    for (int s = 0; s < 5; ++s) setBuffInfoPlayer(s);
+    syncBalloons();
     // The skill gauges of the units on the field.
     for (int s = 0; s < 5; ++s) {
         if (!m_skillGauges[s]) continue;

@@ -16,6 +16,7 @@
 #include "Misc/misc.h"
 #include "engine/text/LabelBMFont.h"
 #include "engine/text/LabelTTF.h"
+#include "engine/platform/Texture2D.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
 
@@ -469,6 +470,58 @@ TEST_F(BattleHudTest, ATouchOnASkillGaugeFiresTheSkillWithoutClaimingTheTouch) {
     env.app->runFor(5.0f);
     for (engine::Node* child : env.app->runningScene()->getChildren())
         EXPECT_EQ(dynamic_cast<CommandSkillEffectLayer*>(child), nullptr);
+}
+
+TEST_F(BattleHudTest, SlotBuffIconsAndEnemyBalloonsShowTheModelsEntries) {
+    BattleLayer* battle = fight();
+    ASSERT_NE(battle, nullptr);
+    battle::BattleModel& model = battle->model();
+    model.m_vq = 50000;
+    for (int s = 0; s < 5; ++s)
+        if (battle->panel(s)) tap(panelCentre(battle, s));
+    for (int frame = 0; frame < 60 * 12 && model.m_enemies.size() < 2; ++frame) env.app->stepFrame();
+    ASSERT_GE(model.m_enemies.size(), 2u);
+    model.setPaused(true);  // the entries below stay as set
+    struct Case {
+        battle::buffList entry;
+        const char* icon;  // fragment of the icon's picture, null: hidden
+        bool up;
+        bool element;
+        const char* count;
+    } cases[] = {
+        {{1, 0, 3, 0}, "buff_atk", true, false, "x 3"},
+        {{27, 2, 1, 0}, "buff_def", false, true, "x 1"},  // defence down of element 2
+        {{64, 0, 1, 0}, "icon_s", true, false, "x 1"},
+        {{0, 0, 0, 0}, nullptr, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        model.m_slotBuffShown[0] = c.entry;
+        env.app->stepFrame();
+        engine::Sprite* icon = battle->buffIcon(0);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->isVisible(), c.icon != nullptr) << c.entry.code;
+        if (c.icon) {
+            EXPECT_NE(icon->getTexture()->getKey().find(c.icon), std::string::npos) << c.entry.code;
+            EXPECT_TRUE(battle->buffArrow(0)->isVisible());
+            EXPECT_NE(battle->buffArrow(0)->getTexture()->getKey().find(c.up ? "arraw_u" : "arraw_d"),
+                      std::string::npos)
+                << c.entry.code;
+        }
+        EXPECT_EQ(battle->buffElement(0)->isVisible(), c.element) << c.entry.code;
+        EXPECT_EQ(battle->buffCount(0)->getString(), c.count) << c.entry.code;
+    }
+
+    battle::BattleUnit* enemy = model.m_enemies.back().get();
+    ASSERT_FALSE(enemy->isBase());
+    enemy->m_balloonName = "attack_down";
+    env.app->stepFrame();
+    engine::Node* balloon = battle->enemyBalloon(enemy->getEnemyUniqueId());
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_FLOAT_EQ(balloon->getPositionX(), enemy->m_x + misc::getScreenRate(40));
+    enemy->m_balloonName.clear();
+    env.app->stepFrame();
+    EXPECT_EQ(battle->enemyBalloon(enemy->getEnemyUniqueId()), nullptr);
+    model.setPaused(false);
 }
 
 }  // namespace
