@@ -1,11 +1,12 @@
 #include "Unit/UnitGrowthOpener.h"
 
+#include "Unit/UnitEditScene.h"
 #include "Unit/UnitListScene.h"
 #include "Unit/UnitListTVC.h"
 #include "engine/scene/Node.h"
 
-// Party editing, the equip-target picker and the item unit list are not
-// built yet: their windows find no opener of those kinds.
+// The equip-target picker and the item unit list are not built yet: their
+// windows find no opener of those kinds.
 
 namespace UnitGrowthOpener {
 
@@ -30,6 +31,8 @@ void refreshUnitAmount(engine::Node* opener) {
     if (UnitListLayer* l = list(opener)) l->refreshUnitAmount();
 }
 
-void refreshPartySelectionUI(engine::Node*) {}
+void refreshPartySelectionUI(engine::Node* opener) {
+    if (auto* edit = dynamic_cast<UnitEditLayer*>(opener)) edit->refreshPartySelectionUI();
+}
 
 }  // namespace UnitGrowthOpener

@@ -235,4 +235,29 @@ TEST_F(UnitDetailTest, BackRemovesTheDetail) {
     EXPECT_EQ(env.sounds(), std::vector<int>{9001});
 }
 
+TEST_F(UnitDetailTest, LockAndLeaderAgainstTheLocalServerAreKept) {
+    env.startServer();
+    env.logIn();
+    Unit* spare = GrowthEnvironment::heldUnit(1001, 20);
+    ASSERT_NE(spare, nullptr);
+    std::string id = spare->getUniqueId();
+    ASSERT_NE(Player::sharedInstance()->getplayerCardId(), id);
+    UnitDetailLayer* detail = open(id);
+    ASSERT_NE(detail, nullptr);
+    detail->onLock();
+    ASSERT_TRUE(env.answered());
+    EXPECT_TRUE(env.dialogs.empty()) << env.dialogs[0].text;
+    ASSERT_NE(UnitManager::sharedInstance()->getUnitData(id), nullptr);
+    EXPECT_TRUE(UnitManager::sharedInstance()->getUnitData(id)->getLock());
+    EXPECT_TRUE(detail->getLockFlag());
+    detail->onLeader();
+    ASSERT_TRUE(env.answered());
+    EXPECT_EQ(Player::sharedInstance()->getplayerCardId(), id);
+    EXPECT_TRUE(detail->getLeaderMark()->isVisible());
+    // The server keeps both: a new login says the same.
+    env.logIn();
+    EXPECT_TRUE(UnitManager::sharedInstance()->getUnitData(id)->getLock());
+    EXPECT_EQ(Player::sharedInstance()->getplayerCardId(), id);
+}
+
 }  // namespace
