@@ -106,12 +106,16 @@ MissionSelectionLayer::~MissionSelectionLayer() {
 }
 
 int MissionSelectionLayer::stageClearRate(int questCategoryId, int areaNo, int stageNo) {
-    QuestStage* stage = QuestStageManager::getQuestStage(questCategoryId, 1, areaNo, stageNo);
+    return stageClearRate(questCategoryId, 1, areaNo, stageNo);
+}
+
+int MissionSelectionLayer::stageClearRate(int questCategoryId, int categoryId, int areaNo, int stageNo) {
+    QuestStage* stage = QuestStageManager::getQuestStage(questCategoryId, categoryId, areaNo, stageNo);
     if (!stage) return 0;
     int total = static_cast<int>(stage->getQuestTotal());
     int cleared = 0;
     for (int questNo = 1; questNo <= total; ++questNo) {
-        QuestData* quest = QuestManager::sharedInstance()->getQuest(questCategoryId, 1, areaNo, stageNo, questNo);
+        QuestData* quest = QuestManager::sharedInstance()->getQuest(questCategoryId, categoryId, areaNo, stageNo, questNo);
         if (!quest) continue;
         for (int grade = 1; grade <= 4; ++grade)
             if (quest->getIsCleared(grade)) ++cleared;

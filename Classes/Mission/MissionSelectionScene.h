@@ -39,6 +39,7 @@ public:
 
     // The clear rate of a stage from the cleared flags of all its quests.
     static int stageClearRate(int questCategoryId, int areaNo, int stageNo);
+    static int stageClearRate(int questCategoryId, int categoryId, int areaNo, int stageNo);
 
 private:
     using engine::Layer::init;

@@ -1,5 +1,6 @@
 #include "Mission/MissionStandIns.h"
 
+#include "Mission/SpecialEventsMissionScene.h"
 #include "Title/StandInLayer.h"
 #include "engine/scene/Scene.h"
 
@@ -13,7 +14,9 @@ engine::Scene* standInScene(const std::string& name) {
 }
 }  // namespace
 
-engine::Scene* specialEventsMissionScene(int, int, int, int) { return standInScene("SpecialEventsMissionScene"); }
+engine::Scene* specialEventsMissionScene(int questCategoryId, int categoryId, int areaNo, int stageNo) {
+    return SpecialEventsMissionScene::create(nullptr, questCategoryId, categoryId, areaNo, stageNo);
+}
 
 engine::Layer* purchaseList() { return StandInLayer::create("PurchaseList"); }
 

@@ -13,7 +13,8 @@ class Scene;
 
 namespace MissionStandIns {
 
-// The event mission list of an event key.
+// The event mission list of an event key (the real screen now; its callers
+// keep this name).
 engine::Scene* specialEventsMissionScene(int questCategoryId, int categoryId, int areaNo, int stageNo);
 // The shop menu laid over the screen that opens it.
 engine::Layer* purchaseList();

@@ -19,21 +19,35 @@
 #include "engine/sprite/Sprite.h"
 
 MissionTVC::MissionTVC(const engine::Size& cellSize, int questCategoryId, int areaNo, int stageNo)
-    : TableViewController(cellSize), m_questCategoryId(questCategoryId), m_areaNo(areaNo), m_stageNo(stageNo) {
+    : MissionTVC(cellSize, questCategoryId, 1, areaNo, stageNo) {}
+
+MissionTVC::MissionTVC(const engine::Size& cellSize, int questCategoryId, int categoryId, int areaNo, int stageNo)
+    : TableViewController(cellSize),
+      m_questCategoryId(questCategoryId),
+      m_categoryId(categoryId),
+      m_areaNo(areaNo),
+      m_stageNo(stageNo) {
     if (getDataManager()->getSize() == 0)
-        for (int questNo : questNumbersFor(questCategoryId, areaNo, stageNo)) getDataManager()->AddData(questNo);
+        for (int questNo : questNumbersFor(questCategoryId, categoryId, areaNo, stageNo))
+            getDataManager()->AddData(questNo);
 }
+
+engine::Sprite* MissionTVC::mapForPreparation() const { return MissionSelectionScene::m_backgroundMapCache; }
 
 MissionTVC::~MissionTVC() { getDataManager()->removeAllData(); }
 
 std::vector<int> MissionTVC::questNumbersFor(int questCategoryId, int areaNo, int stageNo) {
-    QuestStage* stage = QuestStageManager::getQuestStage(questCategoryId, 1, areaNo, stageNo);
+    return questNumbersFor(questCategoryId, 1, areaNo, stageNo);
+}
+
+std::vector<int> MissionTVC::questNumbersFor(int questCategoryId, int categoryId, int areaNo, int stageNo) {
+    QuestStage* stage = QuestStageManager::getQuestStage(questCategoryId, categoryId, areaNo, stageNo);
     if (!stage) return {};
     QuestStatus* progress =
         QuestStatusManager::sharedInstance()->getQuestStatusSelectArea(questCategoryId, stage->getCategoryType(), areaNo);
     std::vector<MissionRules::QuestEntry> quests;
     for (int questNo = 1; questNo <= static_cast<int>(stage->getQuestTotal()); ++questNo) {
-        QuestData* quest = QuestManager::sharedInstance()->getQuest(questCategoryId, 1, areaNo, stageNo, questNo);
+        QuestData* quest = QuestManager::sharedInstance()->getQuest(questCategoryId, categoryId, areaNo, stageNo, questNo);
         if (!quest) continue;
         quests.push_back({static_cast<int>(quest->getQuestNo()), static_cast<int>(quest->getQuestLevel())});
     }
@@ -54,12 +68,12 @@ engine::TableViewCell* MissionTVC::tableCellAtIndex(engine::TableView* table, un
     if (!cell) return nullptr;
     const engine::Size& size = getCellSize();
     cell->setContentSize(size);
-    QuestData* quest = QuestManager::sharedInstance()->getQuest(m_questCategoryId, 1, m_areaNo, m_stageNo,
+    QuestData* quest = QuestManager::sharedInstance()->getQuest(m_questCategoryId, m_categoryId, m_areaNo, m_stageNo,
                                                                 getDataManager()->getData(static_cast<int>(idx)));
     if (engine::Sprite* background = engine::Sprite::create("dlc/mission/btnbg.png")) {
         background->setAnchorPoint(engine::Vec2(0, 0));
         cell->addChild(background, 0, kBackgroundTag);
-        if (MissionSelectionLayer::m_canMarkButtonForTutorial) {
+        if (marksForTutorial() && MissionSelectionLayer::m_canMarkButtonForTutorial) {
             TutorialLayer::registerNode("MissonSelection_Mission1", background);
             MissionSelectionLayer::m_canMarkButtonForTutorial = false;
         }
@@ -107,6 +121,6 @@ void MissionTVC::tableCellTouched(engine::TableView*, engine::TableViewCell* cel
         misc::playSe(kTapSe);
     }
     int questNo = getDataManager()->getData(static_cast<int>(cell->getIdx()));
-    SceneRoad::replaceScene(ReadyToMissionScene::create(MissionSelectionScene::m_backgroundMapCache,
-                                                        m_questCategoryId, 1, m_areaNo, m_stageNo, questNo));
+    SceneRoad::replaceScene(
+        ReadyToMissionScene::create(mapForPreparation(), m_questCategoryId, m_categoryId, m_areaNo, m_stageNo, questNo));
 }

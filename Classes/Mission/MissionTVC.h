@@ -7,6 +7,10 @@
 
 #include "Misc/TableViewController.h"
 
+namespace engine {
+class Sprite;
+}
+
 class MissionTVC : public TableViewController {
 public:
     static constexpr int kMarkTag = 20;  // tags 20..23: the difficulty marks of a cell
@@ -14,6 +18,8 @@ public:
     static constexpr int kTapSe = 9006;
 
     MissionTVC(const engine::Size& cellSize, int questCategoryId, int areaNo, int stageNo);
+    // The quests of the stage of an event's own category.
+    MissionTVC(const engine::Size& cellSize, int questCategoryId, int categoryId, int areaNo, int stageNo);
     ~MissionTVC() override;
 
     engine::TableViewCell* tableCellAtIndex(engine::TableView* table, unsigned idx) override;
@@ -23,9 +29,17 @@ public:
     std::vector<int> listedQuestNumbers() const;
     // The listing rule over the master data and the player's progress.
     static std::vector<int> questNumbersFor(int questCategoryId, int areaNo, int stageNo);
+    static std::vector<int> questNumbersFor(int questCategoryId, int categoryId, int areaNo, int stageNo);
+
+protected:
+    // The story list marks its first row for the tutorial; event lists do not.
+    virtual bool marksForTutorial() const { return true; }
+    // The area picture handed to the preparation.
+    virtual engine::Sprite* mapForPreparation() const;
 
 private:
     int m_questCategoryId;
+    int m_categoryId = 1;
     int m_areaNo;
     int m_stageNo;
     bool m_playedSe = false;

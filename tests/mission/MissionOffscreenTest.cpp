@@ -17,6 +17,7 @@
 #include "Mission/MissionSelectionScene.h"
 #include "Mission/RaidEventsMissionScene.h"
 #include "Mission/RaidReadyToMissionScene.h"
+#include "Mission/SpecialEventsMissionScene.h"
 #include "Mission/ReadyToMissionScene.h"
 #include "Misc/BackGroundLayer.h"
 #include "engine/backend/desktop/DesktopApp.h"
@@ -196,6 +197,12 @@ TEST_F(MissionOffscreenTest, RaidBossListAndRaidPreparation) {
     Shot ready = capture("raid-preparation.png");
     EXPECT_GT(colours(ready), 20);
     RaidReadyToMissionScene::clearCache();
+
+    show(SpecialEventsMissionScene::create(nullptr, 2, 1, 1, 1));
+    frames(40);
+    Shot events = capture("event-mission-list.png");
+    EXPECT_GT(colours(events), 20);
+    SpecialEventsMissionScene::clearCache();
 }
 
 }  // namespace

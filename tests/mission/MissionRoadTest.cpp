@@ -24,6 +24,7 @@
 #include "Mission/MissionTVC.h"
 #include "Mission/MissionTexts.h"
 #include "Mission/RaidEventsMissionScene.h"
+#include "Mission/SpecialEventsMissionScene.h"
 #include "Mission/ReadyToMissionScene.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/ZVLabel.h"
@@ -452,7 +453,7 @@ TEST_F(MissionMapTest, TheDoorsOpenTodaysMissionAndTheEvent) {
     map->onPushedSpecialEvents(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
     ASSERT_TRUE(server.settle());
     env.app->stepFrame();
-    EXPECT_EQ(standInName(), "SpecialEventsMissionScene");
+    EXPECT_NE(dynamic_cast<SpecialEventsMissionScene*>(engine::Director::getInstance()->getRunningScene()), nullptr);
 }
 
 TEST_F(MissionMapTest, TheRaidDoorAsksTheServerForTheRaidBosses) {
