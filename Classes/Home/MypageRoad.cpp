@@ -1,4 +1,7 @@
 #include "Home/MypageRoad.h"
+
+#include "Shop/PurchaseLayer.h"
+#include "Shop/PurchaseList.h"
 #include "Home/LoginBonusScene.h"
 #include "Home/PresentboxScene.h"
 
@@ -45,8 +48,8 @@ engine::Layer* createUnitDetailLayer(const std::string& unitId, int from) {
     return UnitRoad::createUnitDetailLayer(unitId, from);
 }
 
-engine::Layer* createPurchaseList() { return createStandInWindow("PurchaseList"); }
-engine::Layer* createPurchaseLayer() { return createStandInWindow("PurchaseLayer"); }
+engine::Layer* createPurchaseList() { return PurchaseList::create(); }
+engine::Layer* createPurchaseLayer() { return PurchaseLayer::create(); }
 engine::Layer* createInviteCampaignLayer() { return createStandInWindow("Invite_CampaignLayer"); }
 
 }  // namespace MypageRoad

@@ -293,6 +293,13 @@ void ApiManager::onPlayerProfile(HttpClient*, HttpResponse* response) {
 
 // ---- lottery ----
 
+void ApiManager::setGachaResultsForTests(int gachaId, Array* resultInfo, Array* getInfo) {
+    m_gachaId = gachaId;
+    replaceRetained<Array>(m_gachaResultInfo, resultInfo);
+    replaceRetained<Array>(m_gachaGetInfo, getInfo);
+    m_ep[kGacha].error.clear();
+}
+
 void ApiManager::postGachashop(int gachaId, int count, engine::Ref* target, Sel callback) {
     remember(kGacha, target, callback);
     m_gachaId = gachaId;

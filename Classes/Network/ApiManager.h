@@ -89,6 +89,8 @@ public:
 
     // Forgets every result and callback (tests).
     void resetForTests();
+    // Stands in for a draw answer: the lottery and its two result arrays (tests).
+    void setGachaResultsForTests(int gachaId, engine::Array* resultInfo, engine::Array* getInfo);
 
 private:
     enum Endpoint {

@@ -118,19 +118,22 @@ void MedalSfxLayer::playRunkUpAnimetion() {
         addChild(effects, 4);
     }
     engine::Vec2 centre = misc::getScreenXY(480, 320);
-    m_light = effects->createSsba("unit_custom_rankup_light", centre, 0.0f, false, false);
-    if (m_light) {
-        m_light->playAtLoop();
-        m_light->setZOrder(1);
+    SSPlayer* light = effects->createSsba("unit_custom_rankup_light", centre, 0.0f, false, false);
+    if (light) {
+        light->playAtLoop();
+        light->setZOrder(1);
     }
-    m_rankUpUnit = misc::createUnitSprite(m_cardId);
-    m_rankUpUnit->setPosition(centre);
-    effects->addChild(m_rankUpUnit, 2);
-    m_text = effects->createSsba("unit_custom_rankup_text", centre, 0.0f, false, false);
-    if (m_text) {
-        m_text->playAtLoop();
-        m_text->setZOrder(3);
+    m_light.reset(light);
+    engine::Sprite* unit = misc::createUnitSprite(m_cardId);
+    unit->setPosition(centre);
+    effects->addChild(unit, 2);
+    m_rankUpUnit.reset(unit);
+    SSPlayer* text = effects->createSsba("unit_custom_rankup_text", centre, 0.0f, false, false);
+    if (text) {
+        text->playAtLoop();
+        text->setZOrder(3);
     }
+    m_text.reset(text);
     runAction(engine::Sequence::create(engine::DelayTime::create(0.2f),
                                        engine::CallFunc::create([] { misc::playSe(kRankUpSe); })));
     scheduleOnce(engine::schedule_selector(&MedalSfxLayer::closeFromTimer), 2.5f);
@@ -149,17 +152,20 @@ bool MedalSfxLayer::close() {
     m_closed = true;
     unscheduleAllSelectors();
     stopAllActions();
-    if (m_light) m_light->stop();
-    if (m_text) m_text->stop();
+    if (SSPlayer* light = m_light.get()) light->stop();
+    if (SSPlayer* text = m_text.get()) text->stop();
+    if (engine::Sprite* unit = m_rankUpUnit.get()) unit->removeFromParentAndCleanup(true);
     ParticleLayer* effects = ParticleLayer::shared();
     if (effects->getParent() == this) effects->reset();
-    m_light = m_text = nullptr;
-    m_rankUpUnit = nullptr;
+    m_light.reset();
+    m_text.reset();
+    m_rankUpUnit.reset();
     setTouchEnabled(false);
+    // Kept to the end of the frame: the touch that closed it is still being handled.
     retain();
     removeFromParentAndCleanup(true);
+    autorelease();
     engine::Ref* target = m_target.get();
     if (target && m_selector) (target->*m_selector)();
-    release();
     return true;
 }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "engine/base/Ref.h"
+#include "SSPlayer/SSPlayer.h"
 #include "engine/scene/Layer.h"
+#include "engine/sprite/Sprite.h"
 
 namespace engine {
 class LayerColor;
@@ -49,10 +51,11 @@ private:
     bool m_isNew = false;
     bool m_piercing = false;
     engine::WeakRef<FadeoutSfxLayer> m_fade;
-    SSPlayer* m_light = nullptr;
+    // The rank-up part lives on the shared effect layer, which another effect may clear.
+    engine::WeakRef<SSPlayer> m_light;
     engine::Sprite* m_unit = nullptr;
-    engine::Sprite* m_rankUpUnit = nullptr;
-    SSPlayer* m_text = nullptr;
+    engine::WeakRef<engine::Sprite> m_rankUpUnit;
+    engine::WeakRef<SSPlayer> m_text;
     bool m_closed = false;
     bool m_started = false;
 };

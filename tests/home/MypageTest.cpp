@@ -11,6 +11,8 @@
 #include "Data/CurrencyManager.h"
 #include "Home/MypageScene.h"
 #include "HomeTestSupport.h"
+#include "Shop/PurchaseLayer.h"
+#include "Shop/PurchaseList.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
@@ -186,15 +188,13 @@ TEST_F(MypageTest, ButtonsLeadWhereTheyName) {
     home = enter();
     env.deliver();
     env.tapNode(home->getShopButton());
-    auto* shop = findIn<StandInLayer>(home);
-    ASSERT_NE(shop, nullptr);
-    EXPECT_EQ(shop->getName(), "PurchaseList");
-    shop->close();
+    auto* menu = findIn<PurchaseList>(home);
+    ASSERT_NE(menu, nullptr);
+    menu->onPushedHeaderBack();
+    env.app->stepFrame();
     Player::sharedInstance()->setAccountWithJson(parse(R"({"name":"テスト","age":20})"));
     env.tapNode(home->getShopButton());
-    shop = findIn<StandInLayer>(home);
-    ASSERT_NE(shop, nullptr);
-    EXPECT_EQ(shop->getName(), "PurchaseLayer");
+    EXPECT_NE(findIn<PurchaseLayer>(home), nullptr);
 }
 
 TEST_F(MypageTest, ButtonsWaitWhileARequestIsInFlight) {

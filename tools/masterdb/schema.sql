@@ -127,3 +127,6 @@ CREATE TABLE IF NOT EXISTS eventprizes (id INTEGER PRIMARY KEY, event_id INTEGER
 CREATE TABLE IF NOT EXISTS login_prizes (id INTEGER PRIMARY KEY, loginbonus_type INTEGER, file_name TEXT, name TEXT);
 CREATE TABLE IF NOT EXISTS login_prize_things (id INTEGER PRIMARY KEY, login_prize_id INTEGER, day INTEGER,
   thing_type TEXT, thing_id INTEGER, quantity INTEGER);
+
+-- Fixed texts of the client: row 1 the terms of use, row 2 the notice on paid transactions.
+CREATE TABLE IF NOT EXISTS commondescriptions (id INTEGER PRIMARY KEY, summary TEXT);

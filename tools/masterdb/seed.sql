@@ -1641,10 +1641,10 @@ INSERT INTO gachacosts (id, gacha_id, thing_type, thing_id, cost, quantity) VALU
   (2, 1, 'Status', 3, 2000, 10),
   (3, 2, 'Currency', 1, 5, 1),
   (4, 2, 'Currency', 1, 50, 11),
-  (5, 3, 'Currency', 1, 3, 1),
+  (5, 3, 'Currency', 2, 1000, 1),
   (6, 7, 'Currency', 1, 5, 1),
   (7, 8, 'Currency', 1, 5, 1),
-  (8, 3, 'Currency', 2, 1000, 1),
+  (8, 3, 'Currency', 2, 9000, 10),
   (9, 8, 'Currency', 1, 50, 10);
 
 INSERT INTO gachas_things (id, gacha_id, thing_type, thing_id, gachararity_id) VALUES
@@ -1946,3 +1946,34 @@ INSERT INTO questareaachievedthings (id, questcategory_id, category_type, catego
 -- The home's big banner: the raid information (move 5).
 INSERT INTO banners (id, bannersize, sort, redirecttype, json, started_at, ended_at) VALUES
   (2, 2, 2, 'local', '{"move":5,"mypage":"raid_banner.png"}', NULL, NULL);
+-- Things of the shop menu, sold for the Zelt coin (shop 2).
+INSERT INTO rareshoparticles (id, rareshop_id, name, price, started_at, ended_at) VALUES
+  (1001006, 2, 'ヴィリウムストーム', 1, NULL, NULL),
+  (1001007, 2, 'ヴィリウムチャージ', 1, NULL, NULL);
+INSERT INTO rareshoparticlethings (id, rareshoparticle_id, thing_type, thing_id, quantity) VALUES
+  (8, 1001006, 'Item', 1003001, 1),
+  (9, 1001007, 'Item', 1004001, 1);
+
+INSERT INTO commondescriptions (id, summary) VALUES
+  (1, '利用規約
+
+本サービスをご利用いただく前に、この規約をお読みください。'),
+  (2, '特定商取引法に基づく表記
+
+販売事業者：ロボレーン運営事務局
+運営責任者：運営責任者
+所在地：請求があった場合には遅滞なく開示いたします。
+電話番号：請求があった場合には遅滞なく開示いたします。
+お問い合わせ：ゲーム内のお問い合わせ窓口よりご連絡ください。
+
+販売価格：各商品の購入画面に表示される価格（税込）
+商品代金以外の必要料金：通信料はお客様のご負担となります。
+支払方法：各プラットフォームの決済方法に準じます。
+支払時期：購入手続き完了時にお支払いが確定します。
+引渡時期：決済完了後、直ちにゲーム内に反映されます。
+返品・キャンセル：商品の性質上、購入後の返品・キャンセルはお受けできません。
+
+年齢による購入制限：
+16歳未満　１ヶ月5000円まで
+16歳〜19歳　１ヶ月20000円まで
+20歳以上　制限なし');

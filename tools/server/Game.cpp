@@ -1161,9 +1161,12 @@ Answer Game::rareshop(JObject& doc, const Json& body) {
     struct Thing { std::string type; int64_t id, quantity; };
     int64_t price = -1;
     std::vector<Thing> things;
-    auto rows = masterRows("SELECT price FROM rareshoparticles WHERE id = ?1", {num(id)});
+    // Articles of shop 2 are sold for the Zelt coin, the others for medals.
+    int currencyType = C::CURRENCY_MEDAL;
+    auto rows = masterRows("SELECT price, rareshop_id FROM rareshoparticles WHERE id = ?1", {num(id)});
     if (!rows.empty()) {
         price = toInt(rows[0][0]);
+        if (toInt(rows[0][1]) == 2) currencyType = C::CURRENCY_COIN;
         for (const auto& row : masterRows("SELECT thing_type, thing_id, quantity FROM rareshoparticlethings"
                                           " WHERE rareshoparticle_id = ?1 ORDER BY id", {num(id)}))
             things.push_back(Thing{row[0], toInt(row[1]), toInt(row[2])});
@@ -1178,7 +1181,7 @@ Answer Game::rareshop(JObject& doc, const Json& body) {
     // The medal screens send the article's own quantity of its one thing: that is one article.
     if (things.size() == 1 && quantity == things[0].quantity) quantity = 1;
     Answer err;
-    if (!spend(doc, C::CURRENCY_MEDAL, price * quantity, err)) return err;
+    if (!spend(doc, currencyType, price * quantity, err)) return err;
     JObject balance;
     for (const auto& t : things)
         if (!grant(doc, t.type, t.id, t.quantity * quantity, balance, err)) return err;
@@ -1648,14 +1651,26 @@ Answer Game::apRecovery(JObject& doc, const Json& body) {
     std::string id;
     int64_t quantity = 0, usetype = 0;
     if (!idMember(member(use, "id"), id) || !looseMember(use, "quantity", quantity) ||
-        !looseMember(use, "usetype", usetype) || quantity != 1 || usetype != 1 ||
+        !looseMember(use, "usetype", usetype) || quantity != 1 || usetype < 1 || usetype > 3 ||
         // The raid preparation sends no "options"; when they are sent the reason must be the recovery.
-        (member(use, "options").is<JObject>() && getStr(member(use, "options"), "reason") != "ap_recovery"))
+        (usetype == 1 && member(use, "options").is<JObject>() &&
+         getStr(member(use, "options"), "reason") != "ap_recovery"))
         return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
     bool coinRow = false;
     for (const auto& r : arrOf(doc, "currencies"))
         if (getStr(r, "id") == id && getInt(r, "currency_id") == C::CURRENCY_COIN) coinRow = true;
     if (!coinRow) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+    if (usetype != 1) {
+        // One coin: five more friend places (2) or unit places (3).
+        Answer paid;
+        if (!spend(doc, C::CURRENCY_COIN, 1, paid)) return paid;
+        JObject& st = objAt(doc, "status");
+        const char* key = usetype == 2 ? "friend_count_limit" : "card_count_limit";
+        st[key] = num(intOf(st, key, usetype == 2 ? C::FRIEND_LIMIT : C::CARD_LIMIT) + 5);
+        JObject answer;
+        answer["playerdata"] = Json(playerData(doc, {"playerstatus", "playercurrencies"}));
+        return Answer::ok(Json(answer));
+    }
     int64_t limit = intOf(objOf(doc, "status"), "action_point_limit");
     if (recoveredAp(doc) >= limit) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
     Answer err;

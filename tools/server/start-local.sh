@@ -14,7 +14,11 @@ if [ ! -x "$BIN" ]; then
 fi
 DATA="$BUILD_DIR/server-data"
 mkdir -p "$DATA"
-ARGS=(--db "$DATA/state.db" --port 0 --port-file "$DATA/port")
+# The key of the local test store's receipts (the game finds it through ROBOLANE_TEST_STORE_KEY_FILE).
+if [ ! -s "$DATA/store.key" ]; then
+  (umask 077; od -An -tx1 -N32 /dev/urandom | tr -d ' \n' >"$DATA/store.key")
+fi
+ARGS=(--db "$DATA/state.db" --port 0 --port-file "$DATA/port" --store-key-file "$DATA/store.key")
 [ -d "$BUILD_DIR/content" ] && ARGS+=(--content "$BUILD_DIR/content")
 [ -f "$BUILD_DIR/content/Db/gamedata.db" ] && ARGS+=(--master "$BUILD_DIR/content/Db/gamedata.db")
 rm -f "$DATA/port"

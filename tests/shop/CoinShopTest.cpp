@@ -1,0 +1,153 @@
+// The coin shop: the month's limit by age band as a table, the purchase
+// through the local test store with the local server's real answer, the
+// receipt queued before it is posted and kept when the server does not
+// accept it, and the store's answer after the shop has closed.
+#include <gtest/gtest.h>
+
+#include "Shop/PurchaseLayer.h"
+#include "Shop/PurchaseList.h"
+#include "Shop/PurchasePopup.h"
+#include "Shop/SpecifiedCommercialTransactionsLayer.h"
+#include "Shop/VerificationLayer.h"
+#include "ShopTestSupport.h"
+#include "Title/TitleScene.h"
+
+namespace {
+
+using gachatest::GachaEnvironment;
+using hometest::findIn;
+using shoptest::ShopEnvironment;
+
+TEST(CoinShop, ThePurchaseStageByAgeAndSpending) {
+    struct Case { std::vector<int> prices; int age; int spent; int stage; };
+    const Case cases[] = {
+        {{120, 600, 1200, 5000}, 15, 4000, 2},   // 1200 would pass 5000
+        {{120, 600, 1200, 5000}, -1, 4000, 2},   // no age: under 16
+        {{120, 600, 1200, 5000}, 17, 0, 4},
+        {{120, 600, 20000, 5000}, 17, 1, 2},
+        {{120, 600, 1200, 5000}, 25, 999999, 4},  // no limit
+        {{120, 600, 1200, 5000}, 16, 20000, 0},
+        {{5000, 120}, 12, 0, 2},
+        {{6000, 120}, 12, 0, 0},                 // table order: everything after the first refused too
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PurchaseLayer::purchaseStage(c.prices, c.age, c.spent), c.stage) << c.age << " " << c.spent;
+}
+
+TEST(CoinShop, TheBirthMonthIsCheckedBoxByBox) {
+    struct Case { const char* year; const char* month; int birthday; };
+    const Case cases[] = {{"1990", "5", 199005}, {"1990", "05", 199005}, {"199", "05", 0},  {"1990", "", 0},
+                          {"2026", "1", 0},      {"2025", "12", 202512},  {"1900", "1", 0}, {"1990", "13", 0},
+                          {"19a0", "1", 0}};
+    for (const Case& c : cases) EXPECT_EQ(VerificationLayer::parseBirthday(c.year, c.month, 2026), c.birthday) << c.year;
+    EXPECT_EQ(VerificationLayer::ageAt(200901, 2026, 12), 17);
+    EXPECT_EQ(VerificationLayer::ageAt(200912, 2026, 11), 16);
+    EXPECT_NE(VerificationLayer::bandText(15).find("5000"), std::string::npos);
+    EXPECT_NE(VerificationLayer::bandText(20).find("制限無し"), std::string::npos);
+}
+
+TEST(CoinShop, APackBoughtInTheTestStoreIsCreditedAndLeavesTheQueue) {
+    ShopEnvironment env;
+    env.startShopServer();
+    int coins = CurrencyManager::sharedInstance()->getCurrencyQuantity(1);
+    engine::Layer* stage = env.stage();
+    PurchaseLayer* shop = PurchaseLayer::create();
+    stage->addChild(shop);
+    env.app->stepFrame();
+    ASSERT_TRUE(env.answered());  // the month's spending
+    EXPECT_EQ(shop->getSpent(), 0);
+    EXPECT_EQ(shop->getStage(), 5);  // no age: 5000 yen, and every pack fits
+    shop->onPushedExchangeButton(GachaEnvironment::buttonTagged(shop, 101), engine::ControlEvent::TOUCH_UP_INSIDE);
+    ASSERT_TRUE(env.agreeDialog());
+    // The store answered at once; the receipt is queued and being posted.
+    EXPECT_EQ(PurchaseService::queuedReceipts().size(), 1u);
+    ASSERT_TRUE(env.answered());
+    EXPECT_TRUE(PurchaseService::queuedReceipts().empty());
+    EXPECT_EQ(CurrencyManager::sharedInstance()->getCurrencyQuantity(1), coins + 26);
+    EXPECT_EQ(shop->getSpent(), 600);
+}
+
+TEST(CoinShop, AReceiptTheServerDoesNotAcceptStaysQueuedForTheTitle) {
+    ShopEnvironment env;
+    env.startShopServer();
+    httplib::Client c("127.0.0.1", env.server->port());
+    c.Post("/__control", R"({"fail":{"count":1,"path":"/api/payment","status":500}})", "application/json");
+    engine::Layer* stage = env.stage();
+    // The store answers while the coin shop is already gone: the purchase service still keeps the receipt.
+    PurchaseLayer* shop = PurchaseLayer::create();
+    stage->addChild(shop);
+    env.answered();
+    PurchaseService::sharedInstance()->purchase("com.example.robolane.coin5", 120);
+    EXPECT_EQ(PurchaseService::queuedReceipts().size(), 1u);
+    shop->onPushedClose();
+    ASSERT_TRUE(env.answered());
+    EXPECT_EQ(PurchaseService::queuedReceipts().size(), 1u);
+    EXPECT_FALSE(PurchaseService::sharedInstance()->getLastError().empty());
+    // The title posts it again and the server credits it.
+    int coins = CurrencyManager::sharedInstance()->getCurrencyQuantity(1);
+    std::string queued = PurchaseService::queuedReceipts()[0];
+    std::string form = TitleLayer::receiptForm(Player::sharedInstance()->getUserId(), queued);
+    auto r = c.Post("/zv/Coin/OrderI", form, "application/x-www-form-urlencoded;");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+    env.logIn();
+    EXPECT_EQ(CurrencyManager::sharedInstance()->getCurrencyQuantity(1), coins + 5);
+}
+
+TEST(CoinShop, APaymentPostWaitsForARequestInFlightInsteadOfBeingDropped) {
+    ShopEnvironment env;
+    env.startShopServer();
+    env.stage();
+    // Another screen's request is outstanding when the store answers.
+    ApiManager::sharedInstance()->getPresent(nullptr, nullptr);
+    ASSERT_TRUE(NetworkManager::sharedInstance()->isRequest());
+    PurchaseService::sharedInstance()->purchase("com.example.robolane.coin5", 120);
+    ASSERT_TRUE(env.runUntil([] { return PurchaseService::sharedInstance()->isPosting(); }));
+    ASSERT_TRUE(env.answered());
+    EXPECT_TRUE(PurchaseService::queuedReceipts().empty());
+}
+
+TEST(ShopMenu, ThePopupCountsFrom1To99AndBuildsTheRequest) {
+    GachaEnvironment env;
+    env.stage();
+    PurchasePopup* storm = PurchasePopup::create(kPurchaseTypeStorm);
+    for (int i = 0; i < 11; ++i) storm->addBuyCount(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    EXPECT_EQ(storm->getCount(), 12);
+    PurchasePopup::Request r = storm->request();
+    EXPECT_EQ(r.path, "rareshop");
+    EXPECT_EQ(r.body, R"({"rare":{"id":1001006,"quantity":12,"options":{"reason":"shop:1001006"}}})");
+    for (int i = 0; i < 100; ++i) storm->addBuyCount(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    EXPECT_EQ(storm->getCount(), 99);
+    for (int i = 0; i < 100; ++i) storm->reduceBuyCount(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    EXPECT_EQ(storm->getCount(), 1);
+    PurchasePopup* unit = PurchasePopup::create(kPurchaseTypeUnit);
+    EXPECT_EQ(unit->request().path, "player/thinguse");
+    EXPECT_NE(unit->request().body.find("\"usetype\":3"), std::string::npos);
+}
+
+TEST(ShopMenu, WithoutAgeTheBirthMonthEntryComesFirst) {
+    GachaEnvironment env;
+    engine::Layer* stage = env.stage();
+    PurchaseList* list = PurchaseList::create();
+    stage->addChild(list);
+    EXPECT_NE(findIn<VerificationLayer>(list), nullptr);
+    EXPECT_EQ(list->getEntries().size(), 4u);
+}
+
+TEST(LegalNotice, EveryFourthScrollReportTicksAndCloseLeavesTheShop) {
+    GachaEnvironment env;
+    engine::Layer* stage = env.stage();
+    SpecifiedCommercialTransactionsLayer* notice = SpecifiedCommercialTransactionsLayer::create();
+    stage->addChild(notice);
+    EXPECT_FALSE(SpecifiedCommercialTransactionsLayer::noticeText().empty());
+    for (int i = 0; i < 3; ++i) notice->scrollViewDidScroll(nullptr);
+    EXPECT_EQ(notice->getScrollCounter(), 3);
+    notice->scrollViewDidScroll(nullptr);
+    EXPECT_EQ(notice->getScrollCounter(), 0);
+    std::vector<int> sounds = env.sounds();
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 9002), 1);
+    notice->onClose();
+    EXPECT_EQ(findIn<SpecifiedCommercialTransactionsLayer>(stage), nullptr);
+}
+
+}  // namespace
