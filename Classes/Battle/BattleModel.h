@@ -126,6 +126,14 @@ struct SseInfo {
     int32_t order = 0;
 };
 
+// One step of the start-up cut-in queue: when it plays (seconds after the
+// queue starts), the request and the design y of its cut-in.
+struct StartupCutInStep {
+    float at = 0.0f;
+    SseInfo info;
+    float y = 320.0f;
+};
+
 // The skill gauge and marks of one party slot.
 struct SkillSlotState {
     float gauge = 100.0f;           // 0..100
@@ -268,6 +276,11 @@ public:
     // The command skill of a unit (its card's), or null.
     const SkillRecord* commandSkillOf(const BattleUnit* unit) const;
     static bool isTeamSkillId(int skillId) { return skillId >= 2000 && skillId <= 4000; }
+    // A team skill: an id of the team range or one with cast requirements
+    // (master data may number team skills outside the range).
+    bool isTeamSkill(int skillId) const {
+        return isTeamSkillId(skillId) || m_uniteSkillDirector.castReqMap().count(skillId) != 0;
+    }
     // A value with a low and a high end at a level (level limit N).
     static float levelValue(float low, float high, int levelLimit, int level);
     // The balloon text of a name ("ATK" ...) and whether its arrow points up.
@@ -276,6 +289,9 @@ public:
     std::vector<int> teamSkillMembers(int skillId) const { return m_uniteSkillDirector.getCastReqUnitIds(skillId); }
     const std::vector<SseInfo>& startupCutIns() const { return m_startupCutIns; }
     const std::vector<SseInfo>& deathCutIns() const { return m_deathCutIns; }
+    // The start-up queue's plan: the last request first, one every 0.5 s, at
+    // y 320, 480, 160 by order (repeating every three).
+    static std::vector<StartupCutInStep> startupCutInPlan(const std::vector<SseInfo>& requests);
     // The summed energy income bonus of the income skill while it runs.
     float getVqGetUpSkill() const;
     const UniteSkillDirector& uniteSkillDirector() const { return m_uniteSkillDirector; }

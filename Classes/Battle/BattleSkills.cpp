@@ -122,7 +122,7 @@ void BattleModel::addSkillEffectLayer(BattleUnit* unit, int skillId) {
     m_activeSkill.unit = UnitRef(unit);
     m_activeSkill.unitId = unit->m_enemyUniqueId;
     m_activeSkill.skillId = skillId;
-    bool team = isTeamSkillId(skillId);
+    bool team = isTeamSkill(skillId);
     int members = team ? static_cast<int>(teamSkillMembers(skillId).size()) : 0;
     BattleEvent e;
     e.type = BattleEventType::SkillCutInStart;
@@ -156,7 +156,7 @@ void BattleModel::finishSkillEffect() {
     // The skill motion: 7 in vehicle form, 18 in robot form.
     unit->changeAnimation(unit->m_form == 1 ? kMotionPierce : kMotionPierce + kMotionsPerSet, false);
     int effect = 0;
-    if (skillId >= 2000 && skillId <= 3999) {
+    if ((skillId >= 2000 && skillId <= 3999) || (isTeamSkill(skillId) && !isTeamSkillId(skillId))) {
         effect = -static_cast<int>(teamSkillMembers(skillId).size());
     } else if (const SkillRecord* skill = skillRecord(skillId)) {
         if (skill->elementIds != 0) effect = skill->elementIds * 1000;
@@ -194,7 +194,7 @@ void BattleModel::useSkill(BattleUnit* unit, int skillId) {
         engine::log("BattleModel::useSkill: skill %d is not loaded", skillId);
         return;
     }
-    if (!isTeamSkillId(skill->id)) unit->setCoolTime(skill->delay);
+    if (!isTeamSkill(skill->id)) unit->setCoolTime(skill->delay);
     emit(BattleEventType::SkillUsed, unit, skill->id, skill->cost);
     useSkillDamage(unit, *skill, skill->elementIds, 0);
     if (skill->status.present) useSkillAddStatus(unit, *skill);

@@ -173,6 +173,21 @@ void BattleModel::showStartupSkillEffect() {
     if (!m_startupCutIns.empty()) emit(BattleEventType::StartupSkillCutIns, nullptr, n);
 }
 
+std::vector<StartupCutInStep> BattleModel::startupCutInPlan(const std::vector<SseInfo>& requests) {
+    static const float kY[3] = {320.0f, 480.0f, 160.0f};
+    std::vector<StartupCutInStep> plan;
+    float at = 0.0f;
+    for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+        StartupCutInStep step;
+        step.at = at;
+        step.info = *it;
+        step.y = kY[static_cast<std::size_t>(std::max(0, it->order) % 3)];
+        plan.push_back(step);
+        at += 0.5f;
+    }
+    return plan;
+}
+
 void BattleModel::showDeathSkillEffect(int slot) {
     if (slot < 0 || slot >= 5) return;
     const PartyMember& member = m_stage.party[static_cast<std::size_t>(slot)];

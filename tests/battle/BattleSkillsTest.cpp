@@ -631,6 +631,21 @@ TEST(BattleWeaponSkills, EveryIdRangeAtTheWaveStart) {
     EXPECT_FLOAT_EQ(battle::WeaponSkillTable::shared().of(1).attack, 0.0f);
 }
 
+TEST(BattleWeaponSkills, StartupCutInsPlayLastFirstHalfASecondApart) {
+    std::vector<battle::SseInfo> requests;
+    for (int n = 0; n < 4; ++n) requests.push_back(battle::SseInfo{11, static_cast<uint32_t>(1 + n), n});
+    auto plan = BattleModel::startupCutInPlan(requests);
+    ASSERT_EQ(plan.size(), 4u);
+    const int orders[] = {3, 2, 1, 0};
+    const float ys[] = {320.0f, 160.0f, 480.0f, 320.0f};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(plan[i].info.order, orders[i]);
+        EXPECT_FLOAT_EQ(plan[i].y, ys[i]);
+        EXPECT_FLOAT_EQ(plan[i].at, 0.5f * static_cast<float>(i));
+    }
+    EXPECT_TRUE(BattleModel::startupCutInPlan({}).empty());
+}
+
 TEST(BattleWeaponSkills, TriggerChanceAndDeathSkills) {
     // A chance of 0.3 fires on about 30 of 100 waves; no fire, no cut-in.
     battle::WeaponSkillRecord w = weapon(1, {1});

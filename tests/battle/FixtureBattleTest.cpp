@@ -20,6 +20,8 @@
 #include "Data/QuestStatusManager.h"
 #include "Data/SQLiteManager.h"
 #include "Data/UnitManager.h"
+#include "Data/WeaponEquipmentManager.h"
+#include "Data/WeaponManager.h"
 #include "engine/platform/FileUtils.h"
 #include "tools/masterdb/MasterDbBuilder.h"
 
@@ -340,6 +342,86 @@ TEST_F(FixtureBattle, SeededReplaysHashAlikeAndResumeAtAWaveStartCarriesOn) {
     ASSERT_GT(first.hashesFromWave2.size(), 10u);
     EXPECT_EQ(again.hashesFromWave2, first.hashesFromWave2);
     EXPECT_EQ(again.end, first.end);
+}
+
+TEST_F(FixtureBattle, SkillsTeamSkillsAndWeaponsComeFromTheMasterData) {
+    // A party of the fixture's own units 1011 and 1021 (a team skill of the two),
+    // the first with two weapons fitted, one of them not held.
+    UnitManager::sharedInstance()->setUnitDataWithJson(json(R"([
+      {"id": "s1", "card_id": 1011, "level": 10, "skill_level": 3, "exp": 0, "vigility_count": 0},
+      {"id": "s2", "card_id": 1021, "level": 10, "skill_level": 1, "exp": 0, "vigility_count": 0}])"));
+    DeckManager::sharedInstance()->initWithArray(DeckManager::jsonToCcarray(json(R"([
+      {"deck_no": 1, "no": 1, "playercard_id": "s1"}, {"deck_no": 1, "no": 2, "playercard_id": "s2"}])")));
+    WeaponManager::sharedInstance()->initWithJsonValue(json(R"([
+      {"id": "w1", "passiveskill_id": 37, "level": 4}, {"id": "w2", "passiveskill_id": 129, "level": 1}])"));
+    WeaponEquipmentManager::sharedInstance()->initWithJson(json(R"([
+      {"id": "f1", "playercard_id": "s1", "playerpassiveskill_id": "w1"},
+      {"id": "f2", "playercard_id": "s1", "playerpassiveskill_id": "w2"},
+      {"id": "f3", "playercard_id": "s1", "playerpassiveskill_id": "gone"}])"));
+    battle::BattleStage stage = loadStage();
+    WeaponManager::sharedInstance()->removeWeaponList();
+    WeaponEquipmentManager::sharedInstance()->initWithJson(json("[]"));
+
+    const auto& party = stage.party[0];
+    ASSERT_EQ(party.weapons.size(), 2u);
+    EXPECT_EQ(party.weapons[0].weaponId, 37);
+    EXPECT_EQ(party.weapons[0].level, 4);
+    ASSERT_EQ(stage.weaponSkills.count(37), 1u);
+    EXPECT_FLOAT_EQ(stage.weaponSkills.at(37).triggerRate, 0.5f);
+    EXPECT_EQ(stage.weaponSkills.count(129), 1u);
+    // Command skills with their rows: 1002 raises the own side's attack, 1003 has a damage row.
+    ASSERT_EQ(stage.skills.count(1002), 1u);
+    const battle::SkillRecord& s1 = stage.skills.at(1002);
+    EXPECT_EQ(s1.cost, 350);
+    EXPECT_TRUE(s1.status.present);
+    EXPECT_EQ(s1.status.parameterId, 3);
+    EXPECT_EQ(s1.status.target, "player");
+    EXPECT_EQ(s1.status.targetElements, (std::vector<int>{0}));
+    EXPECT_TRUE(stage.skills.at(1003).damageRow.present);
+    // The team skills with their members, and the tutorial's.
+    ASSERT_EQ(stage.teamSkills.count(1007), 1u);
+    EXPECT_EQ(stage.teamSkills.at(1007).cardIds, (std::array<int, 5>{{1011, 1021, 0, 0, 0}}));
+    ASSERT_EQ(stage.skills.count(1007), 1u);
+    EXPECT_EQ(stage.skills.at(1007).special.specialId, 3);
+    EXPECT_EQ(stage.skills.count(battle::kTutorialTeamSkillId), 1u);
+
+    // In the battle: both skills fired together complete the team skill, which
+    // follows with its own cut-in of two members.
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    for (int i = 0; i < 60 * 8 && model.phase() != BattlePhase::Fight; ++i) model.step();
+    ASSERT_EQ(model.phase(), BattlePhase::Fight);
+    // Weapon 37 at level 4 of 10 (k = 3: one unit of element 3 in the party).
+    float v37 = BattleModel::levelValue(0.1f, 0.3f, 10, 4);
+    bool fired37 = false, fired129 = false;
+    for (const auto& fired : model.firedWeapons()) {
+        EXPECT_EQ(fired.first, 1011);
+        fired37 = fired37 || fired.second == 37;
+        fired129 = fired129 || fired.second == 129;
+    }
+    EXPECT_TRUE(fired129);  // a trigger rate of 1
+    EXPECT_FLOAT_EQ(model.deckUnit(0)->m_selfAttackUp, fired37 ? v37 * 2.0f : 0.0f);
+    EXPECT_FLOAT_EQ(model.deckUnit(0)->m_deathUp[0], 0.3f);
+    model.calcVq(99999);
+    ASSERT_TRUE(model.tapUnitPanel(0));
+    ASSERT_TRUE(model.tapUnitPanel(1));
+    model.step();
+    ASSERT_TRUE(model.execSkill(0));
+    ASSERT_TRUE(model.execSkill(1));
+    std::vector<int> cutIns;
+    bool teamFlag = false;
+    for (int i = 0; i < 60 * 15; ++i) {
+        model.step();
+        for (const auto& e : model.takeEvents()) {
+            if (e.type != BattleEventType::SkillCutInStart) continue;
+            cutIns.push_back(e.value);
+            if (e.value == 1007) teamFlag = e.flag && e.value2 == 2;
+        }
+    }
+    EXPECT_EQ(cutIns, (std::vector<int>{1002, 1003, 1007}));
+    EXPECT_TRUE(teamFlag);
+    // 1002 raised both units' attack by its level-3 value (level limit 6).
+    EXPECT_FLOAT_EQ(model.deckUnit(1)->m_buffs.at(1).amount, 18.0f);
 }
 
 TEST_F(FixtureBattle, MissingRowsAndPartyUnitsAreErrorsNotCrashes) {

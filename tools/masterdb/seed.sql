@@ -452,7 +452,8 @@ INSERT INTO cardskills (id, name, summary, level_limit, cost, damage, damage_lim
   (1006, '絆の力', '仲間と共に戦う。', 5, 0, 0, 0, 0, 'team', 20),
   (1007, '連携攻撃', '仲間と共に戦う。', 5, 0, 0, 0, 0, 'team', 21),
   (1008, '合体フォーメーション', '仲間と共に戦う。', 5, 0, 0, 0, 0, 'team', 22),
-  (1033, '双星の誓い', '仲間と共に戦う。', 5, 0, 0, 0, 0, 'team', 23);
+  (1033, '双星の誓い', '仲間と共に戦う。', 5, 0, 0, 0, 0, 'team', 23),
+  (2005, 'アルティメットブレイク', '仲間の力をひとつにする。', 1, 500, 5000, 5000, 0, 'team', 0);
 
 INSERT INTO cards_cardskills (id, card_id, cardskill_id, cardcount) VALUES
   (1, 1001, 1001, 1),
@@ -515,7 +516,8 @@ INSERT INTO cardskilldamages (id, cardskill_id, effectvalue, effectvalue_limit) 
   (2, 1002, 1.2, 2.4),
   (3, 1003, 2.0, 4.0),
   (4, 1013, 1.8, 3.6),
-  (5, 1013, 1.9, 3.8);
+  (5, 1013, 1.9, 3.8),
+  (6, 2005, 1.5, 1.5);
 
 INSERT INTO cardskillspecials (id, cardskill_id, skillspecial_id, triggerrate, triggerrate_limit, effectvalue, effectvalue_limit, effecttime, effecttime_limit) VALUES
   (1, 1004, 1, 50.0, 100.0, 1.0, 2.0, 3, 6),
@@ -525,14 +527,21 @@ INSERT INTO cardskillspecials (id, cardskill_id, skillspecial_id, triggerrate, t
 INSERT INTO cardskillstatuses (id, cardskill_id, parameter_type, parameter_id, target, target_element_ids, calculation_id, effectvalue, effectvalue_limit) VALUES
   (1, 1014, 'Cardstatus', 1, 'friend', '2,4', 1, 10.0, 30.0),
   (2, 1015, 'Cardstatus', 2, 'enemy', '', 2, 5.0, 15.0),
-  (3, 1006, 'Cardstatus', 3, 'friend', '1,2,3,4,5', 1, 20.0, 40.0);
+  (3, 1006, 'Cardstatus', 3, 'friend', '1,2,3,4,5', 1, 20.0, 40.0),
+  (4, 1002, 'Cardstatus', 3, 'player', '0', 1, 10.0, 30.0);
 
 INSERT INTO passiveskills (id, name, summary, passiveskillrarity_id, level_limit, parameter_type, parameter_id, selecttype, target_element_ids, effectvalue, effectvalue_limit, triggerrate, triggerrate_limit, triggertype, calculation_id, calculation_element_ids) VALUES
   (3001, 'ロングバレル', '攻撃力を上げる。', 1, 10, 'Cardstatus', 1, 'self', '1,2,3', 5.0, 15.0, 100.0, 100.0, 'start', 1, '1,2'),
   (3002, 'ガードユニット', '味方全体の防御力を上げる。', 2, 15, 'Cardstatus', 2, 'all', '1', 3.0, 9.0, 50.0, 80.0, 'start', 2, ''),
   (3003, 'ゴールドレーダー', 'ゴールドの獲得量が増える。', 3, 20, 'Currency', 2, 'self', '', 10.0, 30.0, 100.0, 100.0, '', 1, ''),
   (3004, 'リペアキット', '撃破時に回復パーツを落とす。', 2, 10, 'Item', 1004001, 'self', '4,5', 1.0, 2.0, 20.0, 40.0, 'dead', 3, '4'),
-  (3005, 'ミステリーコア', '効果不明。', 4, 30, 'Unknown', 0, 'everyone', '', 0.0, NULL, 0.0, 0.0, 'sometimes', 0, NULL);
+  (3005, 'ミステリーコア', '効果不明。', 4, 30, 'Unknown', 0, 'everyone', '', 0.0, NULL, 0.0, 0.0, 'sometimes', 0, NULL),
+  (1, 'ファイアバレル', '火属性の味方の攻撃力を上げる。', 1, 10, 'Cardstatus', 1, 'all', '1', 0.05, 0.2, 0.3, 0.8, 'start', 1, ''),
+  (37, 'トライブレード', '雷属性の仲間の数だけ攻撃力を上げる。', 2, 10, 'Cardstatus', 1, 'self', '', 0.1, 0.3, 0.5, 1.0, 'start', 1, ''),
+  (84, 'スナイプスコープ', '会心率を上げる。', 2, 10, 'Cardstatus', 3, 'self', '', 0.2, 0.5, 0.5, 1.0, 'start', 1, ''),
+  (100, 'マテリアルレーダー', '素材の獲得量が増える。', 3, 10, 'Item', 1, 'self', '', 0.1, 0.5, 1.0, 1.0, 'start', 1, ''),
+  (127, 'オーバードライブ', '出撃時にレベルが上がる。', 3, 5, 'Cardstatus', 12, 'self', '', 1.0, 1.0, 0.2, 0.6, 'start', 1, ''),
+  (129, 'ラストスタンド', '撃破されると味方の攻撃力を上げる。', 4, 5, 'Cardstatus', 1, 'all', '', 0.3, 0.3, 1.0, 1.0, 'dead', 1, '');
 
 INSERT INTO runes (id, name, element_id, parameter_type, parameter_id, sale_price, summary) VALUES
   (2001, '炎のチップα', 1, 'Cardstatus', 1, 100, '炎属性の力を高める。'),
