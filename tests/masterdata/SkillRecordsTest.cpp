@@ -40,7 +40,7 @@ TEST_F(SkillRecordsTest, FixedSkillElementTable) {
 
 TEST_F(SkillRecordsTest, CommandSkillTemplates) {
     CommandSkillTemplateManager* skills = CommandSkillTemplateManager::sharedInstance();
-    EXPECT_EQ(skills->getCommandSkillTemplateDict()->count(), 16u);
+    EXPECT_EQ(skills->getCommandSkillTemplateDict()->count(), 17u);  // the fixture's skills, the tutorial's team skill 2005 among them
     CommandSkillTemplate* skill = skills->getCommandSkillTemplate(1003);
     ASSERT_NE(skill, nullptr);
     EXPECT_EQ(skill->getId(), 1003);
