@@ -71,6 +71,9 @@ INSERT INTO quests_enemies (id, questcategory_id, category_type, category_id, ar
   (90011, 1, 'Commontag', 90, 1, 1, 2, 1, 1, 0.5, 9003, 9101, 1, 10, 1, 1, 3, 3),
   (90012, 1, 'Commontag', 90, 1, 1, 2, 1, 1, 1.0, 9003, 9101, 2, 10, 1, 1, 3, 3),
   (90013, 1, 'Commontag', 90, 1, 1, 2, 1, 1, 1.5, 9003, 9101, 1, 10, 1, 1, 3, 3);
+INSERT INTO passiveskills (id, name, summary, passiveskillrarity_id, level_limit, parameter_type, parameter_id, selecttype, target_element_ids, effectvalue, effectvalue_limit, triggerrate, triggerrate_limit, triggertype, calculation_id, calculation_element_ids) VALUES
+  (37, 'トライブレード', '', 2, 10, 'Cardstatus', 1, 'self', '', 0.1, 0.3, 0.5, 1.0, 'start', 1, ''),
+  (129, 'ラストスタンド', '', 4, 5, 'Cardstatus', 1, 'all', '', 0.3, 0.3, 1.0, 1.0, 'dead', 1, '');
 INSERT INTO quests_enemygenerals (id, questcategory_id, category_type, category_id, area_no, stage_no, quest_no, questgrade_id, enemygeneral_no, enemygeneral_life_point, enemygeneral_position) VALUES
   (90001, 1, 'Commontag', 90, 1, 1, 1, 1, 2, 6000, 0.9),
   (90002, 1, 'Commontag', 90, 1, 1, 2, 1, 2, 90000, 0.9);
