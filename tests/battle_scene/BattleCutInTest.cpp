@@ -142,7 +142,7 @@ TEST_F(BattleCutInTest, NamesAndNumbersOfSkillsWeaponSkillsAndUnknownIds) {
         {3001, false, "ロングバレル", -1},
         {999999, false, "エラー", -1},
         {2005, true, "アルティメットブレイク", 5000},
-        {2005, false, "エラー", -1},
+        {2999, false, "エラー", -1},
     };
     for (const Case& c : cases) {
         std::string name;
