@@ -3,6 +3,8 @@
 // presentation and the results, kept as PNG files to look at.
 #include <gtest/gtest.h>
 
+#include "support/OffscreenScreenTest.h"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -22,64 +24,20 @@ namespace {
 using gachatest::GachaEnvironment;
 using hometest::findIn;
 
-constexpr int kFrameWidth = 640;
-constexpr int kFrameHeight = 360;
-
-class NoGame : public engine::ApplicationDelegate {
-public:
-    bool applicationDidFinishLaunching() override { return true; }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
-};
-
-class GachaOffscreenTest : public ::testing::Test {
+class GachaOffscreenTest : public testsupport::OffscreenScreenTest {
 protected:
+    GachaOffscreenTest() : OffscreenScreenTest("gacha-test-files") {}
     void SetUp() override {
-        engine::DesktopOptions options;
-        options.offscreen = true;
-        options.width = kFrameWidth;
-        options.height = kFrameHeight;
-        app = std::make_unique<engine::DesktopApp>(options);
-        if (!app->init()) {
-            error = app->lastError();
-            app.reset();
-            return;
-        }
-        engine::Director::getInstance()->getOpenGLView()->setDesignResolutionSize(1280, 720,
-                                                                                  engine::ResolutionPolicy::NO_BORDER);
+        if (!openOffscreen()) return;
         CurrencyManager::sharedInstance()->initWithJsonValue(hometest::parse(
             R"([{"id":"1","currency_id":1,"quantity":120},{"id":"2","currency_id":2,"quantity":34500},)"
             R"({"id":"3","currency_id":3,"quantity":40}])"));
     }
-    void TearDown() override {
-        app.reset();
-        engine::TextureCache::getInstance()->removeAllTextures();
-        engine::AutoreleasePool::getInstance()->clear();
-    }
     void frames(int n) {
         for (int i = 0; i < n; ++i) app->runFrames(1);
     }
-    std::vector<unsigned char> capture(const std::string& name) {
-        app->captureNextFrame();
-        app->runFrames(1);
-        std::vector<unsigned char> rgba = app->lastFramePixels();
-        std::string dir = std::string(ROBOLANE_BINARY_DIR) + "/gacha-test-files/";
-        std::system(("mkdir -p '" + dir + "'").c_str());
-        engine::writePngFile(dir + name, rgba, app->frameWidth(), app->frameHeight());
-        return rgba;
-    }
-    int brightness(const std::vector<unsigned char>& rgba, float x, float y) const {
-        engine::Vec2 p = misc::getScreenXY(x, y);
-        int fx = static_cast<int>(p.x * kFrameWidth / 1280.0f);
-        int fy = kFrameHeight - 1 - static_cast<int>(p.y * kFrameHeight / 720.0f);
-        std::size_t i = (static_cast<std::size_t>(fy) * kFrameWidth + static_cast<std::size_t>(fx)) * 4;
-        return rgba[i] + rgba[i + 1] + rgba[i + 2];
-    }
 
     GachaEnvironment env{false};
-    NoGame game;
-    std::unique_ptr<engine::DesktopApp> app;
-    std::string error;
 };
 
 TEST_F(GachaOffscreenTest, TheMenuShowsItsTabsLotteryAndDrawButtons) {

@@ -4,6 +4,8 @@
 // and the footer.
 #include <gtest/gtest.h>
 
+#include "support/OffscreenScreenTest.h"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -23,31 +25,11 @@ namespace {
 
 using hometest::HomeEnvironment;
 
-constexpr int kFrameWidth = 640;
-constexpr int kFrameHeight = 360;
-
-class NoGame : public engine::ApplicationDelegate {
-public:
-    bool applicationDidFinishLaunching() override { return true; }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
-};
-
-class MypageOffscreenTest : public ::testing::Test {
+class MypageOffscreenTest : public testsupport::OffscreenScreenTest {
 protected:
+    MypageOffscreenTest() : OffscreenScreenTest("home-test-files") {}
     void SetUp() override {
-        engine::DesktopOptions options;
-        options.offscreen = true;
-        options.width = kFrameWidth;
-        options.height = kFrameHeight;
-        app = std::make_unique<engine::DesktopApp>(options);
-        if (!app->init()) {
-            error = app->lastError();
-            app.reset();
-            return;
-        }
-        engine::Director::getInstance()->getOpenGLView()->setDesignResolutionSize(1280, 720,
-                                                                                  engine::ResolutionPolicy::NO_BORDER);
+        if (!openOffscreen()) return;
         // A player with a leader, some gold and coins, a notice not yet read.
         HomeEnvironment::holdUnits(R"([{"id":"11","card_id":1011,"level":12}])");
         Player::sharedInstance()->setplayerCardId("11");
@@ -55,39 +37,14 @@ protected:
             R"([{"id":"1","currency_id":1,"quantity":120},{"id":"2","currency_id":2,"quantity":34500}])"));
         Player::sharedInstance()->setExp(600);
     }
-    void TearDown() override {
-        app.reset();
-        engine::TextureCache::getInstance()->removeAllTextures();
-        engine::AutoreleasePool::getInstance()->clear();
-    }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
             HomeEnvironment::client()->waitForReady(1, 20);
             app->runFrames(1);
         }
     }
-    std::vector<unsigned char> capture(const std::string& name) {
-        app->captureNextFrame();
-        app->runFrames(1);
-        std::vector<unsigned char> rgba = app->lastFramePixels();
-        std::string dir = std::string(ROBOLANE_BINARY_DIR) + "/home-test-files/";
-        std::system(("mkdir -p '" + dir + "'").c_str());
-        engine::writePngFile(dir + name, rgba, app->frameWidth(), app->frameHeight());
-        return rgba;
-    }
-    // Pixel brightness at a design point of the 960 x 640 layout.
-    int brightness(const std::vector<unsigned char>& rgba, float x, float y) const {
-        engine::Vec2 p = misc::getScreenXY(x, y);
-        int fx = static_cast<int>(p.x * kFrameWidth / 1280.0f);
-        int fy = kFrameHeight - 1 - static_cast<int>(p.y * kFrameHeight / 720.0f);
-        std::size_t i = (static_cast<std::size_t>(fy) * kFrameWidth + static_cast<std::size_t>(fx)) * 4;
-        return rgba[i] + rgba[i + 1] + rgba[i + 2];
-    }
 
     HomeEnvironment env{false};
-    NoGame game;
-    std::unique_ptr<engine::DesktopApp> app;
-    std::string error;
 };
 
 TEST_F(MypageOffscreenTest, TheHomeShowsItsStatusBoxBannersButtonsAndFooter) {

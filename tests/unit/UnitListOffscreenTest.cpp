@@ -3,6 +3,8 @@
 // as PNGs to look at, and sample points pin the cards and the buttons.
 #include <gtest/gtest.h>
 
+#include "support/OffscreenScreenTest.h"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -23,28 +25,11 @@ using unittest::HomeEnvironment;
 constexpr int kFrameWidth = 1280;
 constexpr int kFrameHeight = 720;
 
-class NoGame : public engine::ApplicationDelegate {
-public:
-    bool applicationDidFinishLaunching() override { return true; }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
-};
-
-class UnitListOffscreenTest : public ::testing::Test {
+class UnitListOffscreenTest : public testsupport::OffscreenScreenTest {
 protected:
+    UnitListOffscreenTest() : OffscreenScreenTest("unit-test-files") {}
     void SetUp() override {
-        engine::DesktopOptions options;
-        options.offscreen = true;
-        options.width = kFrameWidth;
-        options.height = kFrameHeight;
-        app = std::make_unique<engine::DesktopApp>(options);
-        if (!app->init()) {
-            error = app->lastError();
-            app.reset();
-            return;
-        }
-        engine::Director::getInstance()->getOpenGLView()->setDesignResolutionSize(1280, 720,
-                                                                                  engine::ResolutionPolicy::NO_BORDER);
+        if (!openOffscreen()) return;
         unittest::loadUnitMasterData();
         using unittest::cardRow;
         HomeEnvironment::holdUnits(unittest::rows({cardRow("11", 1001, 12, 0, 100), cardRow("12", 1011, 20, 1, 200),
@@ -55,33 +40,9 @@ protected:
         Player::sharedInstance()->setCardCountLimit(100);
         unittest::holdParty(1, {"11", "12", "13"});
     }
-    void TearDown() override {
-        app.reset();
-        engine::TextureCache::getInstance()->removeAllTextures();
-        engine::AutoreleasePool::getInstance()->clear();
-    }
     void frames(int n) { app->runFrames(n); }
-    std::vector<unsigned char> capture(const std::string& name) {
-        app->captureNextFrame();
-        app->runFrames(1);
-        std::vector<unsigned char> rgba = app->lastFramePixels();
-        std::string dir = std::string(ROBOLANE_BINARY_DIR) + "/unit-test-files/";
-        std::system(("mkdir -p '" + dir + "'").c_str());
-        engine::writePngFile(dir + name, rgba, app->frameWidth(), app->frameHeight());
-        return rgba;
-    }
-    int brightness(const std::vector<unsigned char>& rgba, float x, float y) const {
-        engine::Vec2 p = misc::getScreenXY(x, y);
-        int fx = static_cast<int>(p.x * kFrameWidth / 1280.0f);
-        int fy = kFrameHeight - 1 - static_cast<int>(p.y * kFrameHeight / 720.0f);
-        std::size_t i = (static_cast<std::size_t>(fy) * kFrameWidth + static_cast<std::size_t>(fx)) * 4;
-        return rgba[i] + rgba[i + 1] + rgba[i + 2];
-    }
 
     HomeEnvironment env{false};
-    NoGame game;
-    std::unique_ptr<engine::DesktopApp> app;
-    std::string error;
 };
 
 TEST_F(UnitListOffscreenTest, TheListShowsCardsModeButtonsAndCount) {

@@ -4,6 +4,8 @@
 // points pin the radar, the windows and the cut-in's picture.
 #include <gtest/gtest.h>
 
+#include "support/OffscreenScreenTest.h"
+
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -27,55 +29,15 @@ namespace {
 
 using growthtest::GrowthEnvironment;
 
-constexpr int kFrameWidth = 640;
-constexpr int kFrameHeight = 360;
-
-class NoGame : public engine::ApplicationDelegate {
-public:
-    bool applicationDidFinishLaunching() override { return true; }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
-};
-
-class GrowthOffscreenTest : public ::testing::Test {
+class GrowthOffscreenTest : public testsupport::OffscreenScreenTest {
 protected:
+    GrowthOffscreenTest() : OffscreenScreenTest("unit-detail-test-files") {}
     void SetUp() override {
-        engine::DesktopOptions options;
-        options.offscreen = true;
-        options.width = kFrameWidth;
-        options.height = kFrameHeight;
-        app = std::make_unique<engine::DesktopApp>(options);
-        if (!app->init()) {
-            error = app->lastError();
-            app.reset();
-            return;
-        }
-        engine::Director::getInstance()->getOpenGLView()->setDesignResolutionSize(1280, 720,
-                                                                                  engine::ResolutionPolicy::NO_BORDER);
+        if (!openOffscreen()) return;
         GrowthEnvironment::holdUnits(R"([{"id":"11","card_id":1011,"level":12,"skill_level":2,"lock":1}])");
         Player::sharedInstance()->setplayerCardId("11");
         DeckManager::sharedInstance()->initWithArray(DeckManager::jsonToCcarray(
             growthtest::parse(R"([{"deck_no":1,"no":1,"playercard_id":"11"},{"deck_no":2,"no":3,"playercard_id":"11"}])")));
-    }
-    void TearDown() override {
-        app.reset();
-        engine::TextureCache::getInstance()->removeAllTextures();
-        engine::AutoreleasePool::getInstance()->clear();
-    }
-    std::vector<unsigned char> capture(const std::string& name) {
-        app->captureNextFrame();
-        app->runFrames(1);
-        std::vector<unsigned char> rgba = app->lastFramePixels();
-        std::string dir = std::string(ROBOLANE_BINARY_DIR) + "/unit-detail-test-files/";
-        std::system(("mkdir -p '" + dir + "'").c_str());
-        engine::writePngFile(dir + name, rgba, app->frameWidth(), app->frameHeight());
-        return rgba;
-    }
-    // The pixel at a display point (1280 x 720, origin at the lower left).
-    const unsigned char* pixel(const std::vector<unsigned char>& rgba, const engine::Vec2& p) const {
-        int fx = static_cast<int>(p.x * kFrameWidth / 1280.0f);
-        int fy = kFrameHeight - 1 - static_cast<int>(p.y * kFrameHeight / 720.0f);
-        return &rgba[(static_cast<std::size_t>(fy) * kFrameWidth + static_cast<std::size_t>(fx)) * 4];
     }
     engine::Layer* stage() {
         engine::Scene* scene = engine::Scene::create();
@@ -86,9 +48,6 @@ protected:
     }
 
     GrowthEnvironment env{false};
-    NoGame game;
-    std::unique_ptr<engine::DesktopApp> app;
-    std::string error;
 };
 
 TEST_F(GrowthOffscreenTest, TheDetailShowsItsWindowsAndTheElementRadar) {
