@@ -40,6 +40,8 @@ public:
     // The clear rate of a stage from the cleared flags of all its quests.
     static int stageClearRate(int questCategoryId, int areaNo, int stageNo);
     static int stageClearRate(int questCategoryId, int categoryId, int areaNo, int stageNo);
+    // The stage's name plate with its clear rate, on `panel` (also the event list's).
+    static void addStagePlate(engine::Node* panel, const std::string& stageName, int clearRate);
 
 private:
     using engine::Layer::init;

@@ -92,24 +92,7 @@ bool SpecialEventsMissionLayer::init(int questCategoryId, int categoryId, int ar
     }
     QuestStage* stage = QuestStageManager::getQuestStage(questCategoryId, categoryId, areaNo, stageNo);
     m_clearRate = MissionSelectionLayer::stageClearRate(questCategoryId, categoryId, areaNo, stageNo);
-    if (engine::Sprite* plate = engine::Sprite::create("dlc/mission/text.png")) {
-        plate->setPosition(misc::getScreenXY(260, 240));
-        panel->addChild(plate);
-        engine::Size size = plate->getContentSize();
-        if (ZVLabel* name = ZVLabel::create(stage ? stage->getName() : std::string(), misc::getScreenRate(36))) {
-            name->setAnchorPoint(engine::Vec2(0.0f, 1.0f));
-            name->setDimensions(engine::Size(misc::getScreenXIgnoredBorder(360), 0));
-            name->setHorizontalAlignment(engine::TextHAlignment::LEFT);
-            name->setPosition(engine::Vec2(size.width * 0.05f, misc::getScreenYIgnoredBorder(95)));
-            plate->addChild(name);
-        }
-        char rate[48];
-        std::snprintf(rate, sizeof rate, "クリア率:%d%%", m_clearRate);
-        if (ZVLabel* label = ZVLabel::create(rate, misc::getScreenRate(20))) {
-            label->setPosition(engine::Vec2(misc::getScreenXIgnoredBorder(340), misc::getScreenYIgnoredBorder(25)));
-            plate->addChild(label);
-        }
-    }
+    MissionSelectionLayer::addStagePlate(panel, stage ? stage->getName() : std::string(), m_clearRate);
 
     engine::Vec2 cell = misc::getScreenXyIgnoredBorder(430, 85);
     engine::Vec2 view = misc::getScreenXyIgnoredBorder(430, 425);
