@@ -314,10 +314,13 @@ std::string Utilities::convertToLocalTime(std::time_t time) {
 }
 
 int Utilities::getDayOfWeek() {
-    std::time_t now = engine::Clock::current()->now();
-    std::tm local{};
-    if (!localtime_r(&now, &local)) return 0;
-    return local.tm_wday;
+    // The day-of-week quests open by the server's day, which is Japan's
+    // (UTC+9, no summer time), whatever zone the device is set to.
+    constexpr std::int64_t kJapanOffset = 9 * 3600;
+    std::int64_t seconds = static_cast<std::int64_t>(engine::Clock::current()->now()) + kJapanOffset;
+    std::int64_t days = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+    // 1970-01-01 was a Thursday.
+    return static_cast<int>(((days + 4) % 7 + 7) % 7);
 }
 
 // ---- text ----

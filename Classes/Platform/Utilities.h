@@ -71,7 +71,8 @@ public:
     static std::string convertToFuzzyTime(long seconds);
     // Local time as "%02d/%02d %02d:%02d" (month, day, hour, minute).
     static std::string convertToLocalTime(std::time_t time);
-    // Today's local day of the week, 0 Sunday .. 6 Saturday.
+    // Today's day of the week in Japan time (the day the server's quests
+    // follow), 0 Sunday .. 6 Saturday.
     static int getDayOfWeek();
 
     // ---- text ----

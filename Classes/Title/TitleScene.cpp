@@ -21,6 +21,7 @@
 #include "Platform/Utilities.h"
 #include "SSPlayer/SSPlayer.h"
 #include "Story/StoryScene.h"
+#include "Title/DeveloperScenes.h"
 #include "Title/TitleConstants.h"
 #include "Title/TitleTexts.h"
 #include "Tutorial/TutorialLayer.h"
@@ -426,6 +427,13 @@ void TitleLayer::createButtons() {
         if (engine::ControlButton* button = misc::createControlButton(s.picture)) {
             button->addTargetWithActionForControlEvents(this, s.handler, engine::ControlEvent::TOUCH_UP_INSIDE);
             place(button, s.x, 65, 1);
+        }
+    }
+    if (DeveloperScenes::isMenuEnabled()) {
+        if (engine::ControlButton* button = misc::createControlButton("開発", misc::getScreenRate(24))) {
+            button->addTargetWithActionForControlEvents(this, cccontrol_selector(&TitleLayer::onPushedDeveloperMenu),
+                                                       engine::ControlEvent::TOUCH_UP_INSIDE);
+            place(button, 910, 610, 1);
         }
     }
     char id[256];

@@ -105,6 +105,29 @@ public:
     static bool removeQueuedReceipt(const std::string& queued);
     static std::string coinOrderUrl();
 
+    // ---- developer entries (reached from the developer menu of a
+    // development build; each scene change sets the leaving flag) ----
+    void onBattle();
+    void onUnitEdit();
+    void onUnitAutoFormation();
+    void onPushedGotoSsbaTestScene();
+    void onPushedGotoCommandSkillTestScene();
+    void onPushedGotoUniteSkillTestScene();
+    void onPushedGotoBaseBgTestScene();
+    void onPushedGotoMotionCheckScene();
+    void onClickGotoFirstUnit();
+    // All twelve master-data loads at once.
+    void oninitDB();
+    // Forgets the device's account: "gameCenterId", "sessionID", "user_password".
+    void oninitGameCenterId();
+    void onPushedSwitchTutorial();
+    void onPushedSelectStory();
+    void onPushedGotoTodayEventsMission();
+    void onPushedGotoDifficultySelection();
+    void onPushedGotoChainMission();
+    void showDeveloperMenu();
+    ZVLabel* getTutorialSwitchLabel() const { return m_tutorialSwitchLabel; }
+
     // ---- inspection ----
     int getMasterDataStep() const { return m_masterDataStep; }
     int getMasterDataFailures() const { return m_masterDataFailures; }
@@ -117,6 +140,10 @@ private:
     void onPushedModelChange(engine::Ref*, engine::ControlEvent) { onModelChange(); }
     void onPushedUserAgreement(engine::Ref*, engine::ControlEvent) { onUserAgreement(); }
     void onPushedInquiry(engine::Ref*, engine::ControlEvent) { onInquiry(); }
+    void onPushedDeveloperMenu(engine::Ref*, engine::ControlEvent) { showDeveloperMenu(); }
+    void onStoryNameEntered(engine::Ref* text);
+    // Sets the leaving flag and replaces the scene (nothing for a null scene).
+    void leaveTo(engine::Scene* scene);
     void showMaintenanceDialog(const std::string& message);
     void showLoginError(engine::network::HttpResponse* response);
     void onMasterDataFailed();

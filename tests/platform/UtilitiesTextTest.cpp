@@ -146,6 +146,27 @@ TEST_F(UtilitiesTime, LocalTimeAndDayOfWeek) {
     EXPECT_EQ(Utilities::getDayOfWeek(), 0);
 }
 
+TEST_F(UtilitiesTime, TheDayOfWeekIsJapansWhateverTheDeviceZone) {
+    platformtest::UtcZone restoresTheZone;
+    setenv("TZ", "America/Los_Angeles", 1);
+    tzset();
+    struct Case {
+        std::time_t utc;
+        int day;
+    } cases[] = {
+        {1709622489, 2},          // Tue 07:08 UTC = Tue 16:08 in Japan (still Mon night in Los Angeles)
+        {1709676000, 3},          // Tue 22:00 UTC = Wed 07:00 in Japan
+        {1709650800 - 1, 2},      // Tue 23:59:59 in Japan
+        {1709650800, 3},          // Wed 00:00 in Japan
+        {-9 * 3600, 4},           // 1970-01-01 00:00 in Japan, a Thursday
+        {-9 * 3600 - 1, 3},       // the second before
+    };
+    for (const Case& c : cases) {
+        clock.set(c.utc);
+        EXPECT_EQ(Utilities::getDayOfWeek(), c.day) << c.utc;
+    }
+}
+
 TEST_F(UtilitiesTime, MillisecondsWrapButDifferencesHold) {
     clock.set(1700000000, 250000);
     uint32_t first = Utilities::getCurrentTimeMs();

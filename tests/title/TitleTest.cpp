@@ -25,6 +25,8 @@
 #include "Network/NetworkConstants.h"
 #include "Network/NetworkTexts.h"
 #include "Platform/Constants.h"
+#include "Title/DeveloperMenuLayer.h"
+#include "Title/DeveloperScenes.h"
 #include "Title/TitleConstants.h"
 #include "Title/TitleScene.h"
 #include "Title/TitleTexts.h"
@@ -722,4 +724,65 @@ TEST_F(TitleTest, LoginAnswersOfTheWrongShapeLeaveTheStoresAndTheRoad) {
     server.deliver(*env.app);
     EXPECT_TRUE(server.dialogs.empty());
     EXPECT_EQ(env.runningName(), "MypageScene");
+}
+
+// ---- developer menu (development build) ----
+
+namespace {
+DeveloperMenuLayer* findDeveloperMenu(engine::Node* node) {
+    if (!node) return nullptr;
+    if (auto* menu = dynamic_cast<DeveloperMenuLayer*>(node)) return menu;
+    for (engine::Node* child : node->getChildren())
+        if (DeveloperMenuLayer* menu = findDeveloperMenu(child)) return menu;
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(TitleTest, TheDeveloperMenuOpensEveryDeveloperScreenAndLeavesTheTitle) {
+    ASSERT_TRUE(DeveloperScenes::isMenuEnabled());
+    const std::vector<DeveloperMenuLayer::Entry>& entries = DeveloperMenuLayer::entries();
+    const std::vector<std::string> leaving = {
+        "バトルテスト", "ユニット編成", "SSBAテスト", "コマンドスキルテスト", "連携スキルテスト", "基地背景テスト",
+        "モーション確認", "初期ユニット選択", "曜日ミッション一覧", "難易度選択", "チェインミッション選択"};
+    for (const std::string& text : leaving) {
+        SCOPED_TRACE(text);
+        auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.text == text; });
+        ASSERT_NE(entry, entries.end());
+        TitleLayer* title = readyTitle();
+        title->showDeveloperMenu();
+        DeveloperMenuLayer* menu = findDeveloperMenu(env.running());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->runEntry(static_cast<std::size_t>(entry - entries.begin())));
+        EXPECT_TRUE(title->isLeaving());
+        env.app->stepFrame();
+        env.app->stepFrame();
+        EXPECT_EQ(dynamic_cast<TitleScene*>(env.running()), nullptr) << env.runningName();
+        EXPECT_EQ(findDeveloperMenu(env.running()), nullptr);
+    }
+}
+
+TEST_F(TitleTest, DeveloperEntriesSwitchTheTutorialAndForgetTheAccount) {
+    TitleLayer* title = readyTitle();
+    auto* settings = engine::UserDefault::getInstance();
+    settings->setStringForKey(Constants::GAME_CENTER_ID_KEY, "g");
+    settings->setStringForKey(Constants::SESSION_ID_KEY, "s");
+    settings->setStringForKey(Constants::USER_PASSWORD_KEY, "p");
+    settings->setStringForKey(Constants::USER_INVITE_CODE_KEY, "keep");
+    title->oninitGameCenterId();
+    for (const char* key : {Constants::GAME_CENTER_ID_KEY, Constants::SESSION_ID_KEY, Constants::USER_PASSWORD_KEY})
+        EXPECT_EQ(settings->getStringForKey(key, "unset"), "") << key;
+    EXPECT_EQ(settings->getStringForKey(Constants::USER_INVITE_CODE_KEY), "keep");
+
+    bool before = TutorialLayer::getIsTutorialEnabled();
+    title->onPushedSwitchTutorial();
+    EXPECT_EQ(TutorialLayer::getIsTutorialEnabled(), !before);
+    ASSERT_NE(title->getTutorialSwitchLabel(), nullptr);
+    EXPECT_EQ(title->getTutorialSwitchLabel()->getString(), before ? "チュートリアル: 無効" : "チュートリアル: 有効");
+    title->onPushedSwitchTutorial();
+    EXPECT_EQ(TutorialLayer::getIsTutorialEnabled(), before);
+    EXPECT_EQ(title->getTutorialSwitchLabel()->getString(), before ? "チュートリアル: 有効" : "チュートリアル: 無効");
+
+    title->onPushedSelectStory();
+    EXPECT_NE(dialog(), nullptr);
+    EXPECT_FALSE(title->isLeaving());
 }

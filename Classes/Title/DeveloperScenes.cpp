@@ -1,0 +1,39 @@
+#include "Title/DeveloperScenes.h"
+
+#include "Title/StandInLayer.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+engine::Scene* standIn(const char* name) {
+    engine::Scene* scene = engine::Scene::create();
+    if (scene) addStandInLayer(scene, name);
+    return scene;
+}
+
+}  // namespace
+
+namespace DeveloperScenes {
+
+bool isMenuEnabled() {
+#ifdef ROBOLANE_DEVELOPER_SCREENS
+    return true;
+#else
+    return false;
+#endif
+}
+
+// One function per screen: its owner replaces the stand-in with the screen's
+// own factory.
+engine::Scene* battleCheck() { return standIn("BattleCheckScene"); }
+engine::Scene* ssbaTest() { return standIn("SsbaTestScene"); }
+engine::Scene* commandSkillTest() { return standIn("CommandSkillTestScene"); }
+engine::Scene* uniteSkillTest() { return standIn("UniteSkillTestScene"); }
+engine::Scene* baseBgTest() { return standIn("BaseBgTestScene"); }
+engine::Scene* motionCheck() { return standIn("MotionCheckScene"); }
+engine::Scene* firstUnitSelection() { return standIn("SelectFirstUnitScene"); }
+engine::Scene* todayEventsMission() { return standIn("TodayEventsMissionLayer"); }
+engine::Scene* difficultySelection() { return standIn("DifficultySelectionLayer"); }
+engine::Scene* chainMissionSelection() { return standIn("ChainMissionSelectionScene"); }
+
+}  // namespace DeveloperScenes

@@ -1,0 +1,31 @@
+// The developer-only screens the title's developer entries open. Each
+// factory answers a new scene (autoreleased), or null when it cannot be made.
+// A screen not built yet answers a stand-in scene that shows its name and
+// goes back to the title.
+//
+// The developer entries exist in every build; the title shows the menu that
+// reaches them only in a development build (ROBOLANE_DEVELOPER_SCREENS).
+#pragma once
+
+namespace engine {
+class Scene;
+}
+
+namespace DeveloperScenes {
+
+// True in a development build: the title offers its developer menu.
+bool isMenuEnabled();
+
+engine::Scene* battleCheck();
+engine::Scene* ssbaTest();
+engine::Scene* commandSkillTest();
+engine::Scene* uniteSkillTest();
+engine::Scene* baseBgTest();
+engine::Scene* motionCheck();
+engine::Scene* firstUnitSelection();
+// Screens of the mission road that nothing else opens.
+engine::Scene* todayEventsMission();
+engine::Scene* difficultySelection();
+engine::Scene* chainMissionSelection();
+
+}  // namespace DeveloperScenes
