@@ -20,6 +20,7 @@
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Mission/MissionRequests.h"
+#include "Mission/ChainMissionSelectionScene.h"
 #include "Mission/MissionRules.h"
 #include "Mission/MissionSelectionScene.h"
 #include "Mission/MissionStandIns.h"
@@ -440,35 +441,56 @@ void SelectAreaLayer::createUi() {
     addDoors(pins);
 }
 
+// The "json" object of the first current area-map banner (bannersize 2) of
+// the sort, when it has one.
+static bool readAreaMapBanner(int sort, picojson::value& json) {
+    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows(
+        "select * from banners where bannersize = 2 and  sort = ? and datetime('now','+9 hours') between "
+        "coalesce(started_at, datetime('now','+9 hours')) and coalesce(ended_at, datetime('now','+9 hours')) "
+        "order by sort",
+        {sort});
+    if (!rows) return false;
+    auto* row = rows->count() > 0 ? dynamic_cast<engine::Dictionary*>(rows->objectAtIndex(0)) : nullptr;
+    bool found = row &&
+                 Utilities::readIntoJSON(row->valueForKey("json")->getCString(),
+                                         std::strlen(row->valueForKey("json")->getCString()), json) &&
+                 json.is<picojson::object>();
+    rows->release();
+    return found;
+}
+
+void SelectAreaLayer::readEventKey(const picojson::value& json) {
+    bool present = false;
+    int value = jsonInt(json, "questcategory_id", present);
+    if (present) m_eventQuestCategoryId = value;
+    value = jsonInt(json, "category_id", present);
+    if (present) m_eventCategoryId = value;
+    value = jsonInt(json, "area_no", present);
+    if (present) m_eventAreaNo = value;
+    value = jsonInt(json, "stage_no", present);
+    if (present) m_eventStageNo = value;
+}
+
 void SelectAreaLayer::readEventBanner() {
     m_eventDoorPicture = kDefaultEventDoor;
-    engine::Array* rows = SQLiteManager::sharedInstance()->selectRows(
-        "select * from banners where bannersize = 2 and  sort = 1 and datetime('now','+9 hours') between "
-        "coalesce(started_at, datetime('now','+9 hours')) and coalesce(ended_at, datetime('now','+9 hours')) "
-        "order by sort");
-    if (!rows) return;
-    auto* row = rows->count() > 0 ? dynamic_cast<engine::Dictionary*>(rows->objectAtIndex(0)) : nullptr;
     picojson::value json;
-    if (row && Utilities::readIntoJSON(row->valueForKey("json")->getCString(),
-                                       std::strlen(row->valueForKey("json")->getCString()), json) &&
-        json.is<picojson::object>()) {
-        bool present = false;
-        int value = jsonInt(json, "questcategory_id", present);
-        if (present) m_eventQuestCategoryId = value;
-        value = jsonInt(json, "category_id", present);
-        if (present) m_eventCategoryId = value;
-        value = jsonInt(json, "area_no", present);
-        if (present) m_eventAreaNo = value;
-        value = jsonInt(json, "stage_no", present);
-        if (present) m_eventStageNo = value;
-        const picojson::value& picture = json.get("selectarea");
-        // A picture named by downloaded data stays inside the content folder.
-        if (picture.is<std::string>() && MissionRules::isSafeContentName(picture.get<std::string>())) {
-            std::string path = "dlc/select_area/" + picture.get<std::string>();
-            if (engine::FileUtils::getInstance()->isFileExist(path)) m_eventDoorPicture = path;
-        }
+    if (!readAreaMapBanner(1, json)) return;
+    readEventKey(json);
+    const picojson::value& picture = json.get("selectarea");
+    // A picture named by downloaded data stays inside the content folder.
+    if (picture.is<std::string>() && MissionRules::isSafeContentName(picture.get<std::string>())) {
+        std::string path = "dlc/select_area/" + picture.get<std::string>();
+        if (engine::FileUtils::getInstance()->isFileExist(path)) m_eventDoorPicture = path;
     }
-    rows->release();
+}
+
+void SelectAreaLayer::onPushedChainMission(engine::Ref*, engine::ControlEvent) {
+    picojson::value json;
+    if (!readAreaMapBanner(2, json)) return;
+    readEventKey(json);
+    if (m_eventQuestCategoryId <= 0 || m_eventCategoryId <= 0 || m_eventAreaNo <= 0 || m_eventStageNo <= 0) return;
+    misc::playSe(kTapSe);
+    SceneRoad::replaceScene(ChainMissionSelectionScene::create());
 }
 
 bool SelectAreaLayer::currentRaidEvent() {

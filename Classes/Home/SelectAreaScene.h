@@ -49,6 +49,10 @@ public:
     void onPushedSpecialEvents(engine::Ref* sender, engine::ControlEvent event);
     void onPushedtodayEvents(engine::Ref* sender, engine::ControlEvent event);
     void onPushedRaidEvents(engine::Ref* sender, engine::ControlEvent event);
+    // The chain-mission door (no button calls it): the event key of the
+    // current sort-2 area-map banner; with all four parts above 0 the chain
+    // mission screen opens.
+    void onPushedChainMission(engine::Ref* sender, engine::ControlEvent event);
     void onPushedHeaderBack();
 
     // Requests and their answers.
@@ -93,6 +97,7 @@ public:
 private:
     using engine::Layer::init;
     void readEventBanner();
+    void readEventKey(const picojson::value& json);
     bool currentRaidEvent();
     void addDoors(engine::Node* pinLayer);
 

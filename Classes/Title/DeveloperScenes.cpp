@@ -1,5 +1,8 @@
 #include "Title/DeveloperScenes.h"
 
+#include "Mission/ChainMissionSelectionScene.h"
+#include "Mission/DifficultySelectionLayer.h"
+#include "Mission/TodayEventsMissionLayer.h"
 #include "Title/StandInLayer.h"
 #include "engine/scene/Scene.h"
 
@@ -32,8 +35,19 @@ engine::Scene* uniteSkillTest() { return standIn("UniteSkillTestScene"); }
 engine::Scene* baseBgTest() { return standIn("BaseBgTestScene"); }
 engine::Scene* motionCheck() { return standIn("MotionCheckScene"); }
 engine::Scene* firstUnitSelection() { return standIn("SelectFirstUnitScene"); }
-engine::Scene* todayEventsMission() { return standIn("TodayEventsMissionLayer"); }
-engine::Scene* difficultySelection() { return standIn("DifficultySelectionLayer"); }
-engine::Scene* chainMissionSelection() { return standIn("ChainMissionSelectionScene"); }
+engine::Scene* todayEventsMission() {
+    TodayEventsMissionLayer* layer = TodayEventsMissionLayer::create();
+    engine::Scene* scene = layer ? engine::Scene::create() : nullptr;
+    if (scene) scene->addChild(layer);
+    return scene;
+}
+engine::Scene* difficultySelection() {
+    engine::Scene* scene = DifficultySelectionLayer::createScene();
+    if (scene)
+        if (auto* layer = dynamic_cast<DifficultySelectionLayer*>(scene->getChildren().front()))
+            layer->setMisssionId(1);
+    return scene;
+}
+engine::Scene* chainMissionSelection() { return ChainMissionSelectionScene::create(); }
 
 }  // namespace DeveloperScenes

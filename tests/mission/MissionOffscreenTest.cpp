@@ -20,6 +20,7 @@
 #include "Mission/SpecialEventsMissionScene.h"
 #include "Mission/ReadyToMissionScene.h"
 #include "Misc/BackGroundLayer.h"
+#include "Title/DeveloperScenes.h"
 #include "engine/backend/desktop/DesktopApp.h"
 #include "engine/backend/desktop/PngWriter.h"
 #include "engine/platform/UserDefault.h"
@@ -206,3 +207,19 @@ TEST_F(MissionOffscreenTest, RaidBossListAndRaidPreparation) {
 }
 
 }  // namespace
+
+TEST_F(MissionOffscreenTest, TheDeveloperMenusMissionScreens) {
+    START_OR_SKIP();
+    struct Screen {
+        const char* picture;
+        engine::Scene* (*make)();
+    } screens[] = {{"mission-today-list.png", DeveloperScenes::todayEventsMission},
+                   {"mission-difficulty-selection.png", DeveloperScenes::difficultySelection},
+                   {"mission-chain-selection.png", DeveloperScenes::chainMissionSelection}};
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(s.picture);
+        show(s.make());
+        frames(10);
+        EXPECT_GT(colours(capture(s.picture)), 12);
+    }
+}
