@@ -68,6 +68,7 @@ bool BattleModel::init(const BattleStage& stage, const BattleConfig& config) {
     m_geometry = config.geometry;
     m_rules.seed(static_cast<long>(mix64(config.seed) & 0x7FFFFFFF));
     m_cosmetic.seed(static_cast<long>(mix64(config.cosmeticSeed ^ 0xC05ULL) & 0x7FFFFFFF));
+    m_fieldRandom.seed(static_cast<long>(mix64(config.seed ^ 0xF1E1DULL) & 0x7FFFFFFF));
     BattleUnit::clearEnemyUniqueId();
     BattleUnit::clearRescueCount();
     WeaponSkillTable::shared().clear();
@@ -149,6 +150,7 @@ bool BattleModel::init(const BattleStage& stage, const BattleConfig& config) {
         const SkillRecord* skill = commandSkillOf(deckUnit(s));
         m_skillSlots[static_cast<std::size_t>(s)].cost = skill ? skill->cost : 0;
     }
+    initField();
     m_isStopped = true;
     m_phase = BattlePhase::Setup;
     schedule(5.0f, kTimerNextWave);
@@ -227,7 +229,12 @@ void BattleModel::runTimer(const Timer& timer) {
     switch (timer.kind) {
         case kTimerNextWave:
         case kTimerClearSequenceEnd:
-            if (!m_isOver) nextWave();
+            if (!m_isOver) {
+                if (m_questCategoryId == 6)
+                    setNextRaid();
+                else
+                    nextWave();
+            }
             break;
         case kTimerShowBattleNumber:
             if (!m_isOver) showBattleNumber();
@@ -268,6 +275,7 @@ void BattleModel::runTimer(const Timer& timer) {
             if (!m_isOver) showStartupSkillEffect();
             break;
         default:
+            runFieldTimer(timer);
             break;
     }
 }
@@ -297,6 +305,7 @@ long BattleModel::cosmeticRoll() { return m_cosmetic.next(); }
 void BattleModel::reseedForWave(int wave) {
     uint64_t seed = mix64(m_config.seed ^ (static_cast<uint64_t>(wave) * 0x100000001B3ULL));
     m_rules.seed(static_cast<long>(seed & 0x7FFFFFFF));
+    m_fieldRandom.seed(static_cast<long>(mix64(seed ^ 0xF1E1DULL) & 0x7FFFFFFF));
 }
 
 BattleUnit* BattleModel::deckUnit(int slot) const {
@@ -430,7 +439,7 @@ void BattleModel::nextWave() {
     m_skillLogger.clear();
 
     m_phase = BattlePhase::WaveIntro;
-    if (m_config.tutorial) {
+    if (m_config.tutorial || m_questCategoryId == 6) {
         m_isUpdateScheduled = true;
         m_phase = BattlePhase::Fight;
     } else {
@@ -441,6 +450,7 @@ void BattleModel::nextWave() {
     if (m_wave >= 2 && m_isResuming) restoreResume();
     m_isResuming = false;
     writeResume();
+    if (m_questCategoryId != 6) rescueMyUnit();
 }
 
 void BattleModel::restoreResume() {
@@ -459,7 +469,7 @@ void BattleModel::restoreResume() {
         int level = std::clamp(r.level[static_cast<std::size_t>(s)], 1, kMaxBattleLevel);
         unit->m_form = form;
         // Sent first, then levelled, so the level-up cost follows the level.
-        sorTieChara(unit);
+        forcedSortie(unit);
         for (int i = 1; i < level; ++i) levelupChara(unit);
     }
     m_vq = std::clamp(r.vq, 0, kVqMax);
@@ -495,6 +505,7 @@ ResumeState BattleModel::resumeSnapshot() const {
         r.level[static_cast<std::size_t>(s)] = unit ? unit->m_level : 1;
         r.form[static_cast<std::size_t>(s)] = unit ? unit->m_form : 1;
     }
+    fieldResume(r);
     return r;
 }
 
@@ -657,6 +668,7 @@ void BattleModel::NomalUpdate(float dt) {
     trace("effectsGc");
     baseInvincibleStep(dt);
     trace("fever");
+    doFever(dt);
     trace("jammingMarkers");
     trace("updatePlayerDebuff");
     updatePlayerDebuff(dt);
@@ -688,8 +700,6 @@ void BattleModel::RaidUpdate(float dt) {
         schedule(0.5f, kTimerBattleEnd, 0, 1);
     }
 }
-
-void BattleModel::checkUseItem() {}
 
 // The panel masks follow the energy and the ready flags the HUD reads; the
 // skill ready flags themselves belong to checkSkillCoolDown.
@@ -765,6 +775,7 @@ void BattleModel::checkEnemy(float dt) {
     for (const UnitRef& ref : snapshot) {
         BattleUnit* enemy = ref.get();
         if (enemy->isBase() || enemy->m_hp < 1 || !contains(m_enemies, enemy)) continue;
+        tornadoPush(enemy);
         auto paralysis = enemy->m_debuffs.find(kBuffParalysis);
         if (paralysis != enemy->m_debuffs.end() && paralysis->second.shown) {
             // A paralysed enemy does nothing; its countdown runs down.
@@ -873,9 +884,11 @@ void BattleModel::sortieLane(BattleUnit* unit) {
 
 bool BattleModel::sorTieChara(BattleUnit* unit) {
     if (!unit || !unit->hasStats() || m_isOver) return false;
-    if (m_isStopped || unit->m_isRetreating || m_isRaidIntro) return false;
+    // A forced sortie (a restored or own rescue unit) skips the stop, the
+    // raid intro and the energy checks.
+    if (!m_forceSortie && (m_isStopped || unit->m_isRetreating || m_isRaidIntro)) return false;
     if (contains(m_fieldUnits, unit)) return false;
-    if (m_vq < unit->m_cost) return false;
+    if (!m_forceSortie && m_vq < unit->m_cost) return false;
     if (!unit->isRescue()) calcVq(-unit->m_cost);
     sortieLane(unit);
     unit->m_hp = unit->m_maxHp;
@@ -1020,7 +1033,9 @@ BattleUnit* BattleModel::createEnemy(int cardId, int enemyId, int element, int w
     enemy->m_mirrored = true;
     m_enemies.push_back(ref);
     emit(BattleEventType::EnemySpawned, enemy, r, 0, isBoss);
+    setEnemyDropItems(enemy);
     if (isBoss && !raid) setBoss(enemy);
+    if (isBoss && raid) setRaidBoss(enemy);
     return enemy;
 }
 
@@ -1030,6 +1045,9 @@ void BattleModel::setBoss(BattleUnit* boss) {
     boss->m_isBoss = 1;
     m_isBossWarning = true;
     m_bossCardId = boss->m_cardId;
+    // The first boss ends the fever and jamming rolls.
+    m_feverChecks = false;
+    m_jammingChecks = false;
     emit(BattleEventType::BossWarningStart, boss);
     schedule(3.5f, kTimerBossWarningEnd, boss->m_enemyUniqueId);
 }
@@ -1350,6 +1368,8 @@ void BattleModel::hitEnemy(BattleUnit* attacker, BattleUnit* enemy, bool critica
     e.y = enemy->m_y;
     m_events.push_back(e);
     if (died) {
+        // A kill by a unit of the enemy's own form drops a fifth more.
+        if (attacker->m_form == enemy->m_form) m_dropMultiplier = 1.2f;
         setDeathCharacter(enemy);
         return;
     }
@@ -1388,6 +1408,7 @@ void BattleModel::applyStaggerAndKnockBack(BattleUnit* defender, int damage) {
 void BattleModel::setDeathCharacter(BattleUnit* enemy) {
     enemy->m_deathTime = 2.0f * enemy->m_hitDelay;
     emit(BattleEventType::EnemyDied, enemy, m_seSet, 0, false, enemy->m_hitDelay);
+    dropItem(enemy);
 }
 
 void BattleModel::hitEnemyBase(BattleUnit* attacker, bool critical) {
@@ -1644,7 +1665,42 @@ uint64_t BattleModel::stateHash() const {
     h.i(m_activeSkill.unitId);
     h.i(m_activeSkill.skillId);
     h.f(m_baseInvincibleTime);
+    // The battlefield's extras.
+    h.i(m_isFever);
+    h.i(m_feverForm);
+    h.i(m_isJamming);
+    h.i(m_isTransformLockedAll);
+    h.i(m_zone.exists);
+    h.f(m_zone.x);
+    h.i(static_cast<int64_t>(m_zoneRewarded.size()));
+    for (const BonusBox& b : m_bonusBoxes) {
+        h.i(b.id);
+        h.f(b.x);
+        h.f(b.y);
+    }
+    h.i(m_cubeCount);
+    h.i(m_tornadoCount);
+    h.i(static_cast<int64_t>(m_tornadoEffects.size()));
+    for (const auto* map : {&m_dropDue, &m_dropPaid}) {
+        for (const auto& e : *map) {
+            h.i(e.first);
+            h.f(e.second);
+        }
+    }
+    for (const auto& e : m_gotItems) {
+        h.i(e.first);
+        h.i(e.second);
+    }
+    for (int r : m_rewards) h.i(r);
+    h.i(m_rescueCount);
+    h.i(static_cast<int64_t>(m_calledRescuers.size()));
+    h.i(m_raidPoints);
+    h.i(m_raidVqIncome);
+    h.i(m_isRaidIntro);
     for (const Timer& t : m_timers) {
+        // The fever and jamming rolls run on the battle's clock, which a
+        // battle resumed at a wave start does not carry over.
+        if (t.kind >= kTimerCheckFever && t.kind <= kTimerDoCheckJamming) continue;
         h.i(t.kind);
         h.i(static_cast<int64_t>(std::lround(t.remaining * 1000.0f)));
     }

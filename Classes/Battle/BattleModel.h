@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,54 @@ enum class BattleEventType {
     StartupSkillCutIns,  // read startupCutIns()
     DeathSkillCutIns,    // read deathCutIns()
     TeamSkillChosen,   // unitId carrier, value team skill id
+    // ---- fever, jamming, items, drops, rescue, raid ----
+    FeverStart,        // value 0 bonus zone / 1 bonus boxes: the telop at design (500, 320), sound 9036
+    BonusZoneStart,    // x, y the zone's centre (layer points); the zone loop sound and countdown start
+    BonusZoneShown,    // the zone becomes visible
+    BonusBoxesStart,   // value the box count; read bonusBoxes()
+    BonusBoxTaken,     // value the box id, unitId the collector, x, y the box (character layer)
+    FeverReward,       // unitId, value energy, value2 gold, x, y the screen point
+    FeverEnd,
+    JammingStart,      // value kind 0..2: the telop, sound 9036
+    JammingEffect,     // value kind: the kind's animation (jamming02/03/04_anime)
+    JammingSound,      // sound 9031
+    JammingApplied,    // value kind
+    JammingParalysis,  // unitId: "paralyz_effect" on the unit for 30 s
+    JammingEnd,        // the transformation lock of the paralysis jamming ends
+    CubeUsed,          // value energy added ("battle_item1", sound 9998)
+    TornadoStart,      // x the tornado's start (character layer), sound 2053
+    TornadoEnd,
+    DropIcons,         // unitId enemy, value the drop kind (DropKind), value2 quantity, x, y the enemy
+    RescueCalled,      // unitId the rescuer, value the rescue count, value2 the cost
+    OwnRescue,         // unitId: an own unit joins by chance
+    RaidBossSet,       // unitId (sound 6187)
+    RaidEntrance,      // unitId: the black cover and the raid warning
+    RaidEntranceEnd,   // the cover is removed; sorties are allowed
+    RaidWaveStart,     // value wave, value2 the energy income a second
+};
+
+// What a kill's drop icons show.
+enum class DropKind {
+    SkillStone = 0,  // "skill_stone"
+    ZeltCoin,        // "zelt_coin"
+    Parts,           // "parts"
+    Tool,            // "tool"
+    Disk,            // "disk"
+    Memory,          // "memory"
+    Ring,            // "ring"
+    Jewel,           // "jewel"
+    Vy,              // "vy"
+};
+
+// A bonus box of the fever (character-layer points).
+struct BonusBox {
+    int id = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    float fromY = 0.0f;
+    float toY = 0.0f;
+    float moveTime = 0.0f;  // seconds to fall from fromY to toY
+    float age = 0.0f;
 };
 
 // One start-up or death weapon-skill cut-in: the card, the weapon skill and
@@ -225,6 +274,68 @@ public:
     void castUniteSkillFromTutorial();
     // After a continue: every team skill may fire again.
     void clearUsedTeamSkills() { m_uniteSkillDirector.clear(); }
+
+    // ---- fever, jamming, items, drops, rescue, raid, tutorial hooks ----
+    // The fever and jamming rolls (every 12 s from 17 s in a normal battle).
+    void checkFever();
+    void checkJamming();
+    void doCheckFever();
+    void doCheckJamming();
+    void startBonusZone();
+    void startBonusBox();
+    void endFever();
+    void jamming();
+    void jamming1();
+    void jamming2();
+    void jamming3();
+    void cancelJamming3();
+    // The energy cube and the tornado (the HUD's item buttons).
+    void onClickItem1();
+    void onClickItem2();
+    bool isCubeUsable() const { return m_cubeUsable && m_cubeCount > 0; }
+    bool isTornadoUsable() const { return m_tornadoUsable && m_tornadoCount > 0; }
+    // Drops: the roll at set-up, an enemy's shares, a kill's payout.
+    void judgeDropItems();
+    void setEnemyDropItems(BattleUnit* enemy);
+    std::map<int, int> calcDropItem(BattleUnit* enemy);
+    float getDropBonus(int thingId) const;
+    void dropItem(BattleUnit* enemy);
+    static const char* dropKindName(DropKind kind);
+    // Rescue.
+    void loadRescueData();
+    BattleUnit* getRescue(int index);
+    bool onRescue();
+    void rescueMyUnit();
+    bool isRescueEnabled() const;
+    static int rescueCost(int count);
+    // The rarity of the free own unit of a wave for a roll of 0..9999 (0: none).
+    static int ownRescueRarity(int ownedCount, long roll);
+    // The player ids of the called rescuers.
+    std::vector<std::string> setFriendIds() const;
+    // Raid.
+    void setNextRaid();
+    void setRaidBoss(BattleUnit* boss);
+    void RaidAnimation(BattleUnit* boss);
+    // Tutorial hooks (called by name from the tutorial's script).
+    void pauseFromTutorial() { m_isTutorialPaused = true; }
+    void resumeFromTutorial();
+    void initWave1FromTutorial();
+    void initWave2FromTutorial();
+    void createEnemy7FromTutorial();
+    void createEnemy8FromTutorial();
+    void createEnemy11FromTutorial();
+    void createEnemy12FromTutorial();
+    void resetCooltimeFromTutorial();
+    void moveEbaseFromTutorial();
+    void showStartupSkillFromTutorial();
+    void setEnemyHpLowFromTutorial();
+    void startBonusZoneFromTutorial() { startBonusZone(); }
+    void jammingFromTutorial() { jamming(); }
+    const std::vector<BonusBox>& bonusBoxes() const { return m_bonusBoxes; }
+    const std::vector<UnitRef>& rescueCandidates() const { return m_rescueCandidates; }
+    const std::vector<UnitRef>& calledRescuers() const { return m_calledRescuers; }
+    // The x of the first tornado node (character layer); false when none blows.
+    bool tornadoFront(float& x) const;
 
     // ---- reading ----
     BattlePhase phase() const { return m_phase; }
@@ -401,6 +512,57 @@ public:
     std::array<std::string, 5> m_slotText{};
     std::array<float, 5> m_slotTextTimer{{0, 0, 0, 0, 0}};
 
+    // The generator of fever, jamming, drops and rescue, apart from the
+    // rules stream (seeded and re-derived at each wave start like it).
+    engine::Random m_fieldRandom;
+    // Fever and jamming.
+    int m_feverRate = 5;
+    int m_jammingRate = 5;
+    bool m_isFever = false;
+    int m_feverForm = 0;  // 1 during a bonus zone, 0 during bonus boxes
+    bool m_isJamming = false;
+    bool m_isTransformLockedAll = false;  // the paralysis jamming runs
+    bool m_feverChecks = false;           // the rolls are scheduled
+    bool m_jammingChecks = false;
+    struct Zone {
+        bool exists = false;
+        bool visible = false;
+        float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;  // centre and size, layer points
+    } m_zone;
+    float m_referenceX = 0.0f;
+    std::vector<UnitRef> m_zoneRewarded;
+    std::vector<BonusBox> m_bonusBoxes;
+    std::vector<int> m_jamming3Units;  // unique ids under the paralysis effect
+    int m_goldPerEnemy = 0;
+    // Items.
+    int m_cubeCount = 0;
+    int m_tornadoCount = 0;
+    bool m_cubeUsable = true;
+    bool m_tornadoUsable = true;
+    bool m_tornadoRequest = false;
+    struct TornadoEffect {
+        float x0 = 0.0f;     // start x (character layer)
+        float travel = 0.0f;  // distance of one move
+        float moveTime = 0.0f;
+        int repeats = 1;
+        float life = 0.0f;    // seconds it lives
+        float age = 0.0f;
+        bool easeIn = false;  // ease-in of rate 4 (the animation)
+        float x() const;
+    };
+    std::vector<TornadoEffect> m_tornadoEffects;
+    bool m_isTornado = false;
+    // Drops (thing id -> value).
+    std::map<int, float> m_dropPool;
+    std::map<int, int> m_cardPool, m_weaponPool, m_chipPool;
+    std::map<int, float> m_dropShare, m_dropDue, m_dropPaid;
+    std::map<int, int> m_gotItems;
+    float m_dropMultiplier = 1.0f;
+    // Rescue.
+    std::vector<UnitRef> m_rescueCandidates;
+    std::vector<UnitRef> m_calledRescuers;
+    std::vector<UnitRef> m_ownRescuers;
+
 private:
     // A delayed step of the timeline, counted down by the frame time like
     // the engine's actions (so its firing frame does not depend on how long
@@ -427,7 +589,40 @@ private:
         kTimerSkillUse,
         kTimerRecoveryParalysis,
         kTimerStartupSkills,
+        // the battlefield's extras
+        kTimerCheckFever,
+        kTimerCheckJamming,
+        kTimerDoCheckFever,
+        kTimerDoCheckJamming,
+        kTimerStartBonusZone,
+        kTimerStartBonusBox,
+        kTimerShowZone,
+        kTimerEndZone,
+        kTimerEndFever,
+        kTimerJammingEffect,
+        kTimerJammingApply,
+        kTimerAfterDown,
+        kTimerCancelJamming3,
+        kTimerRaidEntrance,
+        kTimerRaidEntranceWarning,
+        kTimerRaidEntranceEnd,
     };
+    void runFieldTimer(const Timer& timer);
+    void doFever(float dt);
+    void bonus1();
+    void bonus0(float dt);
+    void feverReward(BattleUnit* unit, float px, float py);
+    void checkUseItemStep();
+    void tornadoStep(float dt);
+    void tornadoPush(BattleUnit* enemy);
+    void afterDownEffect(BattleUnit* unit);
+    void jammingKnockDown(BattleUnit* unit);
+    std::vector<BattleUnit*> jammingTargets() const;
+    bool forcedSortie(BattleUnit* unit);
+    void initField();
+    long fieldRoll() { return m_fieldRandom.next(); }
+    void fieldResume(ResumeState& r) const;
+    bool m_forceSortie = false;
 
     void schedule(float delay, int kind, int unitId = 0, int value = 0);
     void runTimers();

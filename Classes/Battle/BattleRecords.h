@@ -217,10 +217,70 @@ struct ResumeState {
     std::array<bool, 5> onField{{false, false, false, false, false}};
     std::array<int, 5> level{{1, 1, 1, 1, 1}};
     std::array<int, 5> form{{1, 1, 1, 1, 1}};
+    // The battlefield's drop pools and items (written at each wave start).
+    std::map<int, float> dropPool;
+    std::map<int, int> cardPool, weaponPool, chipPool;
+    int cubeCount = 0;
+    int tornadoCount = 0;
+    bool cubeUsable = true;
+    bool tornadoUsable = true;
 };
 
 // Everything a battle reads from the master data, the party and the resume
 // store, gathered before the fight.
+// ---- the battlefield's extras: drops, items, rescuers ----
+
+// One drop row of the quest with its grade coefficients (hasCoefficient false:
+// the grade has no row for the thing, so it never drops) and, for items, the
+// item category and evolution quality.
+struct QuestThingRow {
+    std::string thingType;  // "Card", "Currency", "Item", "Passiveskill", "Rune"
+    int thingId = 0;
+    int quantityMin = 0;
+    int quantityMax = 0;
+    int dropRateMin = 0;
+    int dropRateMax = 0;
+    bool hasCoefficient = false;
+    int quantityCoefficient = 0;
+    int dropRateCoefficient = 0;
+    int itemCategory = 0;
+    int evolutionQuality = 0;
+};
+
+// A rescuer offered by the quest entry's answer.
+struct RescueCandidateRecord {
+    std::string playerId;
+    std::string name;
+    int cardId = 0;
+    int level = 1;
+    bool isFriend = false;
+};
+
+// One unit the player owns, for the free rescue of each wave.
+struct OwnUnitRecord {
+    int cardId = 0;
+    int level = 1;
+    int rarity = 0;
+};
+
+// What the battlefield's extras read: drop rows, item holdings, rescuers,
+// the own units, and what a resumed battle restores of them.
+struct BattleFieldStage {
+    std::vector<QuestThingRow> questThings;
+    int cubeCount = 0;
+    int tornadoCount = 0;
+    std::vector<RescueCandidateRecord> rescueCandidates;
+    std::vector<OwnUnitRecord> ownUnits;
+    int ownUnitCount = 0;
+    // Restored at a resume past wave 1.
+    bool poolsRestored = false;
+    std::map<int, float> dropPool;
+    std::map<int, int> cardPool, weaponPool, chipPool;
+    std::map<int, int> gotItems;
+    bool cubeUsable = true;
+    bool tornadoUsable = true;
+};
+
 struct BattleStage {
     int questCategoryId = 1;
     int categoryId = 1;
@@ -253,6 +313,7 @@ struct BattleStage {
     std::map<int, TeamSkillRecord> teamSkills;
     // Weapon templates of the fitted weapons, by weapon id.
     std::map<int, WeaponSkillRecord> weaponSkills;
+    BattleFieldStage field;
 };
 
 }  // namespace battle

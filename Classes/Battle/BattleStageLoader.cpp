@@ -482,6 +482,7 @@ bool BattleStageLoader::load(BattleStage& stage, std::string& error) {
             engine::log("BattleStageLoader: stored wave state out of range; starting from wave 1");
         }
     }
+    loadField(stage);
     return true;
 }
 
@@ -502,6 +503,14 @@ void BattleStageLoader::writeResume(const ResumeState& state) {
         std::size_t i = static_cast<std::size_t>(s);
         store->setUnitData(s, state.onField[i], state.level[i], state.form[i]);
     }
+    store->setdropItems(state.dropPool);
+    store->setanotherGetItems(state.cardPool);
+    store->setanotherGetItems_Passiveskill(state.weaponPool);
+    store->setanotherGetItems_Rune(state.chipPool);
+    store->vyriumCubeNum = state.cubeCount;
+    store->vyriumCubeFlg = state.cubeUsable;
+    store->tornadoNum = state.tornadoCount;
+    store->tornadoFlg = state.tornadoUsable;
     store->saveMissionReturnData();
 }
 

@@ -35,6 +35,9 @@ public:
     // The schedule of one wave; every look and enemy row is added to the
     // stage's tables. False when a row is missing.
     static bool loadWave(BattleStage& stage, int wave, std::string& error);
+    // The drop rows, item holdings, rescuers, own units and their resume
+    // state (never fails: what is missing simply does not drop or join).
+    static void loadField(BattleStage& stage);
     // Writes a wave-start state into the mission-resume store and saves it.
     static void writeResume(const ResumeState& state);
 };
