@@ -13,6 +13,7 @@
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
+#include "Mission/RaidReadyToMissionScene.h"
 #include "Mission/ReadyToMissionScene.h"
 #include "Others/OthersScene.h"
 #include "Title/SceneRoad.h"
@@ -20,7 +21,6 @@
 #include "Unit/UnitAutoFormationLayer.h"
 #include "Unit/UnitCard.h"
 #include "Unit/UnitRoad.h"
-#include "Unit/UnitStandInLayer.h"
 #include "Unit/UnitTexts.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/ActionInstant.h"
@@ -397,8 +397,9 @@ void UnitEditLayer::onRecommend(engine::Ref*, engine::ControlEvent) {
 engine::Scene* UnitEditLayer::missionPreparation() const {
     QuestStatusManager* quests = QuestStatusManager::sharedInstance();
     int category = quests->getSelectQuestCategoryId();
-    if (category == kRaidCategory)
-        return UnitStandInLayer::createScene("RaidReadyToMissionScene", [] { return UnitRoad::createUnitEditScene(1, ""); });
+    if (category == kRaidCategory)  // the raid preparation takes back the boss pass it handed over
+        return RaidReadyToMissionScene::create(nullptr, category, quests->getSelectCategoryId(), quests->getSelectAreaNo(),
+                                               quests->getSelectStageNo(), quests->getSelectQuestNo(), "");
     return ReadyToMissionScene::create(nullptr, category, quests->getSelectCategoryId(), quests->getSelectAreaNo(),
                                        quests->getSelectStageNo(), quests->getSelectQuestNo());
 }

@@ -13,6 +13,7 @@
 #include "Unit/UnitAutoFormationLayer.h"
 #include "Unit/UnitConfirmationLayer.h"
 #include "Unit/UnitDetailLayer.h"
+#include "Mission/RaidReadyToMissionScene.h"
 #include "Unit/UnitEditScene.h"
 #include "Unit/UnitListScene.h"
 #include "Unit/UnitRoad.h"
@@ -174,18 +175,26 @@ TEST_F(UnitEditTest, TheWaysOut) {
     EXPECT_EQ(HomeEnvironment::nextName(), "OthersScene");
     env.app->stepFrame();
 
-    // From mission preparation: the next button stores the page and opens the raid's preparation for category 6.
-    QuestStatusManager::sharedInstance()->setSelectQuestCategoryId(6);
+    // From mission preparation: the next button stores the page and opens the raid's preparation for
+    // category 6, which takes back the boss pass it handed over.
+    QuestStatusManager* selection = QuestStatusManager::sharedInstance();
+    selection->setSelectQuestCategoryId(6);
+    selection->setSelectCategoryId(2);
+    selection->setSelectQuestRaidPass("pass-7");
     edit = enter(UnitRoad::createUnitEditSceneFromPartySelection(3, 1, ""));
     ASSERT_NE(edit, nullptr);
     ASSERT_NE(edit->getNextButton(), nullptr);
     edit->onMission(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
     EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("deck_No", -1), 2);
-    auto* standIn = unittest::find<UnitStandInLayer>(HomeEnvironment::nextScene());
-    ASSERT_NE(standIn, nullptr);
-    EXPECT_EQ(standIn->getName(), "RaidReadyToMissionScene");
+    auto* raid = dynamic_cast<RaidReadyToMissionScene*>(HomeEnvironment::nextScene());
+    ASSERT_NE(raid, nullptr);
+    ASSERT_NE(raid->getLayer(), nullptr);
+    EXPECT_EQ(raid->getLayer()->getRaidPassId(), "pass-7");
     env.app->stepFrame();
-    QuestStatusManager::sharedInstance()->setSelectQuestCategoryId(0);
+    RaidReadyToMissionScene::clearCache();
+    selection->setSelectQuestRaidPass("");
+    selection->setSelectCategoryId(1);
+    selection->setSelectQuestCategoryId(0);
 }
 
 // ---------------------------------------------------------------- auto formation
