@@ -9,9 +9,9 @@
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Network/ApiManager.h"
-#include "Shop/MedalSfxLayer.h"
 #include "Title/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
+#include "Unit/UnitIncVigSfxLayer.h"
 #include "engine/base/Log.h"
 #include "engine/scene/ActionEase.h"
 #include "engine/scene/ActionInstant.h"
@@ -94,6 +94,7 @@ bool GachaGetLayer::init(engine::Array* entries) {
         addChild(m_indexLabel, 5);
     }
     setTouchEnabled(true);
+    UnitIncVigSfxLayer::cacheSsba();
     onMoveEnded();
     // A draw without units (no answer kept, for example after a restart) goes on when the screen shows.
     if (getEntryCount() > 0) tap();
@@ -156,7 +157,7 @@ void GachaGetLayer::finish() {
 }
 
 void GachaGetLayer::showRankUp(float) {
-    if (MedalSfxLayer* effect = MedalSfxLayer::show(m_cardId)) effect->setIsPiercing(true);
+    if (UnitIncVigSfxLayer* effect = UnitIncVigSfxLayer::show(m_cardId)) effect->setIsPiercing(true);
 }
 
 void GachaGetLayer::onMoveEnded() {

@@ -58,7 +58,8 @@ bool UnitIncVigSfxLayer::isFading() const {
 void UnitIncVigSfxLayer::startWithoutFlash(float) { playSfx(); }
 
 void UnitIncVigSfxLayer::playSfx() {
-    if (m_closed || m_light) return;
+    if (m_closed || m_started) return;
+    m_started = true;
     m_fade.reset(nullptr);
     engine::LayerColor* dark =
         engine::LayerColor::create(engine::Color4B(0, 0, 0, 128), misc::getDisplayWD(), misc::getDisplayHT());
@@ -67,10 +68,11 @@ void UnitIncVigSfxLayer::playSfx() {
     effects->reset();
     addChild(effects, 1);
     engine::Vec2 at = misc::getScreenXY(480.0f, 320.0f);
-    m_light = effects->createSsba("unit_custom_rankup_light", at, 0.0f, false, false);
-    if (m_light) {
-        effects->reorderChild(m_light, 1);
-        m_light->playAtLoop();
+    SSPlayer* light = effects->createSsba("unit_custom_rankup_light", at, 0.0f, false, false);
+    m_light.reset(light);
+    if (light) {
+        effects->reorderChild(light, 1);
+        light->playAtLoop();
     }
     engine::Sprite* unit = misc::createUnitSprite(m_pictureId);
     if (unit) {
@@ -79,10 +81,11 @@ void UnitIncVigSfxLayer::playSfx() {
         unit->setPosition(at);
         effects->addChild(unit, 2);
     }
-    m_text = effects->createSsba("unit_custom_rankup_text", at, 0.0f, false, false);
-    if (m_text) {
-        effects->reorderChild(m_text, 3);
-        m_text->playAtLoop();
+    SSPlayer* text = effects->createSsba("unit_custom_rankup_text", at, 0.0f, false, false);
+    m_text.reset(text);
+    if (text) {
+        effects->reorderChild(text, 3);
+        text->playAtLoop();
     }
     scheduleOnce(engine::schedule_selector(&UnitIncVigSfxLayer::playSe), kSeDelay);
     scheduleOnce(engine::schedule_selector(&UnitIncVigSfxLayer::closeLater), kShowSeconds);
@@ -101,12 +104,13 @@ bool UnitIncVigSfxLayer::close() {
         }
     }
     m_closed = true;
-    if (m_light) m_light->stop();
-    if (m_text) m_text->stop();
+    if (SSPlayer* light = m_light.get()) light->stop();
+    if (SSPlayer* text = m_text.get()) text->stop();
     if (m_unit && m_unit->getParent()) m_unit->removeFromParentAndCleanup(true);
     ParticleLayer* effects = ParticleLayer::shared();
     if (effects->getParent() == this) effects->reset();
-    m_light = m_text = nullptr;
+    m_light.reset(nullptr);
+    m_text.reset(nullptr);
     retain();
     removeFromParentAndCleanup(true);
     engine::Ref* target = m_target.get();

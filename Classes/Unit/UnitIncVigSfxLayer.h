@@ -40,8 +40,8 @@ public:
     // ---- inspection ----
     bool isFading() const;
     bool isClosed() const { return m_closed; }
-    SSPlayer* getLight() const { return m_light; }
-    SSPlayer* getText() const { return m_text; }
+    SSPlayer* getLight() const { return m_light.get(); }
+    SSPlayer* getText() const { return m_text.get(); }
     engine::Sprite* getUnitSprite() const { return m_unit; }
 
     void playSfx();
@@ -56,8 +56,11 @@ private:
     engine::SEL_CallFunc m_selector = nullptr;
     bool m_piercing = false;
     bool m_closed = false;
+    bool m_started = false;
     engine::WeakRef<FadeoutSfxLayer> m_fade;
-    SSPlayer* m_light = nullptr;
-    SSPlayer* m_text = nullptr;
+    // Held weakly: the shared effect layer owns them, and another effect may
+    // reset it while this one is still open.
+    engine::WeakRef<SSPlayer> m_light;
+    engine::WeakRef<SSPlayer> m_text;
     engine::Sprite* m_unit = nullptr;
 };

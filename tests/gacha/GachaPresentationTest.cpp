@@ -8,7 +8,7 @@
 #include "Gacha/GachaResultScene.h"
 #include "Gacha/GachaSfxScene.h"
 #include "GachaTestSupport.h"
-#include "Shop/MedalSfxLayer.h"
+#include "Unit/UnitIncVigSfxLayer.h"
 #include "engine/host/FakeHost.h"
 #include "engine/host/Host.h"
 
@@ -108,7 +108,8 @@ TEST(GachaGet, TenCopiesOfANewCardCountThroughWithRankUpsAndEndOnTheSingleResult
     layer->tap();  // held before: the rank-up effect first
     env.app->runFor(0.05f);
     EXPECT_EQ(layer->getIndex(), 1);
-    EXPECT_NE(findIn<MedalSfxLayer>(env.running()), nullptr);
+    // The rank-up effect lies above every scene.
+    EXPECT_NE(findIn<UnitIncVigSfxLayer>(engine::Director::getInstance()->getNotificationNode()), nullptr);
     for (int k = 2; k <= 10; ++k) {
         layer->tap();
         settle();

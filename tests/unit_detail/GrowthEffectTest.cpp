@@ -175,3 +175,21 @@ TEST_F(GrowthEffectTest, RankUpClosesByItselfAndAPiercingCloseReachesTheScreenBe
 }
 
 }  // namespace
+
+TEST_F(GrowthEffectTest, ASecondRankUpWhileTheFirstIsOpenLeavesTheFirstToCloseSafely) {
+    UnitIncVigSfxLayer* first = UnitIncVigSfxLayer::show(1011);
+    engine::WeakRef<UnitIncVigSfxLayer> weakFirst(first);
+    const float flash = FadeoutSfxLayer::kFadeInSeconds + FadeoutSfxLayer::kFadeOutSeconds + 0.1f;
+    env.app->runFor(flash);
+    ASSERT_NE(first->getLight(), nullptr);
+    // The second effect takes the shared effect layer over: the first one's players go with it.
+    UnitIncVigSfxLayer* second = UnitIncVigSfxLayer::show(1012);
+    engine::WeakRef<UnitIncVigSfxLayer> weakSecond(second);
+    env.app->runFor(flash);
+    ASSERT_TRUE(weakFirst.get());
+    EXPECT_EQ(first->getLight(), nullptr);
+    ASSERT_NE(second->getLight(), nullptr);
+    env.app->runFor(2.6f);  // both close by themselves
+    EXPECT_FALSE(weakFirst.get());
+    EXPECT_FALSE(weakSecond.get());
+}
