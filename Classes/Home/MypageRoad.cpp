@@ -2,6 +2,7 @@
 
 #include "Shop/PurchaseLayer.h"
 #include "Shop/PurchaseList.h"
+#include "Friend/FriendMenuScene.h"
 #include "Home/LoginBonusScene.h"
 #include "Home/PresentboxScene.h"
 
@@ -38,7 +39,7 @@ engine::Layer* createStandInWindow(const std::string& name) { return StandInWind
 
 engine::Scene* createLoginBonusScene() { return LoginBonusScene::create(); }
 engine::Scene* createPresentboxScene() { return PresentboxScene::create(); }
-engine::Scene* createFriendMenuScene() { return createStandInScene("FriendMenuScene"); }
+engine::Scene* createFriendMenuScene() { return FriendMenuScene::create(); }
 
 engine::Scene* createUnitEditSceneFromPartySelection(int deckNo, int from, const std::string& unitId) {
     return UnitRoad::createUnitEditSceneFromPartySelection(deckNo, from, unitId);

@@ -7,6 +7,7 @@
 #include "Data/QuestRescueUser.h"
 #include "Data/QuestRescueUserManager.h"
 #include "Data/QuestStatusManager.h"
+#include "Friend/FriendCaseListLayer.h"
 #include "Home/SelectAreaScene.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
@@ -31,44 +32,9 @@ constexpr const char* kCellPicture = "dlc/friend/friend_cell.png";
 
 int countOf(engine::Array* list) { return list ? static_cast<int>(list->count()) : 0; }
 
-// The rescuers of one kind as a list of friend cells. The cells with their
-// greeting and friend-request buttons come with the friends screens; until
-// then each cell shows the rescuer's leader unit and name.
-engine::Node* createFriendCaseList(int kind, const engine::Size& size) {
-    QuestRescueUserManager* rescuers = QuestRescueUserManager::sharedInstance();
-    engine::Array* users = kind == RescueListLayer::kListKindRescuedFriend ? rescuers->getQuestRescuedFriend()
-                                                                            : rescuers->getQuestRescuedNotFriend();
-    engine::Node* container = engine::Node::create();
-    float cellHeight = misc::getScreenYIgnoredBorder(120.0f);
-    int count = countOf(users);
-    container->setContentSize(engine::Size(size.width, std::max(size.height, cellHeight * count)));
-    float top = container->getContentSize().height;
-    for (int n = 0; n < count; ++n) {
-        auto* user = dynamic_cast<QuestRescueUser*>(users->objectAtIndex(n));
-        engine::Sprite* cell = engine::Sprite::create(kCellPicture);
-        if (!user || !cell) continue;
-        cell->setAnchorPoint(engine::Vec2(0.0f, 1.0f));
-        cell->setPosition(0.0f, top - n * cellHeight);
-        engine::Size cellSize = cell->getContentSize();
-        char icon[64];
-        std::snprintf(icon, sizeof icon, "dlc/unit/small/%05d.png", user->getCardId());
-        if (engine::Sprite* unit = engine::Sprite::create(icon)) {
-            unit->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-            unit->setPosition(cellSize.width * 0.03f, cellSize.height * 0.5f);
-            cell->addChild(unit, 1);
-        }
-        if (ZVLabel* name = ZVLabel::create(user->getName(), misc::getScreenRate(24.0f))) {
-            name->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-            name->setPosition(cellSize.width * 0.25f, cellSize.height * 0.5f);
-            cell->addChild(name, 1);
-        }
-        container->addChild(cell, 0, n + 1);
-    }
-    engine::ScrollView* view = engine::ScrollView::create(size, container);
-    if (!view) return container;
-    view->setDirection(engine::ScrollViewDirection::VERTICAL);
-    view->setContentOffset(engine::Vec2(0.0f, size.height - container->getContentSize().height));
-    return view;
+// The rescuers of one kind as a list of friend cells.
+engine::Node* createFriendCaseList(int kind, const engine::Size&) {
+    return FriendCaseListLayer::create(static_cast<kFriendCaseList>(kind));
 }
 
 }  // namespace
@@ -182,7 +148,7 @@ void RescueListLayer::updateLayer() {
     engine::Size listSize(size.width - misc::getScreenRate(32.0f), size.height * 0.55f);
     if (engine::Node* list = createFriendCaseList(
             m_mode == kRescueListModeFriend ? kListKindRescuedFriend : kListKindRescuedNotFriend, listSize)) {
-        list->setPosition(misc::getScreenXyIgnoredBorder(16.0f, 60.0f));
+        list->setPosition(misc::getScreenXyIgnoredBorder(16.0f, -60.0f));
         holder->addChild(list);
     }
     addChild(holder, 2, kListTag);

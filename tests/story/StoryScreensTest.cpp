@@ -11,6 +11,7 @@
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Others/OthersScene.h"
 #include "StoryTestSupport.h"
+#include "Friend/FriendCase.h"
 #include "Story/RescueListLayer.h"
 #include "Story/RewardScene.h"
 #include "Story/StorySelectionScene.h"
@@ -31,6 +32,12 @@ void select(int questCategoryId, int categoryId, int areaNo, int stageNo, int qu
 }
 
 // Every text of the labels under a node, in tree order.
+int casesOf(engine::Node* node) {
+    int n = dynamic_cast<FriendCase*>(node) ? 1 : 0;
+    for (engine::Node* child : node->getChildren()) n += casesOf(child);
+    return n;
+}
+
 void labelsOf(engine::Node* node, std::vector<std::string>& out) {
     if (auto* label = dynamic_cast<engine::LabelTTF*>(node)) out.push_back(label->getString());
     for (engine::Node* child : node->getChildren()) labelsOf(child, out);
@@ -278,9 +285,7 @@ TEST_F(RescueListTest, OpensOnTheRescuersWhoAreNotFriendsWithBothCounts) {
     EXPECT_EQ(layer->getNotFriendCountLabel()->getString(), text);
     std::snprintf(text, sizeof text, RescueListLayer::kFriendCount, friends);
     EXPECT_EQ(layer->getFriendCountLabel()->getString(), text);
-    std::vector<std::string> names;
-    labelsOf(layer->getList(), names);
-    EXPECT_EQ(static_cast<int>(names.size()), others);
+    EXPECT_EQ(casesOf(layer->getList()), others);
     // The current tab again does not rebuild the list; the other one does.
     int builds = layer->getListBuilds();
     layer->onClickNotFriend(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
@@ -288,9 +293,7 @@ TEST_F(RescueListTest, OpensOnTheRescuersWhoAreNotFriendsWithBothCounts) {
     layer->onClickFriend(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
     EXPECT_EQ(layer->getListBuilds(), builds + 1);
     EXPECT_EQ(layer->getMode(), RescueListLayer::kRescueListModeFriend);
-    names.clear();
-    labelsOf(layer->getList(), names);
-    EXPECT_EQ(static_cast<int>(names.size()), friends);
+    EXPECT_EQ(casesOf(layer->getList()), friends);
 }
 
 TEST_F(RescueListTest, TheNextMissionGoesByTheQuestCategory) {

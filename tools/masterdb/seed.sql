@@ -1980,3 +1980,16 @@ INSERT INTO commondescriptions (id, summary) VALUES
 16歳未満　１ヶ月5000円まで
 16歳〜19歳　１ヶ月20000円まで
 20歳以上　制限なし');
+
+-- Friends and account screens: the campaign table's event, title and summary; a campaign and an
+-- invite-code window open this winter.
+ALTER TABLE serialcodes ADD COLUMN event_id INTEGER;
+ALTER TABLE serialcodes ADD COLUMN title TEXT;
+ALTER TABLE serialcodes ADD COLUMN summary TEXT;
+UPDATE serialcodes SET event_id = id, title = name, summary = '';
+INSERT INTO serialcodes (id, name, started_at, ended_at, event_id, title, summary) VALUES
+  (5, '冬のキャンペーン', '2026/12/01 00:00:00', '2027/12/31 23:59:59', 2, '冬のキャンペーン',
+   'シリアルコードを入力して5000ゴールドをGET!');
+UPDATE serialcodes SET summary = 'シリアルコードを入力してゼルトコインをGET!' WHERE id = 1;
+INSERT INTO invitecodes (id, name, started_at, ended_at) VALUES
+  (2, '2026年冬', '2026-12-01 00:00:00', '2027-12-31 23:59:59');

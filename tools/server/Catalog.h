@@ -211,5 +211,32 @@ inline const std::vector<Switch>& publicSwitches() {
     return v;
 }
 
+
+// ---- friends and accounts ----
+constexpr int ERR_CODE_UNKNOWN = 1031001;  // an invite or serial code that names nothing (or the player's own)
+constexpr int ERR_CODE_USED = 1031002;     // an invite code entered before, a serial code taken before
+constexpr int ERR_CODE_CLOSED = 1031003;   // outside the entry window of the master data
+constexpr size_t MOVE_PASSCODE_MIN = 6;    // transfer passwords: letters and digits, 6 to 10
+constexpr size_t MOVE_PASSCODE_MAX = 10;
+// Players of the local server a new account finds to befriend (with the server's fixture-players switch).
+struct FixturePlayer { const char* name; const char* inviteCode; const char* profile; int level; int lastLoginAgo; };
+inline const std::vector<FixturePlayer>& fixturePlayers() {
+    static const std::vector<FixturePlayer> v{{"ミナト", "FIXT0001", "よろしくお願いします！", 12, 3 * 3600},
+                                              {"アオイ", "FIXT0002", "毎日ログインしています", 25, 20 * 60},
+                                              {"レン", "FIXT0003", "レイド一緒にやりましょう", 40, 2 * 86400}};
+    return v;
+}
+inline const char* fixtureGreeting() { return "はじめまして！よろしくね"; }
+struct SerialCode { int eventId; const char* code; const char* thingType; int thingId; int quantity; };
+inline const std::vector<SerialCode>& serialCodes() {
+    static const std::vector<SerialCode> v{{1, "ROBOLANE2026AAAA", "Currency", CURRENCY_COIN, 10},
+                                           {1, "ROBOLANE2026BBBB", "Currency", CURRENCY_COIN, 10},
+                                           {2, "WINTERGIFT000001", "Currency", CURRENCY_GOLD, 5000}};
+    return v;
+}
+inline const char* inviteSummary() { return "招待コード入力特典"; }
+inline const char* inviterSummary() { return "招待特典"; }
+inline const char* serialSummary() { return "キャンペーン特典"; }
+
 }  // namespace Catalog
 }  // namespace robolane_server

@@ -121,6 +121,7 @@ Answer Game::createAccount(const std::string& uuid, const std::string& password)
         pd["player"] = Json(JObject{{"id", Json(idText(a.playerId))}});
         return Answer::ok(Json(JObject{{"playerdata", Json(pd)}}));
     }
+    if (m_fixturePlayers) seedFixturePlayers();
     if (!m_store.begin()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
     int64_t pid = m_store.nextValue("player", C::FIRST_PLAYER_ID);
     a.playerId = pid;
@@ -129,6 +130,7 @@ Answer Game::createAccount(const std::string& uuid, const std::string& password)
     a.salt = salt;
     a.digest = passwordDigest(password, a.salt);
     JObject doc = newPlayer(pid);
+    if (m_fixturePlayers) welcomeFromFixturePlayers(doc, pid);
     if (!m_store.createAccount(uuid, a) || !m_store.savePlayer(pid, Json(doc))) {
         m_store.rollback();
         return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
@@ -698,6 +700,7 @@ void Game::registerHandlers() {
     bind("GET raid/raidbosses", [this](JObject& d, const Query&, const Json&, int64_t p) { return raidBosses(d, p); });
     bind("GET quest/cleared_stages.json", [this](JObject& d, const Query& q, const Json&, int64_t) { return clearedQuests(d, q, true); });
     registerUnitGrowthHandlers();
+    registerFriendsHandlers();
 }
 
 Answer Game::handle(const std::string& method, const std::string& path, const Query& query, const Json& body,
@@ -888,6 +891,10 @@ Answer Game::profile(const Query& q, int64_t pid, bool byInvite) {
     } else if (q.count("player_id")) {
         int64_t id = 0;
         target = readIntLoose(Json(q.at("player_id")), id) ? id : 0;
+    } else {
+        // No one named: the server picks a player to visit (one who is not a friend yet when it can).
+        Json me;
+        target = m_store.loadPlayer(pid, me) && me.is<JObject>() ? pickVisitTarget(me.get<JObject>(), pid) : 0;
     }
     JObject* d = target ? otherDoc(target) : nullptr;
     if (!d) return Answer::error(C::ERR_PLAYER_NOT_FOUND, "フレンドが見つかりませんでした。");
@@ -1038,8 +1045,12 @@ Answer Game::friendUpdate(JObject& doc, const Json& body, int64_t pid) {
             theirs[me] = Json(JObject{{"id", Json(rowId)}, {"state", Json("friend")}});
         } else {
             std::string rowId = newRowId();
-            mine[key] = Json(JObject{{"id", Json(rowId)}, {"state", Json("send")}});
-            theirs[me] = Json(JObject{{"id", Json(rowId)}, {"state", Json("receive")}});
+            // The local server's fixture players accept a request at once, as long as both have room.
+            bool accepted = isFixturePlayer(*o) &&
+                            friendCount(mine) < intOf(objOf(doc, "status"), "friend_count_limit", C::FRIEND_LIMIT) &&
+                            friendCount(theirs) < intOf(objOf(*o, "status"), "friend_count_limit", C::FRIEND_LIMIT);
+            mine[key] = Json(JObject{{"id", Json(rowId)}, {"state", Json(accepted ? "friend" : "send")}});
+            theirs[me] = Json(JObject{{"id", Json(rowId)}, {"state", Json(accepted ? "friend" : "receive")}});
         }
     }
     JObject answer;
@@ -1532,6 +1543,8 @@ Answer Game::messagePost(JObject& doc, const Json& body, int64_t pid) {
     m["summary"] = Json(text);
     m["created_at"] = num(now());
     arrAt(*o, "messages").push_back(Json(m));
+    // The sender keeps a copy: the greetings show both sides of an exchange.
+    if (o != &doc) arrAt(doc, "messages").push_back(Json(m));
     return Answer::ok(Json(JObject{{"result", Json("ok")}}));
 }
 

@@ -35,6 +35,12 @@ public:
 
     // POST account: creates the account of a device (idempotent for the same password).
     Answer createAccount(const std::string& uuid, const std::string& password);
+    // New accounts find the fixture players (a friend request and a greeting waiting).
+    void setFixturePlayers(bool on) { m_fixturePlayers = on; }
+    // POST player/move_data from a device (with or without an account of its own): with the transfer
+    // code and password the account moves to this device, and the old device's login ends.
+    Answer moveData(const std::string& uuid, const std::string& password, const Json& body);
+
     // Checks the account of a request; on failure fills `err`. `isLogin` answers the no-account code.
     bool authenticate(const std::string& uuid, const std::string& password, bool isLogin, int64_t& playerId,
                       Answer& err);
@@ -149,6 +155,18 @@ private:
     Answer cardTraining(JObject& doc, const Json& body, bool skill);
     Answer cardEvolve(JObject& doc, const Json& body);
     Answer saleUpdate(JObject& doc, const Json& body);
+
+    // Friends and accounts (GameFriends.cpp): the players a new account finds, the visit target,
+    // invite and serial codes, the transfer password.
+    void registerFriendsHandlers();
+    static bool isFixturePlayer(const JObject& doc);
+    void seedFixturePlayers();
+    void welcomeFromFixturePlayers(JObject& doc, int64_t pid);
+    int64_t pickVisitTarget(JObject& doc, int64_t pid);
+    Answer inviteCode(JObject& doc, const Json& body, int64_t pid);
+    Answer serialCode(JObject& doc, const Json& body);
+    Answer updateMovePasscode(JObject& doc, const Json& body);
+    bool m_fixturePlayers = false;
 
     // Other players touched by the running request; saved with the actor.
     JObject* otherDoc(int64_t id);

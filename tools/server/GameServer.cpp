@@ -269,6 +269,8 @@ Reply GameServer::Impl::api(const httplib::Request& req, const std::string& path
             return fromAnswer(Answer::error(Catalog::ERR_BAD_REQUEST, "リクエストが正しくありません"));
     }
     if (path == "account" && req.method == "POST") return fromAnswer(game->createAccount(id.uuid, id.password));
+    // A new device may move an account here before it has one of its own.
+    if (path == "player/move_data" && req.method == "POST") return fromAnswer(game->moveData(id.uuid, id.password, body));
 
     int64_t pid = 0;
     Answer err;
@@ -506,6 +508,7 @@ bool GameServer::start(std::string& error) {
     if (!s.store.open(s.opt.dbPath, error)) return false;
     s.game.reset(new Game(s.store, s.opt.seed, s.opt.masterPath));
     s.game->setNewPlayersFinishedTutorial(s.opt.tutorialDone);
+    s.game->setFixturePlayers(s.opt.fixturePlayers);
     s.game->setStoreKey(s.opt.storeKey);
     Content::Settings cs;
     cs.contentDir = s.opt.contentDir;

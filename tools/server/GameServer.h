@@ -22,6 +22,7 @@ struct ServerOptions {
     uint64_t seed = 0;
     bool logRequests = false;
     bool tutorialDone = false;   // new accounts start with the tutorial finished    // one line per request on stderr (method, path, status)
+    bool fixturePlayers = false;  // new accounts find the fixture players to befriend
     // The key the test store signs its receipts with (hex text); empty: coin purchases are refused.
     std::string storeKey;
 };

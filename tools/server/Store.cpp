@@ -79,6 +79,15 @@ bool Store::createAccount(const std::string& uuid, const Account& a) {
     return st.step() == SQLITE_DONE;
 }
 
+bool Store::moveAccount(const std::string& uuid, const Account& a) {
+    Stmt drop(m_db, "DELETE FROM accounts WHERE player_id = ?1 OR account_uuid = ?2");
+    if (!drop.ok()) return false;
+    drop.integer(1, a.playerId);
+    drop.text(2, uuid);
+    if (drop.step() != SQLITE_DONE) return false;
+    return createAccount(uuid, a);
+}
+
 bool Store::loadPlayer(int64_t id, Json& doc) {
     Stmt st(m_db, "SELECT doc FROM players WHERE id = ?1");
     if (!st.ok()) return false;

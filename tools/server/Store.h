@@ -29,6 +29,9 @@ public:
     };
     bool findAccount(const std::string& uuid, Account& out);
     bool createAccount(const std::string& uuid, const Account& account);
+    // Binds the account's player to `uuid` alone: every other device of that player loses it, and an
+    // account `uuid` had before is replaced.
+    bool moveAccount(const std::string& uuid, const Account& account);
 
     bool loadPlayer(int64_t id, Json& doc);
     bool savePlayer(int64_t id, const Json& doc);
