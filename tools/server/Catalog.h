@@ -60,8 +60,9 @@ inline const std::vector<int>& reserveCards() {
     static const std::vector<int> v{1051, 1061, 1071, 1081, 1091, 1101, 1111, 1002, 1012, 1001};
     return v;
 }
+// A new account holds gold for the lottery and the training, and medals so that both medal exchanges can be tried.
 inline const std::vector<Amount>& startingCurrencies() {
-    static const std::vector<Amount> v{{CURRENCY_COIN, 0}, {CURRENCY_GOLD, 10000}, {CURRENCY_MEDAL, 0},
+    static const std::vector<Amount> v{{CURRENCY_COIN, 0}, {CURRENCY_GOLD, 10000}, {CURRENCY_MEDAL, 300},
                                        {CURRENCY_MATERIAL, 100}, {CURRENCY_SKILLSTONE, 0}};
     return v;
 }

@@ -1189,8 +1189,14 @@ Answer Game::rareshop(JObject& doc, const Json& body) {
             }
     }
     if (price < 0 || things.empty()) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
-    // The medal screens send the article's own quantity of its one thing: that is one article.
-    if (things.size() == 1 && quantity == things[0].quantity) quantity = 1;
+    // The medal screens send the quantity of the thing their row shows (one row per thing of an
+    // article): that is one article. The shop menu (shop 2) sends a count of articles.
+    if (currencyType == C::CURRENCY_MEDAL)
+        for (const auto& t : things)
+            if (quantity == t.quantity) {
+                quantity = 1;
+                break;
+            }
     Answer err;
     if (!spend(doc, currencyType, price * quantity, err)) return err;
     JObject balance;
