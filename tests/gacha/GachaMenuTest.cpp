@@ -7,6 +7,7 @@
 #include "Gacha/GachaMenuScene.h"
 #include "Gacha/GachaSfxScene.h"
 #include "GachaTestSupport.h"
+#include "Store.h"
 #include "engine/sprite/Sprite.h"
 
 namespace {
@@ -118,6 +119,74 @@ TEST(GachaMenu, ADrawTheServerRefusesShowsItsTextAndTheMenuStays) {
     DialogLayer* error = findIn<DialogLayer>(env.running());
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->getMessageLabel()->getString(), "通貨が不足しています");
+}
+
+// The stored document of the only player of the test's server, edited by `edit`.
+void editPlayer(GachaEnvironment& env, const std::function<void(picojson::object&)>& edit) {
+    robolane_server::Store store;
+    std::string error;
+    ASSERT_TRUE(store.open(env.dataDir + "server-state.db", error)) << error;
+    std::vector<int64_t> ids = store.playerIds();
+    ASSERT_EQ(ids.size(), 1u);
+    robolane_server::Json doc;
+    ASSERT_TRUE(store.loadPlayer(ids[0], doc));
+    edit(doc.get<picojson::object>());
+    ASSERT_TRUE(store.savePlayer(ids[0], doc));
+    store.close();
+}
+
+TEST(GachaMenu, EveryCurrencyOfTheOpenLotteriesPaysItsDraw) {
+    GachaEnvironment env;
+    env.startServerAndLogIn();
+    // Ten coins bought earlier.
+    editPlayer(env, [](picojson::object& doc) {
+        for (picojson::value& row : doc["currencies"].get<picojson::array>())
+            if (row.get("currency_id").get<double>() == 1) row.get<picojson::object>()["quantity"] = picojson::value(10.0);
+    });
+    struct Draw {
+        int tab;         // lottery tab
+        const char* ask; // the confirmation names the price
+    } draws[] = {{10001, "フレンドポイント200"}, {10003, "ゴールド1000"}, {10007, "ゼルトコイン5"}};
+    int64_t friendPoints = 0, coins = 0, gold = 0;
+    auto holdings = [&] {
+        editPlayer(env, [&](picojson::object& doc) {
+            friendPoints = static_cast<int64_t>(doc["friend_point"].get<double>());
+            for (picojson::value& row : doc["currencies"].get<picojson::array>()) {
+                int id = static_cast<int>(row.get("currency_id").get<double>());
+                auto quantity = static_cast<int64_t>(row.get("quantity").get<double>());
+                if (id == 1) coins = quantity;
+                if (id == 2) gold = quantity;
+            }
+        });
+    };
+    holdings();
+    ASSERT_EQ(coins, 10);
+    for (const Draw& d : draws) {
+        SCOPED_TRACE(d.tab);
+        int64_t friendBefore = friendPoints, coinsBefore = coins, goldBefore = gold;
+        GachaMenuScene* scene = GachaMenuScene::createWithCurrencyTab(d.tab);
+        env.run(scene);
+        engine::Node* body = scene->getLayer()->getChildByTag(GachaMenuLayer::kBodyTag);
+        engine::ControlButton* one = GachaEnvironment::buttonTagged(body, 10000);
+        ASSERT_NE(one, nullptr);
+        env.tapNode(one);
+        env.app->stepFrame();
+        DialogLayer* confirm = findIn<DialogLayer>(env.running());
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_NE(confirm->getMessageLabel()->getString().find(d.ask), std::string::npos)
+            << confirm->getMessageLabel()->getString();
+        ASSERT_TRUE(env.agreeDialog());
+        ASSERT_TRUE(env.answered());
+        EXPECT_EQ(ApiManager::sharedInstance()->getPostGachashopErrorMessage(), "");
+        EXPECT_NE(dynamic_cast<GachaSfxScene*>(GachaEnvironment::nextScene() ? GachaEnvironment::nextScene()
+                                                                             : env.running()),
+                  nullptr);
+        env.app->stepFrame();
+        holdings();
+        EXPECT_EQ(friendBefore - friendPoints, d.tab == 10001 ? 200 : 0);
+        EXPECT_EQ(goldBefore - gold, d.tab == 10003 ? 1000 : 0);
+        EXPECT_EQ(coinsBefore - coins, d.tab == 10007 ? 5 : 0);
+    }
 }
 
 }  // namespace
