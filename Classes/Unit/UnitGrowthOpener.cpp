@@ -1,12 +1,12 @@
 #include "Unit/UnitGrowthOpener.h"
 
+#include "Item/ItemUnitListScene.h"
 #include "Unit/UnitEditScene.h"
 #include "Unit/UnitListScene.h"
 #include "Unit/UnitListTVC.h"
 #include "engine/scene/Node.h"
 
-// The equip-target picker and the item unit list are not built yet: their
-// windows find no opener of those kinds.
+// The equip-target picker is not built yet: its windows find no opener of that kind.
 
 namespace UnitGrowthOpener {
 
@@ -16,6 +16,7 @@ UnitListLayer* list(engine::Node* opener) { return dynamic_cast<UnitListLayer*>(
 
 void updateCell(engine::Node* opener) {
     if (UnitListLayer* l = list(opener)) l->updateCell();
+    if (auto* items = dynamic_cast<ItemUnitListLayer*>(opener)) items->updateCell();
 }
 
 void refreshCell(engine::Node* opener) {

@@ -1,6 +1,7 @@
 #include "Unit/UnitRoad.h"
 
 #include "Home/MypageScene.h"
+#include "Item/ItemUnitListScene.h"
 #include "Others/OthersScene.h"
 #include "Unit/UnitEditScene.h"
 #include "Unit/UnitListScene.h"
@@ -57,8 +58,8 @@ engine::Scene* createEquipmentWayBack(const std::string& unitId, int from) {
     }
 }
 
-engine::Scene* createItemUnitListScene(int /*itemId*/, const std::string& /*unitId*/) {
-    return UnitStandInLayer::createScene("ItemUnitListScene", [] { return OthersScene::create(); });
+engine::Scene* createItemUnitListScene(int itemId, const std::string& unitId) {
+    return ItemUnitListScene::create(itemId, unitId);
 }
 
 }  // namespace UnitRoad

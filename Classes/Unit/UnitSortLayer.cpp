@@ -1,5 +1,7 @@
 #include "Unit/UnitSortLayer.h"
 
+#include "Item/ItemUnitListScene.h"
+
 #include "Data/Player.h"
 #include "Data/PlayerModel.h"
 #include "Misc/misc.h"
@@ -43,6 +45,11 @@ void UnitSortLayer::onClick(engine::Ref* sender, engine::ControlEvent) {
     engine::RetainScope keep(this);
     if (m_opener == kOpenerUnitList)
         if (auto* list = dynamic_cast<UnitListLayer*>(getParent())) list->refreshCell();
-    // The equip-target picker and the item unit chooser refresh themselves the same way once they exist.
+    if (m_opener == kOpenerItemUnitList)
+        if (auto* list = dynamic_cast<ItemUnitListLayer*>(getParent())) {
+            if (ItemUnitListTVC* rows = list->getItemUnitListTVC()) rows->refreshDataManager();
+            list->refreshCell();
+        }
+    // The equip-target picker refreshes itself the same way once it exists.
     removeFromParentAndCleanup(true);
 }

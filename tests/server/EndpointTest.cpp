@@ -299,11 +299,11 @@ TEST_F(ServerTest, ProfilesMessagesVisitsAndTheBase) {
         EXPECT_EQ(list.get<JArray>().size(), c.entries) << c.path;
     }
 
-    // Facilities: the next level, paid in gold and material.
+    // Facilities: a higher level, paid in gold; none beyond the last level.
     Result fac = put("factory/establish", parse(R"({"level":2,"factory_id":1})"), b);
     ASSERT_EQ(fac.status, 200) << fac.body;
     EXPECT_EQ(currencyOf(fac.pd(), 2), 10600 - 2000);
-    EXPECT_EQ(put("factory/establish", parse(R"({"level":5,"factory_id":1})"), b).errcode(), 1000001);
+    EXPECT_EQ(put("factory/establish", parse(R"({"level":11,"factory_id":1})"), b).errcode(), 1000001);
 
     Result tut = put("tutorial/update", parse(R"({"tutorial_no":"1","progress":"8"})"), b);
     ASSERT_EQ(tut.status, 200);

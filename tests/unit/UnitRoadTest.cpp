@@ -2,7 +2,9 @@
 // and that the stand-ins of screens not built yet lead back there.
 #include <gtest/gtest.h>
 
+#include "Item/ItemUnitListScene.h"
 #include "Home/MypageScene.h"
+#include "Item/ItemUnitListScene.h"
 #include "Others/OthersScene.h"
 #include "Unit/UnitListScene.h"
 #include "Unit/UnitRoad.h"
@@ -47,7 +49,9 @@ TEST_F(UnitRoadTest, EquipmentWayBackByOpener) {
     }
     // With an item remembered, the item unit chooser's detail goes back to it.
     engine::UserDefault::getInstance()->setIntegerForKey("useItemId", 3);
-    EXPECT_EQ(nameOf(UnitRoad::createEquipmentWayBack("11", 8)), "ItemUnitListScene");
+    auto* items = dynamic_cast<ItemUnitListScene*>(UnitRoad::createEquipmentWayBack("11", 8));
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->getLayer()->getItemId(), 3);
 }
 
 TEST_F(UnitRoadTest, EquipmentStandInLeadsBackToItsOpener) {

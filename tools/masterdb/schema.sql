@@ -102,7 +102,7 @@ CREATE TABLE commonclienttexts (id INTEGER PRIMARY KEY, txt_key TEXT, txt_jp TEX
 CREATE TABLE commondefaults (id INTEGER PRIMARY KEY, tag TEXT, value TEXT);
 CREATE TABLE serialcodes (id INTEGER PRIMARY KEY, name TEXT, started_at TEXT, ended_at TEXT);
 CREATE TABLE invitecodes (id INTEGER PRIMARY KEY, name TEXT, started_at TEXT, ended_at TEXT);
-CREATE TABLE factorylevels (id INTEGER PRIMARY KEY, level INTEGER, exp INTEGER);
+CREATE TABLE factorylevels (id INTEGER PRIMARY KEY, level INTEGER, exp INTEGER, capacity INTEGER);
 CREATE TABLE levels (id INTEGER PRIMARY KEY, level INTEGER, exp INTEGER, exp_sum INTEGER);
 CREATE TABLE questrescue_things (id INTEGER PRIMARY KEY, thing_type TEXT, thing_id INTEGER, quantity INTEGER);
 CREATE TABLE banners (id INTEGER PRIMARY KEY, bannersize INTEGER, redirecttype TEXT, url TEXT, json TEXT,
@@ -130,3 +130,6 @@ CREATE TABLE IF NOT EXISTS login_prize_things (id INTEGER PRIMARY KEY, login_pri
 
 -- Fixed texts of the client: row 1 the terms of use, row 2 the notice on paid transactions.
 CREATE TABLE IF NOT EXISTS commondescriptions (id INTEGER PRIMARY KEY, summary TEXT);
+
+-- Items and the base: the rarity each rank-up item works on.
+CREATE TABLE itemvigilities (id INTEGER PRIMARY KEY, cardrarity_id INTEGER);

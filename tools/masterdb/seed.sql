@@ -1993,3 +1993,59 @@ INSERT INTO serialcodes (id, name, started_at, ended_at, event_id, title, summar
 UPDATE serialcodes SET summary = 'シリアルコードを入力してゼルトコインをGET!' WHERE id = 1;
 INSERT INTO invitecodes (id, name, started_at, ended_at) VALUES
   (2, '2026年冬', '2026-12-01 00:00:00', '2027-12-31 23:59:59');
+-- Items and the base: a second rank-up item, the four development materials,
+-- the rarity each rank-up item works on, the facility levels up to 50 with the
+-- equipment maker's capacity of materials.
+INSERT INTO items (id, name, summary, itemcategory_type, itemcategory_id, price) VALUES
+  (1001002, 'リミットブレイカーR', 'レアのランクアップに使う。', 'Itemvigility', 2, 1500),
+  (1006001, 'ハルヴォルニウム', 'アイテム開発の素材。', 'Itemmaterial', 1, 5),
+  (1006002, 'コロニウム', 'アイテム開発の素材。', 'Itemmaterial', 2, 5),
+  (1006003, 'デスクリスタル', 'アイテム開発の素材。', 'Itemmaterial', 3, 10),
+  (1006004, 'イシッドライト', 'アイテム開発の素材。', 'Itemmaterial', 4, 20);
+
+INSERT INTO itemvigilities (id, cardrarity_id) VALUES
+  (1001001, 1),
+  (1001002, 3);
+
+INSERT INTO factorylevels (id, level, exp) VALUES
+  (11, 11, 1100),
+  (12, 12, 1200),
+  (13, 13, 1300),
+  (14, 14, 1400),
+  (15, 15, 1500),
+  (16, 16, 1600),
+  (17, 17, 1700),
+  (18, 18, 1800),
+  (19, 19, 1900),
+  (20, 20, 2000),
+  (21, 21, 2100),
+  (22, 22, 2200),
+  (23, 23, 2300),
+  (24, 24, 2400),
+  (25, 25, 2500),
+  (26, 26, 2600),
+  (27, 27, 2700),
+  (28, 28, 2800),
+  (29, 29, 2900),
+  (30, 30, 3000),
+  (31, 31, 3100),
+  (32, 32, 3200),
+  (33, 33, 3300),
+  (34, 34, 3400),
+  (35, 35, 3500),
+  (36, 36, 3600),
+  (37, 37, 3700),
+  (38, 38, 3800),
+  (39, 39, 3900),
+  (40, 40, 4000),
+  (41, 41, 4100),
+  (42, 42, 4200),
+  (43, 43, 4300),
+  (44, 44, 4400),
+  (45, 45, 4500),
+  (46, 46, 4600),
+  (47, 47, 4700),
+  (48, 48, 4800),
+  (49, 49, 4900),
+  (50, 50, 5000);
+UPDATE factorylevels SET capacity = 100 + 100 * level;

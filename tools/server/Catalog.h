@@ -185,6 +185,24 @@ constexpr int FACTORY_MAX_LEVEL = 10;
 inline int factoryGoldCost(int level) { return 1000 * level; }
 inline int factoryMaterialCost(int level) { return 10 * level; }
 
+// ---- items and the base ----
+constexpr int ITEM_RANKUP_NORMAL = 1001001;
+constexpr int ITEM_RANKUP_RARE = 1001002;
+// A new account: rank-up items and the four development materials.
+inline const std::vector<Amount>& baseStarterItems() {
+    static const std::vector<Amount> v{{ITEM_RANKUP_NORMAL, 3}, {ITEM_RANKUP_RARE, 1}, {1006001, 500},
+                                       {1006002, 300}, {1006003, 150}, {1006004, 5}};
+    return v;
+}
+// The present of a full friend gauge, and what a visitor's core collection adds to the owner's gauge.
+inline const std::vector<std::pair<std::string, Amount>>& friendGaugePresents() {
+    static const std::vector<std::pair<std::string, Amount>> v{{"Currency", {CURRENCY_GOLD, 1000}},
+                                                               {"Item", {ITEM_RANKUP_NORMAL, 1}}};
+    return v;
+}
+inline const char* friendGaugeSummary() { return "フレンドゲージのプレゼント"; }
+constexpr int FRIEND_GAUGE_VISIT_POINTS = 10;
+
 // ---- power core ("stope/update") ----
 constexpr int STOPE_COOLDOWN_SECONDS = 3600;
 inline int stopeGold(int baseLevel) { return 500 + 100 * baseLevel; }

@@ -244,6 +244,7 @@ JObject Game::newPlayer(int64_t pid) {
     doc["card_runes"] = Json(JArray());
     doc["card_passiveskills"] = Json(JArray());
     grantGrowthStarter(doc);
+    grantBaseStarter(doc);
 
     JArray factories;
     for (int f : C::factoryIds()) {
@@ -678,8 +679,6 @@ void Game::registerHandlers() {
     bind("GET present", [this](JObject& d, const Query& q, const Json&, int64_t) { return presentList(d, q); });
     bind("PUT present/update", [this](JObject& d, const Query&, const Json& b, int64_t) { return presentUpdate(d, b); });
     bind("POST rareshop", [this](JObject& d, const Query&, const Json& b, int64_t) { return rareshop(d, b); });
-    bind("PUT factory/establish",
-         [this](JObject& d, const Query&, const Json& b, int64_t) { return factoryEstablish(d, b); });
     bind("PUT player/update_profile",
          [this](JObject& d, const Query&, const Json& b, int64_t) { return updateProfile(d, b); });
     bind("PUT player/update_name", [this](JObject& d, const Query&, const Json& b, int64_t) { return updateName(d, b); });
@@ -701,6 +700,7 @@ void Game::registerHandlers() {
     bind("GET quest/cleared_stages.json", [this](JObject& d, const Query& q, const Json&, int64_t) { return clearedQuests(d, q, true); });
     registerUnitGrowthHandlers();
     registerFriendsHandlers();
+    registerBaseHandlers();
 }
 
 Answer Game::handle(const std::string& method, const std::string& path, const Query& query, const Json& body,
@@ -855,7 +855,8 @@ Answer Game::stopeUpdate(JObject& doc, const Json& body, int64_t pid) {
     JObject& stope = objAt(doc, "stope");
     int64_t t = now();
     int64_t last = intOf(stope, idText(owner), 0);
-    if (last > 0 && t - last < C::STOPE_COOLDOWN_SECONDS)
+    // The own core once its cool-down has passed; another player's core once a (Japan) day.
+    if (last > 0 && (owner == pid ? t - last < C::STOPE_COOLDOWN_SECONDS : japanDay(t) == japanDay(last)))
         return Answer::error(C::ERR_STOPE_COOLDOWN, "オルビコアはしばらく活性化できません");
     stope[idText(owner)] = num(t);
     JObject balance;
@@ -873,6 +874,7 @@ Answer Game::stopeUpdate(JObject& doc, const Json& body, int64_t pid) {
         visit["to_player_id"] = Json(idText(pid));
         visit["created_at"] = num(t);
         arrAt(*o, "visits").push_back(Json(visit));
+        addFriendGauge(*o, C::FRIEND_GAUGE_VISIT_POINTS);
     }
     objAt(balance, "Item");
     JObject answer;
@@ -1206,29 +1208,6 @@ Answer Game::rareshop(JObject& doc, const Json& body) {
     answer["playerdata"] = Json(playerData(doc, {"playerstatus", "playercurrencies", "playeritems", "playercards",
                                                  "playercardcollections", "playerrunes", "playerpassiveskills"}));
     answer["balance"] = Json(balance);
-    return Answer::ok(Json(answer));
-}
-
-Answer Game::factoryEstablish(JObject& doc, const Json& body) {
-    int64_t factoryId = 0, level = 0;
-    if (!looseMember(body, "factory_id", factoryId) || !looseMember(body, "level", level))
-        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
-    JObject* row = nullptr;
-    for (auto& f : arrAt(doc, "factories")) {
-        JObject& o = rowObj(f);
-        if (intOf(o, "factory_id") == factoryId) row = &o;
-    }
-    if (!row) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
-    if (level != intOf(*row, "level", 1) + 1 || level > C::FACTORY_MAX_LEVEL)
-        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
-    Answer err;
-    if (currency(doc, C::CURRENCY_MATERIAL) < C::factoryMaterialCost(static_cast<int>(level)))
-        return Answer::error(C::ERR_NOT_ENOUGH_CURRENCY, TXT_NOT_ENOUGH_CURRENCY);
-    if (!spend(doc, C::CURRENCY_GOLD, C::factoryGoldCost(static_cast<int>(level)), err)) return err;
-    spend(doc, C::CURRENCY_MATERIAL, C::factoryMaterialCost(static_cast<int>(level)), err);
-    (*row)["level"] = num(level);
-    JObject answer;
-    answer["playerdata"] = Json(playerData(doc, {"playerstatus", "playercurrencies", "playerfactory"}));
     return Answer::ok(Json(answer));
 }
 

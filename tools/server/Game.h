@@ -108,7 +108,6 @@ private:
     Answer presentList(JObject& doc, const Query& q);
     Answer presentUpdate(JObject& doc, const Json& body);
     Answer rareshop(JObject& doc, const Json& body);
-    Answer factoryEstablish(JObject& doc, const Json& body);
     Answer updateProfile(JObject& doc, const Json& body);
     Answer updateName(JObject& doc, const Json& body);
     Answer questEnter(JObject& doc, const Json& body, int64_t pid);
@@ -167,6 +166,17 @@ private:
     Answer serialCode(JObject& doc, const Json& body);
     Answer updateMovePasscode(JObject& doc, const Json& body);
     bool m_fixturePlayers = false;
+    // Items and the base (GameBase.cpp).
+    void registerBaseHandlers();
+    void grantBaseStarter(JObject& doc);
+    Answer itemSale(JObject& doc, const Json& body);
+    Answer cardVigility(JObject& doc, const Json& body);
+    int64_t friendGaugeLimit();
+    void addFriendGauge(JObject& doc, int64_t points);
+    Answer friendGauge(JObject& doc);
+    Answer visitProfile(JObject& doc, const Query& q, int64_t pid);
+    Answer factoryEstablish(JObject& doc, const Json& body);
+    Answer itemDevelop(JObject& doc, const Json& body);
 
     // Other players touched by the running request; saved with the actor.
     JObject* otherDoc(int64_t id);
