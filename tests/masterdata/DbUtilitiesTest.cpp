@@ -209,7 +209,7 @@ TEST_F(DbUtilitiesTest, CodeEntryWindowsCompareLocalTimeTexts) {
 
 TEST_F(DbUtilitiesTest, DefaultsFactoriesProfilesAndTeamSkillLinks) {
     EXPECT_EQ(util()->getFriendGaugeMax(), 100);  // the last of two rows
-    EXPECT_EQ(takeColumn(util()->getFactoryLevels(), "level").size(), 10u);
+    EXPECT_EQ(takeColumn(util()->getFactoryLevels(), "level").size(), 50u);
     engine::Dictionary* level = util()->getFactoryLevels(3);
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->valueForKey("exp")->getString(), "30");
@@ -218,7 +218,8 @@ TEST_F(DbUtilitiesTest, DefaultsFactoriesProfilesAndTeamSkillLinks) {
     EXPECT_EQ(util()->sumFactoryLevelsExp(2, 4), 90);
     EXPECT_TRUE(log.contains("expVector[4] = 40"));
     EXPECT_TRUE(log.contains("result+=40. now 90."));
-    EXPECT_EQ(util()->sumFactoryLevelsExp(-3, 40), 550);
+    // Levels 1..10 cost 10 × level, 11..50 cost 100 × level.
+    EXPECT_EQ(util()->sumFactoryLevelsExp(-3, 40), 550 + 100 * (11 + 40) * 30 / 2);
     EXPECT_EQ(util()->sumFactoryLevelsExp(5, 4), 0);
     EXPECT_EQ(util()->getSkillserif(1002), "全力でいくぞ！");
     EXPECT_EQ(util()->getSkillserif(5), "");

@@ -374,7 +374,7 @@ TEST_F(ApiLocalServerTest, FacilityUpgradeKeepsTheOldLevels) {
     EXPECT_EQ(api()->getPutFactoryEstablishOldEquipmakerLevel(), 1);
     ASSERT_NE(PlayerFactory::sharedInstance()->getFactoryWithId(1), nullptr);
     EXPECT_EQ(PlayerFactory::sharedInstance()->getFactoryWithId(1)->getLevel(), 2);
-    EXPECT_EQ(CurrencyManager::sharedInstance()->getGoldQuantity(), gold - 2000);
+    EXPECT_EQ(CurrencyManager::sharedInstance()->getGoldQuantity(), gold - 20);  // the master's "exp" of level 2
 }
 
 TEST_F(ApiLocalServerTest, ProfileTextAndNameChanges) {

@@ -16,7 +16,6 @@ namespace C = Catalog;
 namespace {
 
 const char* TXT_BAD_REQUEST = "リクエストが正しくありません";
-const char* TXT_NOT_ENOUGH_CURRENCY = "通貨が不足しています";
 const char* TXT_UNKNOWN = "指定されたものが見つかりません";
 const char* TXT_NO_RANKUP_ITEM = "ランクアップアイテムが不足しています";
 const char* TXT_RANK_LIMIT = "これ以上ランクアップできません";
