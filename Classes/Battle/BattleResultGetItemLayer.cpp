@@ -19,23 +19,29 @@ std::string textOf(engine::Dictionary* row, const char* key) {
     return value ? value->getString() : std::string();
 }
 
-// One thing: the cell picture with "name x quantity" and the thumbnail.
+// One thing: the cell picture with "name x quantity" and the thumbnail,
+// the picture stretched to the cell and the text kept inside it.
 engine::Node* createCell(engine::Dictionary* entry, const engine::Size& cellSize) {
     engine::Node* cell = engine::Node::create();
     cell->setContentSize(cellSize);
     engine::Sprite* background = engine::Sprite::create("bic/dialog/cell_small.png");
     if (!background) return cell;
-    background->setAnchorPoint(engine::Vec2(0.0f, 0.1f));
-    background->setPosition(0.0f, 0.0f);
-    cell->addChild(background, 0);
     engine::Size b = background->getContentSize();
+    if (b.width <= 0 || b.height <= 0) return cell;
+    background->setAnchorPoint(engine::Vec2(0.0f, 0.1f));
+    background->setScaleX(cellSize.width / b.width);
+    background->setScaleY(cellSize.height * 0.9f / b.height);
+    cell->addChild(background, 0);
     std::string text = textOf(entry, "name") + " x " + textOf(entry, "quantity");
     if (ZVLabel* label = ZVLabel::create(text, misc::getScreenRate(BattleResultGetItemScrollView::fontSizeOf(text)))) {
         label->setFontName(Constants::FONT_RODIN_NTLG_PRO_EB);
         label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-        label->setPosition(b.width * 0.6f, b.height * 0.5f);
+        label->setPosition(cellSize.width * 0.6f, cellSize.height * 0.1f + cellSize.height * 0.45f);
         label->enableShadow(engine::Size(5.0f, -5.0f), 1.0f, 0.0f);
-        background->addChild(label, 1);
+        float room = cellSize.width * 0.68f;
+        float width = label->getContentSize().width;
+        if (width > room) label->setScale(room / width);
+        cell->addChild(label, 1);
     }
     int id = std::atoi(textOf(entry, "thing_id").c_str());
     if (engine::Sprite* thumbnail = misc::createThingThumbnail(id, textOf(entry, "thing_type"))) {
@@ -44,8 +50,8 @@ engine::Node* createCell(engine::Dictionary* entry, const engine::Size& cellSize
             thumbnail->setScaleX(misc::getScreenRate(40.0f) / t.width);
             thumbnail->setScaleY(misc::getScreenRate(40.0f) / t.height);
         }
-        thumbnail->setPosition(b.width * 0.15f, b.height * 0.5f);
-        background->addChild(thumbnail, 1);
+        thumbnail->setPosition(cellSize.width * 0.15f, cellSize.height * 0.1f + cellSize.height * 0.45f);
+        cell->addChild(thumbnail, 1);
     }
     return cell;
 }
@@ -64,9 +70,9 @@ float BattleResultGetItemScrollView::fontSizeOf(const std::string& text) {
     return 13.0f;
 }
 
-BattleResultGetItemScrollView* BattleResultGetItemScrollView::create(engine::Array* list) {
+BattleResultGetItemScrollView* BattleResultGetItemScrollView::create(engine::Array* list, float maxWidth) {
     auto* view = new BattleResultGetItemScrollView();
-    if (view->init(list)) {
+    if (view->init(list, maxWidth)) {
         view->autorelease();
         return view;
     }
@@ -74,10 +80,11 @@ BattleResultGetItemScrollView* BattleResultGetItemScrollView::create(engine::Arr
     return nullptr;
 }
 
-bool BattleResultGetItemScrollView::init(engine::Array* list) {
+bool BattleResultGetItemScrollView::init(engine::Array* list, float maxWidth) {
     if (!engine::Layer::init()) return false;
     engine::Size viewSize(misc::getScreenRate(390.0f), misc::getScreenRate(200.0f));
-    engine::Size cellSize(misc::getScreenRate(380.0f), misc::getScreenRate(70.0f));
+    if (maxWidth > 0.0f && viewSize.width > maxWidth) viewSize.width = maxWidth;
+    engine::Size cellSize(viewSize.width * 380.0f / 390.0f, misc::getScreenRate(70.0f));
     setContentSize(viewSize);
     int count = list ? static_cast<int>(list->count()) : 0;
     engine::Node* container = engine::Node::create();
@@ -155,7 +162,8 @@ bool BattleResultGetItemLayer::init(engine::Array* list, const std::string& titl
             this, engine::cccontrol_selector(&BattleResultGetItemLayer::onPushedOk), engine::ControlEvent::TOUCH_UP_INSIDE);
         window->addChild(m_okButton, 3);
     }
-    m_list = BattleResultGetItemScrollView::create(list);
+    // The list keeps inside the window, whatever the window picture's size.
+    m_list = BattleResultGetItemScrollView::create(list, size.width * 0.78f);
     if (m_list) {
         m_list->setPosition(size.width * 0.18f, size.height * 0.25f);
         window->addChild(m_list, 2);

@@ -21,8 +21,9 @@ class ScrollBar;
 class BattleResultGetItemScrollView : public engine::Layer, public engine::ScrollViewDelegate {
 public:
     static constexpr int kTouchPriority = -129;
-    static BattleResultGetItemScrollView* create(engine::Array* list);
-    virtual bool init(engine::Array* list);
+    // `maxWidth` (0: none) narrows the table to what its window holds.
+    static BattleResultGetItemScrollView* create(engine::Array* list, float maxWidth = 0.0f);
+    virtual bool init(engine::Array* list, float maxWidth);
     void scrollViewDidScroll(engine::ScrollView* view) override;
 
     engine::ScrollView* getView() const { return m_view; }

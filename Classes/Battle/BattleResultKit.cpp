@@ -1,6 +1,7 @@
 // What the quest result and the raid result screens share: entries of the
 // pop-up lists, applying the answer's player state, the window with the
 // party leader, the closing button and what leaving does first.
+#include <algorithm>
 #include <cstdio>
 
 #include "Battle/BattleResultScene.h"
@@ -139,7 +140,7 @@ engine::Sprite* buildWindow(engine::Layer* layer, engine::Sprite** leader, engin
         portrait->setTextureRect(engine::Rect(0.0f, 0.0f, p.width, p.height * 0.7f));
         portrait->setAnchorPoint(engine::Vec2(0.0f, 0.0f));
         portrait->setPosition(size.width * 0.5f - size.width * 0.45f, size.height * 0.5f - size.height * 0.48f);
-        portrait->setScale(0.8f);
+        portrait->setScale(0.8f * windowScale(window));
         portrait->setVisible(false);
         portrait->setOpacity(0);
         window->addChild(portrait, 1);
@@ -156,6 +157,20 @@ engine::Sprite* buildWindow(engine::Layer* layer, engine::Sprite** leader, engin
         window->addChild(frame, 2);
     }
     return window;
+}
+
+engine::Vec2 windowPoint(engine::Node* window, float x, float y) {
+    if (!window) return misc::getScreenXyIgnoredBorder(x, y);
+    engine::Size size = window->getContentSize();
+    return engine::Vec2(size.width * x / 960.0f, size.height * y / 640.0f);
+}
+
+float windowScale(engine::Node* window) {
+    if (!window) return 1.0f;
+    engine::Size size = window->getContentSize();
+    float full = misc::getScreenRate(960.0f);
+    if (full <= 0.0f) return 1.0f;
+    return std::min(1.0f, size.width / full);
 }
 
 bool rescuersHelped() {

@@ -245,9 +245,11 @@ void BattleResultLayer::showWindow() {
 
 void BattleResultLayer::showLabel() {
     if (!m_window) return;
+    float k = BattleResultKit::windowScale(m_window);
     auto place = [&](engine::Node* node, float x, float y, int z = 3) {
         if (!node) return node;
-        node->setPosition(misc::getScreenXyIgnoredBorder(x, y));
+        node->setScale(node->getScale() * k);
+        node->setPosition(BattleResultKit::windowPoint(m_window, x, y));
         m_window->addChild(node, z);
         return node;
     };
@@ -265,16 +267,23 @@ void BattleResultLayer::showLabel() {
         stone->setScale(0.7f);
         place(stone, 542.5f, 225.0f);
     }
+    // Thumbnails 60 design units wide, so neighbours keep apart.
+    auto thumbnail = [&](const char* file) {
+        engine::Sprite* sprite = engine::Sprite::create(file);
+        if (sprite && sprite->getContentSize().width > 0)
+            sprite->setScale(std::min(1.0f, misc::getScreenRate(60.0f) / sprite->getContentSize().width));
+        return sprite;
+    };
     char path[64];
     for (int group = 0; group < 5; ++group) {
         std::snprintf(path, sizeof path, "dlc/thumbnail/item/%d.png", 1002001 + 5 * group + m_elementId);
         m_itemThumbnails[group] = static_cast<engine::Sprite*>(
-            place(engine::Sprite::create(path), 400.0f + 95.0f * static_cast<float>(group), 170.0f));
+            place(thumbnail(path), 400.0f + 95.0f * static_cast<float>(group), 170.0f));
     }
     for (int k = 0; k < 4; ++k) {
         std::snprintf(path, sizeof path, "dlc/thumbnail/item/%d.png", 1006001 + k);
         m_itemThumbnails[5 + k] = static_cast<engine::Sprite*>(
-            place(engine::Sprite::create(path), 400.0f + 110.0f * static_cast<float>(k), 110.0f));
+            place(thumbnail(path), 400.0f + 110.0f * static_cast<float>(k), 110.0f));
     }
 }
 
@@ -295,9 +304,11 @@ void BattleResultLayer::scheduleNext(engine::SEL_SCHEDULE step) {
 
 void BattleResultLayer::createExpBar() {
     if (m_expBar || !m_window) return;
+    float k = BattleResultKit::windowScale(m_window);
     if (engine::Sprite* background = engine::Sprite::create("dlc/header_footer/bar_bg.png")) {
-        background->setScale(1.5f);
-        background->setPosition(misc::getScreenXyIgnoredBorder(650.0f, 300.0f));
+        background->setScale(1.5f * k);
+        background->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
+        background->setPosition(BattleResultKit::windowPoint(m_window, 650.0f, 300.0f));
         m_window->addChild(background, 3);
     }
     m_expBar = engine::Sprite::create("dlc/bar/bar_exp.png");
@@ -306,17 +317,17 @@ void BattleResultLayer::createExpBar() {
         engine::Size want = device == 1 || device == 2 ? engine::Size(322.5f, 46.5f) : engine::Size(150.0f, 22.5f);
         engine::Size have = m_expBar->getContentSize();
         if (have.width > 0 && have.height > 0) {
-            m_expBarScale = misc::getScreenRate(want.width) / have.width;
-            m_expBar->setScaleY(misc::getScreenRate(want.height) / have.height);
+            m_expBarScale = misc::getScreenRate(want.width) * k / have.width;
+            m_expBar->setScaleY(misc::getScreenRate(want.height) * k / have.height);
         }
         m_expBar->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-        m_expBar->setPosition(misc::getScreenXyIgnoredBorder(650.0f, 300.0f) -
-                              engine::Vec2(misc::getScreenRate(want.width) * 0.5f, 0.0f));
+        m_expBar->setPosition(BattleResultKit::windowPoint(m_window, 650.0f, 300.0f));
         m_window->addChild(m_expBar, 4);
     }
     m_expPercentLabel = ZVLabel::create("0%", misc::getScreenRate(24.0f));
     if (m_expPercentLabel) {
-        m_expPercentLabel->setPosition(misc::getScreenXyIgnoredBorder(750.0f, 300.0f));
+        m_expPercentLabel->setScale(k);
+        m_expPercentLabel->setPosition(BattleResultKit::windowPoint(m_window, 750.0f, 300.0f));
         m_window->addChild(m_expPercentLabel, 5);
     }
     setExpBar(m_expRatio);
@@ -365,6 +376,7 @@ void BattleResultLayer::showLevelUp() {
         if (m_levelUpAnimation) {
             engine::Size size = m_window->getContentSize();
             m_levelUpAnimation->setPosition(size.width * 0.6f, size.height * 0.8f);
+            m_levelUpAnimation->setScale(BattleResultKit::windowScale(m_window));
             m_window->addChild(m_levelUpAnimation, 8);
         }
     }
@@ -406,8 +418,8 @@ void BattleResultLayer::showGold(float) {
     m_nextScheduled = false;
     m_goldLabel = BattleResultKit::createCounter(0);
     if (m_goldLabel) {
-        m_goldLabel->setScale(0.8f);
-        m_goldLabel->setPosition(misc::getScreenXyIgnoredBorder(450.0f, 225.0f));
+        m_goldLabel->setScale(0.8f * BattleResultKit::windowScale(m_window));
+        m_goldLabel->setPosition(BattleResultKit::windowPoint(m_window, 450.0f, 225.0f));
         m_window->addChild(m_goldLabel, 5);
     }
 }
@@ -419,8 +431,8 @@ void BattleResultLayer::showSStone(float) {
     misc::playSe(kStonesSe);
     m_stoneLabel = BattleResultKit::createCounter(0);
     if (m_stoneLabel) {
-        m_stoneLabel->setScale(0.8f);
-        m_stoneLabel->setPosition(misc::getScreenXyIgnoredBorder(592.5f, 225.0f));
+        m_stoneLabel->setScale(0.8f * BattleResultKit::windowScale(m_window));
+        m_stoneLabel->setPosition(BattleResultKit::windowPoint(m_window, 592.5f, 225.0f));
         m_window->addChild(m_stoneLabel, 5);
     }
 }
@@ -435,7 +447,8 @@ void BattleResultLayer::showItems(float) {
     for (int group = 0; group < 5; ++group) {
         m_itemLabels[group] = BattleResultKit::createCounter(0);
         if (m_itemLabels[group]) {
-            m_itemLabels[group]->setPosition(misc::getScreenXyIgnoredBorder(450.0f + 95.0f * group, 170.0f));
+            m_itemLabels[group]->setScale(BattleResultKit::windowScale(m_window));
+            m_itemLabels[group]->setPosition(BattleResultKit::windowPoint(m_window, 450.0f + 95.0f * group, 170.0f));
             m_window->addChild(m_itemLabels[group], 5);
         }
         if (m_itemGroups[group] > 0) addItemAnimation(group, kGroupAnimations[group], 1.05f, true);
@@ -443,7 +456,8 @@ void BattleResultLayer::showItems(float) {
     for (int k = 0; k < 4; ++k) {
         m_developLabels[k] = BattleResultKit::createCounter(0);
         if (m_developLabels[k]) {
-            m_developLabels[k]->setPosition(misc::getScreenXyIgnoredBorder(450.0f + 110.0f * k, 110.0f));
+            m_developLabels[k]->setScale(BattleResultKit::windowScale(m_window));
+            m_developLabels[k]->setPosition(BattleResultKit::windowPoint(m_window, 450.0f + 110.0f * k, 110.0f));
             m_window->addChild(m_developLabels[k], 5);
         }
         if (m_developItems[k] > 0) addItemAnimation(5 + k, kDevelopAnimations[k], 1.05f, true);
@@ -456,7 +470,7 @@ void BattleResultLayer::addItemAnimation(int slot, const char* file, float scale
     SSPlayer* animation = createAnimation(file);
     if (!animation) return;
     animation->setPosition(thumbnail->getPosition());
-    animation->setScale(scale);
+    animation->setScale(scale * BattleResultKit::windowScale(m_window));
     m_window->addChild(animation, 6);
     if (looping) {
         animation->setLoop(0);

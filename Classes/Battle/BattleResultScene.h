@@ -203,6 +203,12 @@ void applyPlayerData(const picojson::value& playerdata);
 // `shown`), and the frame. Answers the window (null without its picture).
 engine::Sprite* buildWindow(engine::Layer* layer, engine::Sprite** leader, engine::Ref* target,
                             engine::SEL_CallFunc grown, engine::SEL_CallFunc shown);
+// A point of the result window given in the 960 by 640 design layout the
+// window stands for, on the window's own picture.
+engine::Vec2 windowPoint(engine::Node* window, float x, float y);
+// The width of the window against that layout's on the display (1 for a
+// window as wide as the design screen), scaling what stands inside it.
+float windowScale(engine::Node* window);
 // The closing button of both screens: the rescue button when rescuers
 // helped, else the next-mission button, at (0.82, 0.25) of the screen,
 // taking touches at priority 1.

@@ -105,7 +105,8 @@ void RaidBattleResultLayer::setPrizeIcon(int point) {
     std::snprintf(path, sizeof path, "dlc/raid/reward_icon_%d.png", point);
     m_prizeIcon = engine::Sprite::create(path);
     if (m_prizeIcon) {
-        m_prizeIcon->setPosition(misc::getScreenXyIgnoredBorder(420.0f, 280.0f));
+        m_prizeIcon->setScale(BattleResultKit::windowScale(m_window));
+        m_prizeIcon->setPosition(BattleResultKit::windowPoint(m_window, 420.0f, 280.0f));
         m_window->addChild(m_prizeIcon, 4);
     }
 }
@@ -114,12 +115,14 @@ void RaidBattleResultLayer::showLabel() {
     if (!m_window) return;
     m_clearMark = engine::Sprite::create("dlc/raid/raid_clear.png");
     if (m_clearMark) {
-        m_clearMark->setPosition(misc::getScreenXyIgnoredBorder(400.0f, 380.0f));
+        m_clearMark->setScale(BattleResultKit::windowScale(m_window));
+        m_clearMark->setPosition(BattleResultKit::windowPoint(m_window, 400.0f, 380.0f));
         m_window->addChild(m_clearMark, 3);
     }
     if (ZVLabel* title = ZVLabel::create(kPointTitle, misc::getScreenRate(28.0f))) {
         title->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-        title->setPosition(misc::getScreenXyIgnoredBorder(460.0f, 280.0f));
+        title->setScale(BattleResultKit::windowScale(m_window));
+        title->setPosition(BattleResultKit::windowPoint(m_window, 460.0f, 280.0f));
         m_window->addChild(title, 3);
     }
 }
@@ -128,11 +131,12 @@ void RaidBattleResultLayer::showPoint() {
     if (m_state != kStateNone || !m_window) return;
     m_state = kStateCounting;
     m_frameCount = 0;
+    float k = BattleResultKit::windowScale(m_window);
     m_barBg = engine::Sprite::create("dlc/header_footer/bar_bg.png");
     if (m_barBg) {
-        m_barBg->setScale(1.5f);
+        m_barBg->setScale(1.5f * k);
         m_barBg->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-        m_barBg->setPosition(misc::getScreenXyIgnoredBorder(690.0f, 280.0f));
+        m_barBg->setPosition(BattleResultKit::windowPoint(m_window, 690.0f, 280.0f));
         m_window->addChild(m_barBg, 3);
     }
     m_bar = engine::Sprite::create("dlc/bar/bar_exp.png");
@@ -141,19 +145,20 @@ void RaidBattleResultLayer::showPoint() {
         engine::Size want = device == 1 || device == 2 ? engine::Size(322.5f, 46.5f) : engine::Size(150.0f, 22.5f);
         engine::Size have = m_bar->getContentSize();
         if (have.width > 0 && have.height > 0) {
-            m_barScale = misc::getScreenRate(want.width) / have.width;
-            m_bar->setScaleY(misc::getScreenRate(want.height) / have.height);
+            m_barScale = misc::getScreenRate(want.width) * k / have.width;
+            m_bar->setScaleY(misc::getScreenRate(want.height) * k / have.height);
         }
         m_bar->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-        m_bar->setPosition(misc::getScreenXyIgnoredBorder(690.0f, 280.0f));
+        m_bar->setPosition(BattleResultKit::windowPoint(m_window, 690.0f, 280.0f));
         m_window->addChild(m_bar, 4);
     }
     setBar(m_prizesReached >= m_prizeCount ? 1.0f : m_pointRatio);
     m_pointLabel = ZVLabel::create("0pt", misc::getScreenRate(32.0f));
     if (m_pointLabel) {
         m_pointLabel->setColor(engine::Color3B(255, 255, 255));
+        m_pointLabel->setScale(k);
         m_pointLabel->setAnchorPoint(engine::Vec2(1.0f, 0.5f));
-        m_pointLabel->setPosition(misc::getScreenXyIgnoredBorder(840.0f, 250.0f));
+        m_pointLabel->setPosition(BattleResultKit::windowPoint(m_window, 840.0f, 250.0f));
         m_window->addChild(m_pointLabel, 5);
     }
 }

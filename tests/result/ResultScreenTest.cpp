@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Battle/BattleResultGetItemLayer.h"
+#include "Data/CurrencyManager.h"
 #include "Data/Player.h"
 #include "Data/QuestData.h"
 #include "Data/QuestManager.h"
@@ -307,6 +308,55 @@ TEST_F(ResultScreenTest, OddAnswersAndGotThingsStillEndAtTheClosingButton) {
     BattleResultLayer* layer = env.openResult(answer(1, 10, 2), nullptr);
     ASSERT_NE(layer, nullptr);
     EXPECT_TRUE(env.runUntil([&] { return layer->getOkButton() != nullptr; }));
+}
+
+}  // namespace
+
+namespace {
+
+// The local game server's own answer of a won quest, applied by the screen.
+TEST(ResultServerAnswerTest, TheLocalServersQuestResultIsAppliedAndCountedUp) {
+    resulttest::ResultEnvironment env;
+    env.loginToLocalServer();
+    int64_t player = 0;
+    robolane_server::Answer refused;
+    ASSERT_TRUE(env.game->authenticate("battle-device", "battle-password", true, player, refused));
+    const std::string key =
+        R"("questcategory_id": 1, "category_type": "Commontag", "category_id": 1, "quest_level": 1, "questgrade_level": 1)";
+    robolane_server::Answer entered =
+        env.game->handle("POST", "quest/enter", {}, resulttest::parse("{" + key + "}"), player);
+    ASSERT_FALSE(entered.isError()) << entered.body.serialize();
+    robolane_server::Answer out = env.game->handle(
+        "PUT", "quest/out", {},
+        resulttest::parse("{" + key + R"(, "victory": "win", "player_ids": [],
+            "things": {"Currency": [{"id": 2, "quantity": 300}], "Item": [{"id": 1002001, "quantity": 2}]}})"),
+        player);
+    ASSERT_FALSE(out.isError()) << out.body.serialize();
+
+    env.select(BattleQuestKey{1, 1, 1, 1, 1, 1});
+    int goldBefore = CurrencyManager::sharedInstance()->getGoldQuantity();
+    int expBefore = Player::sharedInstance()->getExp();
+    BattleResultLayer* layer =
+        env.openResult(out.body, gotThings({{"Currency", 2, 300}, {"Item", 1002001, 2}}), 0, false);
+    ASSERT_NE(layer, nullptr);
+    // The answer's player state is the stores' now.
+    const picojson::value& status = out.body.get("playerdata").get("playerstatus");
+    EXPECT_EQ(Player::sharedInstance()->getExp(), static_cast<int>(status.get("exp").get<double>()));
+    EXPECT_GT(Player::sharedInstance()->getExp(), expBefore);
+    EXPECT_EQ(layer->getExpBefore(), expBefore);
+    EXPECT_EQ(CurrencyManager::sharedInstance()->getGoldQuantity(), goldBefore + 300);
+    EXPECT_TRUE(layer->isFirstClear());
+    EXPECT_FALSE(layer->isStageComplete());  // quest 1 of 3
+    EXPECT_EQ(layer->getGold(), 300);
+    EXPECT_EQ(layer->getItemGroup(0), 2);
+    ASSERT_TRUE(env.runUntil([&] {
+        if (auto* popup = resulttest::find<BattleResultGetItemLayer>(env.app->director()->getRunningScene()))
+            popup->onPushedOk();
+        return layer->getOkButton() != nullptr;
+    }));
+    EXPECT_EQ(layer->getGoldShown(), 300);
+    layer->onOk();
+    EXPECT_EQ(env.nextScreen(), "MissionSelectionScene");
 }
 
 }  // namespace
