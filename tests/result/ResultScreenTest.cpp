@@ -117,8 +117,12 @@ TEST_F(ResultScreenTest, ExperienceBarLevelsUpAndATapJumpsToTheFinalLevelWithOne
         PlayerModel* player = Player::sharedInstance();
         player->setLevel(1);
         player->setExp(25);
+        env.host.clearCalls();
         BattleResultLayer* layer = env.openResult(answer(3, 200, 2), gotThings({}));
         ASSERT_NE(layer, nullptr);
+        // The new level is the score posted to the game service.
+        ASSERT_EQ(env.host.countOf("postLeaderBoard"), 1u);
+        EXPECT_EQ(env.host.callsNamed("postLeaderBoard")[0].args, std::vector<std::string>{"3"});
         EXPECT_EQ(layer->getExpBefore(), 25);
         EXPECT_EQ(layer->getExpAfter(), 200);
         EXPECT_EQ(layer->getLevelAfter(), 3);
@@ -222,6 +226,20 @@ TEST_F(ResultScreenTest, TheClosingButtonLeadsByQuestCategory) {
             EXPECT_EQ(story->getLayer()->getName(), "1111");
         }
         env.app->stepFrame();
+    }
+}
+
+TEST_F(ResultScreenTest, NoLevelUpPostsNoScoreAndTheRecordingStopsWithTheButtonWhenOn) {
+    for (bool recording : {false, true}) {
+        SCOPED_TRACE(recording);
+        engine::UserDefault::getInstance()->setBoolForKey("video_record", recording);
+        env.host.clearCalls();
+        BattleResultLayer* layer = env.openResult(answer(1, 10, 2), gotThings({}));
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(env.host.countOf("postLeaderBoard"), 0u);
+        ASSERT_TRUE(env.runUntil([&] { return layer->getOkButton() != nullptr; }));
+        EXPECT_EQ(env.host.countOf("stopRecording"), recording ? 1u : 0u);
+        EXPECT_EQ(env.host.countOf("showView"), recording ? 1u : 0u);
     }
 }
 
