@@ -63,6 +63,7 @@ BattleLayer::BattleLayer() : m_model(std::make_unique<battle::BattleModel>()) {
 }
 
 BattleLayer::~BattleLayer() {
+    if (m_things) m_things->release();
     for (auto& entry : m_views) entry.second->release();
     m_views.clear();
     for (auto& entry : m_marks) clearParalysisMark(entry.second);
@@ -494,10 +495,6 @@ void BattleLayer::syncPanels() {
     }
 }
 
-// The pause menu comes with the HUD; until then the back key does nothing
-// in a battle.
-void BattleLayer::keyBackClicked() {}
-
 // ---- leaving the battle ----
 
 void BattleLayer::showError(const std::string& text) {
@@ -508,20 +505,9 @@ void BattleLayer::showError(const std::string& text) {
                             nullptr, nullptr, nullptr, nullptr);
 }
 
-// The end of the battle: the result screens come later; the player is told
-// the outcome and goes home.
-void BattleLayer::showBattleEnd(bool won) {
-    if (m_endShown) return;
-    m_endShown = true;
-    DialogLayer::showDialog(won ? JP::TXT_BATTLE_VICTORY : JP::TXT_BATTLE_DEFEAT, misc::getScreenXY(480, 320),
-                            kDialogLayerTypeOk, this, engine::callfunc_selector(&BattleLayer::endMissionToHome),
-                            nullptr, nullptr, nullptr);
-}
-
-void BattleLayer::endMissionToHome() {
-    MissionReturnManager::sharedManager()->removeMissionReturnData();
-    SceneRoad::replaceScene(MypageScene::create());
-}
+// The end of the battle (won, lost or given up): the reports to the server,
+// then the result screen or the continue offer (BattleLayerEnd.cpp).
+void BattleLayer::showBattleEnd(bool) { endBattle(); }
 
 void BattleLayer::runDelayed(float delay, std::function<void()> action) {
     if (delay <= 0.0f) {

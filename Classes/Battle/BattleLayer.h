@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "Battle/BattleDisplay.h"
+#include "Battle/BattleEnd.h"
 #include "Battle/BattleModel.h"
+#include "engine/network/HttpClient.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Control.h"
 
@@ -32,6 +34,7 @@ class LayerColor;
 class Scale9Sprite;
 class Sprite;
 }  // namespace engine
+class BattleContinueScene;
 class BattleUnitView;
 class ScrollLayer;
 class SSPlayer;
@@ -199,6 +202,37 @@ public:
     void setDamagedAction(const battle::BattleUnit* unit, bool small, float delay);
     void addPlayerEffect();
 
+    // ---- the end of the battle, the continue and the pause (BattleLayerEnd.cpp) ----
+    // The model's end of battle (won, lost or given up) starts the reports
+    // once: the battle items used (when any were), then the outcome.
+    void endBattle();
+    void useItemRequest();
+    void useItemRequestComplete(engine::network::HttpClient* client, engine::network::HttpResponse* response);
+    void gameWin();
+    void gameLose();
+    // The pause menu's give-up: the battle is frozen, then ends as a defeat.
+    void giveup();
+    // The things reported (retained by the layer, replacing the last ones).
+    engine::Dictionary* setGetItems();
+    engine::Array* setFriendIds();
+    void questOutRequest();
+    void questOutRequestCompleted(engine::network::HttpClient* client, engine::network::HttpResponse* response);
+    void fromContinue();
+    void gameContinue();
+    // What the battle collected and used, read from the model.
+    battle::EndReport collectEndReport() const;
+    battle::QuestKeys questKeys() const;
+    engine::Dictionary* getThings() const { return m_things; }
+    // The continue offer on the layer (tag 120), or null.
+    BattleContinueScene* continueScene() const;
+    bool isEnding() const { return m_endStarted; }
+    int itemReportsSent() const { return m_itemReportsSent; }
+    int questOutsSent() const { return m_questOutsSent; }
+    // The pause menu.
+    bool isPaused() const;
+    void resume();
+    void showPauseDialog();
+
 private:
     struct Panel {
         engine::Node* node = nullptr;         // child of the layer
@@ -240,7 +274,6 @@ private:
     void clearParalysisMark(Marks& marks);
     void showError(const std::string& text);
     void showBattleEnd(bool won);
-    void endMissionToHome();
     engine::Vec2 unitPoint(const battle::BattleUnit* unit, const battle::BattleEvent* event) const;
     SSPlayer* basePlayer(bool enemy) const;
     void runDelayed(float delay, std::function<void()> action);
@@ -256,6 +289,17 @@ private:
     bool isOnField(const battle::BattleUnit* unit) const;
     void setEdgePicture(int slot, const char* side);
     void movePanelHome(int slot);
+    void afterItemReport();
+
+    // The end of the battle.
+    engine::Dictionary* m_things = nullptr;  // retained
+    bool m_endStarted = false;          // this end of battle has begun its reports
+    bool m_itemReportPending = false;   // the item report is in flight (or waits for its retry)
+    bool m_itemReportDone = false;      // answered (or nothing to report)
+    bool m_questOutPending = false;
+    bool m_questOutDone = false;
+    int m_itemReportsSent = 0;
+    int m_questOutsSent = 0;
 
     std::unique_ptr<battle::BattleModel> m_model;
     std::string m_loadError;

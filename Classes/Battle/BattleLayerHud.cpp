@@ -717,12 +717,6 @@ void BattleLayer::handleHudEvent(const BattleEvent& event) {
 
 // ---- buttons ----
 
-// The pause menu is not built yet: the button holds and releases the battle.
-void BattleLayer::onClickPause(engine::Ref*, engine::ControlEvent) {
-    if (m_errorShown || m_endShown) return;
-    m_model->setPaused(!m_model->m_isPaused);
-}
-
 void BattleLayer::onDash(engine::Ref*, engine::ControlEvent event) {
     if (m_model->m_isStopped) return;
     if (event == engine::ControlEvent::TOUCH_DOWN) {

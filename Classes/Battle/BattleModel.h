@@ -263,6 +263,18 @@ public:
     // The pause menu (sets / clears m_isStopped).
     void setPaused(bool paused);
     void giveUp();
+    // ---- the end of the battle and the continue (BattleModelEnd.cpp) ----
+    // Holds everything at the end: no dash, effects paused, stopped, every
+    // unit standing still. The frame step stays off.
+    void freezeForEnd();
+    // A lost battle's continue offer: the continue count rises and the energy
+    // becomes what a continue restarts with, int(start x (1 + 0.5 x count)).
+    int prepareContinue();
+    // The fight starts again after a paid continue: enemies pushed back one
+    // screen beyond the player base, own units at the start line at full hit
+    // points, the player base whole again, every team skill usable again.
+    // Nothing when the battle did not end in a defeat (a give-up never continues).
+    bool gameContinue();
     // A touch on a slot's skill gauge: queues the unit's command skill and
     // pays its cost. True when it was queued.
     bool execSkill(int slot);

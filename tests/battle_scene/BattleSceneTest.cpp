@@ -284,38 +284,3 @@ TEST_F(BattlePresentationTest, AParalysedUnitHasOneParalysisEffectUntilItEnds) {
 }
 
 }  // namespace
-
-namespace {
-
-// A player who sends every unit whenever the energy allows plays the fixture
-// quest to its end through the scene (wave intros, fights, clear sequences or
-// the fall of the base); the end dialog then leads home and the resume save
-// is gone.
-TEST_F(BattlePresentationTest, APlayedBattleEndsInItsDialogAndLeadsHome) {
-    env.loginToLocalServer();
-    env.openBattle(kFirstQuest);
-    BattleLayer* battle = layer();
-    ASSERT_NE(battle, nullptr);
-    battle::BattleModel& model = battle->model();
-    DialogLayer* dialog = nullptr;
-    int wavesSeen = 1;
-    for (int frame = 0; frame < 60 * 300 && !dialog; ++frame) {
-        if (frame % 30 == 0)
-            for (int slot = 0; slot < 5; ++slot) model.tapUnitPanel(slot);
-        env.app->stepFrame();
-        wavesSeen = std::max(wavesSeen, model.m_wave);
-        if (frame % 60 == 0) dialog = dynamic_cast<DialogLayer*>(env.app->findByClass("DialogLayer"));
-    }
-    ASSERT_NE(dialog, nullptr) << "wave " << model.m_wave << " of " << model.m_waveMax;
-    EXPECT_TRUE(model.isOver());
-    // Won through every wave (the fixture party wins this quest), or lost on the way.
-    if (model.phase() == battle::BattlePhase::Victory) EXPECT_EQ(wavesSeen, model.m_waveMax);
-    ::testing::Test::RecordProperty("won", model.phase() == battle::BattlePhase::Victory ? 1 : 0);
-    engine::Scene* scene = env.app->runningScene();
-    dialog->onAgreeButtonClick();
-    env.app->runFrames(3);
-    EXPECT_NE(env.app->runningScene(), scene);
-    EXPECT_FALSE(MissionReturnManager::sharedManager()->missionReturnFlg);
-}
-
-}  // namespace

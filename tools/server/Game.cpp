@@ -1302,7 +1302,10 @@ Answer Game::cardUpdate(JObject& doc, const Json& body) {
 }
 
 Answer Game::thingUse(JObject& doc, const Json& body) {
-    if (member(member(body, "things"), "Currency").is<JArray>()) return apRecovery(doc, body);
+    const Json& coins = member(member(body, "things"), "Currency");
+    if (coins.is<JArray>() && coins.get<JArray>().size() == 1 && getInt(coins.get<JArray>()[0], "usetype", -1) == 0)
+        return battleContinue(doc, body);
+    if (coins.is<JArray>()) return apRecovery(doc, body);
     const Json& items = member(member(body, "things"), "Item");
     if (!items.is<JArray>()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
     JArray& held = arrAt(doc, "items");
@@ -1436,6 +1439,11 @@ Answer Game::questOut(JObject& doc, const Json& body, int64_t pid) {
     }
     const Json& rescuers = member(body, "player_ids");
     if (!rescuers.is<JArray>()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    Json raidEvent;
+    if (k.questcategory == C::RAID_QUEST_CATEGORY) {
+        Answer err;
+        if (!raidOutcome(doc, body, doc["active_quest"], victory == "win", raidEvent, err)) return err;
+    }
 
     JObject& story = objAt(objAt(doc, "queststories"), k.storyKey());
     if (victory == "win") {
@@ -1444,12 +1452,6 @@ Answer Game::questOut(JObject& doc, const Json& body, int64_t pid) {
         for (const auto& d : drops)
             if (!grant(doc, d.type, d.id, d.quantity, balance, err)) return err;
         addExp(doc, C::questExp(static_cast<int>(cost), static_cast<int>(k.grade)));
-        if (k.questcategory == C::RAID_QUEST_CATEGORY) {
-            // A won raid battle earns event points: the raid event is the quest's category.
-            JObject& points = objAt(doc, "raidpoints");
-            std::string key = std::to_string(k.category);
-            points[key] = num(intOf(points, key) + C::RAID_WIN_POINTS);
-        }
         bool found = false;
         for (auto& s : arrAt(doc, "queststatuses")) {
             JObject& row = rowObj(s);
@@ -1493,7 +1495,9 @@ Answer Game::questOut(JObject& doc, const Json& body, int64_t pid) {
     answer["rewards"] = Json(JObject{{"queststagethings", Json(false)}, {"questareaachievedthings", Json(false)}});
     answer["playerqueststory"] = Json(JObject{{"cleared_count", num(intOf(story, "cleared_count"))}});
     int64_t encounter = 0;
-    if (looseMember(body, "encounter", encounter) && encounter > 0 && victory == "win")
+    if (raidEvent.is<JObject>())
+        answer["event"] = raidEvent;
+    else if (looseMember(body, "encounter", encounter) && encounter > 0 && victory == "win")
         answer["event"] = Json(JObject{{"event_id", num(encounter)}});
     return Answer::ok(Json(answer));
 }

@@ -142,6 +142,11 @@ private:
     void recordGradeClear(JObject& doc, int64_t questcategory, const std::string& type, int64_t category,
                           int64_t level, int64_t grade);
 
+    // End of battle (GameBattle.cpp): the continue paid with a coin; the raid part of a quest result
+    // (checked against the quest entered; a won battle's points added; `event` filled for the answer).
+    Answer battleContinue(JObject& doc, const Json& body);
+    bool raidOutcome(JObject& doc, const Json& body, const Json& activeQuest, bool victory, Json& event, Answer& err);
+
     // Unit growth and sale (GameUnits.cpp).
     void registerUnitGrowthHandlers();
     // What a new account needs to try training, customisation and sale.

@@ -1,0 +1,309 @@
+// The end of a battle against the local game server's rules: a win sends
+// its result once and lays the result over the battle; a failed report is
+// sent again only from the error dialog; a defeat offers a continue paid
+// with one coin (or the coin shop), whose refusal reports the loss and
+// returns to the missions; a give-up is frozen before its report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "Battle/BattleContinueLayer.h"
+#include "Battle/BattleEnd.h"
+#include "Battle/BattlePauseLayer.h"
+#include "BattleEndTestSupport.h"
+#include "Data/CurrencyManager.h"
+#include "Data/QuestStatusManager.h"
+#include "Mission/ReadyToMissionScene.h"
+#include "Shop/PurchaseList.h"
+#include "Misc/ZVLabel.h"
+#include "Title/TitleScene.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/ui/ControlButton.h"
+#include "engine/scene/Director.h"
+
+namespace {
+
+using battleendtest::BattleEndFixture;
+
+const BattleQuestKey kFirstQuest{1, 1, 1, 1, 1, 1};
+
+class BattleEndTest : public BattleEndFixture {
+protected:
+    // Into the fight of the first wave.
+    void openAndFight(const BattleQuestKey& key = kFirstQuest) {
+        enterAndOpen(key);
+        battle = layer();
+        ASSERT_NE(battle, nullptr);
+        ASSERT_TRUE(stepUntil([&] { return battle->model().phase() == battle::BattlePhase::Fight; }, 60 * 10));
+    }
+    // The player base falls to the next enemy that reaches it.
+    void loseTheBattle() {
+        battle::BattleModel& model = battle->model();
+        ASSERT_TRUE(stepUntil([&] { return model.m_enemies.size() > 1; }, 60 * 20));
+        model.m_playerBaseHp = 1;
+        model.m_playerBase->m_hp = 1;
+        for (std::size_t i = 1; i < model.m_enemies.size(); ++i)
+            model.m_enemies[i]->m_x = model.m_playerBase->m_x + 20.0f;
+        ASSERT_TRUE(stepUntil([&] { return battle->continueScene() != nullptr; }, 60 * 30));
+    }
+    // The last wave's enemy base falls to the first party unit's next swing.
+    void winTheBattle() {
+        battle::BattleModel& model = battle->model();
+        model.m_wave = model.m_waveMax;
+        model.m_enemyBaseHp = 1;
+        ASSERT_TRUE(stepUntil([&] { return model.tapUnitPanel(0); }, 60 * 5));
+        for (const battle::UnitRef& unit : model.m_fieldUnits)
+            if (!unit->isBase()) unit->m_x = model.m_enemyBase->m_x - 40.0f;
+        ASSERT_TRUE(stepUntil([&] { return model.phase() == battle::BattlePhase::Victory; }, 60 * 20));
+        // The end of battle starts 0.5 s later.
+        ASSERT_TRUE(stepUntil([&] { return battle->questOutsSent() > 0; }, 60 * 2));
+    }
+    // The player's coins on the server, logged in again so the game holds them too.
+    void setCoins(int coins) {
+        editPlayer([coins](robolane_server::JObject& doc) {
+            for (auto& r : doc["currencies"].get<robolane_server::JArray>())
+                if (robolane_server::getInt(r, "currency_id") == 1)
+                    r.get<robolane_server::JObject>()["quantity"] = robolane_server::num(coins);
+        });
+        robolane_server::Answer login =
+            env.game->handle("GET", "account/login", {{"load", "all"}}, robolane_server::Json(), player);
+        ASSERT_FALSE(login.isError());
+        TitleLayer::applyLoginAnswer(login.body);
+        ASSERT_EQ(CurrencyManager::sharedInstance()->getZeltCoinQuantity(), coins);
+    }
+    BattleContinueLayer* offer() const {
+        BattleContinueScene* scene = battle->continueScene();
+        return scene ? scene->getLayer() : nullptr;
+    }
+    std::string questKeysText() const {
+        QuestStatusManager* q = QuestStatusManager::sharedInstance();
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      R"({"questcategory_id":%d,"category_type":"%s","category_id":%d,"quest_level":%d,)"
+                      R"("questgrade_level":%d,)",
+                      q->getSelectQuestCategoryId(), q->getSelectCategoryType().c_str(), q->getSelectCategoryId(),
+                      q->getSelectQuestLevel(), q->getSelectQuestGradeId());
+        return text;
+    }
+    // The scene laid over the battle at the result's z-order (not the continue offer).
+    engine::Node* resultOverlay() const {
+        for (engine::Node* child : battle->getChildren())
+            if (child->getZOrder() == BattleEnd::kOverlayZ && child->getTag() != BattleEnd::kContinueTag)
+                return child;
+        return nullptr;
+    }
+
+    BattleLayer* battle = nullptr;
+};
+
+TEST_F(BattleEndTest, AWinSendsItsResultOnceAndLaysTheResultOverTheBattle) {
+    openAndFight();
+    winTheBattle();
+    battle->endBattle();
+    ASSERT_TRUE(settle());
+    battle->endBattle();
+    battle->useItemRequest();
+    battle->questOutRequest();
+    ASSERT_TRUE(settle());
+    // No item was used: no item report.
+    EXPECT_TRUE(backend->sentTo("player/thinguse").empty());
+    auto outs = backend->sentTo("quest/out");
+    ASSERT_EQ(outs.size(), 1u);
+    EXPECT_EQ(outs[0].method, "PUT");
+    EXPECT_EQ(outs[0].body, questKeysText() + R"("victory":"win","things":{},"player_ids":[]})");
+    EXPECT_TRUE(dialogs.empty());
+    // The server's answer is applied and the result lies over the frozen battle.
+    EXPECT_NE(resultOverlay(), nullptr);
+    EXPECT_TRUE(battle->model().isOver());
+    EXPECT_TRUE(battle->model().m_isStopped);
+    EXPECT_FALSE(MissionReturnManager::sharedManager()->missionReturnFlg);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("haveSeenFlg", -1), 0);
+    EXPECT_FALSE(battle->isTouchEnabled());
+}
+
+TEST_F(BattleEndTest, AFailedResultIsSentAgainOnlyFromTheErrorDialog) {
+    openAndFight();
+    backend->failNext(1);
+    winTheBattle();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(backend->sentTo("quest/out").size(), 1u);
+    EXPECT_EQ(resultOverlay(), nullptr);
+    // The save survives a report whose answer did not arrive.
+    EXPECT_TRUE(MissionReturnManager::sharedManager()->missionReturnFlg);
+    battle->endBattle();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(backend->sentTo("quest/out").size(), 1u);
+    dialogs[0].agree();
+    ASSERT_TRUE(settle());
+    auto outs = backend->sentTo("quest/out");
+    ASSERT_EQ(outs.size(), 2u);
+    EXPECT_EQ(outs[1].body, outs[0].body);
+    EXPECT_NE(resultOverlay(), nullptr);
+}
+
+// F3: the give-up is frozen before its report, so the fight cannot turn
+// into a win while the report travels; it never offers a continue.
+TEST_F(BattleEndTest, AGiveUpIsFrozenAndReportsALossWithoutAnOffer) {
+    openAndFight();
+    battle->onClickPause(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    auto* menu = dynamic_cast<BattlePauseLayer*>(env.app->findByClass("BattlePauseLayer"));
+    ASSERT_NE(menu, nullptr);
+    menu->onPushedGiveup();
+    ASSERT_NE(menu->getDialog(), nullptr);
+    EXPECT_TRUE(MissionReturnManager::sharedManager()->missionReturnFlg);
+    menu->onAgreeGiveup();
+    EXPECT_FALSE(MissionReturnManager::sharedManager()->missionReturnFlg);
+    battle::BattleModel& model = battle->model();
+    EXPECT_TRUE(model.isOver());
+    EXPECT_TRUE(model.m_isGiveUp);
+    EXPECT_FALSE(engine::Director::getInstance()->isPaused());
+    // The enemy base falls meanwhile: nothing runs any more.
+    model.m_enemyBaseHp = 0;
+    const int wave = model.m_wave;
+    ASSERT_TRUE(settle());
+    env.app->runFor(1.0f);
+    EXPECT_FALSE(model.m_isVictory);
+    EXPECT_EQ(model.m_wave, wave);
+    BattleContinueLayer* continueLayer = offer();
+    ASSERT_NE(continueLayer, nullptr);
+    EXPECT_TRUE(continueLayer->isGaveUp());
+    EXPECT_TRUE(backend->sentTo("quest/out").empty());
+    // The first touch refuses at once: no window, the loss reported.
+    continueLayer->ccTouchEnded(nullptr, nullptr);
+    EXPECT_EQ(continueLayer->getWindow(), nullptr);
+    ASSERT_TRUE(settle());
+    auto outs = backend->sentTo("quest/out");
+    ASSERT_EQ(outs.size(), 1u);
+    EXPECT_EQ(outs[0].body, questKeysText() + R"("victory":"lose","things":{},"player_ids":[]})");
+    env.app->runFrames(2);
+    EXPECT_NE(dynamic_cast<ReadyToMissionScene*>(env.app->runningScene()), nullptr);
+}
+
+TEST_F(BattleEndTest, ADefeatOffersAContinueForOneCoinThatRestartsTheFight) {
+    const int coins = 3;
+    setCoins(coins);
+    openAndFight();
+    loseTheBattle();
+    battle::BattleModel& model = battle->model();
+    const int restartVq = BattleEnd::continueVq(model.m_startVq, 1);
+    BattleContinueLayer* continueLayer = offer();
+    ASSERT_NE(continueLayer, nullptr);
+    EXPECT_EQ(continueLayer->getState(), BattleContinueLayer::kStateEntered);
+    EXPECT_EQ(continueLayer->getContinueVy(), restartVq);
+    EXPECT_EQ(model.m_continueCount, 1);
+    continueLayer->ccTouchEnded(nullptr, nullptr);
+    env.app->runFor(0.5f);
+    ASSERT_EQ(continueLayer->getState(), BattleContinueLayer::kStateContent);
+    const std::string message = continueLayer->messageText();
+    EXPECT_NE(message.find("ゼルトコイン1枚でコンティニューをしますか？"), std::string::npos) << message;
+    EXPECT_NE(message.find("ミッション途中から" + BattleEnd::setComma(restartVq) + "VYで再開できます。"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("所持数：" + std::to_string(coins)), std::string::npos) << message;
+    continueLayer->onContinue();
+    ASSERT_TRUE(settle());
+    auto paid = backend->sentTo("player/thinguse");
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_EQ(paid[0].body, BattleEnd::continuePaymentBody(CurrencyManager::sharedInstance()->getCurrencyUniqueId(1)));
+    EXPECT_EQ(serverCoins(), coins - 1);
+    EXPECT_EQ(CurrencyManager::sharedInstance()->getZeltCoinQuantity(), coins - 1);
+    // The fight goes on from its wave with the continue's energy and a whole base.
+    EXPECT_EQ(battle->continueScene(), nullptr);
+    EXPECT_FALSE(model.isOver());
+    EXPECT_EQ(model.phase(), battle::BattlePhase::Fight);
+    EXPECT_EQ(model.m_playerBaseHp, model.m_playerBaseMaxHp);
+    EXPECT_EQ(model.m_vq, restartVq);
+    EXPECT_TRUE(battle->isTouchEnabled());
+    EXPECT_TRUE(backend->sentTo("quest/out").empty());
+    const int frames = model.frameCount();
+    env.app->runFor(0.5f);
+    EXPECT_GT(model.frameCount(), frames);
+    // A second defeat offers again, for more energy.
+    loseTheBattle();
+    ASSERT_NE(offer(), nullptr);
+    EXPECT_EQ(offer()->getContinueVy(), BattleEnd::continueVq(model.m_startVq, 2));
+}
+
+TEST_F(BattleEndTest, WithoutCoinsTheOfferLeadsToTheCoinShopAndBack) {
+    setCoins(0);
+    openAndFight();
+    loseTheBattle();
+    BattleContinueScene* scene = battle->continueScene();
+    BattleContinueLayer* continueLayer = offer();
+    ASSERT_NE(continueLayer, nullptr);
+    continueLayer->ccTouchEnded(nullptr, nullptr);
+    env.app->runFor(0.5f);
+    continueLayer->onContinue();
+    auto* dialog = dynamic_cast<DialogLayer*>(env.app->findByClass("DialogLayer"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getMessageLabel()->getString(), "ゼルトコインが不足しています。\nショップに移動しますか？");
+    EXPECT_TRUE(backend->sentTo("player/thinguse").empty());
+    dialog->onAgreeButtonClick();
+    env.app->runFrames(2);
+    auto* shop = dynamic_cast<PurchaseList*>(continueLayer->getCoinShop());
+    ASSERT_NE(shop, nullptr);
+    EXPECT_FALSE(continueLayer->isTouchEnabled());
+    EXPECT_FALSE(continueLayer->getContinueButton()->isEnabled());
+    // Closing the shop leaves the offer in place, answering again.
+    shop->removeFromParentAndCleanup(true);
+    env.app->runFrames(2);
+    EXPECT_EQ(continueLayer->getCoinShop(), nullptr);
+    EXPECT_TRUE(continueLayer->isTouchEnabled());
+    EXPECT_TRUE(continueLayer->getContinueButton()->isEnabled());
+    EXPECT_EQ(battle->continueScene(), scene);
+}
+
+TEST_F(BattleEndTest, ARefusedContinueReportsTheLossAndReturnsToTheMissions) {
+    openAndFight();
+    loseTheBattle();
+    BattleContinueLayer* continueLayer = offer();
+    ASSERT_NE(continueLayer, nullptr);
+    continueLayer->ccTouchEnded(nullptr, nullptr);
+    env.app->runFor(0.5f);
+    const int64_t coins = serverCoins();
+    continueLayer->onCancel();
+    continueLayer->onCancel();
+    EXPECT_FALSE(MissionReturnManager::sharedManager()->missionReturnFlg);
+    ASSERT_TRUE(settle());
+    auto outs = backend->sentTo("quest/out");
+    ASSERT_EQ(outs.size(), 1u);
+    EXPECT_EQ(outs[0].body, questKeysText() + R"("victory":"lose","things":{},"player_ids":[]})");
+    EXPECT_TRUE(backend->sentTo("player/thinguse").empty());
+    EXPECT_EQ(serverCoins(), coins);
+    env.app->runFrames(2);
+    EXPECT_NE(dynamic_cast<ReadyToMissionScene*>(env.app->runningScene()), nullptr);
+}
+
+// A player who sends every unit whenever the energy allows plays the fixture
+// quest to its end through the scene (wave intros, fights, clear sequences or
+// the fall of the base): a win sends its result once and lies under the
+// result, a loss offers the continue.
+TEST_F(BattleEndTest, APlayedBattleEndsInItsResultOrItsOffer) {
+    openAndFight();
+    battle::BattleModel& model = battle->model();
+    int wavesSeen = 1;
+    auto ended = [&] { return resultOverlay() != nullptr || battle->continueScene() != nullptr; };
+    for (int frame = 0; frame < 60 * 300 && !ended(); ++frame) {
+        if (frame % 30 == 0)
+            for (int slot = 0; slot < 5; ++slot) model.tapUnitPanel(slot);
+        env.app->stepFrame();
+        wavesSeen = std::max(wavesSeen, model.m_wave);
+        if (battle->questOutsSent() > 0) settle();
+    }
+    ASSERT_TRUE(ended()) << "wave " << model.m_wave << " of " << model.m_waveMax;
+    EXPECT_TRUE(model.isOver());
+    if (model.phase() == battle::BattlePhase::Victory) {
+        // Won through every wave (the fixture party wins this quest).
+        EXPECT_EQ(wavesSeen, model.m_waveMax);
+        EXPECT_EQ(backend->sentTo("quest/out").size(), 1u);
+        EXPECT_FALSE(MissionReturnManager::sharedManager()->missionReturnFlg);
+    } else {
+        EXPECT_TRUE(backend->sentTo("quest/out").empty());
+        EXPECT_TRUE(MissionReturnManager::sharedManager()->missionReturnFlg);
+    }
+    ::testing::Test::RecordProperty("won", model.phase() == battle::BattlePhase::Victory ? 1 : 0);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The end of a battle on the local server: the continue paid with one Zelt
+// coin while a quest is being played, and the raid part of a quest result
+// (the boss pass that was fought and the event points the battle earned).
+#include "Game.h"
+
+#include "Catalog.h"
+
+#include <algorithm>
+
+namespace robolane_server {
+
+namespace C = Catalog;
+
+namespace {
+
+const char* TXT_BAD_REQUEST = "リクエストが正しくありません";
+const char* TXT_UNKNOWN = "指定されたものが見つかりません";
+const char* TXT_QUEST_NOT_OPEN = "このミッションは現在プレイできません";
+const char* TXT_CONTINUE_LIMIT = "これ以上コンティニューできません";
+
+// Continues one battle may take.
+constexpr int64_t kMaxContinues = 99;
+// The raid points one battle can plausibly score (the report carries them x 100).
+constexpr int64_t kMaxRaidDamage = 100000000;
+
+// A row id given as a text (or a whole number).
+bool rowId(const Json& v, std::string& out) {
+    int64_t n = 0;
+    if (v.is<std::string>()) out = v.get<std::string>();
+    else if (readIntLoose(v, n)) out = std::to_string(n);
+    else return false;
+    return !out.empty() && out.size() <= 32;
+}
+bool intMember(const Json& v, const std::string& key, int64_t& out) { return readIntLoose(member(v, key), out); }
+
+}  // namespace
+
+// PUT player/thinguse {"things":{"Currency":[{id, quantity 1, usetype 0,
+// options {"reason":"continue"}}]}}: one coin for a continue of the quest
+// being played.
+Answer Game::battleContinue(JObject& doc, const Json& body) {
+    const Json& uses = member(member(body, "things"), "Currency");
+    if (!uses.is<JArray>() || uses.get<JArray>().size() != 1) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    const Json& use = uses.get<JArray>()[0];
+    std::string id;
+    int64_t quantity = 0, usetype = -1;
+    if (!rowId(member(use, "id"), id) || !intMember(use, "quantity", quantity) ||
+        !intMember(use, "usetype", usetype) || quantity != 1 || usetype != 0 ||
+        getStr(member(use, "options"), "reason") != "continue")
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    bool coinRow = false;
+    auto rows = doc.find("currencies");
+    if (rows != doc.end() && rows->second.is<JArray>())
+        for (const auto& r : rows->second.get<JArray>())
+            if (getStr(r, "id") == id && getInt(r, "currency_id") == C::CURRENCY_COIN) coinRow = true;
+    if (!coinRow) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+    auto active = doc.find("active_quest");
+    if (active == doc.end() || !active->second.is<JObject>())
+        return Answer::error(C::ERR_QUEST_NOT_OPEN, TXT_QUEST_NOT_OPEN);
+    const int64_t continues = getInt(active->second, "continues");
+    if (continues >= kMaxContinues) return Answer::error(C::ERR_BAD_REQUEST, TXT_CONTINUE_LIMIT);
+    Answer err;
+    if (!spend(doc, C::CURRENCY_COIN, 1, err)) return err;
+    // `doc` may have been touched by spend: find the quest again.
+    objAt(doc, "active_quest")["continues"] = num(continues + 1);
+    JObject answer;
+    answer["playerdata"] = Json(playerData(doc, {"playerstatus", "playercurrencies"}));
+    return Answer::ok(Json(answer));
+}
+
+// The "raid" of a raid battle's result: the pass must be the one the quest
+// was entered with and the damage a whole number in range. A won battle adds
+// its points to the player's points of the event. Fills the answer's "event".
+bool Game::raidOutcome(JObject& doc, const Json& body, const Json& activeQuest, bool victory, Json& event,
+                       Answer& err) {
+    const Json& raid = member(body, "raid");
+    int64_t damage = -1;
+    if (!raid.is<JObject>() || !hasString(raid, "raidbosspass_id") || !intMember(raid, "damage", damage) ||
+        damage < 0 || damage > kMaxRaidDamage) {
+        err = Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+        return false;
+    }
+    if (getStr(raid, "raidbosspass_id") != getStr(activeQuest, "raidbosspass_id")) {
+        err = Answer::error(C::ERR_QUEST_NOT_OPEN, TXT_QUEST_NOT_OPEN);
+        return false;
+    }
+    const int64_t eventId = getInt(activeQuest, "category_id");
+    const int64_t gained = victory ? C::RAID_WIN_POINTS + damage / 100 : 0;
+    JObject& points = objAt(doc, "raidpoints");
+    const std::string key = std::to_string(eventId);
+    const int64_t total = getInt(Json(points), key) + gained;
+    points[key] = num(total);
+    JObject status;
+    status["current_point"] = num(total);
+    status["point"] = num(gained);
+    event = Json(JObject{{"event_id", num(eventId)}, {"status", Json(status)}});
+    return true;
+}
+
+}  // namespace robolane_server
