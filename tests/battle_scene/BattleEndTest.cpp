@@ -306,4 +306,71 @@ TEST_F(BattleEndTest, APlayedBattleEndsInItsResultOrItsOffer) {
     ::testing::Test::RecordProperty("won", model.phase() == battle::BattlePhase::Victory ? 1 : 0);
 }
 
+// The server's own checks of a continue: only while a quest is played, one
+// coin of the player's own record, the continue's reason; it keeps the coin
+// it takes.
+TEST_F(BattleEndTest, TheServerTakesOneCoinForAContinueOfTheQuestBeingPlayed) {
+    setCoins(1);
+    const std::string coin = CurrencyManager::sharedInstance()->getCurrencyUniqueId(1);
+    auto pay = [&](const std::string& body) { return serverRequest("PUT", "player/thinguse", body); };
+    auto errcode = [](const robolane_server::Answer& a) { return a.isError() ? robolane_server::getInt(a.body, "errcode") : 0; };
+    const std::string good = BattleEnd::continuePaymentBody(coin);
+    EXPECT_EQ(errcode(pay(good)), 1026002);  // no quest entered
+    enterAndOpen(kFirstQuest);
+    struct Case {
+        std::string body;
+        int64_t errcode;
+    };
+    const Case refused[] = {
+        {R"({"things":{"Currency":[{"id":")" + coin + R"(","quantity":1,"usetype":0}]}})", 1000001},
+        {R"({"things":{"Currency":[{"id":")" + coin + R"(","quantity":2,"usetype":0,"options":{"reason":"continue"}}]}})",
+         1000001},
+        {R"({"things":{"Currency":[{"id":")" + coin + R"(","quantity":1,"usetype":0,"options":{"reason":"x"}}]}})", 1000001},
+        {BattleEnd::continuePaymentBody("nope"), 1006001},
+        {BattleEnd::continuePaymentBody(CurrencyManager::sharedInstance()->getCurrencyUniqueId(2)), 1006001},
+    };
+    for (const Case& c : refused) EXPECT_EQ(errcode(pay(c.body)), c.errcode) << c.body;
+    EXPECT_EQ(serverCoins(), 1);
+    robolane_server::Answer paid = pay(good);
+    ASSERT_FALSE(paid.isError()) << paid.body.serialize();
+    EXPECT_TRUE(robolane_server::member(robolane_server::member(paid.body, "playerdata"), "playercurrencies")
+                    .is<robolane_server::JArray>());
+    EXPECT_EQ(serverCoins(), 0);
+    EXPECT_EQ(errcode(pay(good)), 1002001);  // no coin left
+}
+
+// A raid battle reports its points x 100 with the pass it was entered with;
+// the server adds the points and answers the event's status.
+TEST_F(BattleEndTest, ARaidReportsItsDamageWithItsPassAndGetsTheEventsPoints) {
+    robolane_server::Answer bosses = serverRequest("GET", "raid/raidbosses", "");
+    ASSERT_FALSE(bosses.isError()) << bosses.body.serialize();
+    const auto& rows = robolane_server::member(bosses.body, "raid").get<robolane_server::JArray>();
+    ASSERT_FALSE(rows.empty());
+    const std::string pass = robolane_server::getStr(
+        robolane_server::member(robolane_server::member(rows[0], "raidbosspass"), "_id"), "$oid");
+    // A report of another pass is refused, and then nothing was stored.
+    enterAndOpen(BattleQuestKey{6, 2, 1, 1, 1, 1}, pass);
+    battle = layer();
+    battle::BattleModel& model = battle->model();
+    ASSERT_TRUE(stepUntil([&] { return model.phase() == battle::BattlePhase::Fight; }, 60 * 15));
+    robolane_server::Answer wrong = serverRequest(
+        "PUT", "quest/out", questKeysText() + R"("victory":"win","things":{},"player_ids":[],"raid":{"raidbosspass_id":"x","damage":5}})");
+    EXPECT_EQ(robolane_server::getInt(wrong.body, "errcode"), 1026002);
+    // The raid clock runs out: a victory.
+    model.m_raidPoints = 321;
+    model.m_transitTime = 0.05f;
+    ASSERT_TRUE(stepUntil([&] { return battle->questOutsSent() > 0; }, 60 * 5));
+    ASSERT_TRUE(settle());
+    auto outs = backend->sentTo("quest/out");
+    ASSERT_EQ(outs.size(), 1u);
+    EXPECT_EQ(outs[0].body, questKeysText() + R"("victory":"win","things":{},"player_ids":[],"raid":{"raidbosspass_id":")" +
+                                pass + R"(","damage":32100}})");
+    EXPECT_NE(resultOverlay(), nullptr);
+    int64_t points = 0;
+    editPlayer([&](robolane_server::JObject& doc) {
+        points = robolane_server::getInt(doc["raidpoints"], "2");
+    });
+    EXPECT_EQ(points, 150 + 321);
+}
+
 }  // namespace

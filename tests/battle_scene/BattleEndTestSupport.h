@@ -136,15 +136,17 @@ protected:
     }
     // Selects the quest, enters it on the server (as mission preparation
     // does) and opens its battle.
-    void enterAndOpen(const BattleQuestKey& key) {
+    void enterAndOpen(const BattleQuestKey& key, const std::string& raidPass = std::string()) {
         ASSERT_TRUE(BattleQuestEntry::prepare(key));
         QuestStatusManager* quests = QuestStatusManager::sharedInstance();
-        char body[256];
+        quests->setSelectQuestRaidPass(raidPass);
+        char body[320];
         std::snprintf(body, sizeof body,
                       R"({"questcategory_id":%d,"category_type":"%s","category_id":%d,"quest_level":%d,)"
-                      R"("questgrade_level":%d})",
+                      R"("questgrade_level":%d%s%s%s})",
                       quests->getSelectQuestCategoryId(), quests->getSelectCategoryType().c_str(),
-                      quests->getSelectCategoryId(), quests->getSelectQuestLevel(), quests->getSelectQuestGradeId());
+                      quests->getSelectCategoryId(), quests->getSelectQuestLevel(), quests->getSelectQuestGradeId(),
+                      raidPass.empty() ? "" : R"(,"raidbosspass_id":")", raidPass.c_str(), raidPass.empty() ? "" : "\"");
         robolane_server::Answer entered = serverRequest("POST", "quest/enter", body);
         ASSERT_FALSE(entered.isError()) << entered.body.serialize();
         engine::Scene* scene = BattleScene::create();
