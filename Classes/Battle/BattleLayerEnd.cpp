@@ -48,10 +48,16 @@ constexpr int kSePause = 2037;
 // ---- what the battle reports ----
 
 battle::EndReport BattleLayer::collectEndReport() const {
+    const battle::BattleModel& model = *m_model;
     battle::EndReport report;
-    // The battle holds the items it was given until they are fired.
-    report.cubesLeft = ItemManager::sharedInstance()->getQuantity(BattleEnd::kCubeItemId);
-    report.tornadosLeft = ItemManager::sharedInstance()->getQuantity(BattleEnd::kTornadoItemId);
+    report.gotItems = model.m_gotItems;
+    report.dropPool = model.m_dropPool;
+    report.cardPool = model.m_cardPool;
+    report.weaponPool = model.m_weaponPool;
+    report.chipPool = model.m_chipPool;
+    report.cubesLeft = model.m_cubeCount;
+    report.tornadosLeft = model.m_tornadoCount;
+    report.rescuerIds = model.setFriendIds();
     return report;
 }
 

@@ -352,14 +352,18 @@ TEST_F(BattleEndTest, ARaidReportsItsDamageWithItsPassAndGetsTheEventsPoints) {
     enterAndOpen(BattleQuestKey{6, 2, 1, 1, 1, 1}, pass);
     battle = layer();
     battle::BattleModel& model = battle->model();
-    ASSERT_TRUE(stepUntil([&] { return model.phase() == battle::BattlePhase::Fight; }, 60 * 15));
+    ASSERT_TRUE(stepUntil([&] { return model.m_isUpdateScheduled; }, 60 * 15));
     robolane_server::Answer wrong = serverRequest(
         "PUT", "quest/out", questKeysText() + R"("victory":"win","things":{},"player_ids":[],"raid":{"raidbosspass_id":"x","damage":5}})");
     EXPECT_EQ(robolane_server::getInt(wrong.body, "errcode"), 1026002);
-    // The raid clock runs out: a victory.
-    model.m_raidPoints = 321;
+    // The raid clock runs out (once the boss's entrance is over): a victory.
     model.m_transitTime = 0.05f;
-    ASSERT_TRUE(stepUntil([&] { return battle->questOutsSent() > 0; }, 60 * 5));
+    ASSERT_TRUE(stepUntil(
+        [&] {
+            if (!model.isOver()) model.m_raidPoints = 321;
+            return battle->questOutsSent() > 0;
+        },
+        60 * 20));
     ASSERT_TRUE(settle());
     auto outs = backend->sentTo("quest/out");
     ASSERT_EQ(outs.size(), 1u);
