@@ -196,7 +196,7 @@ void BattleContinueLayer::showContent() {
     if (m_state == kStateContent) return;
     if (engine::Sprite* robot = engine::Sprite::create("dlc/battleContinue/robot.png")) {
         robot->setAnchorPoint(engine::Vec2(0.5f, 0.0f));
-        robot->setPosition(misc::getScreenXyIgnoredBorder(760, -32));
+        robot->setPosition(misc::getScreenXY(760, -32));
         robot->setOpacity(0);
         robot->runAction(engine::FadeIn::create(1.0f));
         addChild(robot, 2);

@@ -93,8 +93,7 @@ bool BattlePauseLayer::init(int skillStones, int coins, int material, int parts)
     m_content = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0), windowSize.width, windowSize.height * 1.3f);
     m_scrollView = engine::ScrollView::create(engine::Size(windowSize.width * 0.95f, windowSize.height * 0.6f), m_content);
     if (m_scrollView) {
-        m_scrollView->ignoreAnchorPointForPosition(false);
-        m_scrollView->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+        // Placed by its lower left corner (a scroll view ignores its anchor point).
         m_scrollView->setPosition(misc::getScreenXY(0, 205));
         m_scrollView->setDirection(engine::ScrollViewDirection::VERTICAL);
         m_scrollView->setContentOffset(engine::Vec2(0, -m_content->getContentSize().height / 2));
@@ -143,7 +142,12 @@ void BattlePauseLayer::updateButtons() {
     const float x[3] = {180, 360, 540};
     for (int i = 0; i < 3; ++i) {
         engine::ControlButton* button = addButton(on[i] ? "dlc/option/on.png" : "dlc/option/off.png", x[i], 135, kTagBgm + i);
-        if (button && !m_isActive) button->setTouchEnabled(false);
+        if (!button) continue;
+        // Kept below its caption (at 172) whatever the picture's size.
+        const float height = button->getContentSize().height;
+        const float room = misc::getScreenRate(2 * (172 - 135) - 4);
+        if (height > room) button->setScale(room / height);
+        if (!m_isActive) button->setTouchEnabled(false);
     }
 }
 

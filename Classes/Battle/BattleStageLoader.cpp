@@ -139,6 +139,11 @@ bool resumeInRange(const MissionReturnManager& store, int waveMax) {
 
 }  // namespace
 
+bool BattleStageLoader::loadPartyMember(const std::string& uniqueId, PartyMember& member, std::string& error) {
+    member = PartyMember();
+    return loadMember(uniqueId, member, error);
+}
+
 bool BattleStageLoader::loadCard(int cardId, CardRecord& out) {
     UnitTemplate* tpl = UnitTemplateManager::sharedInstance()->getUnitTemplate(cardId);
     if (!tpl) return false;

@@ -32,6 +32,8 @@ public:
     static bool loadWeaponSkill(int weaponId, WeaponSkillRecord& out);
     // The enemy row; false when it is missing.
     static bool loadEnemy(int enemyId, EnemyRecord& out);
+    // One held unit as a party member (false with a reason when it or its rows are missing).
+    static bool loadPartyMember(const std::string& uniqueId, PartyMember& member, std::string& error);
     // The schedule of one wave; every look and enemy row is added to the
     // stage's tables. False when a row is missing.
     static bool loadWave(BattleStage& stage, int wave, std::string& error);

@@ -68,6 +68,9 @@ void applyVolumes() {
     auto* audio = engine::AudioEngine::getInstance();
     audio->setBackgroundMusicVolume(settings->getFloatForKey("bgmVolume", kDefaultVolume));
     audio->setEffectsVolume(settings->getFloatForKey("seVolume", kDefaultVolume));
+    // The music and effects switches of the battle's pause menu.
+    misc::setBgmEnabled(settings->getBoolForKey("bgmEnabled", true));
+    misc::setSeEnabled(settings->getBoolForKey("seEnabled", true));
 }
 
 }  // namespace

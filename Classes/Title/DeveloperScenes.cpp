@@ -1,5 +1,6 @@
 #include "Title/DeveloperScenes.h"
 
+#include "Battle/BattleCheckScene.h"
 #include "Mission/ChainMissionSelectionScene.h"
 #include "Mission/DifficultySelectionLayer.h"
 #include "Mission/TodayEventsMissionLayer.h"
@@ -28,7 +29,7 @@ bool isMenuEnabled() {
 
 // One function per screen: its owner replaces the stand-in with the screen's
 // own factory.
-engine::Scene* battleCheck() { return standIn("BattleCheckScene"); }
+engine::Scene* battleCheck() { return BattleCheckScene::create(); }
 engine::Scene* ssbaTest() { return standIn("SsbaTestScene"); }
 engine::Scene* commandSkillTest() { return standIn("CommandSkillTestScene"); }
 engine::Scene* uniteSkillTest() { return standIn("UniteSkillTestScene"); }

@@ -1446,6 +1446,7 @@ Answer Game::questOut(JObject& doc, const Json& body, int64_t pid) {
     }
 
     JObject& story = objAt(objAt(doc, "queststories"), k.storyKey());
+    JObject rewards{{"queststagethings", Json(false)}, {"questareaachievedthings", Json(false)}};
     if (victory == "win") {
         JObject balance;
         Answer err;
@@ -1471,6 +1472,10 @@ Answer Game::questOut(JObject& doc, const Json& body, int64_t pid) {
         }
         story["cleared_count"] = num(intOf(story, "cleared_count") + 1);
         recordGradeClear(doc, k.questcategory, k.type, k.category, k.level, k.grade);
+        Answer rewardErr;
+        if (!questRewards(doc, k.questcategory, k.type, k.category, k.level, intOf(story, "cleared_count") == 1, rewards,
+                          rewardErr))
+            return rewardErr;
         // Rescue bonus for the players who helped, shown at their next login.
         std::string myName = strOf(doc, "name");
         std::set<int64_t> done;
@@ -1492,7 +1497,7 @@ Answer Game::questOut(JObject& doc, const Json& body, int64_t pid) {
     answer["playerdata"] = Json(playerData(
         doc, {"playeraccount", "playerstatus", "playerqueststatuses", "playercurrencies", "playeritems",
               "playercards", "playerpassiveskills", "playerrunes", "playercardcollections"}));
-    answer["rewards"] = Json(JObject{{"queststagethings", Json(false)}, {"questareaachievedthings", Json(false)}});
+    answer["rewards"] = Json(rewards);
     answer["playerqueststory"] = Json(JObject{{"cleared_count", num(intOf(story, "cleared_count"))}});
     int64_t encounter = 0;
     if (raidEvent.is<JObject>())

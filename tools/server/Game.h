@@ -146,6 +146,8 @@ private:
     // (checked against the quest entered; a won battle's points added; `event` filled for the answer).
     Answer battleContinue(JObject& doc, const Json& body);
     bool raidOutcome(JObject& doc, const Json& body, const Json& activeQuest, bool victory, Json& event, Answer& err);
+    bool questRewards(JObject& doc, int64_t questcategory, const std::string& type, int64_t category, int64_t level,
+                      bool firstClear, JObject& rewards, Answer& err);
 
     // Unit growth and sale (GameUnits.cpp).
     void registerUnitGrowthHandlers();

@@ -97,4 +97,76 @@ bool Game::raidOutcome(JObject& doc, const Json& body, const Json& activeQuest, 
     return true;
 }
 
+// The stage and area rewards of a won quest. The stage's rewards come with
+// the first clear of its last quest; the area's when the number of its
+// quests cleared at least once reaches a reward row's count (so each is
+// granted once). Fills "queststagethings" and "questareaachievedthings" of
+// `rewards` with their keys, or leaves them false.
+bool Game::questRewards(JObject& doc, int64_t questcategory, const std::string& type, int64_t category, int64_t level,
+                        bool firstClear, JObject& rewards, Answer& err) {
+    if (!firstClear) return true;
+    auto quest = masterRows(
+        "SELECT area_no, stage_no, quest_no FROM quests WHERE questcategory_id = ?1 AND category_type = ?2"
+        " AND category_id = ?3 AND quest_level = ?4",
+        {num(questcategory), Json(type), num(category), num(level)});
+    if (quest.empty() || quest[0].size() < 3) return true;
+    int64_t area = 0, stage = 0, questNo = 0;
+    if (!readIntLoose(Json(quest[0][0]), area) || !readIntLoose(Json(quest[0][1]), stage) ||
+        !readIntLoose(Json(quest[0][2]), questNo))
+        return true;
+    const std::vector<Json> stageKey{num(questcategory), Json(type), num(category), num(area), num(stage)};
+    auto grantRows = [&](const std::vector<Row>& rows) {
+        JObject balance;
+        for (const Row& row : rows) {
+            int64_t id = 0, quantity = 0;
+            if (row.size() < 3 || !readIntLoose(Json(row[1]), id) || !readIntLoose(Json(row[2]), quantity)) continue;
+            if (!grant(doc, row[0], id, quantity, balance, err)) return false;
+        }
+        return true;
+    };
+    auto total = masterRows(
+        "SELECT quest_total FROM queststages WHERE questcategory_id = ?1 AND category_type = ?2 AND category_id = ?3"
+        " AND area_no = ?4 AND stage_no = ?5",
+        stageKey);
+    int64_t questTotal = 0;
+    if (!total.empty() && !total[0].empty() && readIntLoose(Json(total[0][0]), questTotal) && questNo == questTotal) {
+        auto rows = masterRows(
+            "SELECT thing_type, thing_id, quantity FROM queststagethings WHERE questcategory_id = ?1"
+            " AND category_type = ?2 AND category_id = ?3 AND area_no = ?4 AND stage_no = ?5 ORDER BY id",
+            stageKey);
+        if (!rows.empty()) {
+            if (!grantRows(rows)) return false;
+            JObject reward;
+            reward["questcategory_id"] = num(questcategory);
+            reward["area_no"] = num(area);
+            reward["stage_no"] = num(stage);
+            rewards["queststagethings"] = Json(reward);
+        }
+    }
+    // The quests of the area cleared at least once, this one included.
+    int64_t cleared = 0;
+    const JObject& stories = objAt(doc, "queststories");
+    for (const Row& q : masterRows("SELECT quest_level FROM quests WHERE questcategory_id = ?1 AND category_type = ?2"
+                                   " AND category_id = ?3 AND area_no = ?4",
+                                   {num(questcategory), Json(type), num(category), num(area)})) {
+        const std::string key = std::to_string(questcategory) + "_" + type + "_" + std::to_string(category) + "_" +
+                                (q.empty() ? std::string() : q[0]);
+        auto it = stories.find(key);
+        if (it != stories.end() && getInt(it->second, "cleared_count") > 0) ++cleared;
+    }
+    auto areaRows = masterRows(
+        "SELECT thing_type, thing_id, quantity FROM questareaachievedthings WHERE questcategory_id = ?1"
+        " AND category_type = ?2 AND category_id = ?3 AND area_no = ?4 AND cleared_count = ?5 ORDER BY id",
+        {num(questcategory), Json(type), num(category), num(area), num(cleared)});
+    if (!areaRows.empty()) {
+        if (!grantRows(areaRows)) return false;
+        JObject reward;
+        reward["questcategory_id"] = num(questcategory);
+        reward["area_no"] = num(area);
+        reward["cleared_count"] = num(cleared);
+        rewards["questareaachievedthings"] = Json(reward);
+    }
+    return true;
+}
+
 }  // namespace robolane_server
