@@ -377,4 +377,51 @@ TEST_F(BattleEndTest, ARaidReportsItsDamageWithItsPassAndGetsTheEventsPoints) {
     EXPECT_EQ(points, 150 + 321);
 }
 
+// The server's stage reward comes with the first clear of the stage's last
+// quest, the area reward when the area's cleared quests reach a reward row;
+// each once, with its things granted.
+TEST_F(BattleEndTest, TheServerAnswersTheStageAndAreaRewardsOnce) {
+    auto win = [&](int level) {
+        char keys[200];
+        std::snprintf(keys, sizeof keys,
+                      R"({"questcategory_id":1,"category_type":"Commontag","category_id":1,"quest_level":%d,)"
+                      R"("questgrade_level":1)",
+                      level);
+        robolane_server::Answer entered = serverRequest("POST", "quest/enter", std::string(keys) + "}");
+        EXPECT_FALSE(entered.isError()) << level << " " << entered.body.serialize();
+        robolane_server::Answer out =
+            serverRequest("PUT", "quest/out", std::string(keys) + R"(,"victory":"win","things":{},"player_ids":[]})");
+        EXPECT_FALSE(out.isError()) << level << " " << out.body.serialize();
+        return robolane_server::member(out.body, "rewards");
+    };
+    auto currency = [&](int id) {
+        int64_t quantity = 0;
+        editPlayer([&](robolane_server::JObject& doc) {
+            for (const auto& r : doc["currencies"].get<robolane_server::JArray>())
+                if (robolane_server::getInt(r, "currency_id") == id) quantity = robolane_server::getInt(r, "quantity");
+            doc["status"].get<robolane_server::JObject>()["action_point"] = robolane_server::num(99);
+        });
+        return quantity;
+    };
+    const int64_t gold = currency(2), coins = currency(1);
+    for (int level : {1, 2}) {
+        robolane_server::Json rewards = win(level);
+        EXPECT_TRUE(robolane_server::member(rewards, "queststagethings").is<bool>()) << level;
+        EXPECT_TRUE(robolane_server::member(rewards, "questareaachievedthings").is<bool>()) << level;
+        currency(2);
+    }
+    robolane_server::Json rewards = win(3);
+    EXPECT_EQ(robolane_server::member(rewards, "queststagethings").serialize(),
+              R"({"area_no":1,"questcategory_id":1,"stage_no":1})");
+    EXPECT_EQ(robolane_server::member(rewards, "questareaachievedthings").serialize(),
+              R"({"area_no":1,"cleared_count":3,"questcategory_id":1})");
+    EXPECT_EQ(currency(2), gold + 500);
+    EXPECT_EQ(currency(1), coins + 10);
+    // A second clear of the same quest brings neither again.
+    rewards = win(3);
+    EXPECT_TRUE(robolane_server::member(rewards, "queststagethings").is<bool>());
+    EXPECT_TRUE(robolane_server::member(rewards, "questareaachievedthings").is<bool>());
+    EXPECT_EQ(currency(1), coins + 10);
+}
+
 }  // namespace
