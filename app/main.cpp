@@ -28,6 +28,7 @@
 #include "Title/StandInLayer.h"
 #include "Title/SceneRoad.h"
 #include "Title/TitleScene.h"
+#include "Tutorial/TutorialLayer.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/backend/desktop/DesktopApp.h"
@@ -81,7 +82,8 @@ void printUsage(std::FILE* out) {
                  "  --window-size WxH   size of the window or offscreen frame (default 1280x720)\n"
                  "  --server URL        game server address (\"http://host:port\")\n"
                  "  --press-start       press the title's start button whenever it shows\n"
-                 "  --stop-at SCENE     stop once the running scene is SCENE (exit status 3 if never)\n"
+                 "  --stop-at SCENE     stop once the running scene is SCENE, or TutorialLayer once a tutorial\n"
+                 "                      overlay is shown (exit status 3 if never)\n"
                  "  --frame-sleep-ms N  wait N ms after every frame (network answers need time in the\n"
                  "                      fast headless and offscreen runs)\n"
                  "  --battle KEY        development: once logged in, open the battle of the quest KEY =\n"
@@ -249,7 +251,9 @@ public:
         ++m_frames;
         if (m_options.frameSleepMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_options.frameSleepMs));
         std::string name = runningSceneName();
-        if (!m_options.stopAt.empty() && name == m_options.stopAt) {
+        // "TutorialLayer" stops once a tutorial overlay is shown.
+        if (!m_options.stopAt.empty() &&
+            (name == m_options.stopAt || (m_options.stopAt == "TutorialLayer" && TutorialLayer::isFound()))) {
             if (!m_reached) std::fprintf(stderr, "robolane: reached %s after %d frames\n", name.c_str(), m_frames);
             m_reached = true;
             return false;

@@ -31,6 +31,15 @@ echo "fuzz: story_script_fuzz for ${SECONDS_LIMIT}s"
 "$BUILD/story_script_fuzz" -max_total_time="$SECONDS_LIMIT" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$BUILD/artifacts-story/" "$BUILD/corpus-story" "$STORY_SEEDS" >"$BUILD/story_script_fuzz.log" 2>&1 &
 STORY_TARGET=$!
+# And the tutorial script reader, over one seed of every kind of line.
+TUTORIAL_SEEDS="$BUILD/tutorial-seeds"
+mkdir -p "$TUTORIAL_SEEDS" "$BUILD/corpus-tutorial" "$BUILD/artifacts-tutorial/"
+printf '<set_speaker 1001>\r\n<red>\xe8\xb5\xa4</red><br><player_name>\n<show_finger ok_button>\n<wait_second 1.5>\n<finish noreplace>\n' >"$TUTORIAL_SEEDS/script.txt"
+printf '<show_finger_guard x>\n<wait_for y\n<call_method z>\n<show_eula>\n<hide_finger>\n<change_thumbnail>\n<red>a\xff' >"$TUTORIAL_SEEDS/tags.txt"
+echo "fuzz: tutorial_script_fuzz for ${SECONDS_LIMIT}s"
+"$BUILD/tutorial_script_fuzz" -max_total_time="$SECONDS_LIMIT" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  -artifact_prefix="$BUILD/artifacts-tutorial/" "$BUILD/corpus-tutorial" "$TUTORIAL_SEEDS" >"$BUILD/tutorial_script_fuzz.log" 2>&1 &
+TUTORIAL_TARGET=$!
 echo "fuzz: ssba_reader_fuzz for ${SECONDS_LIMIT}s"
 "$BUILD/ssba_reader_fuzz" -max_total_time="$SECONDS_LIMIT" -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 "$CORPUS" "$SEEDS" 2>"$BUILD/fuzz.log" || {
@@ -45,6 +54,13 @@ if wait "$STORY_TARGET"; then
 else
   tail -n 60 "$BUILD/story_script_fuzz.log"
   echo "fuzz: story_script_fuzz FAILED (log: $BUILD/story_script_fuzz.log)"
+  exit 1
+fi
+if wait "$TUTORIAL_TARGET"; then
+  echo "fuzz: tutorial_script_fuzz passed"
+else
+  tail -n 60 "$BUILD/tutorial_script_fuzz.log"
+  echo "fuzz: tutorial_script_fuzz FAILED (log: $BUILD/tutorial_script_fuzz.log)"
   exit 1
 fi
 wait "$GAME_TARGETS"

@@ -1,12 +1,27 @@
 #include "Tutorial/TutorialLayer.h"
 
 #include "Data/Player.h"
-#include "Tutorial/TutorialScene.h"
+#include "Gacha/GachaGetScene.h"
+#include "Gacha/GachaMenuScene.h"
+#include "Home/MypageScene.h"
+#include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/misc.h"
+#include "Story/StoryScene.h"
+#include "Title/SceneRoad.h"
+#include "Title/TitleScene.h"
+#include "Tutorial/MaskLayer.h"
+#include "Tutorial/NameInputScene.h"
+#include "Tutorial/SelectFirstUnitScene.h"
+#include "Tutorial/TutorialCommand.h"
+#include "Tutorial/TutorialSerifLayer.h"
 #include "engine/base/Log.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/scene/ActionInstant.h"
+#include "engine/scene/ActionInterval.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Touch.h"
+#include "engine/text/LabelTTF.h"
 
 namespace {
 
@@ -55,9 +70,28 @@ TutorialLayer::~TutorialLayer() {
     if (current().get() == this) current().reset();
 }
 
+bool TutorialLayer::init() {
+    if (!engine::Layer::init()) return false;
+    setTouchPriority(kTouchPriority);
+    setSwallowsTouches(true);
+    setTouchEnabled(true);
+    schedule(engine::schedule_selector(&TutorialLayer::execute), kRunInterval);
+    m_mask = MaskLayer::create(kFingerPicture);
+    if (!m_mask) return false;
+    m_mask->hide();
+    addChild(m_mask);
+    return true;
+}
+
+void TutorialLayer::onEnter() { engine::Layer::onEnter(); }
+
 void TutorialLayer::onExit() {
-    // The overlay dies with its scene: forget it as it leaves the stage.
-    if (current().get() == this) current().reset();
+    // The overlay dies with its scene: forget it as it leaves the stage, and
+    // let a screen waiting for the first speech line have its notification.
+    if (current().get() == this) {
+        postNotification();
+        current().reset();
+    }
     engine::Layer::onExit();
 }
 
@@ -66,56 +100,79 @@ bool TutorialLayer::isFound() { return current().get() != nullptr; }
 TutorialLayer* TutorialLayer::sharedInstance() { return current().get(); }
 
 std::string TutorialLayer::scriptPath(PassiveTips tips) {
-    static const char* const kSteps[] = {"title",      "story_prologue", "battle",     "story_epilogue",
-                                         "unit_selection", "gacha_menu", "gacha_get", "name_input",
-                                         "ReDLC",      "mypage"};
-    static const char* const kTips[] = {"base",           "another_base",       "friend",        "gacha_and_medal_shop",
-                                        "unit",           "weapon_list",        "forcechip_list", "select_area",
-                                        "mission_selection", "ready_to_mission", "battle"};
     int step = TutorialDirector::sharedInstance()->getCurrentScene();
-    if (step != TutorialDirector::kFinishedScene) {
-        if (step < 0 || step >= static_cast<int>(sizeof kSteps / sizeof kSteps[0])) return std::string();
-        return std::string("bic/script/tutorial_scenes/") + kSteps[step] + ".txt";
-    }
-    int tip = static_cast<int>(tips);
-    if (tip < 0 || tip >= static_cast<int>(sizeof kTips / sizeof kTips[0])) return std::string();
-    return std::string("bic/script/passive_tips/") + kTips[tip] + ".txt";
+    if (step != TutorialDirector::kFinishedScene) return TutorialDirector::scriptFileOfStep(step);
+    return TutorialDirector::scriptFileOfTip(static_cast<int>(tips));
 }
 
 bool TutorialLayer::isScriptDue(PassiveTips tips) {
     if (isTutorialDone(tips)) return false;
-    std::string path = scriptPath(tips);
-    return !path.empty() && engine::FileUtils::getInstance()->isFileExist(path);
+    return TutorialDirector::sharedInstance()->hasScript(tips);
 }
 
-TutorialLayer* TutorialLayer::show(PassiveTips tips) {
-    // The overlay comes only with a script to run: without the script files
-    // every tip, and the main tutorial too, answers none.
-    if (!isScriptDue(tips)) return nullptr;
-    TutorialLayer* layer = TutorialLayer::create();
-    if (!layer) return nullptr;
-    if (TutorialDirector::sharedInstance()->getCurrentScene() != TutorialDirector::kFinishedScene) {
-        // The main tutorial runs on its own screen: the overlay goes with it.
-        TutorialScene* scene = TutorialScene::create();
-        if (!scene) return nullptr;
-        scene->addChild(layer, 1000);
-        current().reset(layer);
-        engine::Director::getInstance()->replaceScene(scene);
-        return layer;
-    }
+TutorialLayer* TutorialLayer::addOverlay(bool idle) {
     engine::Scene* running = engine::Director::getInstance()->getRunningScene();
     if (!running) return nullptr;
+    TutorialLayer* layer = TutorialLayer::create();
+    if (!layer) return nullptr;
+    layer->m_idle = idle;
     running->addChild(layer, 1000);
     current().reset(layer);
     return layer;
 }
 
+TutorialLayer* TutorialLayer::show(PassiveTips tips) {
+    // The overlay comes only with a script to run.
+    if (!isScriptDue(tips)) return nullptr;
+    TutorialDirector* director = TutorialDirector::sharedInstance();
+    if (director->getCurrentScene() != TutorialDirector::kFinishedScene && replaceSceneToCurrentTutorial()) {
+        // This screen is being left: its overlay runs nothing and goes with
+        // it; the step's screen asks for its own.
+        return addOverlay(true);
+    }
+    if (!director->prepareScript(tips)) return nullptr;
+    return addOverlay(false);
+}
+
 bool TutorialLayer::replaceSceneToCurrentTutorial() {
     if (!g_enabled) return false;
-    if (TutorialDirector::sharedInstance()->getCurrentScene() == TutorialDirector::kFinishedScene) return false;
-    TutorialScene* scene = TutorialScene::create();
-    if (!scene) return false;
-    engine::Director::getInstance()->replaceScene(scene);
+    TutorialDirector* director = TutorialDirector::sharedInstance();
+    int step = director->getCurrentScene();
+    engine::Scene* running = engine::Director::getInstance()->getRunningScene();
+    engine::Scene* next = nullptr;
+    switch (step) {
+        case kTutorialScenesStoryPrologue:
+            if (!dynamic_cast<StoryScene*>(running)) next = StoryScene::create("0010", 4);
+            break;
+        case kTutorialScenesStoryEpilogue:
+            if (!dynamic_cast<StoryScene*>(running)) next = StoryScene::create("0011", 5);
+            break;
+        case kTutorialScenesUnitSelection:
+            if (!dynamic_cast<SelectFirstUnitScene*>(running)) next = SelectFirstUnitScene::create();
+            break;
+        case kTutorialScenesGachaMenu:
+            if (!dynamic_cast<GachaMenuScene*>(running)) next = GachaMenuScene::create(false);
+            break;
+        case kTutorialScenesGachaGet:
+            if (!dynamic_cast<GachaGetScene*>(running)) next = GachaGetScene::create(nullptr);
+            break;
+        case kTutorialScenesNameInput:
+            if (!dynamic_cast<NameInputScene*>(running)) next = NameInputScene::create();
+            break;
+        case kTutorialScenesReDlc:
+            if (dynamic_cast<TitleScene*>(running)) return false;
+            director->forwardScene();
+            DialogLayer::showDialog(kReDlcText, misc::getScreenXY(480, 320), kDialogLayerTypeReDlcTutorial, nullptr,
+                                    nullptr, nullptr, nullptr, engine::String::create(kReDlcWindowPicture));
+            return true;
+        case kTutorialScenesMypage:
+            if (!dynamic_cast<MypageScene*>(running)) next = MypageScene::create();
+            break;
+        default:
+            return false;
+    }
+    if (!next) return false;
+    engine::Director::getInstance()->replaceScene(next);
     return true;
 }
 
@@ -130,22 +187,122 @@ bool TutorialLayer::isTutorial(TutorialScenes step) {
 
 void TutorialLayer::hide() {
     TutorialLayer* layer = current().get();
+    if (!layer) return;
+    // A screen waiting for the first speech line to lift its busy overlay
+    // gets it now.
+    postNotification();
     current().reset();
-    if (layer) layer->removeFromParent();
+    layer->removeFromParent();
 }
 
-// The highlight that would let touches through belongs to the scripted
-// overlay; this one keeps nothing for itself.
-bool TutorialLayer::isTouchBlocked(engine::Touch*) { return false; }
+bool TutorialLayer::isTouchBlocked(engine::Touch* touch) {
+    TutorialLayer* layer = current().get();
+    if (!layer || !touch) return false;
+    return layer->_isTouchBlocked(touch);
+}
 
 void TutorialLayer::sendEvent(const std::string& name) { sendEvent(name, 0.03f); }
 
 void TutorialLayer::sendEvent() { sendEvent("ok", 0.03f); }
 
-void TutorialLayer::sendEvent(const std::string& name, float /*delay*/) {
-    // Kept in the overlay's log at once: there is no command yet that waits
-    // for it after the delay.
-    if (TutorialLayer* layer = current().get()) layer->deliverEvent(name);
+void TutorialLayer::sendEvent(const std::string& name, float delay) {
+    TutorialLayer* layer = current().get();
+    if (!layer) return;
+    if (!(delay > 0.0f)) delay = 0.0f;
+    layer->runAction(engine::Sequence::create(engine::DelayTime::create(delay),
+                                              engine::CallFunc::create([layer, name] { layer->_sendEvent(name); })));
+}
+
+// ---- the overlay ----
+
+bool TutorialLayer::isIdle() const {
+    return m_idle || current().get() != this || TutorialDirector::sharedInstance()->isCommandListFinished();
+}
+
+bool TutorialLayer::_isTouchBlocked(engine::Touch* touch) {
+    if (isIdle()) return false;
+    switch (m_highlight) {
+        case Highlight::None: return true;
+        case Highlight::All: return false;
+        case Highlight::Node: break;
+    }
+    engine::Vec2 at = m_mask->convertTouchToNodeSpace(touch);
+    return !m_mask->getHitRect().containsPoint(at);
+}
+
+bool TutorialLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) { return _isTouchBlocked(touch); }
+
+void TutorialLayer::ccTouchEnded(engine::Touch*, engine::Event*) { sendEvent(kTapEvent); }
+
+void TutorialLayer::ccTouchCancelled(engine::Touch*, engine::Event*) {}
+
+void TutorialLayer::_sendEvent(const std::string& key) {
+    deliverEvent(key);
+    if (current().get() != this || m_idle) return;
+    if (TutorialCommand* command = TutorialDirector::sharedInstance()->getCommand()) command->sendEvent(key);
+}
+
+void TutorialLayer::execute(float) {
+    // Only the current overlay runs the script.
+    if (m_idle || current().get() != this) return;
+    TutorialDirector* director = TutorialDirector::sharedInstance();
+    TutorialCommand* command = director->getCommand();
+    if (!command) return;
+    engine::RetainScope keepSelf(this);
+    engine::RetainScope keepCommand(command);
+    bool done = command->execute(this);
+    if (engine::LabelTTF* label = m_debugLabel.get())
+        label->setString(std::string(done ? "Finished " : "Running ") + command->toString() + "\n" +
+                         command->toScript());
+    // The command may have ended the overlay (finish, the declined terms):
+    // the script goes on only where it still is the one being run.
+    if (done && director->getCommand() == command) director->forwardCommand();
+}
+
+void TutorialLayer::setDebugLabel(engine::LabelTTF* label) { m_debugLabel.reset(label); }
+
+void TutorialLayer::showWormhole(engine::Node* node, bool animate, bool hitArea, float angle) {
+    if (!node) return;
+    if (node == this) {
+        removeWormhole();
+        m_highlight = Highlight::All;
+        return;
+    }
+    m_highlight = Highlight::Node;
+    const engine::Vec2& anchor = node->getAnchorPoint();
+    const engine::Size& size = node->getContentSize();
+    engine::Vec2 world = node->convertToWorldSpace(engine::Vec2(size.width * anchor.x, size.height * anchor.y));
+    engine::Vec2 at = m_mask->convertToNodeSpace(world);
+    m_mask->setParams(anchor, at, size, node->getScale(), angle, hitArea);
+    m_mask->drawBrendArea(animate);
+}
+
+void TutorialLayer::removeWormhole() {
+    m_highlight = Highlight::None;
+    m_mask->hide();
+}
+
+void TutorialLayer::changeWormhole() {
+    const char* picture = m_pointerToggle == 0 ? kArrowPicture : kFingerPicture;
+    m_pointerToggle = m_pointerToggle == 0 ? 1 : 0;
+    MaskLayer* mask = MaskLayer::create(picture);
+    if (!mask) return;
+    m_mask->removeFromParent();
+    m_mask = mask;
+    m_mask->hide();
+    addChild(m_mask);
+}
+
+void TutorialLayer::finishTutorialInCurrentScene(bool replace) {
+    TutorialDirector* director = TutorialDirector::sharedInstance();
+    if (director->getIsTutorialScenes()) {
+        director->forwardScene();
+        if (replace) replaceSceneToCurrentTutorial();
+    } else {
+        director->donePassiveTips(kPassiveTipsNone);
+    }
+    director->sendProgressToServer();
+    if (replace) hide();
 }
 
 void TutorialLayer::deliverEvent(const std::string& name) { m_events.push_back(name); }
@@ -258,12 +415,7 @@ void TutorialLayer::removeNotification(engine::Ref* observer) {
 
 const std::string& TutorialLayer::getNotifyName() { return pending().name; }
 
-void TutorialLayer::setProgressFromPlayer() {
-    PlayerModel* player = Player::sharedInstance();
-    TutorialDirector* director = TutorialDirector::sharedInstance();
-    director->setProgress(player->getTutorialProgress(1, director->getCurrentScene()),
-                          player->getTutorialProgress(2, director->getTipsMask()));
-}
+void TutorialLayer::setProgressFromPlayer() { TutorialDirector::sharedInstance()->setProgressFromPlayer(); }
 
 void TutorialLayer::setIsTutorialEnabled(bool enabled) { g_enabled = enabled; }
 bool TutorialLayer::getIsTutorialEnabled() { return g_enabled; }
@@ -273,25 +425,3 @@ void TutorialLayer::setTutorialScenesForDebug(TutorialScenes step) {
 }
 
 std::string TutorialLayer::describeSelf() const { return "tutorial"; }
-
-TutorialDirector* TutorialDirector::sharedInstance() {
-    static TutorialDirector* instance = new TutorialDirector();
-    return instance;
-}
-
-bool TutorialDirector::isDonePassiveTips(PassiveTips tips) const {
-    int bit = static_cast<int>(tips);
-    if (bit == kPassiveTipsNone) return true;
-    if (bit < 0 || bit > 10) return false;
-    return (m_tipsMask & (1 << bit)) != 0;
-}
-
-bool TutorialDirector::isTutorialDone(PassiveTips tips) const {
-    if (m_currentScene != kFinishedScene) return false;
-    return isDonePassiveTips(tips);
-}
-
-void TutorialDirector::setProgress(int mainScene, int tipsMask) {
-    m_currentScene = mainScene;
-    m_tipsMask = tipsMask;
-}

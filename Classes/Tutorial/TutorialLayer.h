@@ -4,10 +4,11 @@
 // fixed keys (registerNode, registerMethod), and report what happened
 // (sendEvent).
 //
-// The scripted tutorial is not part of this build yet: no tip has a script,
-// so a tip never shows an overlay; while the player's main tutorial is
-// unfinished, show() opens the tutorial's screen (a scene that shows its
-// name) and answers the overlay laid on it.
+// The overlay (this layer) runs the due script's commands every 0.03 s,
+// keeps or passes touches, dims the screen around the node a script points
+// at (MaskLayer) and jumps between the screens of the main tutorial; the
+// speech window is TutorialSerifLayer. A tip or step without its script
+// file shows nothing.
 //
 // Lifetimes: the registries hold their nodes and targets weakly and check
 // them on use; a screen empties its own entries when it leaves the stage
@@ -20,45 +21,17 @@
 #include <string>
 #include <vector>
 
+#include "Tutorial/TutorialDirector.h"
 #include "engine/base/Ref.h"
 #include "engine/scene/Layer.h"
 
 namespace engine {
+class LabelTTF;
 class Node;
 class Touch;
 }  // namespace engine
 
-// The tip a screen asks for.
-enum PassiveTips {
-    kPassiveTipsBase = 0,
-    kPassiveTipsAnotherBase = 1,
-    kPassiveTipsFriend = 2,
-    kPassiveTipsGachaAndMedalShop = 3,
-    kPassiveTipsUnit = 4,
-    kPassiveTipsWeaponList = 5,
-    kPassiveTipsForcechipList = 6,
-    kPassiveTipsSelectArea = 7,
-    kPassiveTipsMissionSelection = 8,
-    kPassiveTipsReadyToMission = 9,
-    kPassiveTipsBattle = 10,
-    // No tip: always done; the overlay shows only while the main tutorial runs.
-    kPassiveTipsNone = 11,
-};
-
-// The step of the main tutorial.
-enum TutorialScenes {
-    kTutorialScenesTitle = 0,
-    kTutorialScenesStoryPrologue = 1,
-    kTutorialScenesBattle = 2,
-    kTutorialScenesStoryEpilogue = 3,
-    kTutorialScenesUnitSelection = 4,
-    kTutorialScenesGachaMenu = 5,
-    kTutorialScenesGachaGet = 6,
-    kTutorialScenesNameInput = 7,
-    kTutorialScenesReDlc = 8,
-    kTutorialScenesMypage = 9,
-    kTutorialScenesFinished = 10,
-};
+class MaskLayer;
 
 class TutorialLayer : public engine::Layer {
 public:
@@ -70,8 +43,52 @@ public:
         bool isValid() const { return target.get() != nullptr && method != nullptr; }
     };
 
+    static constexpr int kTouchPriority = -129;
+    static constexpr float kRunInterval = 0.03f;
+    static constexpr int kDefaultSpeakerCardId = 6;
+    static constexpr const char* kFingerPicture = "bic/tutorial/finger.png";
+    static constexpr const char* kArrowPicture = "bic/tutorial/serif/arrow_2.png";
+    static constexpr const char* kTapEvent = "tap";
+    static constexpr const char* kDelayDoneEvent = "TutorialDelayCommand_done";
+    static constexpr const char* kReDlcText = "追加データのダウンロードを行うため\nタイトルへ戻ります";
+    static constexpr const char* kReDlcWindowPicture = "bic/dialog/window/confirmation.png";
+
     ~TutorialLayer() override;
+    bool init() override;
+    void onEnter() override;
     void onExit() override;
+    bool ccTouchBegan(engine::Touch* touch, engine::Event* event) override;
+    void ccTouchEnded(engine::Touch* touch, engine::Event* event) override;
+    void ccTouchCancelled(engine::Touch* touch, engine::Event* event) override;
+
+    // ---- the overlay ----
+    // True when the overlay keeps this touch: no highlight, or a touch
+    // outside the highlighted node's hit rectangle.
+    virtual bool _isTouchBlocked(engine::Touch* touch);
+    // One run of the current command.
+    virtual void execute(float dt = 0.0f);
+    // Hands a delivered key to the current command.
+    virtual void _sendEvent(const std::string& key);
+    virtual int getSpeakerCardId() const { return m_speakerCardId; }
+    virtual void setSpeakerCardId(int cardId) { m_speakerCardId = cardId; }
+    virtual void onRespondBattleApi() {}
+    // Lights `node` (this overlay: no mask, every touch passes).
+    void showWormhole(engine::Node* node, bool animate, bool hitArea, float angle);
+    void removeWormhole();
+    // Swaps the pointer picture (finger, arrow); the new mask has no area.
+    void changeWormhole();
+    // The end of a script: the next step (or the tip seen), the progress to
+    // the server, and with `replace` the next step's screen.
+    void finishTutorialInCurrentScene(bool replace);
+
+    MaskLayer* getMask() const { return m_mask; }
+    enum class Highlight { None, All, Node };
+    Highlight getHighlight() const { return m_highlight; }
+    int getPointerToggle() const { return m_pointerToggle; }
+    // True when this overlay runs nothing: made on a screen that is being
+    // left, or its script has run out.
+    bool isIdle() const;
+    void setDebugLabel(engine::LabelTTF* label);
 
     static bool isFound();
     static TutorialLayer* sharedInstance();
@@ -85,8 +102,9 @@ public:
     // tutorial is unfinished, else the tip's; empty when none exists.
     static std::string scriptPath(PassiveTips tips);
     static bool isScriptDue(PassiveTips tips);
-    // Opens the screen of the current main-tutorial step; false when the
-    // switch is off or the main tutorial is finished.
+    // Opens the screen of the current main-tutorial step unless it is
+    // running (step 8 away from the title passes to step 9 and offers the
+    // way back to the title instead). True when the screen is left.
     static bool replaceSceneToCurrentTutorial();
     // True with the switch off; false while the main tutorial is unfinished;
     // otherwise whether the tip was seen.
@@ -142,29 +160,12 @@ public:
 private:
     ENGINE_CREATE_FUNC(TutorialLayer)
     void deliverEvent(const std::string& name);
+    static TutorialLayer* addOverlay(bool idle);
     std::vector<std::string> m_events;
-};
-
-class TutorialDirector {
-public:
-    static constexpr int kFinishedScene = 10;
-    // Bits of the eleven tips 0 to 10.
-    static constexpr int kAllTipsMask = 2047;
-
-    static TutorialDirector* sharedInstance();
-    // The main-tutorial scene the player is in.
-    int getCurrentScene() const { return m_currentScene; }
-    // True only when the main tutorial is finished and the tip was seen (bit
-    // n for tip n); the tip of no tip always counts as seen.
-    bool isTutorialDone(PassiveTips tips) const;
-    bool isDonePassiveTips(PassiveTips tips) const;
-    // Main scene and mask of the tips seen.
-    void setProgress(int mainScene, int tipsMask);
-    void setCurrentSceneForDebug(int scene) { m_currentScene = scene; }
-    int getTipsMask() const { return m_tipsMask; }
-
-private:
-    TutorialDirector() = default;
-    int m_currentScene = 0;
-    int m_tipsMask = 0;
+    MaskLayer* m_mask = nullptr;
+    Highlight m_highlight = Highlight::None;
+    int m_pointerToggle = 0;
+    int m_speakerCardId = kDefaultSpeakerCardId;
+    bool m_idle = false;
+    engine::WeakRef<engine::LabelTTF> m_debugLabel;
 };

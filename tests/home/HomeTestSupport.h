@@ -73,6 +73,7 @@ public:
 
         TutorialLayer::setIsTutorialEnabled(true);
         TutorialDirector::sharedInstance()->setProgress(10, 2047);
+        TutorialDirector::sharedInstance()->forgetScripts();
         TutorialLayer::clearStaticMember();
         resetPlayer();
 
@@ -91,6 +92,7 @@ public:
         TutorialLayer::clearStaticMember();
         TutorialLayer::setIsTutorialEnabled(false);
         TutorialDirector::sharedInstance()->setProgress(0, 0);
+        TutorialDirector::sharedInstance()->forgetScripts();
         resetPlayer();
         engine::AutoreleasePool::getInstance()->clear();
     }
@@ -110,17 +112,18 @@ public:
         backend->answer("GET", std::string(kBase) + "/api/gamelog", 200, R"({"data":{"gamelog":[]}})");
     }
 
-    // Ships a tutorial script file (any text) under its package name, so the
-    // tutorial has something due.
+    // Ships a tutorial script file that only finishes under its package
+    // name, in front of the content pack's.
     void addTutorialScript(const std::string& name) {
         std::string root = dataDir + "scripts/";
         std::filesystem::create_directories(std::filesystem::path(root + name).parent_path());
         std::FILE* f = std::fopen((root + name).c_str(), "w");
         if (f) {
-            std::fputs("#finish\n", f);
+            std::fputs("<finish>\n", f);
             std::fclose(f);
         }
         engine::FileUtils::getInstance()->addSearchPath(root, true);
+        TutorialDirector::sharedInstance()->forgetScripts();
     }
 
     static engine::network::HttpClient* client() { return engine::network::HttpClient::getInstance(); }

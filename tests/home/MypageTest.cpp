@@ -279,19 +279,26 @@ TEST_F(MypageTest, HomeRegistersItsTutorialKeysAndTakesThemAlongWhenItLeaves) {
 }
 
 TEST_F(MypageTest, TutorialTouchGuardNeverOutlivesTheHome) {
-    // The main tutorial is at the home step: the overlay's screen is
-    // opened, and the guard the home raised goes with the home.
+    // The main tutorial is at the home step: the home runs the step's
+    // script, and the guard it raised comes down with the first speech line.
     TutorialDirector::sharedInstance()->setProgress(9, 0);
-    env.addTutorialScript("bic/script/tutorial_scenes/mypage.txt");
     MypageLayer* home = enter();
     EXPECT_TRUE(LightLoadingLayer::isShow());
     EXPECT_EQ(TutorialLayer::getNotifyName(), MypageLayer::kTouchGuardNotification);
     EXPECT_NE(home, nullptr);
-    env.deliver();
-    EXPECT_EQ(env.runningName(), "TutorialScene");
+    env.app->runFor(0.3f);
+    EXPECT_EQ(env.runningName(), "MypageScene");
     EXPECT_FALSE(LightLoadingLayer::isShow());
     EXPECT_TRUE(TutorialLayer::getNotifyName().empty());
     TutorialLayer::postNotification();  // nothing left to call
+
+    // A home left before any speech line takes its guard with it.
+    TutorialLayer::hide();
+    home = enter();
+    EXPECT_TRUE(LightLoadingLayer::isShow());
+    env.run(engine::Scene::create());
+    env.app->stepFrame();
+    EXPECT_FALSE(LightLoadingLayer::isShow());
 
     // On a home that stays, the first speech line frees the touches.
     TutorialDirector::sharedInstance()->setProgress(10, 2047);

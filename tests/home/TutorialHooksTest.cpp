@@ -46,9 +46,11 @@ TEST_F(TutorialHooksTest, SwitchOffMakesEveryHookInert) {
     EXPECT_FALSE(TutorialLayer::isTouchBlocked(nullptr));
 }
 
-TEST_F(TutorialHooksTest, TipsAreDoneByTheirBitAndNoTipHasAScriptYet) {
+TEST_F(TutorialHooksTest, TipsAreDoneByTheirBitAndOnlyTipsNotSeenShowTheirScript) {
     // Tips 0, 4 and 10 seen: mask 1041.
     progress(10, 1041);
+    env.run(engine::Scene::create());
+    env.app->stepFrame();
     struct Case {
         PassiveTips tip;
         bool done;
@@ -58,22 +60,15 @@ TEST_F(TutorialHooksTest, TipsAreDoneByTheirBitAndNoTipHasAScriptYet) {
                           {kPassiveTipsReadyToMission, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(TutorialLayer::isTutorialDone(c.tip), c.done) << c.tip;
-        EXPECT_EQ(TutorialLayer::show(c.tip), nullptr) << "no script for tip " << c.tip;
+        TutorialLayer* overlay = TutorialLayer::show(c.tip);
+        EXPECT_EQ(overlay != nullptr, !c.done) << c.tip;
+        // A tip's overlay lies on the running screen.
+        if (overlay) EXPECT_EQ(overlay->getParent(), env.app->director()->getRunningScene());
+        TutorialLayer::hide();
     }
     EXPECT_TRUE(TutorialLayer::isTutorial(kTutorialScenesFinished));
     EXPECT_EQ(HomeEnvironment::nextScene(), nullptr);
     EXPECT_FALSE(TutorialLayer::replaceSceneToCurrentTutorial());
-
-    // A tip with its script shipped lays the overlay on the running screen.
-    env.run(engine::Scene::create());
-    env.app->stepFrame();
-    env.addTutorialScript("bic/script/passive_tips/select_area.txt");
-    EXPECT_EQ(TutorialLayer::show(kPassiveTipsReadyToMission), nullptr);
-    TutorialLayer* overlay = TutorialLayer::show(kPassiveTipsSelectArea);
-    ASSERT_NE(overlay, nullptr);
-    EXPECT_EQ(overlay->getParent(), env.app->director()->getRunningScene());
-    EXPECT_EQ(HomeEnvironment::nextScene(), nullptr);
-    EXPECT_EQ(TutorialLayer::show(kPassiveTipsBase), nullptr) << "a seen tip stays quiet";
 }
 
 TEST_F(TutorialHooksTest, UnfinishedMainTutorialLeadsToItsScreenAndTheOverlayDiesWithIt) {
@@ -81,26 +76,19 @@ TEST_F(TutorialHooksTest, UnfinishedMainTutorialLeadsToItsScreenAndTheOverlayDie
     EXPECT_FALSE(TutorialLayer::isTutorialDone(kPassiveTipsNone));
     EXPECT_TRUE(TutorialLayer::isTutorial(kTutorialScenesUnitSelection));
     env.run(engine::Scene::create());
-    // Without the step's script nothing is due: no overlay, no jump.
     EXPECT_EQ(TutorialLayer::scriptPath(kPassiveTipsSelectArea), "bic/script/tutorial_scenes/unit_selection.txt");
-    EXPECT_EQ(TutorialLayer::show(kPassiveTipsSelectArea), nullptr);
-    EXPECT_EQ(HomeEnvironment::nextScene(), nullptr);
-    // The title's way into the unfinished tutorial opens its screen all the same.
-    EXPECT_TRUE(TutorialLayer::replaceSceneToCurrentTutorial());
-    EXPECT_EQ(HomeEnvironment::nextName(), "TutorialScene");
-    env.app->stepFrame();
-    EXPECT_FALSE(TutorialLayer::isFound());
-
-    env.addTutorialScript("bic/script/tutorial_scenes/unit_selection.txt");
+    // Any tip asked for away from the step's screen opens that screen; the
+    // overlay made here goes with the screen being left.
     TutorialLayer* overlay = TutorialLayer::show(kPassiveTipsSelectArea);
     ASSERT_NE(overlay, nullptr);
-    EXPECT_TRUE(TutorialLayer::isFound());
-    EXPECT_EQ(HomeEnvironment::nextName(), "TutorialScene");
+    EXPECT_TRUE(overlay->isIdle());
+    EXPECT_EQ(HomeEnvironment::nextName(), "SelectFirstUnitScene");
     env.app->stepFrame();
-    EXPECT_EQ(env.runningName(), "TutorialScene");
-    TutorialLayer::sendEvent("tap");
-    TutorialLayer::sendEvent();
-    EXPECT_EQ(overlay->getEvents(), std::vector<std::string>({"tap", "ok"}));
+    EXPECT_EQ(env.runningName(), "SelectFirstUnitScene");
+    // The step's screen asked for its own overlay, which runs the script.
+    ASSERT_TRUE(TutorialLayer::isFound());
+    EXPECT_NE(TutorialLayer::sharedInstance(), overlay);
+    EXPECT_FALSE(TutorialLayer::sharedInstance()->isIdle());
 
     // The scene ends: the overlay is forgotten, every hook stays safe.
     env.run(engine::Scene::create());

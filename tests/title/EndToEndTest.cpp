@@ -134,7 +134,7 @@ TEST_F(EndToEndTest, FromAnEmptyFolderToTheHomeScreen) {
            "<key>receiptque</key><array><string>e2e+receipt/1=,120,JPY</string></array>\n</dict>\n</plist>\n";
 
     // First start: content downloaded, account created, the new player is led into the tutorial.
-    GameRun first = runGame("TutorialScene");
+    GameRun first = runGame("TutorialLayer");
     ASSERT_EQ(first.status, 0) << first.err.substr(first.err.size() > 4000 ? first.err.size() - 4000 : 0);
     std::vector<std::string> log = requestLog();
     EXPECT_TRUE(contains(log, "GET /api/version/v0.0.1/android.json"));

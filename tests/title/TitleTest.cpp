@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <filesystem>
+
 #include <algorithm>
 
 #include <picojson.h>
@@ -32,6 +36,7 @@
 #include "Title/TitleTexts.h"
 #include "TitleTestSupport.h"
 #include "Tutorial/TutorialLayer.h"
+#include "Tutorial/TutorialSerifLayer.h"
 #include "engine/base/Log.h"
 #include "engine/base/Values.h"
 #include "engine/platform/TextureCache.h"
@@ -429,12 +434,21 @@ TEST_F(TitleTest, FinishedPlayerGoesHome) {
 TEST_F(TitleTest, NewPlayerIsLedIntoTheTutorial) {
     TitleLayer* title = readyTitle();
     env.addPicture("dlc/help/cell_small.png");
+    std::filesystem::create_directories(env.packageRoot + "bic/script/tutorial_scenes");
+    std::ofstream(env.packageRoot + "bic/script/tutorial_scenes/title.txt") << "ようこそ\n<wait_for never>\n";
+    engine::FileUtils::getInstance()->purgeCachedEntries();
+    TutorialDirector::sharedInstance()->forgetScripts();
     server.backend->answer("GET", kLogin, 200, loginAnswer(0, 0));
     title->onGotoMypage();
     server.deliver(*env.app);
-    EXPECT_EQ(env.runningName(), "TutorialScene");
-    // No tutorial script ships yet, so no overlay runs on it.
-    EXPECT_FALSE(TutorialLayer::isFound());
+    // The first step runs on the title itself: its overlay speaks first.
+    env.app->runFor(0.2f);
+    EXPECT_EQ(env.runningName(), "TitleScene");
+    EXPECT_TRUE(TutorialLayer::isFound());
+    EXPECT_NE(TutorialSerifLayer::sharedInstance(), nullptr);
+    TutorialLayer::hide();
+    TutorialSerifLayer::hide();
+    TutorialDirector::sharedInstance()->forgetScripts();
 }
 
 TEST_F(TitleTest, MissingContentOffersTheAdditionalDownload) {

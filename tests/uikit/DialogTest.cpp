@@ -144,7 +144,9 @@ TEST_F(DialogTest, TheProgramsHooksOpenTheAreaMapAndReachTheTutorial) {
     EXPECT_EQ(map->getAreaNo(), SelectAreaScene::getPlayerQuestAreaNo());
     EXPECT_EQ(probe->calls, std::vector<std::string>({"agree"}));
 
-    // The return-to-title dialog of the tutorial tells the running tutorial.
+    // The return-to-title dialog of the tutorial tells the running tutorial
+    // (on the area map, now shown).
+    app.stepFrame();
     bool wasEnabled = TutorialLayer::getIsTutorialEnabled();
     int scene = TutorialDirector::sharedInstance()->getCurrentScene();
     int tips = TutorialDirector::sharedInstance()->getTipsMask();
@@ -152,13 +154,17 @@ TEST_F(DialogTest, TheProgramsHooksOpenTheAreaMapAndReachTheTutorial) {
     TutorialDirector::sharedInstance()->setProgress(0, 0);
     // The overlay runs only with the step's script shipped.
     std::filesystem::create_directories(env.packageRoot + "bic/script/tutorial_scenes");
-    std::ofstream(env.packageRoot + "bic/script/tutorial_scenes/title.txt") << "#finish\n";
+    std::ofstream(env.packageRoot + "bic/script/tutorial_scenes/title.txt") << "<wait_for never>\n";
     engine::FileUtils::getInstance()->purgeCachedEntries();
+    TutorialDirector::sharedInstance()->forgetScripts();
     TutorialLayer* tutorial = TutorialLayer::show(kPassiveTipsNone);
     ASSERT_NE(tutorial, nullptr);
     engine::RetainScope keep(tutorial);
     show(kDialogLayerTypeReDlcTutorial);
+    app.runFor(0.1f);  // events arrive after their delay
     EXPECT_EQ(tutorial->getEvents(), std::vector<std::string>({"onAgreeButtonClickReDLC"}));
+    TutorialLayer::hide();
+    TutorialDirector::sharedInstance()->forgetScripts();
     TutorialLayer::setIsTutorialEnabled(wasEnabled);
     TutorialDirector::sharedInstance()->setProgress(scene, tips);
 }

@@ -198,7 +198,7 @@ bool Pack::plan(std::string* error) {
     m_lame = m_settings.sounds ? findExecutable(m_settings.lamePath) : std::string();
     m_soundsEnabled = !m_lame.empty();
     return planPictures(error) && planFonts(error) && planSounds(error) && planAnimations(error) &&
-           planParticles(error) && planStories(error);
+           planParticles(error) && planStories(error) && planTutorialScripts(error);
 }
 
 std::vector<std::string> Pack::pictureNames() const {
@@ -454,6 +454,28 @@ bool Pack::planStories(std::string* error) {
         item.name = "dlc/story/" + name;
         item.text = m_settings.tableDir + "/story/" + name;
         m_items.push_back(item);
+    }
+    (void)error;
+    return true;
+}
+
+// The tutorial's scripts: tutorial/<folder>/<word>.txt become
+// bic/script/<folder>/<word>.txt.
+bool Pack::planTutorialScripts(std::string* error) {
+    for (const char* folder : {"tutorial_scenes", "passive_tips"}) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        const std::string dir = m_settings.tableDir + "/tutorial/" + folder;
+        for (const auto& entry : fs::directory_iterator(dir, ec))
+            if (entry.is_regular_file() && entry.path().extension() == ".txt") names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            Item item;
+            item.kind = Item::Kind::TextCopy;
+            item.name = std::string("bic/script/") + folder + "/" + name;
+            item.text = dir + "/" + name;
+            m_items.push_back(item);
+        }
     }
     (void)error;
     return true;

@@ -88,6 +88,7 @@ private:
     bool planParticles(std::string* error);
     // The story scripts of the folder story/, copied as they are.
     bool planStories(std::string* error);
+    bool planTutorialScripts(std::string* error);
     bool glyphSet(const TableRow& row, std::vector<uint32_t>& out, std::string* error);
 
     bool buildBitmapFont(const Item& item, std::vector<Output>& out, std::string* error);

@@ -37,6 +37,7 @@ constexpr int ERR_QUEST_NOT_OPEN = 1026002;    // quest/out without a matching q
 constexpr int ERR_RECEIPT_INVALID = 1030001;   // a store receipt that is not signed by the store, or not this player's
 constexpr int ERR_PAYMENT_LIMIT = 1030002;     // the month's spending limit of the player's age band
 constexpr int ERR_BIRTHDAY = 1030003;          // birthday out of range or given before
+constexpr int ERR_FIRST_UNIT_GRANTED = 1020001;  // the tutorial's first unit was handed out already
 
 // ---- currencies (CurrencyType) ----
 constexpr int CURRENCY_COIN = 1;
@@ -52,6 +53,8 @@ constexpr int ITEM_TORNADO = 1003001;
 // ---- a new account ----
 struct Amount { int id; int quantity; };
 inline const std::vector<int>& startingCards() { static const std::vector<int> v{1001, 1011, 1021}; return v; }
+// The tutorial's first units to choose from (one of them is handed out, once).
+inline const std::vector<int>& firstUnitCards() { static const std::vector<int> v{1, 65, 51, 2, 66, 54}; return v; }
 // Units the tutorial hands out (its first unit and its draw), held by accounts made with the tutorial finished.
 inline const std::vector<int>& tutorialCards() { static const std::vector<int> v{1031, 1041}; return v; }
 // Further units of an account made with the tutorial finished, so the unit screens have every element, weapon

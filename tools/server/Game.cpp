@@ -701,6 +701,7 @@ void Game::registerHandlers() {
     registerUnitGrowthHandlers();
     registerFriendsHandlers();
     registerBaseHandlers();
+    registerTutorialHandlers();
 }
 
 Answer Game::handle(const std::string& method, const std::string& path, const Query& query, const Json& body,

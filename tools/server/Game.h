@@ -184,6 +184,9 @@ private:
     Answer visitProfile(JObject& doc, const Query& q, int64_t pid);
     Answer factoryEstablish(JObject& doc, const Json& body);
     Answer itemDevelop(JObject& doc, const Json& body);
+    // The tutorial's first unit and its lock and leader (GameTutorial.cpp).
+    void registerTutorialHandlers();
+    Answer tutorialCard(JObject& doc, const Json& body);
 
     // Other players touched by the running request; saved with the actor.
     JObject* otherDoc(int64_t id);
