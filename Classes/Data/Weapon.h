@@ -8,7 +8,7 @@
 
 class Weapon : public engine::Ref {
 public:
-    // Reads "passiveskill_id" and "level"; autoreleased.
+    // Reads "passiveskill_id", "level" and "created_at" (the acquisition date, 0 when absent); autoreleased.
     static Weapon* createWithJsonValue(const picojson::value& row);
     Weapon() = default;
 

@@ -1,5 +1,7 @@
 #include "Unit/UnitRoad.h"
 
+#include "Equipment/EquipmentListScene.h"
+#include "Equipment/EquipmentUnitListScene.h"
 #include "Home/MypageScene.h"
 #include "Item/ItemUnitListScene.h"
 #include "Others/OthersScene.h"
@@ -28,8 +30,7 @@ engine::Scene* createUnitEditSceneFromPartySelection(int page, int flag, const s
 }
 
 engine::Scene* createEquipmentListScene(int equipmentClass, const std::string& unitId, int from) {
-    const char* name = equipmentClass == 1 ? "ForcechipListScene" : "WeaponListScene";
-    return UnitStandInLayer::createScene(name, [unitId, from] { return createEquipmentWayBack(unitId, from); });
+    return EquipmentListScene::create(equipmentClass, unitId, from);
 }
 
 engine::Scene* createEquipmentWayBack(const std::string& unitId, int from) {
@@ -45,7 +46,8 @@ engine::Scene* createEquipmentWayBack(const std::string& unitId, int from) {
         case 6:
             return createUnitEditScene(1, unitId);
         case 7:
-            return UnitStandInLayer::createScene("EquipmentUnitListScene", nullptr);
+            // Nothing opens the picker's detail; its list class is not known here: the weapon picker.
+            return EquipmentUnitListScene::create(0, "");
         case 8: {
             int itemId = engine::UserDefault::getInstance()->getIntegerForKey("useItemId", 0);
             if (itemId <= 0) return OthersScene::create();

@@ -43,13 +43,16 @@ void UnitSortLayer::onClick(engine::Ref* sender, engine::ControlEvent) {
     misc::playSe(kSe);
     Player::sharedInstance()->sortUnit(button->getTag() - kButtonTagBase);
     engine::RetainScope keep(this);
-    if (m_opener == kOpenerUnitList)
+    if (m_opener == kOpenerUnitList) {
         if (auto* list = dynamic_cast<UnitListLayer*>(getParent())) list->refreshCell();
-    if (m_opener == kOpenerItemUnitList)
+    } else if (m_opener == kOpenerItemUnitList) {
         if (auto* list = dynamic_cast<ItemUnitListLayer*>(getParent())) {
             if (ItemUnitListTVC* rows = list->getItemUnitListTVC()) rows->refreshDataManager();
             list->refreshCell();
         }
-    // The equip-target picker refreshes itself the same way once it exists.
+    } else if (auto* other = dynamic_cast<SortedInterface*>(getParent())) {
+        // The equip-target picker rebuilds its rows from the sorted list.
+        other->sortingItems(button->getTag() - kButtonTagBase);
+    }
     removeFromParentAndCleanup(true);
 }

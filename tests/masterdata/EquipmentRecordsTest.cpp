@@ -120,9 +120,9 @@ TEST_F(EquipmentRecordsTest, ItemsOfEveryCategory) {
 }
 
 TEST_F(EquipmentRecordsTest, ItemEvolutionRows) {
-    ItemEvolution* row = ItemEvolutionManager::getItemEvolution(3);
+    ItemEvolution* row = ItemEvolutionManager::getItemEvolution(1002232);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->getId(), 3u);
+    EXPECT_EQ(row->getId(), 1002232u);
     EXPECT_EQ(row->getElementId(), 3u);
     EXPECT_EQ(row->getItemQualityId(), 2u);
     ItemEvolution* none = ItemEvolutionManager::getItemEvolution(42);

@@ -54,11 +54,9 @@ TEST_F(UnitRoadTest, EquipmentWayBackByOpener) {
     EXPECT_EQ(items->getLayer()->getItemId(), 3);
 }
 
-TEST_F(UnitRoadTest, EquipmentStandInLeadsBackToItsOpener) {
+TEST_F(UnitRoadTest, TheEquipmentListLeadsBackToItsOpener) {
     env.run(UnitRoad::createEquipmentListScene(0, "11", 9));
-    auto* standIn = findIn<UnitStandInLayer>(env.running());
-    ASSERT_NE(standIn, nullptr);
-    EXPECT_EQ(standIn->getName(), "WeaponListScene");
+    EXPECT_EQ(env.runningName(), "EquipmentListScene");
     env.app->backKey();
     env.app->stepFrame();
     env.app->stepFrame();

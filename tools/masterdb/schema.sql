@@ -133,3 +133,13 @@ CREATE TABLE IF NOT EXISTS commondescriptions (id INTEGER PRIMARY KEY, summary T
 
 -- Items and the base: the rarity each rank-up item works on.
 CREATE TABLE itemvigilities (id INTEGER PRIMARY KEY, cardrarity_id INTEGER);
+-- Equipment tuning and sale: weapon rarities (price, material corrections), the base success rates of weapon
+-- tuning by level and rarity, force-chip qualities (part quality, power maximum, price, material correction)
+-- and the element of each force chip's custom parts.
+CREATE TABLE IF NOT EXISTS passiveskillrarities (id INTEGER PRIMARY KEY, name TEXT, price INTEGER,
+  default_coefficient REAL, level_coefficient REAL);
+CREATE TABLE IF NOT EXISTS passiveskillbaserates (id INTEGER PRIMARY KEY, level INTEGER, passiveskillrarity_id INTEGER,
+  success_rate REAL);
+CREATE TABLE IF NOT EXISTS runequalities (id INTEGER PRIMARY KEY, name TEXT, itemquality_id INTEGER, power_max INTEGER,
+  price INTEGER, quality_coefficient REAL);
+CREATE TABLE IF NOT EXISTS runeevolutions (id INTEGER PRIMARY KEY, rune_id INTEGER, element_id INTEGER);

@@ -565,11 +565,26 @@ INSERT INTO items (id, name, summary, itemcategory_type, itemcategory_id, price)
   (7001, '謎の箱', '用途不明。', 'Itemunknown', 0, 0);
 
 INSERT INTO itemevolutions (id, element_id, itemquality_id) VALUES
-  (1, 1, 1),
-  (2, 2, 1),
-  (3, 3, 2),
-  (4, 4, 2),
-  (5, 5, 3);
+  (1002211, 1, 1),
+  (1002212, 1, 2),
+  (1002213, 1, 3),
+  (1002214, 1, 4),
+  (1002221, 2, 1),
+  (1002222, 2, 2),
+  (1002223, 2, 3),
+  (1002224, 2, 4),
+  (1002231, 3, 1),
+  (1002232, 3, 2),
+  (1002233, 3, 3),
+  (1002234, 3, 4),
+  (1002241, 4, 1),
+  (1002242, 4, 2),
+  (1002243, 4, 3),
+  (1002244, 4, 4),
+  (1002251, 5, 1),
+  (1002252, 5, 2),
+  (1002253, 5, 3),
+  (1002254, 5, 4);
 
 INSERT INTO currencies (id, name) VALUES
   (1, 'ゼルトコイン'),
@@ -2049,3 +2064,53 @@ INSERT INTO factorylevels (id, level, exp) VALUES
   (49, 49, 4900),
   (50, 50, 5000);
 UPDATE factorylevels SET capacity = 100 + 100 * level;
+
+-- Equipment: custom parts of force-chip tuning (1002200 + element × 10 + quality; 1002201-1002204 stand for
+-- a quality of no element), weapon rarities, the base rates of weapon tuning, force-chip qualities and the
+-- element of each chip's parts.
+INSERT INTO items (id, name, summary, itemcategory_type, itemcategory_id, price) VALUES
+  (1002201, 'カスタムパーツC', 'フォースチップのチューニングに使う。', 'Itempart', 7, 20),
+  (1002202, 'カスタムパーツB', 'フォースチップのチューニングに使う。', 'Itempart', 7, 40),
+  (1002203, 'カスタムパーツA', 'フォースチップのチューニングに使う。', 'Itempart', 7, 60),
+  (1002204, 'カスタムパーツS', 'フォースチップのチューニングに使う。', 'Itempart', 7, 80),
+  (1002211, '炎のカスタムパーツC', '炎属性のフォースチップのチューニングに使う。', 'Itempart', 7, 20),
+  (1002212, '炎のカスタムパーツB', '炎属性のフォースチップのチューニングに使う。', 'Itempart', 7, 40),
+  (1002213, '炎のカスタムパーツA', '炎属性のフォースチップのチューニングに使う。', 'Itempart', 7, 60),
+  (1002214, '炎のカスタムパーツS', '炎属性のフォースチップのチューニングに使う。', 'Itempart', 7, 80),
+  (1002221, '水のカスタムパーツC', '水属性のフォースチップのチューニングに使う。', 'Itempart', 7, 20),
+  (1002222, '水のカスタムパーツB', '水属性のフォースチップのチューニングに使う。', 'Itempart', 7, 40),
+  (1002223, '水のカスタムパーツA', '水属性のフォースチップのチューニングに使う。', 'Itempart', 7, 60),
+  (1002224, '水のカスタムパーツS', '水属性のフォースチップのチューニングに使う。', 'Itempart', 7, 80),
+  (1002231, '風のカスタムパーツC', '風属性のフォースチップのチューニングに使う。', 'Itempart', 7, 20),
+  (1002232, '風のカスタムパーツB', '風属性のフォースチップのチューニングに使う。', 'Itempart', 7, 40),
+  (1002233, '風のカスタムパーツA', '風属性のフォースチップのチューニングに使う。', 'Itempart', 7, 60),
+  (1002234, '風のカスタムパーツS', '風属性のフォースチップのチューニングに使う。', 'Itempart', 7, 80),
+  (1002241, '光のカスタムパーツC', '光属性のフォースチップのチューニングに使う。', 'Itempart', 7, 20),
+  (1002242, '光のカスタムパーツB', '光属性のフォースチップのチューニングに使う。', 'Itempart', 7, 40),
+  (1002243, '光のカスタムパーツA', '光属性のフォースチップのチューニングに使う。', 'Itempart', 7, 60),
+  (1002244, '光のカスタムパーツS', '光属性のフォースチップのチューニングに使う。', 'Itempart', 7, 80),
+  (1002251, '闇のカスタムパーツC', '闇属性のフォースチップのチューニングに使う。', 'Itempart', 7, 20),
+  (1002252, '闇のカスタムパーツB', '闇属性のフォースチップのチューニングに使う。', 'Itempart', 7, 40),
+  (1002253, '闇のカスタムパーツA', '闇属性のフォースチップのチューニングに使う。', 'Itempart', 7, 60),
+  (1002254, '闇のカスタムパーツS', '闇属性のフォースチップのチューニングに使う。', 'Itempart', 7, 80);
+
+INSERT INTO passiveskillrarities (id, name, price, default_coefficient, level_coefficient) VALUES
+  (1, 'ノーマル', 100, 5.0, 1.0),
+  (2, 'レア', 200, 8.0, 1.5),
+  (3, 'Sレア', 400, 12.0, 2.0),
+  (4, 'Lレア', 800, 20.0, 3.0);
+
+-- Base success rate: 60 % at level 1 of a normal weapon, 2 points less a level and 5 less a rarity step, at
+-- least 5 %.
+INSERT INTO passiveskillbaserates (level, passiveskillrarity_id, success_rate)
+  WITH RECURSIVE lv(l) AS (SELECT 1 UNION ALL SELECT l + 1 FROM lv WHERE l < 30)
+  SELECT l, r, max(5.0, 60.0 - 2.0 * (l - 1) - 5.0 * (r - 1))
+  FROM lv, (SELECT 1 AS r UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4);
+
+INSERT INTO runequalities (id, name, itemquality_id, power_max, price, quality_coefficient) VALUES
+  (1, 'C', 1, 300, 100, 3.0),
+  (2, 'B', 2, 500, 200, 6.0),
+  (3, 'A', 3, 800, 400, 10.0),
+  (4, 'S', 4, 1000, 800, 15.0);
+
+INSERT INTO runeevolutions (rune_id, element_id) SELECT id, element_id FROM runes;

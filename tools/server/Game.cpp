@@ -245,6 +245,7 @@ JObject Game::newPlayer(int64_t pid) {
     doc["card_passiveskills"] = Json(JArray());
     grantGrowthStarter(doc);
     grantBaseStarter(doc);
+    grantEquipmentStarter(doc);
 
     JArray factories;
     for (int f : C::factoryIds()) {
@@ -368,6 +369,7 @@ bool Game::grant(JObject& doc, const std::string& type, int64_t id, int64_t quan
             row["id"] = Json(newRowId());
             row["passiveskill_id"] = num(id);
             row["level"] = num(1);
+            row["created_at"] = num(now());
             arrAt(doc, "passiveskills").push_back(Json(row));
         }
     } else if (type == "Rune") {
@@ -702,6 +704,7 @@ void Game::registerHandlers() {
     registerFriendsHandlers();
     registerBaseHandlers();
     registerTutorialHandlers();
+    registerEquipmentHandlers();
 }
 
 Answer Game::handle(const std::string& method, const std::string& path, const Query& query, const Json& body,

@@ -187,6 +187,15 @@ private:
     // The tutorial's first unit and its lock and leader (GameTutorial.cpp).
     void registerTutorialHandlers();
     Answer tutorialCard(JObject& doc, const Json& body);
+    // Equipment: fitting, tuning and sale of weapons and force chips (GameEquipment.cpp).
+    void registerEquipmentHandlers();
+    void grantEquipmentStarter(JObject& doc);
+    int64_t cardSlots(const JObject& card, bool weapons);
+    Answer cardEquip(JObject& doc, const Json& body);
+    Answer weaponStrengthen(JObject& doc, const Json& body);
+    Answer runeStrengthen(JObject& doc, const Json& body);
+    bool isEquipmentSale(const Json& body);
+    Answer equipmentSale(JObject& doc, const Json& body);
 
     // Other players touched by the running request; saved with the actor.
     JObject* otherDoc(int64_t id);

@@ -196,6 +196,7 @@ Answer Game::cardEvolve(JObject& doc, const Json& body) {
 // to ten held units for their sale price; the leader, a locked unit and a
 // unit in any party are refused, and so is the whole sale with them.
 Answer Game::saleUpdate(JObject& doc, const Json& body) {
+    if (isEquipmentSale(body)) return equipmentSale(doc, body);
     const Json& things = member(body, "things");
     const Json& cards = member(things, "Card");
     if (!cards.is<JArray>() || cards.get<JArray>().empty() || cards.get<JArray>().size() > kSaleLimit)
