@@ -316,7 +316,7 @@ bool EquipmentListLayer::init(int cls, int mode) {
         TutorialLayer::registerNode("Weapon&ForceChip_Sell", b);
     m_decision = addButton("dlc/equipment/decision_btn.png", misc::getScreenXY(890, 130),
                            cccontrol_selector(&EquipmentListLayer::onClickAgree), kDecisionTag, 120);
-    if (engine::ControlButton* sort = addButton("dlc/unit/button/sort_btn.png", misc::getScreenXY(350 + 120, 590),
+    if (engine::ControlButton* sort = addButton("dlc/unit/button/sort_btn.png", misc::getScreenXY(350 + 120, 614),
                                                 cccontrol_selector(&EquipmentListLayer::onSort), -1, 120))
         (void)sort;
     m_freeSlots = ZVLabel::create("", misc::getScreenRate(18));
@@ -329,16 +329,16 @@ bool EquipmentListLayer::init(int cls, int mode) {
     if (engine::Sprite* title = engine::Sprite::create(cls == kEquipmentListClassWeapon ? "dlc/equipment/wepon_text.png"
                                                                                      : "dlc/equipment/chip_text.png")) {
         float width = title->getContentSize().width;
-        if (width > 0) title->setScale(misc::getScreenRate(180) / width);
+        if (width > 0) title->setScale(misc::getScreenRate(150) / width);
         title->setAnchorPoint(engine::Vec2(0, 0.5f));
-        title->setPosition(misc::getScreenXY(160, 600));
+        title->setPosition(misc::getScreenXY(160, 614));
         addChild(title, 5);
     }
     m_holding = ZVLabel::create("", misc::getScreenRate(18));
     if (m_holding) {
         m_holding->enableShadow(engine::Size(misc::getScreenRate(5), -misc::getScreenRate(5)), 1.0f, 0);
         m_holding->setAnchorPoint(engine::Vec2(0, 0.5f));
-        m_holding->setPosition(misc::getScreenXY(170, 568));
+        m_holding->setPosition(misc::getScreenXY(320, 614));
         addChild(m_holding, 5);
     }
     refreshHolding();
@@ -439,7 +439,7 @@ void EquipmentListLayer::refreshContent() {
     char text[64];
     std::snprintf(text, sizeof text, JP::TXT_EQUIP_FREE_SLOTS, free, slots);
     m_freeSlots->setString(text);
-    m_freeSlots->setPosition(misc::getScreenXY(320 + 300, 610));
+    m_freeSlots->setPosition(misc::getScreenXY(640, 614));
 }
 
 void EquipmentListLayer::onList(engine::Ref*, engine::ControlEvent) {

@@ -165,7 +165,11 @@ bool ForceChipReinforceLayer::initWithUniqueId(const std::string& uniqueId) {
             thumb->setPosition(p);
             addChild(thumb, 4, 101 + i);
         }
-        text(ItemTemplateManager::sharedInstance()->getName(item), 20, engine::Vec2(p.x, 1.37f * p.y), engine::Vec2(0.5f, 0.5f));
+        if (ZVLabel* name = text(ItemTemplateManager::sharedInstance()->getName(item), 16, engine::Vec2(p.x, 1.4f * p.y),
+                                 engine::Vec2(0.5f, 0.5f))) {
+            // Within its column.
+            name->setDimensions(engine::Size(step * 0.9f, 0));
+        }
         std::snprintf(line, sizeof line, JP::TXT_FORCECHIP_HELD, item ? ItemManager::sharedInstance()->getQuantity(item) : 0);
         text(line, 24, engine::Vec2(p.x, 1.25f * p.y), engine::Vec2(0.5f, 0.5f));
         if (i < 3)

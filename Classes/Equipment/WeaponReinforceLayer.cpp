@@ -325,9 +325,11 @@ void WeaponReinforceLayer::showContent() {
         n->setPosition(engine::Vec2(B.width * fx, B.height * fy));
         bg->addChild(n, z);
     };
-    auto button = [&](const char* picture, float fx, float fy, int priority, engine::SEL_CCControlHandler h) {
+    auto button = [&](const char* picture, float fx, float fy, int priority, engine::SEL_CCControlHandler h,
+                      float width = 0) {
         engine::ControlButton* b = misc::createControlButton(picture);
         if (!b) return b;
+        if (width > 0 && b->getContentSize().width > 0) b->setScale(misc::getScreenRate(width) / b->getContentSize().width);
         b->setTouchPriority(priority);
         b->addTargetWithActionForControlEvents(this, h, engine::ControlEvent::TOUCH_UP_INSIDE);
         place(b, fx, fy, 5);
@@ -340,13 +342,15 @@ void WeaponReinforceLayer::showContent() {
     m_tuneButton = button("dlc/unitList/button/reinforce_btn.png", 0.67f, 0.11f, -132,
                           cccontrol_selector(&WeaponReinforceLayer::onClickReinforce));
     setOn(m_tuneButton, false);
-    button("dlc/equipment/reinforce/all_btn.png", 0.5f, 0.72f, -133, cccontrol_selector(&WeaponReinforceLayer::onChangeGroupe));
-    button("dlc/unit/button/sort_btn.png", 0.69f, 0.72f, -133, cccontrol_selector(&WeaponReinforceLayer::onSortButton));
+    button("dlc/equipment/reinforce/all_btn.png", 0.5f, 0.72f, -133, cccontrol_selector(&WeaponReinforceLayer::onChangeGroupe),
+           120);
+    button("dlc/unit/button/sort_btn.png", 0.69f, 0.72f, -133, cccontrol_selector(&WeaponReinforceLayer::onSortButton), 120);
     char path[64];
     std::snprintf(path, sizeof path, "dlc/weapon/small/%05d.png", m_weaponId);
     engine::Sprite* picture = engine::Sprite::create(path);
     if (!picture) picture = engine::Sprite::create("dlc/weapon/box/noimage.png");
     if (picture) {
+        if (picture->getContentSize().width > 0) picture->setScale(misc::getScreenRate(80) / picture->getContentSize().width);
         place(picture, 0.145f, 0.62f, 4);
         WeaponTemplate* t = WeaponTemplateManager::sharedInstance()->getWeaponTemplate(m_weaponId);
         if (ZVLabel* stars = ZVLabel::create(UnitCard::stars(m_rarity), misc::getScreenRate(24))) {
@@ -360,16 +364,22 @@ void WeaponReinforceLayer::showContent() {
         auto ttf = [&](const std::string& s, float size) {
             return engine::LabelTTF::create(s, Constants::FONT_RODIN_NTLG_PRO_EB, misc::getScreenRate(size));
         };
-        place(ttf(line, 24), 0.11f, 0.43f, 4);
+        if (engine::LabelTTF* level = ttf(line, 24)) {
+            level->setAnchorPoint(engine::Vec2(0, 0.5f));
+            place(level, 0.05f, 0.48f, 4);
+        }
         if (engine::LabelTTF* name = ttf(t ? t->getWeaponName() : std::string(), 24)) {
             name->setAnchorPoint(engine::Vec2(0, 0.5f));
             name->setDimensions(engine::Size(misc::getScreenXIgnoredBorder(216), 0));
-            place(name, 0.05f, 0.36f, 4);
+            place(name, 0.05f, 0.41f, 4);
         }
-        m_rateLabel = ttf("", 24);
-        place(m_rateLabel, 0.162f, 0.3f, 4);
-        m_correctLabel = ttf("", 24);
-        place(m_correctLabel, 0.15f, 0.25f, 4);
+        // The rate lines start at the window's left edge, clear of the materials.
+        m_rateLabel = ttf("", 22);
+        if (m_rateLabel) m_rateLabel->setAnchorPoint(engine::Vec2(0, 0.5f));
+        place(m_rateLabel, 0.05f, 0.31f, 4);
+        m_correctLabel = ttf("", 22);
+        if (m_correctLabel) m_correctLabel->setAnchorPoint(engine::Vec2(0, 0.5f));
+        place(m_correctLabel, 0.05f, 0.25f, 4);
     }
     m_selectedLabel = engine::LabelTTF::create("", Constants::FONT_RODIN_NTLG_PRO_EB, misc::getScreenRate(25));
     if (m_selectedLabel) {
@@ -381,6 +391,8 @@ void WeaponReinforceLayer::showContent() {
     refreshSelection(0, m_rate, m_correctionAtOpen);
     m_list = WeaponReinforceListLayer::create(this);
     if (m_list) {
+        // Scaled about its origin, so its frame starts where it is placed.
+        m_list->setAnchorPoint(engine::Vec2(0, 0));
         m_list->setScaleX(ix);
         m_list->setScaleY(iy);
         m_list->setPosition(engine::Vec2(B.width * 280.0f / 860.0f, B.height * 130.0f / 570.0f));

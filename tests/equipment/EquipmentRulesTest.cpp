@@ -147,6 +147,7 @@ TEST(EquipmentRulesTest, TheSaleSelectionTakesTenFreeItemsAtMost) {
     // An item carried since it was picked is taken out when its card is drawn.
     EXPECT_EQ(saleMark(selection, "w9", true), kSaleEquipped);
     EXPECT_FALSE(contains(selection, "w9"));
+    engine::AutoreleasePool::getInstance()->clear();
 }
 
 class EquipmentHoldingsTest : public ::testing::Test {

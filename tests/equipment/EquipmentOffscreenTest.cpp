@@ -1,0 +1,114 @@
+// The weapon list, the weapon tuning window, the force-chip list with its
+// tuning window and a chip's detail drawn with OpenGL ES offscreen from the
+// placeholder content pack at the 1280 by 720 display; the pictures are kept
+// as PNGs to look at, and sample points pin the cards and the windows.
+#include <gtest/gtest.h>
+
+#include "support/OffscreenScreenTest.h"
+
+#include <string>
+
+#include "Data/ForceChipEquipmentManager.h"
+#include "Data/ForceChipManager.h"
+#include "Data/ItemManager.h"
+#include "Data/WeaponEquipmentManager.h"
+#include "Data/WeaponManager.h"
+#include "Equipment/EquipmentListScene.h"
+#include "Equipment/EquipmentPopups.h"
+#include "Equipment/ForceChipReinforceLayer.h"
+#include "Equipment/WeaponReinforceLayer.h"
+#include "engine/backend/desktop/DesktopApp.h"
+#include "engine/backend/desktop/PngWriter.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/GLView.h"
+#include "unit/UnitTestSupport.h"
+
+namespace {
+
+using unittest::HomeEnvironment;
+
+class EquipmentOffscreenTest : public testsupport::OffscreenScreenTest {
+protected:
+    EquipmentOffscreenTest() : OffscreenScreenTest("equipment-test-files") {}
+    void SetUp() override {
+        if (!openOffscreen()) return;
+        unittest::loadUnitMasterData();
+        using unittest::cardRow;
+        HomeEnvironment::holdUnits(unittest::rows({cardRow("11", 1001, 12), cardRow("12", 1011, 20), cardRow("13", 1021, 5)}));
+        WeaponManager::sharedInstance()->initWithJsonValue(hometest::parse(R"([
+            {"id":"21","passiveskill_id":3001,"level":3},{"id":"22","passiveskill_id":3002,"level":7},
+            {"id":"23","passiveskill_id":3003,"level":1},{"id":"24","passiveskill_id":3004,"level":10},
+            {"id":"25","passiveskill_id":3005,"level":1},{"id":"26","passiveskill_id":3001,"level":1}])"));
+        ForceChipManager::sharedInstance()->initWithJsonValue(hometest::parse(R"([
+            {"id":"31","rune_id":2001,"level":1,"power":100,"power_max":1000},
+            {"id":"32","rune_id":2002,"level":2,"power":450,"power_max":1000},
+            {"id":"33","rune_id":2003,"level":1,"power":1000,"power_max":1000},
+            {"id":"34","rune_id":2006,"level":3,"power":120,"power_max":1000}])"));
+        WeaponEquipmentManager::sharedInstance()->initWithJson(
+            hometest::parse(R"([{"id":"f1","playercard_id":"11","playerpassiveskill_id":"22"}])"));
+        ForceChipEquipmentManager::sharedInstance()->initWithJson(
+            hometest::parse(R"([{"id":"f2","playercard_id":"12","playerrune_id":"32"}])"));
+        ItemManager::sharedInstance()->initWithJson(hometest::parse(R"([{"id":"41","item_id":1002211,"quantity":7}])"));
+    }
+    EquipmentListLayer* show(int cls) {
+        EquipmentListScene* scene = EquipmentListScene::create(cls, "", 0);
+        if (!scene) return nullptr;
+        engine::Director::getInstance()->runWithScene(scene);
+        app->runFrames(10);
+        return scene->getLayer();
+    }
+
+    HomeEnvironment env{false};
+};
+
+TEST_F(EquipmentOffscreenTest, TheWeaponListAndItsTuningWindow) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    EquipmentListLayer* list = show(0);
+    ASSERT_NE(list, nullptr);
+    std::vector<unsigned char> rgba = capture("weapon-list.png");
+    // The cards stand where the row begins; the mode buttons are drawn.
+    EXPECT_GT(brightness(rgba, 100, 400), 10);
+    list->changeMode(kEquipmentListModeSale);
+    list->onCardTapped(0);
+    app->runFrames(5);
+    capture("weapon-list-sale.png");
+    list->changeMode(kEquipmentListModeTuning);
+    list->openTuning("24");
+    app->runFrames(40);
+    WeaponReinforceLayer* window = nullptr;
+    for (engine::Node* child : list->getChildren())
+        if (auto* w = dynamic_cast<WeaponReinforceLayer*>(child)) window = w;
+    ASSERT_NE(window, nullptr);
+    window->getListLayer()->pick(0);
+    window->getListLayer()->pick(2);
+    app->runFrames(2);
+    rgba = capture("weapon-tuning.png");
+    EXPECT_GT(brightness(rgba, 480, 320), 10);
+}
+
+TEST_F(EquipmentOffscreenTest, TheChipListItsTuningWindowAndAChipDetail) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    EquipmentListLayer* list = show(1);
+    ASSERT_NE(list, nullptr);
+    capture("forcechip-list.png");
+    list->openTuning("31");
+    app->runFrames(5);
+    for (engine::Node* child : list->getChildren())
+        if (auto* w = dynamic_cast<ForceChipReinforceLayer*>(child)) {
+            w->onClickPlus();
+            w->onClickPlus();
+        }
+    app->runFrames(2);
+    capture("forcechip-tuning.png");
+    for (engine::Node* child : list->getChildren())
+        if (auto* w = dynamic_cast<ForceChipReinforceLayer*>(child)) w->removeFromParentAndCleanup(true);
+    list->showDetail("32");
+    app->runFrames(5);
+    std::vector<unsigned char> rgba = capture("forcechip-detail.png");
+    EXPECT_GT(brightness(rgba, 480, 320), 10);
+    list->showDetail("24");  // a weapon id is no chip: nothing opens
+}
+
+}  // namespace
