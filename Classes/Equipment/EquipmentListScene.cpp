@@ -25,6 +25,7 @@
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Network/NetworkManager.h"
+#include "Others/OthersScene.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
 #include "Platform/Constants.h"
@@ -472,7 +473,7 @@ void EquipmentListLayer::onClickAgree(engine::Ref*, engine::ControlEvent) {
 
 void EquipmentListLayer::onPushedHeaderBack() {
     misc::playSe(kCancelSe);
-    if (m_from == kEquipmentListFromOthers) SceneRoad::replaceScene(UnitRoad::createEquipmentWayBack("", 8));
+    if (m_from == kEquipmentListFromOthers) SceneRoad::replaceScene(OthersScene::create());
 }
 
 void EquipmentListLayer::onBack() {

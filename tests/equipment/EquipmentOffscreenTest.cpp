@@ -15,6 +15,8 @@
 #include "Data/WeaponManager.h"
 #include "Equipment/EquipmentListScene.h"
 #include "Equipment/EquipmentPopups.h"
+#include "Equipment/EquipmentTexts.h"
+#include "Equipment/EquipmentUnitListScene.h"
 #include "Equipment/ForceChipReinforceLayer.h"
 #include "Equipment/WeaponReinforceLayer.h"
 #include "engine/backend/desktop/DesktopApp.h"
@@ -109,6 +111,19 @@ TEST_F(EquipmentOffscreenTest, TheChipListItsTuningWindowAndAChipDetail) {
     std::vector<unsigned char> rgba = capture("forcechip-detail.png");
     EXPECT_GT(brightness(rgba, 480, 320), 10);
     list->showDetail("24");  // a weapon id is no chip: nothing opens
+}
+
+TEST_F(EquipmentOffscreenTest, ThePickerMarksTheUnitsThatCannotTakeTheItem) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    // A free weapon: unit 11's one weapon slot is taken.
+    EquipmentUnitListScene* scene = EquipmentUnitListScene::create(0, "26");
+    ASSERT_NE(scene, nullptr);
+    engine::Director::getInstance()->runWithScene(scene);
+    app->runFrames(10);
+    capture("equip-target-picker.png");
+    EXPECT_EQ(scene->getLayer()->markOf("11"), JP::TXT_PICKER_SLOTS_FULL_MARK);
+    EXPECT_EQ(scene->getLayer()->markOf("12"), "");
 }
 
 }  // namespace
