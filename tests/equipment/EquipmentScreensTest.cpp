@@ -1,0 +1,237 @@
+// The equipment screens with scripted answers: failures of the tuning and
+// equip requests (maintenance, no body, an answer without its lists) keep
+// what is stored and go through the transport's handling; the sort orders
+// are stored and applied again on the next entry; the materials' sort popup
+// gives the tuning window its touches back; the list's way back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Data/ForceChip.h"
+#include "Data/ForceChipEquipmentManager.h"
+#include "Data/ForceChipManager.h"
+#include "Data/ItemManager.h"
+#include "Data/MasterDataLoader.h"
+#include "Data/WeaponEquipmentManager.h"
+#include "Data/WeaponManager.h"
+#include "Equipment/EquipmentListScene.h"
+#include "Equipment/EquipmentPopups.h"
+#include "Equipment/EquipmentTexts.h"
+#include "Equipment/ForceChipReinforceLayer.h"
+#include "Equipment/WeaponReinforceLayer.h"
+#include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/ZVLabel.h"
+#include "engine/ui/TableView.h"
+#include "Unit/UnitCard.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/ui/ControlButton.h"
+#include "home/HomeTestSupport.h"
+#include "unit/UnitTestSupport.h"
+
+using hometest::HomeEnvironment;
+
+namespace {
+
+class EquipmentScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MasterDataLoader::loadAll();
+        using unittest::cardRow;
+        HomeEnvironment::holdUnits(unittest::rows({cardRow("u1", 1001), cardRow("u2", 1011)}));
+        WeaponManager::sharedInstance()->initWithJsonValue(hometest::parse(R"([
+            {"id":"w1","passiveskill_id":3001,"level":1,"created_at":300},
+            {"id":"w2","passiveskill_id":3002,"level":4,"created_at":100},
+            {"id":"w3","passiveskill_id":3003,"level":1,"created_at":200}])"));
+        ForceChipManager::sharedInstance()->initWithJsonValue(hometest::parse(R"([
+            {"id":"c1","rune_id":2001,"level":1,"power":100,"power_max":1000,"updated_at":50},
+            {"id":"c2","rune_id":2002,"level":1,"power":400,"power_max":1000,"updated_at":10}])"));
+        WeaponEquipmentManager::sharedInstance()->initWithJson(
+            hometest::parse(R"([{"id":"f1","playercard_id":"u1","playerpassiveskill_id":"w1"}])"));
+        ForceChipEquipmentManager::sharedInstance()->initWithJson(hometest::parse("[]"));
+        ItemManager::sharedInstance()->initWithJson(hometest::parse(R"([{"id":"i1","item_id":1002211,"quantity":4}])"));
+        engine::UserDefault::getInstance()->setIntegerForKey("sortweaponmode", 0);
+        engine::UserDefault::getInstance()->setIntegerForKey("sortforcechipmode", 0);
+    }
+    EquipmentListLayer* list(int cls, const std::string& unit = "", int from = 0) {
+        env.run(EquipmentListScene::create(cls, unit, from));
+        return missiontestFind(env.running());
+    }
+    static EquipmentListLayer* missiontestFind(engine::Node* n) { return unittest::find<EquipmentListLayer>(n); }
+    std::string url(const char* path) { return std::string(HomeEnvironment::kBase) + "/api/" + path; }
+
+    HomeEnvironment env;
+};
+
+TEST_F(EquipmentScreensTest, FailedTuningsKeepTheWindowAndTheStoredEquipment) {
+    struct Case {
+        const char* what;
+        long status;
+        std::string body;
+        std::string dialog;  // "" : the maintenance road (title)
+    } cases[] = {
+        {"no body", 502, "", "サーバーエラーが発生しました"},
+        {"an ordinary error", 400, R"({"errcode":1000001,"errmsg":"だめです"})", "だめです"},
+        {"the level limit", 400, R"({"errcode":1006007,"errmsg":"x"})", JP::TXT_WEAPON_REINFORCE_MAX},
+        {"success without its lists", 200, R"({"playerdata":{}})", ""},
+    };
+    for (const Case& c : cases) {
+        EquipmentListLayer* l = list(0);
+        ASSERT_NE(l, nullptr);
+        env.backend->clearRules();
+        env.backend->answer("PUT", url("passiveskill/strengthen"), c.status, c.body, 1);
+        env.dialogs.clear();
+        l->openTuning("w2");
+        auto* window = unittest::find<WeaponReinforceLayer>(l);
+        ASSERT_NE(window, nullptr);
+        window->getListLayer()->pick(0);
+        window->onClickReinforce();
+        env.deliver();
+        // The window stays open and nothing stored changed.
+        EXPECT_NE(unittest::find<WeaponReinforceLayer>(l), nullptr) << c.what;
+        EXPECT_EQ(WeaponManager::sharedInstance()->getWeaponCount(), 3) << c.what;
+        EXPECT_EQ(ForceChipManager::sharedInstance()->getCount(), 2) << c.what;
+        std::string shown;
+        if (!env.dialogs.empty()) shown = env.dialogs.back().text;
+        else if (DialogLayer* d = unittest::find<DialogLayer>(env.running()))
+            shown = d->getMessageLabel() ? d->getMessageLabel()->getString() : std::string();
+        if (std::string(c.what) == "no body") EXPECT_FALSE(shown.empty()) << c.what;  // never silent
+        else if (!c.dialog.empty()) EXPECT_EQ(shown, c.dialog) << c.what;
+        else EXPECT_FALSE(shown.empty()) << c.what;
+        if (DialogLayer* d = unittest::find<DialogLayer>(env.running())) d->removeDialog();
+    }
+}
+
+TEST_F(EquipmentScreensTest, MaintenanceDuringATuningLeadsToTheTitle) {
+    EquipmentListLayer* l = list(1);
+    ASSERT_NE(l, nullptr);
+    env.backend->answer("PUT", url("rune/strengthen"), 400, R"({"errcode":1000019,"errmsg":"メンテナンス中です"})", 1);
+    l->openTuning("c1");
+    auto* window = unittest::find<ForceChipReinforceLayer>(l);
+    ASSERT_NE(window, nullptr);
+    window->onClickPlus();
+    window->onClickReinforce();
+    env.deliver();
+    env.app->stepFrame();
+    EXPECT_EQ(ForceChipManager::sharedInstance()->getForceChip("c1")->getPower(), 100);
+    EXPECT_EQ(ItemManager::sharedInstance()->getQuantity(1002211), 4);
+    EXPECT_EQ(env.runningName(), "TitleScene");
+}
+
+TEST_F(EquipmentScreensTest, AChipTuningWithoutPartsSendsNothingAndAFailureKeepsTheCount) {
+    EquipmentListLayer* l = list(1);
+    ASSERT_NE(l, nullptr);
+    l->openTuning("c1");
+    auto* window = unittest::find<ForceChipReinforceLayer>(l);
+    ASSERT_NE(window, nullptr);
+    env.backend->clearRequests();
+    window->onClickReinforce();
+    env.deliver();
+    EXPECT_EQ(env.backend->requestCount(), 0u);
+    env.backend->answer("PUT", url("rune/strengthen"), 500, "", 1);
+    for (int i = 0; i < 6; ++i) window->onClickPlus();  // four parts held: four count
+    EXPECT_EQ(window->getPreview().count, 4);
+    EXPECT_FALSE(window->getPlusButton()->isEnabled());
+    window->onClickReinforce();
+    env.deliver();
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_EQ(window->getPreview().count, 4);
+    EXPECT_EQ(window->getPowerLabel()->getString(), "強化値:120");
+    EXPECT_FALSE(env.dialogs.empty());
+}
+
+TEST_F(EquipmentScreensTest, AFailedEquipKeepsTheFittings) {
+    EquipmentListLayer* l = list(0, "u2", 2);
+    ASSERT_NE(l, nullptr);
+    env.backend->answer("PUT", url("card/equip"), 200, R"({"playerdata":{"playercards":[]}})", 1);
+    l->onPushedEquip(nullptr, "w2");
+    env.deliver();
+    EXPECT_EQ(WeaponEquipmentManager::sharedInstance()->getEquipUnit("w2"), "");
+    EXPECT_EQ(WeaponEquipmentManager::sharedInstance()->getEquipUnit("w1"), "u1");
+    EXPECT_FALSE(env.dialogs.empty());
+}
+
+TEST_F(EquipmentScreensTest, TheChosenOrderIsStoredAndAppliedOnTheNextEntry) {
+    struct Case {
+        int cls, order;
+        const char* key;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {0, 4, "sortweaponmode", {"w1", "w3", "w2"}},
+        {0, 1, "sortweaponmode", {"w3", "w2", "w1"}},
+        {1, 3, "sortforcechipmode", {"c2", "c1"}},
+    };
+    for (const Case& c : cases) {
+        EquipmentListLayer* l = list(c.cls);
+        ASSERT_NE(l, nullptr);
+        l->sortingItems(c.order);
+        EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey(c.key, -1), c.order);
+        EXPECT_EQ(l->getEquipmentListTVC()->rows(), c.rows) << c.key << " " << c.order;
+        EquipmentListLayer* again = list(c.cls);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->getEquipmentListTVC()->rows(), c.rows) << "again " << c.key;
+    }
+    // The weapon order does not move the chip order.
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("sortforcechipmode", -1), 3);
+}
+
+TEST_F(EquipmentScreensTest, TheSortPopupsAndTheirTitles) {
+    EquipmentListLayer* l = list(0);
+    ASSERT_NE(l, nullptr);
+    l->openTuning("w2");
+    auto* window = unittest::find<WeaponReinforceLayer>(l);
+    ASSERT_NE(window, nullptr);
+    window->getListLayer()->pick(0);
+    window->onSortButton();
+    auto* popup = unittest::find<WeaponSortLayer>(window);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->getTitles(), (std::vector<std::string>{"種類", "レアリティ高い順", "レアリティ低い順", "入手した順"}));
+    EXPECT_FALSE(window->getReinforceButton()->isEnabled());
+    // Closed without a choice: the window's touches are back, the pick stays.
+    popup->onClose(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    env.app->stepFrame();
+    EXPECT_EQ(unittest::find<WeaponSortLayer>(window), nullptr);
+    EXPECT_TRUE(window->getReinforceButton()->isEnabled());
+    EXPECT_EQ(window->getListLayer()->getSelectList().size(), 1u);
+    window->onClickCancel();
+    l->onSort(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    auto* listPopup = unittest::find<WeaponSortLayer>(l);
+    ASSERT_NE(listPopup, nullptr);
+    EXPECT_EQ(listPopup->getTitles().size(), 5u);
+    listPopup->onClose(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    EquipmentListLayer* chips = list(1);
+    chips->onSort(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    auto* chipPopup = unittest::find<ForceChipSortLayer>(chips);
+    ASSERT_NE(chipPopup, nullptr);
+    EXPECT_EQ(chipPopup->getTitles(),
+              (std::vector<std::string>{"種類順", "レアリティ高い順", "レアリティ低い順", "強化値高い順", "入手した順"}));
+}
+
+TEST_F(EquipmentScreensTest, TheCardsOfEachModeShowTheirButtonsAndMarks) {
+    EquipmentListLayer* l = list(0, "u1", 2);  // u1's one weapon slot is taken by w1
+    ASSERT_NE(l, nullptr);
+    env.app->stepFrame();
+    auto button = [&](int row) {
+        engine::TableViewCell* cell = l->getTableView()->cellAtIndex(static_cast<unsigned>(row));
+        return cell ? dynamic_cast<engine::ControlButton*>(cell->getChildByTag(EquipmentListTVC::kCardButtonTag + row)) : nullptr;
+    };
+    // Rows by type: w1, w2, w3. w1 is u1's own: enabled (unequip); the others refused: grey.
+    ASSERT_NE(button(0), nullptr);
+    EXPECT_TRUE(button(0)->isEnabled());
+    EXPECT_FALSE(button(1)->isEnabled());
+    EXPECT_FALSE(button(2)->isEnabled());
+    l->changeMode(kEquipmentListModeSale);
+    env.app->stepFrame();
+    EXPECT_EQ(button(0), nullptr);  // no button in sale mode
+    engine::TableViewCell* carried = l->getTableView()->cellAtIndex(0);
+    ASSERT_NE(carried, nullptr);
+    EXPECT_NE(carried->getChildByTag(UnitCard::kShadeTag), nullptr);  // "装備中のため\n売却できません"
+    l->changeMode(kEquipmentListModeTuning);
+    env.app->stepFrame();
+    EXPECT_TRUE(button(1)->isEnabled());
+    EXPECT_FALSE(l->getFreeSlotLabel()->isVisible());
+    l->changeMode(kEquipmentListModeEquip);
+    EXPECT_TRUE(l->getFreeSlotLabel()->isVisible());
+}
+
+}  // namespace
