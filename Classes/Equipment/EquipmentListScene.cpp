@@ -12,6 +12,7 @@
 #include "Data/WeaponEquipmentManager.h"
 #include "Data/WeaponManager.h"
 #include "Data/WeaponTemplate.h"
+#include "Equipment/EquipmentKit.h"
 #include "Equipment/EquipmentPopups.h"
 #include "Equipment/EquipmentTexts.h"
 #include "Equipment/EquipmentUnitListScene.h"
@@ -500,21 +501,12 @@ void EquipmentListLayer::showBusy() {
 }
 
 void EquipmentListLayer::updateCell() {
-    if (m_tableView) {
-        engine::Vec2 offset = m_tableView->getContentOffset();
-        m_tableView->reloadData();
-        m_tableView->setContentOffset(offset, false);
-    }
+    EquipmentKit::reloadInPlace(m_tableView);
     unschedule(schedule_selector(&EquipmentListLayer::enableUpdateCell));
     scheduleOnce(schedule_selector(&EquipmentListLayer::enableUpdateCell), 1.0f);
 }
 
-void EquipmentListLayer::enableUpdateCell(float) {
-    // Only the overlay this list put up is taken down, never a request's.
-    LightLoadingLayer* mine = m_busy.get();
-    if (mine && LightLoadingLayer::sharedInstance() == mine) LightLoadingLayer::hide();
-    m_busy.reset();
-}
+void EquipmentListLayer::enableUpdateCell(float) { EquipmentKit::hideOwnOverlay(m_busy); }
 
 void EquipmentListLayer::refreshHolding() {
     if (!m_holding) return;
@@ -632,27 +624,12 @@ void EquipmentListLayer::onPushedEquip(engine::Ref* sender, const std::string& i
 
 void EquipmentListLayer::putEquip() {
     if (m_plan.action == EquipmentRules::kEquipNothing || m_carrier.empty()) return;
-    NetworkManager* network = NetworkManager::sharedInstance();
-    if (network->isRequest()) {
-        // The transport would drop it without an answer: say so rather than wait for good.
-        network->showErrorDialog(nullptr, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
-        return;
-    }
     m_lastBody = EquipmentRules::equipBody(m_class, m_plan, m_unitId);
-    LightLoadingLayer::show(true, nullptr);
-    network->NetworkRequestPut(ServerConfig::domainUrl() + kPathEquip, m_lastBody, kTagEquip, this,
-                               engine::network::httpresponse_selector(&EquipmentListLayer::putEquipComplete));
+    EquipmentKit::sendEquip(m_lastBody, this, engine::network::httpresponse_selector(&EquipmentListLayer::putEquipComplete));
 }
 
 void EquipmentListLayer::putEquipComplete(engine::network::HttpClient*, engine::network::HttpResponse* response) {
-    LightLoadingLayer::hide();
-    NetworkManager* network = NetworkManager::sharedInstance();
-    picojson::value answer;
-    if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
-        !EquipmentRules::applyFittings(answer)) {
-        network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
-        return;
-    }
+    if (!EquipmentKit::takeEquipAnswer(response)) return;
     if (Unit* carrier = UnitManager::sharedInstance()->getUnitData(m_carrier)) carrier->setStatus();
     if (!m_moved.empty())
         if (Unit* unit = UnitManager::sharedInstance()->getUnitData(m_unitId)) unit->setStatus();

@@ -109,8 +109,6 @@ public:
     static constexpr int kTapSe = 9006;
     static constexpr int kAgreeSe = 9005;
     static constexpr int kCancelSe = 9001;
-    static constexpr const char* kTagEquip = "EQUIP_CHIP";
-    static constexpr const char* kPathEquip = "card/equip";
 
     // Set when the table is built; the first card built registers its tutorial nodes and clears it.
     static bool m_canMarkButtonForTutorial;

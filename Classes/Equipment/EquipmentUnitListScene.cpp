@@ -4,6 +4,7 @@
 #include "Data/PlayerModel.h"
 #include "Data/Unit.h"
 #include "Data/UnitManager.h"
+#include "Equipment/EquipmentKit.h"
 #include "Equipment/EquipmentListScene.h"
 #include "Equipment/EquipmentRules.h"
 #include "Equipment/EquipmentTexts.h"
@@ -220,31 +221,16 @@ void EquipmentUnitListLayer::onPushedCell(const std::string& unitId) {
 }
 
 void EquipmentUnitListLayer::putEquip() {
-    NetworkManager* network = NetworkManager::sharedInstance();
-    if (network->isRequest()) {
-        network->showErrorDialog(nullptr, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
-        return;
-    }
     EquipmentRules::EquipPlan plan;
     plan.action = EquipmentRules::kEquipNow;
     plan.carrier = m_unitId;
     plan.list = m_equipList;
     m_lastBody = EquipmentRules::equipBody(m_class, plan, m_unitId);
-    LightLoadingLayer::show(true, nullptr);
-    network->NetworkRequestPut(ServerConfig::domainUrl() + EquipmentListLayer::kPathEquip, m_lastBody,
-                               EquipmentListLayer::kTagEquip, this,
-                               engine::network::httpresponse_selector(&EquipmentUnitListLayer::putEquipComplete));
+    EquipmentKit::sendEquip(m_lastBody, this, engine::network::httpresponse_selector(&EquipmentUnitListLayer::putEquipComplete));
 }
 
 void EquipmentUnitListLayer::putEquipComplete(engine::network::HttpClient*, engine::network::HttpResponse* response) {
-    LightLoadingLayer::hide();
-    NetworkManager* network = NetworkManager::sharedInstance();
-    picojson::value answer;
-    if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
-        !EquipmentRules::applyFittings(answer)) {
-        network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
-        return;
-    }
+    if (!EquipmentKit::takeEquipAnswer(response)) return;
     if (Unit* unit = UnitManager::sharedInstance()->getUnitData(m_unitId)) unit->setStatus();
     goBack();
 }
@@ -262,20 +248,12 @@ void EquipmentUnitListLayer::refreshCell() {
 }
 
 void EquipmentUnitListLayer::updateCell() {
-    if (m_tableView) {
-        engine::Vec2 offset = m_tableView->getContentOffset();
-        m_tableView->reloadData();
-        m_tableView->setContentOffset(offset, false);
-    }
+    EquipmentKit::reloadInPlace(m_tableView);
     unschedule(schedule_selector(&EquipmentUnitListLayer::enableUpdateCell));
     scheduleOnce(schedule_selector(&EquipmentUnitListLayer::enableUpdateCell), 1.0f);
 }
 
-void EquipmentUnitListLayer::enableUpdateCell(float) {
-    LightLoadingLayer* mine = m_busy.get();
-    if (mine && LightLoadingLayer::sharedInstance() == mine) LightLoadingLayer::hide();
-    m_busy.reset();
-}
+void EquipmentUnitListLayer::enableUpdateCell(float) { EquipmentKit::hideOwnOverlay(m_busy); }
 
 bool EquipmentUnitListLayer::sortingItems(int) {
     if (m_controller) m_controller->refreshDataManager();

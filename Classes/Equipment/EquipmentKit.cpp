@@ -1,0 +1,50 @@
+#include "Equipment/EquipmentKit.h"
+
+#include "Equipment/EquipmentRules.h"
+#include "Misc/LightLoadingLayer/LightLoadingLayer.h"
+#include "Network/NetworkManager.h"
+#include "Network/NetworkTexts.h"
+#include "Network/ServerConfig.h"
+#include "Platform/Utilities.h"
+#include "engine/ui/TableView.h"
+
+namespace EquipmentKit {
+
+bool sendEquip(const std::string& body, engine::Ref* target, engine::network::SEL_HttpResponse selector) {
+    NetworkManager* network = NetworkManager::sharedInstance();
+    if (network->isRequest()) {
+        // The transport would drop it without an answer: say so rather than wait for good.
+        network->showErrorDialog(nullptr, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
+        return false;
+    }
+    LightLoadingLayer::show(true, nullptr);
+    network->NetworkRequestPut(ServerConfig::domainUrl() + kPathEquip, body, kTagEquip, target, selector);
+    return true;
+}
+
+bool takeEquipAnswer(engine::network::HttpResponse* response) {
+    LightLoadingLayer::hide();
+    NetworkManager* network = NetworkManager::sharedInstance();
+    picojson::value answer;
+    if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
+        !EquipmentRules::applyFittings(answer)) {
+        network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
+void reloadInPlace(engine::TableView* table) {
+    if (!table) return;
+    engine::Vec2 offset = table->getContentOffset();
+    table->reloadData();
+    table->setContentOffset(offset, false);
+}
+
+void hideOwnOverlay(engine::WeakRef<LightLoadingLayer>& mine) {
+    LightLoadingLayer* overlay = mine.get();
+    if (overlay && LightLoadingLayer::sharedInstance() == overlay) LightLoadingLayer::hide();
+    mine.reset();
+}
+
+}  // namespace EquipmentKit
