@@ -173,6 +173,35 @@ float windowScale(engine::Node* window) {
     return std::min(1.0f, size.width / full);
 }
 
+engine::Sprite* createBar(engine::Sprite* window, float x, float y, engine::Sprite** background, float* fullScale) {
+    if (background) *background = nullptr;
+    if (!window) return nullptr;
+    float k = windowScale(window);
+    if (engine::Sprite* back = engine::Sprite::create("dlc/header_footer/bar_bg.png")) {
+        back->setScale(1.5f * k);
+        back->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
+        back->setPosition(windowPoint(window, x, y));
+        window->addChild(back, 3);
+        if (background) *background = back;
+    }
+    engine::Sprite* bar = engine::Sprite::create("dlc/bar/bar_exp.png");
+    if (!bar) return nullptr;
+    int device = misc::getDeviceType();
+    engine::Size want = device == 1 || device == 2 ? engine::Size(322.5f, 46.5f) : engine::Size(150.0f, 22.5f);
+    engine::Size have = bar->getContentSize();
+    float full = 1.0f;
+    if (have.width > 0 && have.height > 0) {
+        full = misc::getScreenRate(want.width) * k / have.width;
+        bar->setScaleY(misc::getScreenRate(want.height) * k / have.height);
+    }
+    if (fullScale) *fullScale = full;
+    bar->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
+    bar->setPosition(windowPoint(window, x, y));
+    bar->setScaleX(0.0f);
+    window->addChild(bar, 4);
+    return bar;
+}
+
 bool rescuersHelped() {
     engine::Array* users = QuestRescueUserManager::sharedInstance()->getQuestRescuedUsers();
     return users && users->count() > 0;

@@ -305,25 +305,7 @@ void BattleResultLayer::scheduleNext(engine::SEL_SCHEDULE step) {
 void BattleResultLayer::createExpBar() {
     if (m_expBar || !m_window) return;
     float k = BattleResultKit::windowScale(m_window);
-    if (engine::Sprite* background = engine::Sprite::create("dlc/header_footer/bar_bg.png")) {
-        background->setScale(1.5f * k);
-        background->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-        background->setPosition(BattleResultKit::windowPoint(m_window, 650.0f, 300.0f));
-        m_window->addChild(background, 3);
-    }
-    m_expBar = engine::Sprite::create("dlc/bar/bar_exp.png");
-    if (m_expBar) {
-        int device = misc::getDeviceType();
-        engine::Size want = device == 1 || device == 2 ? engine::Size(322.5f, 46.5f) : engine::Size(150.0f, 22.5f);
-        engine::Size have = m_expBar->getContentSize();
-        if (have.width > 0 && have.height > 0) {
-            m_expBarScale = misc::getScreenRate(want.width) * k / have.width;
-            m_expBar->setScaleY(misc::getScreenRate(want.height) * k / have.height);
-        }
-        m_expBar->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-        m_expBar->setPosition(BattleResultKit::windowPoint(m_window, 650.0f, 300.0f));
-        m_window->addChild(m_expBar, 4);
-    }
+    m_expBar = BattleResultKit::createBar(m_window, 650.0f, 300.0f, nullptr, &m_expBarScale);
     m_expPercentLabel = ZVLabel::create("0%", misc::getScreenRate(24.0f));
     if (m_expPercentLabel) {
         m_expPercentLabel->setScale(k);

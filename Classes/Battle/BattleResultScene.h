@@ -209,6 +209,11 @@ engine::Vec2 windowPoint(engine::Node* window, float x, float y);
 // The width of the window against that layout's on the display (1 for a
 // window as wide as the design screen), scaling what stands inside it.
 float windowScale(engine::Node* window);
+// The bar of both screens in the window: its background (scale 1.5) and the
+// bar, anchored at their left middle at the design point, the bar 322.5 by
+// 46.5 on device classes 1 and 2 and 150 by 22.5 on the others; `fullScale`
+// gets the bar's x scale when full. The bar starts empty.
+engine::Sprite* createBar(engine::Sprite* window, float x, float y, engine::Sprite** background, float* fullScale);
 // The closing button of both screens: the rescue button when rescuers
 // helped, else the next-mission button, at (0.82, 0.25) of the screen,
 // taking touches at priority 1.

@@ -132,26 +132,7 @@ void RaidBattleResultLayer::showPoint() {
     m_state = kStateCounting;
     m_frameCount = 0;
     float k = BattleResultKit::windowScale(m_window);
-    m_barBg = engine::Sprite::create("dlc/header_footer/bar_bg.png");
-    if (m_barBg) {
-        m_barBg->setScale(1.5f * k);
-        m_barBg->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-        m_barBg->setPosition(BattleResultKit::windowPoint(m_window, 690.0f, 280.0f));
-        m_window->addChild(m_barBg, 3);
-    }
-    m_bar = engine::Sprite::create("dlc/bar/bar_exp.png");
-    if (m_bar) {
-        int device = misc::getDeviceType();
-        engine::Size want = device == 1 || device == 2 ? engine::Size(322.5f, 46.5f) : engine::Size(150.0f, 22.5f);
-        engine::Size have = m_bar->getContentSize();
-        if (have.width > 0 && have.height > 0) {
-            m_barScale = misc::getScreenRate(want.width) * k / have.width;
-            m_bar->setScaleY(misc::getScreenRate(want.height) * k / have.height);
-        }
-        m_bar->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-        m_bar->setPosition(BattleResultKit::windowPoint(m_window, 690.0f, 280.0f));
-        m_window->addChild(m_bar, 4);
-    }
+    m_bar = BattleResultKit::createBar(m_window, 690.0f, 280.0f, &m_barBg, &m_barScale);
     setBar(m_prizesReached >= m_prizeCount ? 1.0f : m_pointRatio);
     m_pointLabel = ZVLabel::create("0pt", misc::getScreenRate(32.0f));
     if (m_pointLabel) {
