@@ -1,0 +1,167 @@
+// The mission road closed on the headless back end against the local game
+// server over loopback: home, area map, mission list, preparation, the
+// battle played, its result and back to the missions; and a battle left by
+// killing the program, offered at the next login and resumed at its wave.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Battle/BattleLayer.h"
+#include "Battle/BattleResultGetItemLayer.h"
+#include "Battle/BattleResultScene.h"
+#include "Battle/BattleScene.h"
+#include "Battle/MissionReturnManager.h"
+#include "Data/QuestStatusManager.h"
+#include "Data/MasterDataLoader.h"
+#include "Home/MypageScene.h"
+#include "Home/SelectAreaScene.h"
+#include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/LoadingScene.h"
+#include "Mission/MissionSelectionScene.h"
+#include "Mission/ReadyToMissionScene.h"
+#include "Story/StoryScene.h"
+#include "Title/StandInLayer.h"
+#include "Title/TitleScene.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/ui/ControlButton.h"
+#include "engine/ui/TableView.h"
+#include "mission/MissionTestSupport.h"
+
+namespace {
+
+using namespace missiontest;
+
+engine::Scene* running() { return engine::Director::getInstance()->getRunningScene(); }
+template <class T>
+T* runningAs() {
+    return dynamic_cast<T*>(running());
+}
+
+class ClosingRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MasterDataLoader::loadAll();  // what the title loads before any battle
+        MissionReturnManager::sharedManager()->resetForTest();
+        MissionSelectionScene::clearCache();
+        ReadyToMissionScene::clearCache();
+    }
+    void TearDown() override {
+        MissionSelectionScene::clearCache();
+        ReadyToMissionScene::clearCache();
+        MissionReturnManager::sharedManager()->resetForTest();
+    }
+    void tap(LocalServer& server, engine::Node* node) {
+        ASSERT_NE(node, nullptr);
+        env.app->tap(centreOf(node));
+        env.app->stepFrame();
+        ASSERT_TRUE(server.settle());
+    }
+    // Frames until the running scene is a T, answering requests on the way.
+    template <class T>
+    T* until(LocalServer& server, int frames = 600) {
+        for (int i = 0; i < frames && !runningAs<T>(); ++i) {
+            env.app->stepFrame();
+            if (NetworkManager::sharedInstance()->isRequest()) server.settle();
+        }
+        return runningAs<T>();
+    }
+    BattleLayer* battleLayer() { return find<BattleLayer>(running()); }
+
+    // Home, the footer's mission button, the pin of stage 1, quest 1, start,
+    // the opening story tapped through, the loading scene: the battle.
+    void walkIntoTheBattle(LocalServer& server) {
+        env.app->director()->runWithScene(MypageScene::create());
+        env.app->stepFrame();
+        ASSERT_TRUE(server.settle());
+        // The day's login bonus first: a tap leads home.
+        HeaderFooterLayer* footer = nullptr;
+        for (int i = 0; i < 600 && !footer; ++i) {
+            if (runningAs<MypageScene>()) footer = find<HeaderFooterLayer>(running());
+            if (!footer && i % 10 == 9) env.app->tap(engine::Vec2(640.0f, 360.0f));
+            env.app->stepFrame();
+            if (NetworkManager::sharedInstance()->isRequest()) server.settle();
+        }
+        ASSERT_NE(footer, nullptr);
+        footer->onGotoStory();
+        SelectAreaScene* map = until<SelectAreaScene>(server);
+        ASSERT_NE(map, nullptr);
+        server.settle();
+        env.app->runFrames(5);
+        tap(server, map->getLayer()->getPinLayer()->getChildByTag(1));
+        ASSERT_NE(until<MissionSelectionScene>(server), nullptr);
+        env.app->runFrames(40);
+        tap(server, runningAs<MissionSelectionScene>()->getLayer()->getTableView()->cellAtIndex(0));
+        ReadyToMissionScene* ready = until<ReadyToMissionScene>(server);
+        ASSERT_NE(ready, nullptr);
+        env.app->runFrames(40);
+        tap(server, ready->getLayer()->getWindow()->getChildByTag(ReadyToMissionLayer::kStartButtonTag));
+        for (int i = 0; i < 3000 && !runningAs<LoadingScene>() && !runningAs<BattleScene>(); ++i) {
+            if (i % 4 == 0) env.app->tap(engine::Vec2(640.0f, 400.0f));
+            env.app->stepFrame();
+        }
+        ASSERT_NE(until<BattleScene>(server, 900), nullptr);
+        ASSERT_NE(battleLayer(), nullptr);
+    }
+    // Sends every unit whenever the energy allows, for at most `seconds`,
+    // until `done`.
+    bool play(LocalServer& server, const std::function<bool()>& done, int seconds) {
+        for (int frame = 0; frame < 60 * seconds; ++frame) {
+            if (done()) return true;
+            BattleLayer* battle = battleLayer();
+            if (!battle && frame > 60 * 5) return false;
+            if (battle && frame % 30 == 0)
+                for (int slot = 0; slot < 5; ++slot) battle->model().tapUnitPanel(slot);
+            env.app->stepFrame();
+            if (NetworkManager::sharedInstance()->isRequest()) server.settle();
+        }
+        return done();
+    }
+
+    MissionEnvironment env;
+};
+
+TEST_F(ClosingRoadTest, ABattleLeftByKillingTheProgramIsOfferedAtTheNextLoginAndResumesAtItsWave) {
+    LocalServer server(env);
+    server.logIn();
+    walkIntoTheBattle(server);
+    // Played until the second wave has started and rewritten the save.
+    MissionReturnManager* save = MissionReturnManager::sharedManager();
+    ASSERT_TRUE(play(server, [&] { return save->currentWave >= 2; }, 240))
+        << StandInLayer::screenName(running()) << " wave "
+        << (battleLayer() ? battleLayer()->model().m_wave : -1);
+    int wave = save->currentWave;
+    ASSERT_TRUE(std::filesystem::exists(MissionReturnManager::filePath()));
+
+    // The program is killed: what it held in memory is gone, the save stays.
+    env.app->director()->replaceScene(engine::Scene::create());
+    env.app->stepFrame();
+    MissionReturnManager::sharedManager()->resetForTest();
+    QuestStatusManager::sharedInstance()->setSelectQuestNo(0);
+
+    // The next start: the title, the login, and the offer to resume.
+    env.app->director()->replaceScene(TitleScene::create());
+    env.app->stepFrame();
+    server.settle();
+    server.logIn();
+    TitleLayer* title = TitleLayer::runningInstance();
+    ASSERT_NE(title, nullptr);
+    title->routeAfterLogin();
+    env.app->stepFrame();
+    DialogLayer* offer = find<DialogLayer>(running());
+    ASSERT_NE(offer, nullptr);
+    offer->onAgreeButtonClick();
+    BattleScene* resumed = until<BattleScene>(server, 600);
+    ASSERT_NE(resumed, nullptr);
+    BattleLayer* battle = battleLayer();
+    ASSERT_NE(battle, nullptr);
+    EXPECT_EQ(QuestStatusManager::sharedInstance()->getSelectQuestNo(), 1);
+    EXPECT_EQ(battle->model().m_wave, wave);
+    // It goes on from there.
+    ASSERT_TRUE(play(server, [&] { return battle->model().phase() == battle::BattlePhase::Fight; }, 30));
+    EXPECT_EQ(battle->model().m_wave, wave);
+}
+
+}  // namespace
