@@ -13,6 +13,7 @@
 #include "Battle/BattleResultScene.h"
 #include "Battle/BattleScene.h"
 #include "Battle/MissionReturnManager.h"
+#include "Data/Player.h"
 #include "Data/QuestStatusManager.h"
 #include "Data/MasterDataLoader.h"
 #include "Home/MypageScene.h"
@@ -21,6 +22,7 @@
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LoadingScene.h"
 #include "Mission/MissionSelectionScene.h"
+#include "Mission/MissionTVC.h"
 #include "Mission/ReadyToMissionScene.h"
 #include "Story/StoryScene.h"
 #include "Title/StandInLayer.h"
@@ -33,6 +35,12 @@
 namespace {
 
 using namespace missiontest;
+
+bool contains(const std::vector<std::string>& lines, const std::string& text) {
+    for (const auto& l : lines)
+        if (l == text) return true;
+    return false;
+}
 
 engine::Scene* running() { return engine::Director::getInstance()->getRunningScene(); }
 template <class T>
@@ -122,6 +130,46 @@ protected:
 
     MissionEnvironment env;
 };
+
+TEST_F(ClosingRoadTest, FromHomeThroughABattleAndItsResultBackToTheMissions) {
+    LocalServer server(env);
+    server.logIn();
+    int expBefore = Player::sharedInstance()->getExp();
+    walkIntoTheBattle(server);
+    BattleLayer* battle = battleLayer();
+    battle::BattleModel& model = battle->model();
+    ASSERT_TRUE(play(server, [&] { return model.phase() == battle::BattlePhase::Fight; }, 20));
+    // The last wave's enemy base falls to the first unit sent.
+    model.m_wave = model.m_waveMax;
+    model.m_enemyBaseHp = 1;
+    ASSERT_TRUE(play(server, [&] { return model.tapUnitPanel(0); }, 5));
+    for (const battle::UnitRef& unit : model.m_fieldUnits)
+        if (!unit->isBase()) unit->m_x = model.m_enemyBase->m_x - 40.0f;
+    BattleResultLayer* result = nullptr;
+    ASSERT_TRUE(play(server, [&] { return (result = find<BattleResultLayer>(battle)) != nullptr; }, 30));
+    EXPECT_TRUE(contains(server.requests(), "PUT /api/quest/out"));
+    // The server's answer is the player's state now; the screen counts it up.
+    EXPECT_GT(Player::sharedInstance()->getExp(), expBefore);
+    EXPECT_TRUE(result->isFirstClear());
+    EXPECT_FALSE(MissionReturnManager::sharedManager()->missionReturnFlg);
+
+    // Taps complete the count-ups, the lists are closed, the button pressed.
+    for (int i = 0; i < 60 * 30 && !result->getOkButton(); ++i) {
+        if (i % 20 == 0) env.app->tap(engine::Vec2(640.0f, 360.0f));
+        if (auto* popup = find<BattleResultGetItemLayer>(running())) tap(server, popup->getOkButton());
+        env.app->stepFrame();
+    }
+    ASSERT_NE(result->getOkButton(), nullptr);
+    env.app->runFrames(2);
+    tap(server, result->getOkButton());
+    MissionSelectionScene* list = until<MissionSelectionScene>(server);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getLayer()->getAreaNo(), 1);
+    EXPECT_EQ(list->getLayer()->getStageNo(), 1);
+    // The next quest of the stage is open now.
+    env.app->runFrames(40);
+    EXPECT_EQ(list->getLayer()->getController()->listedQuestNumbers(), std::vector<int>({1, 2}));
+}
 
 TEST_F(ClosingRoadTest, ABattleLeftByKillingTheProgramIsOfferedAtTheNextLoginAndResumesAtItsWave) {
     LocalServer server(env);
