@@ -14,6 +14,7 @@
 #include "Misc/ZVLabel.h"
 #include "ResultTestSupport.h"
 #include "Story/RescueListLayer.h"
+#include "Story/RewardScene.h"
 #include "Story/StoryScene.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/ui/ControlButton.h"
@@ -375,6 +376,53 @@ TEST(ResultServerAnswerTest, TheLocalServersQuestResultIsAppliedAndCountedUp) {
     EXPECT_EQ(layer->getGoldShown(), 300);
     layer->onOk();
     EXPECT_EQ(env.nextScreen(), "MissionSelectionScene");
+}
+
+}  // namespace
+
+namespace {
+
+// The local server's answer to the first clear of a stage's last quest: the
+// stage reward's keys are what the story's reward screen reads afterwards.
+TEST(ResultServerAnswerTest, TheStagesLastQuestLeadsToItsStoryWithTheRewardsWaiting) {
+    resulttest::ResultEnvironment env;
+    env.loginToLocalServer();
+    int64_t player = 0;
+    robolane_server::Answer refused;
+    ASSERT_TRUE(env.game->authenticate("battle-device", "battle-password", true, player, refused));
+    robolane_server::Answer out;
+    for (int level = 1; level <= 3; ++level) {
+        std::string key = R"("questcategory_id": 1, "category_type": "Commontag", "category_id": 1, "quest_level": )" +
+                          std::to_string(level) + R"(, "questgrade_level": 1)";
+        robolane_server::Answer entered =
+            env.game->handle("POST", "quest/enter", {}, resulttest::parse("{" + key + "}"), player);
+        ASSERT_FALSE(entered.isError()) << entered.body.serialize();
+        out = env.game->handle("PUT", "quest/out", {},
+                               resulttest::parse("{" + key + R"(, "victory": "win", "player_ids": [], "things": {}})"),
+                               player);
+        ASSERT_FALSE(out.isError()) << out.body.serialize();
+    }
+    ASSERT_TRUE(out.body.get("rewards").get("queststagethings").is<picojson::object>()) << out.body.serialize();
+
+    env.select(BattleQuestKey{1, 1, 1, 1, 3, 1});
+    BattleResultLayer* layer = env.openResult(out.body, gotThings({}));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->isStageComplete());
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    EXPECT_TRUE(settings->getBoolForKey("stageRewardFlg", false));
+    EXPECT_EQ(settings->getIntegerForKey("questcategory_id", 0), 1);
+    EXPECT_EQ(settings->getIntegerForKey("area_no", 0), 1);
+    EXPECT_EQ(settings->getIntegerForKey("stage_no", 0), 1);
+    EXPECT_EQ(RewardLayer::readStageRewards()->count(), layer->getStageRewards()->count());
+    EXPECT_GT(layer->getStageRewards()->count(), 0u);
+    // No pop-ups on a completed stage: straight to the button, then the story.
+    ASSERT_TRUE(env.runUntil([&] { return layer->getOkButton() != nullptr; }));
+    EXPECT_EQ(resulttest::find<BattleResultGetItemLayer>(env.app->director()->getRunningScene()), nullptr);
+    layer->onOk();
+    auto* story = dynamic_cast<StoryScene*>(env.app->director()->getNextScene());
+    ASSERT_NE(story, nullptr);
+    EXPECT_EQ(story->getLayer()->getEndType(), 6);
+    EXPECT_EQ(story->getLayer()->getName(), "1111");
 }
 
 }  // namespace
