@@ -226,6 +226,20 @@ void WeaponReinforceListLayer::sortReflect() {
     for (engine::Ref* page : *m_images)
         if (auto* node = dynamic_cast<engine::Node*>(page)) m_clippingNode->addChild(node);
     if (m_imageIndex >= getPageCount()) m_imageIndex = 0;
+    // One page marker a page, also when a group change altered the page count.
+    if (m_markers && m_background && static_cast<int>(m_markers->count()) != getPageCount()) {
+        for (engine::Ref* marker : *m_markers)
+            if (auto* node = dynamic_cast<engine::Node*>(marker)) node->removeFromParentAndCleanup(true);
+        m_markers->removeAllObjects();
+        for (int i = 0; i < getPageCount(); ++i) {
+            engine::Sprite* marker = engine::Sprite::create(kMarkerPicture);
+            if (!marker) break;
+            marker->setAnchorPoint(engine::Vec2(0, 0));
+            m_background->addChild(marker);
+            m_markers->addObject(marker);
+        }
+    }
+    updateMarkers();
     resetImage();
     updateButtonVisible();
 }

@@ -235,3 +235,33 @@ TEST_F(EquipmentScreensTest, TheCardsOfEachModeShowTheirButtonsAndMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EquipmentScreensTest, ElevenMaterialsMakeTwoPagesWithOneIconOnTheSecond) {
+    std::string rows = "[";
+    for (int i = 1; i <= 12; ++i)
+        rows += std::string(i > 1 ? "," : "") + "{\"id\":\"m" + (i < 10 ? "0" : "") + std::to_string(i) +
+                "\",\"passiveskill_id\":3001,\"level\":1}";
+    WeaponManager::sharedInstance()->initWithJsonValue(hometest::parse(rows + "]"));
+    WeaponEquipmentManager::sharedInstance()->initWithJson(hometest::parse("[]"));
+    ForceChipManager::sharedInstance()->initWithJsonValue(hometest::parse("[]"));
+    EquipmentListLayer* l = list(0);
+    ASSERT_NE(l, nullptr);
+    l->openTuning("m01");
+    auto* window = unittest::find<WeaponReinforceLayer>(l);
+    ASSERT_NE(window, nullptr);
+    WeaponReinforceListLayer* m = window->getListLayer();
+    ASSERT_EQ(m->getMaterials().size(), 11u);
+    EXPECT_EQ(m->getPageCount(), 2);
+    auto* second = dynamic_cast<engine::Node*>(m->getImages()->objectAtIndex(1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->getTag(), WeaponReinforceListLayer::kPageTag + 1);
+    ASSERT_EQ(second->getChildren().size(), 1u);
+    engine::Node* icon = second->getChildren().front();
+    EXPECT_EQ(icon->getTag(), WeaponReinforceListLayer::kIconTag + 10);
+    auto* firstPage = dynamic_cast<engine::Node*>(m->getImages()->objectAtIndex(0));
+    EXPECT_EQ(icon->getPosition().x, firstPage->getChildByTag(WeaponReinforceListLayer::kIconTag)->getPosition().x);
+}
+
+}  // namespace

@@ -189,6 +189,8 @@ TEST_F(EquipmentTuningTest, MaterialPicksStopAtTenAndResetOnEveryGroupChange) {
         EXPECT_FALSE(window->getReinforceButton()->isEnabled());
         bool anyWeapon = false, anyChip = false;
         for (const auto& x : m->getMaterials()) (x.isWeapon ? anyWeapon : anyChip) = true;
+        EXPECT_EQ(static_cast<int>(m->getMarkers()->count()), m->getPageCount()) << s.group;
+        EXPECT_EQ(m->getPageCount(), std::max(1, (static_cast<int>(m->getMaterials().size()) + 9) / 10)) << s.group;
         EXPECT_EQ(anyWeapon, s.weapons) << s.group;
         EXPECT_EQ(anyChip, s.chips) << s.group;
     }
