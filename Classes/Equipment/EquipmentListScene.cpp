@@ -519,6 +519,7 @@ void EquipmentListLayer::refreshHolding() {
 }
 
 void EquipmentListLayer::reloadRows() {
+    if (m_leaving) return;  // a window closing with the whole screen
     if (m_controller) m_controller->refreshDataManager();
     reapplyOrder();
     refreshHolding();
