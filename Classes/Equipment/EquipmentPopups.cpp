@@ -127,8 +127,9 @@ void EquipmentSellLayer::createIcons() {
         engine::Sprite* icon = spriteOr(icons[i].first, m_class == kEquipmentListClassWeapon ? "dlc/weapon/box/noimage.png"
                                                                                             : "dlc/forcechip/small/00000.png");
         if (!icon || !m_iconLayer) continue;
+        // Weapon icons are brought to 80 units wide; chip icons keep their size.
         float width = icon->getContentSize().width;
-        if (width > 0) icon->setScale(misc::getScreenRate(80) / width);
+        if (m_class == kEquipmentListClassWeapon && width > 0) icon->setScale(misc::getScreenRate(80) / width);
         icon->setPosition(SellLayer::iconPosition(static_cast<int>(i)));
         m_iconLayer->addChild(icon);
     }

@@ -111,6 +111,15 @@ TEST_F(EquipmentOffscreenTest, TheChipListItsTuningWindowAndAChipDetail) {
     std::vector<unsigned char> rgba = capture("forcechip-detail.png");
     EXPECT_GT(brightness(rgba, 480, 320), 10);
     list->showDetail("24");  // a weapon id is no chip: nothing opens
+    for (engine::Node* child : list->getChildren())
+        if (auto* d = dynamic_cast<ForceChipDetailLayer*>(child)) d->removeFromParentAndCleanup(true);
+    list->changeMode(kEquipmentListModeSale);
+    for (int row = 0; row < 4; ++row) list->onCardTapped(row);
+    list->showSellLayer();
+    app->runFrames(3);
+    capture("forcechip-sale.png");
+    // The carried chip (32) is not among those sold.
+    EXPECT_EQ(list->getsellEquipmentList()->count(), 3u);
 }
 
 TEST_F(EquipmentOffscreenTest, ThePickerMarksTheUnitsThatCannotTakeTheItem) {
