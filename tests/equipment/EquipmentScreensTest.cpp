@@ -265,3 +265,31 @@ TEST_F(EquipmentScreensTest, ElevenMaterialsMakeTwoPagesWithOneIconOnTheSecond) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EquipmentScreensTest, ASaleLeavesOutWhatWasUsedUpSinceItWasPickedAndCancelEmptiesThePicks) {
+    EquipmentListLayer* l = list(0);
+    ASSERT_NE(l, nullptr);
+    l->changeMode(kEquipmentListModeSale);
+    const auto rows = l->getEquipmentListTVC()->rows();  // w1 (carried), w2, w3
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) l->onCardTapped(r);
+    ASSERT_EQ(l->getsellEquipmentList()->count(), 2u);
+    // w3 is used up as a tuning material meanwhile.
+    WeaponManager::sharedInstance()->initWithJsonValue(hometest::parse(R"([
+        {"id":"w1","passiveskill_id":3001,"level":1},{"id":"w2","passiveskill_id":3002,"level":4}])"));
+    l->showSellLayer();
+    auto* sale = unittest::find<WeaponSellLayer>(l);
+    ASSERT_NE(sale, nullptr);
+    EXPECT_EQ(sale->getSelection()->count(), 1u);
+    EXPECT_EQ(sale->getPriceTotal(), EquipmentRules::weaponSalePrice(WeaponManager::sharedInstance()->getWeapon("w2")));
+    EXPECT_EQ(sale->getPriceTotal(), 360);  // rarity 2 at 200: (int)(200 × 1.8)
+    EXPECT_EQ(sale->saleBody("Passiveskill"), R"({"things":{"Passiveskill":[{"id":"w2","quantity":1}]}})");
+    sale->onClickCancel();
+    env.app->stepFrame();
+    EXPECT_EQ(unittest::find<WeaponSellLayer>(l), nullptr);
+    EXPECT_EQ(l->getListMode(), kEquipmentListModeEquip);
+    EXPECT_EQ(l->getsellEquipmentList()->count(), 0u);
+}
+
+}  // namespace
