@@ -20,6 +20,7 @@
 #include "Platform/Utilities.h"
 #include "Title/SceneRoad.h"
 #include "Unit/UnitCard.h"
+#include "Unit/UnitRoad.h"
 #include "Unit/UnitSortLayer.h"
 #include "Unit/UnitTexts.h"
 #include "engine/ui/ControlButton.h"
@@ -276,4 +277,15 @@ void EquipmentUnitListLayer::onSort(engine::Ref*, engine::ControlEvent) {
 void EquipmentUnitListLayer::onBack(engine::Ref*, engine::ControlEvent) {
     misc::playSe(kCancelSe);
     goBack();
+}
+
+void EquipmentUnitListLayer::onMore(engine::Ref* sender, engine::ControlEvent) {
+    auto* node = dynamic_cast<engine::Node*>(sender);
+    // The row names its unit (a row index into the player's list could name another one).
+    Unit* unit = node && m_controller ? m_controller->unitAt(node->getTag() - 400) : nullptr;
+    if (unit) showUnitDetailLayer(unit->getUniqueId());
+}
+
+void EquipmentUnitListLayer::showUnitDetailLayer(const std::string& unitId) {
+    if (engine::Layer* detail = UnitRoad::createUnitDetailLayer(unitId, UnitRoad::kDetailFromEquipTarget)) addChild(detail, 100);
 }

@@ -75,6 +75,9 @@ public:
     void onSwitchList(engine::Ref*, engine::ControlEvent);
     void onSort(engine::Ref*, engine::ControlEvent);
     void onBack(engine::Ref*, engine::ControlEvent);
+    // No card here has a more button; kept for a card that would: the detail of the unit at row tag − 400.
+    void onMore(engine::Ref* sender, engine::ControlEvent);
+    void showUnitDetailLayer(const std::string& unitId);
 
     int getEquipmentClass() const { return m_class; }
     const std::string& getItemId() const { return m_itemId; }

@@ -18,11 +18,16 @@
 #include "Equipment/EquipmentListScene.h"
 #include "Equipment/EquipmentPopups.h"
 #include "Equipment/EquipmentTexts.h"
+#include "Equipment/EquipmentUnitListScene.h"
+#include "Unit/UnitSortLayer.h"
+#include "Data/Player.h"
+#include "Data/PlayerModel.h"
 #include "Equipment/ForceChipReinforceLayer.h"
 #include "Equipment/WeaponReinforceLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/ZVLabel.h"
 #include "engine/ui/TableView.h"
+#include "engine/sprite/Sprite.h"
 #include "Unit/UnitCard.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/ui/ControlButton.h"
@@ -290,6 +295,33 @@ TEST_F(EquipmentScreensTest, ASaleLeavesOutWhatWasUsedUpSinceItWasPickedAndCance
     EXPECT_EQ(unittest::find<WeaponSellLayer>(l), nullptr);
     EXPECT_EQ(l->getListMode(), kEquipmentListModeEquip);
     EXPECT_EQ(l->getsellEquipmentList()->count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EquipmentScreensTest, SortingFromThePickerReordersTheCardsAndKeepsTheItem) {
+    using unittest::cardRow;
+    HomeEnvironment::holdUnits(unittest::rows({cardRow("u1", 1001, 5), cardRow("u2", 1011, 30), cardRow("u3", 1021, 12)}));
+    env.run(EquipmentUnitListScene::create(0, "w2"));
+    auto* picker = unittest::find<EquipmentUnitListLayer>(env.running());
+    ASSERT_NE(picker, nullptr);
+    for (int order : {3, 1, 2}) {
+        UnitSortLayer* sort = UnitSortLayer::create(UnitSortLayer::kOpenerEquipTarget);
+        ASSERT_NE(sort, nullptr);
+        picker->addChild(sort, 50);
+        sort->onClick(sort->getButtons().at(static_cast<std::size_t>(order)), engine::ControlEvent::TOUCH_UP_INSIDE);
+        std::vector<std::string> expected;
+        for (engine::Ref* o : *Player::sharedInstance()->getPlayerUnit())
+            expected.push_back(engine::as<engine::Dictionary>(o)->valueForKey("id")->getString());
+        EXPECT_EQ(picker->getController()->rows(), expected) << order;
+        EXPECT_EQ(picker->getItemId(), "w2");
+        EXPECT_EQ(unittest::find<UnitSortLayer>(picker), nullptr);
+    }
+    // u1 carries w1 in its one slot; the others are free.
+    EXPECT_EQ(picker->markOf("u1"), JP::TXT_PICKER_SLOTS_FULL_MARK);
+    EXPECT_EQ(picker->markOf("u3"), "");
 }
 
 }  // namespace
