@@ -805,6 +805,7 @@ bool Pack::buildEffect(const Item& item, std::vector<Output>& out, std::string* 
     a.fps = 30;
     for (const Picture& p : pictures) a.images.push_back(p.name);
     const std::string style = row.key("style");
+    const bool still = style == "still";
     if ((style == "title-entry" || style == "title-wait") && pictures.size() == 2) {
         // The title's own animations, which the title shows at a scale of
         // 0.52 on the screen's middle: the first picture fills the display
@@ -833,6 +834,18 @@ bool Pack::buildEffect(const Item& item, std::vector<Output>& out, std::string* 
             }
             ssba_writer::Frame frame;
             frame.records = {back, mark};
+            a.frames.push_back(frame);
+        }
+    } else if (style == "still" && pictures.size() == 1) {
+        // A picture standing in its place, breathing a little: a looping scene part (a base, a facility).
+        a.parts = {{"root", -1, 0, false, 0}};
+        const Picture& p = pictures[0];
+        for (int f = 0; f < n; ++f) {
+            const double t = n > 1 ? static_cast<double>(f) / (n - 1) : 0.0;
+            ssba_writer::Record root = partRecord(0, 0, 0, p.w, p.h, p.w / 2, p.h / 2);
+            root.opacity = 255 - roundi(24.0 * std::sin(kPi * t));
+            ssba_writer::Frame frame;
+            frame.records = {root};
             a.frames.push_back(frame);
         }
     } else if (pictures.size() == 1) {
@@ -885,7 +898,8 @@ bool Pack::buildEffect(const Item& item, std::vector<Output>& out, std::string* 
         // Pictures of effects glow unless the picture table says otherwise.
         PictureStyle style;
         style.kind = guessPictureKind(full, p.w, p.h);
-        if (style.kind == PictureKind::Window || style.kind == PictureKind::Plain || style.kind == PictureKind::Icon)
+        if (!still && (style.kind == PictureKind::Window || style.kind == PictureKind::Plain ||
+                       style.kind == PictureKind::Icon))
             style.kind = pictures.size() == 1 ? PictureKind::Light : style.kind;
         for (const Item& planned : m_items)
             if (planned.kind == Item::Kind::Picture && planned.name == full) style = planned.style;
