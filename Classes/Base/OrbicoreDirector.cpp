@@ -2,55 +2,156 @@
 
 #include <picojson.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "Platform/Utilities.h"
 #include "engine/base/Clock.h"
+#include "engine/base/Log.h"
 #include "engine/platform/UserDefault.h"
+
+namespace {
+
+// Where the record of an owner other than the last one is kept.
+std::string ownerKey(const std::string& owner) { return std::string(OrbicoreDirector::kStorageKey) + "_" + owner; }
+
+bool parseTime(const std::string& text, long long& out) {
+    if (text.empty() || text.size() > 20) return false;
+    errno = 0;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || !std::isfinite(v) || v < 0 || v > 4.0e12) return false;
+    out = static_cast<long long>(v);
+    return true;
+}
+
+}  // namespace
 
 OrbicoreDirector* OrbicoreDirector::sharedInstance() {
     static OrbicoreDirector* instance = new OrbicoreDirector();
     return instance;
 }
 
-void OrbicoreDirector::setOwnerPlayerId(const std::string& playerId) { m_ownerPlayerId = playerId; }
+void OrbicoreDirector::setOwnerPlayerId(const std::string& playerId) {
+    if (playerId == m_ownerPlayerId) return;
+    m_ownerPlayerId = playerId;
+    m_lastStopeTimes.clear();
+    m_notifiedFor = -1;
+}
+
+bool OrbicoreDirector::readStored(const std::string& text, std::map<std::string, long long>& out) const {
+    picojson::value stored;
+    if (text.empty() || !Utilities::readIntoJSON(text, stored) || !stored.is<picojson::object>()) return false;
+    const picojson::object& root = stored.get<picojson::object>();
+    auto owner = root.find(kOwnerMember);
+    if (owner == root.end() || !owner->second.is<std::string>() || owner->second.get<std::string>() != m_ownerPlayerId)
+        return false;
+    out.clear();
+    for (const auto& entry : root) {
+        if (entry.first == kOwnerMember) continue;
+        long long t = 0;
+        if (entry.second.is<std::string>() && parseTime(entry.second.get<std::string>(), t)) out[entry.first] = t;
+    }
+    return true;
+}
 
 void OrbicoreDirector::loadFromLocalStorage() {
-    std::string text = engine::UserDefault::getInstance()->getStringForKey(kStorageKey, "");
-    picojson::value stored;
-    if (text.empty() || !Utilities::readIntoJSON(text, stored) || !stored.is<picojson::object>()) return;
-    const picojson::object& root = stored.get<picojson::object>();
-    auto owner = root.find("owner");
-    if (owner == root.end() || !owner->second.is<std::string>() || owner->second.get<std::string>() != m_ownerPlayerId)
-        return;
-    auto times = root.find("times");
-    if (times == root.end() || !times->second.is<picojson::object>()) return;
-    std::map<std::string, std::time_t> loaded;
-    for (const auto& entry : times->second.get<picojson::object>()) {
-        if (!entry.second.is<double>()) continue;
-        double t = entry.second.get<double>();
-        if (!std::isfinite(t) || t < 0 || t > 4.0e12) continue;
-        loaded[entry.first] = static_cast<std::time_t>(t);
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    std::map<std::string, long long> loaded;
+    if (readStored(settings->getStringForKey(kStorageKey, ""), loaded) ||
+        readStored(settings->getStringForKey(ownerKey(m_ownerPlayerId).c_str(), ""), loaded))
+        m_lastStopeTimes.swap(loaded);
+}
+
+std::string OrbicoreDirector::storedText() const {
+    picojson::object root;
+    for (const auto& entry : m_lastStopeTimes) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%lld", entry.second);
+        root[entry.first] = picojson::value(std::string(text));
     }
-    m_collectedAt.swap(loaded);
+    root[kOwnerMember] = picojson::value(m_ownerPlayerId);
+    return Utilities::formatJson(picojson::value(root).serialize());
+}
+
+void OrbicoreDirector::saveToLocalStorage() {
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    // Another account's record is set aside under its owner before this one takes the key.
+    std::string previous = settings->getStringForKey(kStorageKey, "");
+    picojson::value stored;
+    if (!previous.empty() && Utilities::readIntoJSON(previous, stored) && stored.is<picojson::object>()) {
+        const picojson::value& owner = stored.get(kOwnerMember);
+        if (owner.is<std::string>() && owner.get<std::string>() != m_ownerPlayerId && !owner.get<std::string>().empty())
+            settings->setStringForKey(ownerKey(owner.get<std::string>()).c_str(), previous);
+    }
+    settings->setStringForKey(kStorageKey, storedText());
+    settings->flush();
+}
+
+void OrbicoreDirector::setLastStopeTime(const std::string& playerId) {
+    setLastStopeTime(playerId, static_cast<long long>(engine::Clock::current()->now()));
+}
+
+void OrbicoreDirector::setLastStopeTime(const std::string& playerId, long long time) { m_lastStopeTimes[playerId] = time; }
+
+long long OrbicoreDirector::lastStopeTime(const std::string& playerId) const {
+    auto it = m_lastStopeTimes.find(playerId);
+    return it == m_lastStopeTimes.end() ? -1 : it->second;
+}
+
+bool OrbicoreDirector::sameLocalDay(long long a, long long b) {
+    std::time_t ta = static_cast<std::time_t>(a), tb = static_cast<std::time_t>(b);
+    std::tm da{}, db{};
+    if (!localtime_r(&ta, &da) || !localtime_r(&tb, &db)) return false;
+    return da.tm_year == db.tm_year && da.tm_yday == db.tm_yday;
+}
+
+int OrbicoreDirector::getLevel(const std::string& playerId) {
+    return getLevel(playerId, static_cast<long long>(engine::Clock::current()->now()));
+}
+
+int OrbicoreDirector::getLevel(const std::string& playerId, long long now) {
+    auto it = m_lastStopeTimes.find(playerId);
+    if (it == m_lastStopeTimes.end()) return kMaxLevel;
+    long long stored = it->second;
+    if (stored > now) now = stored;
+    if (playerId != m_ownerPlayerId) return sameLocalDay(stored, now) ? 0 : kMaxLevel;
+    long long elapsed = stored == 0 ? kFullSeconds : now - stored;
+    if (elapsed < kFullSeconds && m_notifiedFor != stored) {
+        // Once per collection: the footer and the base read the level again and again.
+        Utilities::setLocalNotification(kNotificationText, static_cast<double>(kFullSeconds - elapsed), kNotificationKey);
+        m_notifiedFor = stored;
+    }
+    long long level = elapsed / 3600;
+    if (level < 0) level = 0;
+    return level > kMaxLevel ? kMaxLevel : static_cast<int>(level);
 }
 
 void OrbicoreDirector::debugLog() const {
-    for (const auto& entry : m_collectedAt) (void)entry;
+    for (const auto& entry : m_lastStopeTimes) (void)entry;
 }
 
-int OrbicoreDirector::getLevel(const std::string& playerId) const {
-    auto it = m_collectedAt.find(playerId);
-    if (it == m_collectedAt.end()) return 0;
-    std::time_t now = engine::Clock::current()->now();
-    if (now <= it->second) return 0;
-    long long hours = static_cast<long long>(now - it->second) / 3600;
-    return hours >= kMaxLevel ? kMaxLevel : static_cast<int>(hours);
+void OrbicoreDirector::test() {
+    std::string owner = m_ownerPlayerId;
+    std::map<std::string, long long> times = m_lastStopeTimes;
+    setOwnerPlayerId("OWNER");
+    setLastStopeTime("OWNER", 30);
+    for (long long at : {30LL, 3630LL, 7230LL, 10830LL, 14430LL}) engine::log("orbicore OWNER %lld: %d", at, getLevel("OWNER", at));
+    engine::log("orbicore FRIEND 86400: %d", getLevel("FRIEND", 86400));
+    setLastStopeTime("FRIEND", 88200);
+    for (long long at : {93600LL, 174600LL}) engine::log("orbicore FRIEND %lld: %d", at, getLevel("FRIEND", at));
+    saveToLocalStorage();
+    debugLog();
+    loadFromLocalStorage();
+    debugLog();
+    setOwnerPlayerId(owner);
+    m_lastStopeTimes = times;
 }
-
-void OrbicoreDirector::setCollectedAt(const std::string& playerId, std::time_t when) { m_collectedAt[playerId] = when; }
 
 void OrbicoreDirector::reset() {
     m_ownerPlayerId.clear();
-    m_collectedAt.clear();
+    m_lastStopeTimes.clear();
+    m_notifiedFor = -1;
 }

@@ -1,15 +1,14 @@
 #include "Friend/FriendRoad.h"
 
+#include "Base/AnotherBaseScene.h"
 #include "Data/PlayerModel.h"
-#include "Home/MypageRoad.h"
 #include "Title/SceneRoad.h"
 #include "engine/scene/Scene.h"
 
 namespace FriendRoad {
 
 engine::Scene* createAnotherBaseScene(PlayerModel* player) {
-    if (!player) return nullptr;
-    return MypageRoad::createStandInScene("AnotherBaseScene");
+    return AnotherBaseScene::create(player);
 }
 
 void visitBase(PlayerModel* player) {

@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "Base/BaseScene.h"
 #include "Gacha/GachaMenuScene.h"
 #include "Others/OthersScene.h"
 #include "Home/MypageScene.h"
@@ -147,8 +146,10 @@ TEST_F(BackKeyRoadTest, AStandInScreenGoesBackToTheScreenBeforeIt) {
     readyTitle();
     go(OthersScene::create());
     ASSERT_EQ(env.runningName(), "OthersScene");
-    go(BaseScene::create(false));
-    ASSERT_EQ(env.runningName(), "BaseScene");
+    engine::Scene* standIn = engine::Scene::create();
+    addStandInLayer(standIn, "WeaponListScene");
+    go(standIn);
+    ASSERT_EQ(env.runningName(), "WeaponListScene");
     back();
     EXPECT_EQ(env.runningName(), "OthersScene");
     // The screen gone back to keeps its own way back.

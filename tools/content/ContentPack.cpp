@@ -843,6 +843,8 @@ bool Pack::buildEffect(const Item& item, std::vector<Output>& out, std::string* 
         for (int f = 0; f < n; ++f) {
             const double t = n > 1 ? static_cast<double>(f) / (n - 1) : 0.0;
             ssba_writer::Record root = partRecord(0, 0, 0, p.w, p.h, p.w / 2, p.h / 2);
+            // Sizes are display pixels of the 1280-wide screen; the game shows effects at 0.52.
+            root.scaleX = root.scaleY = static_cast<float>(1.0 / 0.52);
             root.opacity = 255 - roundi(24.0 * std::sin(kPi * t));
             ssba_writer::Frame frame;
             frame.records = {root};
