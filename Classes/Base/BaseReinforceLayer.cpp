@@ -7,7 +7,6 @@
 #include "Base/BaseTexts.h"
 #include "Data/CurrencyManager.h"
 #include "Data/DbUtilities.h"
-#include "Misc/BackKeyLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/ParticleLayer.h"
@@ -28,7 +27,6 @@ namespace {
 
 constexpr int kTapSe = 9006;
 constexpr int kAgreeSe = 9005;
-constexpr int kCancelSe = 9001;
 const engine::Color3B kCyan(0, 255, 255);
 
 std::string number(int n) {
@@ -40,17 +38,6 @@ std::string number(int n) {
 engine::Vec2 frac(const engine::Node* window, float x, float y) {
     const engine::Size& s = window->getContentSize();
     return engine::Vec2(s.width * x, s.height * y);
-}
-
-engine::ControlButton* windowButton(engine::Node* window, const char* picture, float x, float y, engine::Ref* target,
-                                    engine::SEL_CCControlHandler action, engine::ControlEvent event) {
-    engine::ControlButton* button = misc::createControlButton(picture);
-    if (!button) return nullptr;
-    button->setPosition(frac(window, x, y));
-    button->setTouchPriority(BaseReinforceLayer::kTouchPriority);
-    button->addTargetWithActionForControlEvents(target, action, event);
-    window->addChild(button, 2);
-    return button;
 }
 
 ZVLabel* windowLabel(engine::Node* window, float size, float x, float y, const engine::Vec2& anchor,
@@ -98,56 +85,36 @@ bool BaseReinforceLayer::init() {
     if (!engine::Layer::init()) return false;
     m_current = BaseBgLayer::ownFactoryLevel(1);
     m_gold = CurrencyManager::sharedInstance()->getGoldQuantity();
-    if (engine::Sprite* dim = engine::Sprite::create("bic/dialog/popupbg.png")) {
-        dim->setPosition(misc::getScreenCenter());
-        addChild(dim, 0);
-    }
-    engine::Sprite* window = engine::Sprite::create("dlc/base/base_reinforce_window.png");
-    if (!window) window = engine::Sprite::create();
+    engine::Sprite* window = openWindow("dlc/base/base_reinforce_window.png");
     if (!window) return false;
-    window->setPosition(misc::getScreenCenter());
-    addChild(window, 1);
-    setTouchPriority(kTouchPriority);
-    setTouchEnabled(true);
-    windowButton(window, "bic/misc/button/x_btn.png", 0.982f, 0.974f, this,
+    windowButton(window, "bic/misc/button/x_btn.png", 0.982f, 0.974f,
                  engine::cccontrol_selector(&BaseReinforceLayer::onCloseButton), engine::ControlEvent::TOUCH_UP_INSIDE);
-    m_equipmentTab = windowButton(window, "dlc/base/equipment_thumbnail.png", 0.35f, 0.57f, this,
-                                  engine::cccontrol_selector(&BaseReinforceLayer::onEquipmentTab),
-                                  engine::ControlEvent::TOUCH_DOWN);
-    m_baseTab = windowButton(window, "dlc/base/base_thumbnail.png", 0.65f, 0.57f, this,
-                             engine::cccontrol_selector(&BaseReinforceLayer::onBaseTab), engine::ControlEvent::TOUCH_DOWN);
+    m_equipmentTab =
+        windowButton(window, "dlc/base/equipment_thumbnail.png", 0.35f, 0.57f,
+                     engine::cccontrol_selector(&BaseReinforceLayer::onEquipmentTab), engine::ControlEvent::TOUCH_DOWN);
+    m_baseTab =
+        windowButton(window, "dlc/base/base_thumbnail.png", 0.65f, 0.57f,
+                     engine::cccontrol_selector(&BaseReinforceLayer::onBaseTab), engine::ControlEvent::TOUCH_DOWN);
     if (m_equipmentTab) TutorialLayer::registerNode("Base_Reinforce_Equipment", m_equipmentTab);
     if (m_baseTab) TutorialLayer::registerNode("Base_Reinforce_Base", m_baseTab);
     m_currentLabel = windowLabel(window, 40, 0.3f, 0.4f, engine::Vec2(0.5f, 0.5f));
     m_targetLabel = windowLabel(window, 40, 0.63f, 0.4f, engine::Vec2(0.5f, 0.5f), kCyan);
-    m_minus = windowButton(window, "dlc/base/minus.png", 0.45f, 0.4f, this,
+    m_minus = windowButton(window, "dlc/base/minus.png", 0.45f, 0.4f,
                            engine::cccontrol_selector(&BaseReinforceLayer::onMinus), engine::ControlEvent::TOUCH_DOWN);
     show(m_minus, false);
-    m_plus = windowButton(window, "dlc/base/plus.png", 0.7f, 0.4f, this,
+    m_plus = windowButton(window, "dlc/base/plus.png", 0.7f, 0.4f,
                           engine::cccontrol_selector(&BaseReinforceLayer::onPlus), engine::ControlEvent::TOUCH_DOWN);
     m_shortfallLabel = windowLabel(window, 16, 0.65f, 0.305f, engine::Vec2(0, 0.5f));
     m_costLabel = windowLabel(window, 16, 0.65f, 0.262f, engine::Vec2(0, 0.5f), kCyan);
     m_goldLabel = windowLabel(window, 16, 0.65f, 0.225f, engine::Vec2(0, 0.5f));
-    windowButton(window, "bic/misc/button/cancel_btn.png", 0.35f, 0.1f, this,
+    windowButton(window, "bic/misc/button/cancel_btn.png", 0.35f, 0.1f,
                  engine::cccontrol_selector(&BaseReinforceLayer::onCloseButton), engine::ControlEvent::TOUCH_UP_INSIDE);
-    m_reinforce = windowButton(window, "dlc/unitList/button/reinforce_btn.png", 0.65f, 0.1f, this,
+    m_reinforce = windowButton(window, "dlc/unitList/button/reinforce_btn.png", 0.65f, 0.1f,
                                engine::cccontrol_selector(&BaseReinforceLayer::onReinforceButton),
                                engine::ControlEvent::TOUCH_UP_INSIDE);
     changeMode(kModeBase);
-    if (BackKeyLayer* keys = BackKeyLayer::sharedInstance())
-        m_backKeyToken = keys->pushDelegate(this, engine::callfunc_selector(&BaseReinforceLayer::onClickClose), __FILE__,
-                                            __LINE__);
+    pushBackKey(engine::callfunc_selector(&BaseReinforceLayer::onClickClose));
     return true;
-}
-
-void BaseReinforceLayer::onExit() {
-    setTouchEnabled(false);
-    engine::Layer::onExit();
-}
-
-void BaseReinforceLayer::setCancelButtonCallback(engine::Ref* target, engine::SEL_CallFunc selector) {
-    m_cancelTarget.reset(target);
-    m_cancelSelector = selector;
 }
 
 void BaseReinforceLayer::changeMode(int mode) {
@@ -163,9 +130,9 @@ void BaseReinforceLayer::updateDisplay() {
     if (m_equipmentTab) m_equipmentTab->setOpacity(m_mode == kModeEquipment ? 255 : 128);
     if (m_baseTab) m_baseTab->setOpacity(m_mode == kModeBase ? 255 : 128);
     m_gold = CurrencyManager::sharedInstance()->getGoldQuantity();
-    BaseRules::Reinforcement r = BaseRules::reinforcement(
-        m_current, m_target, m_maximum, m_gold,
-        [](int from, int to) { return DbUtilities::sharedInstance()->sumFactoryLevelsExp(from, to); });
+    BaseRules::Reinforcement r = BaseRules::reinforcement(m_current, m_target, m_maximum, m_gold, [](int from, int to) {
+        return DbUtilities::sharedInstance()->sumFactoryLevelsExp(from, to);
+    });
     m_target = r.target;
     if (r.atMaximum) {
         setText(m_costLabel, JP::TXT_BASE_REINFORCE_MAX);
@@ -216,11 +183,11 @@ void BaseReinforceLayer::onClickEquipmentFacility() {
 }
 
 void BaseReinforceLayer::onClickReinforce() {
-    if (m_closed || m_current >= m_maximum || NetworkManager::sharedInstance()->isRequest()) return;
+    if (isClosed() || m_current >= m_maximum || NetworkManager::sharedInstance()->isRequest()) return;
     misc::playSe(kAgreeSe);
     LightLoadingLayer::show(true, nullptr);
-    ApiManager::sharedInstance()->putFactoryEstablish(factoryIdOf(m_mode), m_target, this,
-                                                      engine::callfunc_selector(&BaseReinforceLayer::onRespondReinforce));
+    ApiManager::sharedInstance()->putFactoryEstablish(
+        factoryIdOf(m_mode), m_target, this, engine::callfunc_selector(&BaseReinforceLayer::onRespondReinforce));
 }
 
 void BaseReinforceLayer::onRespondReinforce() {
@@ -233,16 +200,7 @@ void BaseReinforceLayer::onRespondReinforce() {
     SceneRoad::replaceScene(BaseReinforceSfxScene::create());
 }
 
-void BaseReinforceLayer::onClickClose() {
-    if (m_closed) return;
-    m_closed = true;
-    misc::playSe(kCancelSe);
-    engine::RetainScope keep(this);
-    engine::Ref* target = m_cancelTarget.get();
-    if (target && m_cancelSelector) (target->*m_cancelSelector)();
-    if (BackKeyLayer* keys = BackKeyLayer::instanceFor(this, false)) keys->removeDelegate(m_backKeyToken);
-    removeFromParentAndCleanup(true);
-}
+void BaseReinforceLayer::onClickClose() { closeDialog(); }
 
 // ---------------------------------------------------------------- construction scene
 
@@ -287,9 +245,10 @@ bool BaseReinforceSfxLayer::init() {
     if (BaseBgLayer* background = BaseBgLayer::createWithLevels(api->getPutFactoryEstablishOldBaseLevel(),
                                                                 api->getPutFactoryEstablishOldEquipmakerLevel(), 1))
         addChild(background, 4);
-    runAction(engine::Sequence::create(engine::DelayTime::create(3.0f), engine::CallFunc::create([this] { showLoading(); }),
-                                       engine::DelayTime::create(2.95f), engine::CallFunc::create([this] { whiteOut(); }),
-                                       engine::DelayTime::create(0.8f), engine::CallFunc::create([this] { finish(); })));
+    runAction(
+        engine::Sequence::create(engine::DelayTime::create(3.0f), engine::CallFunc::create([this] { showLoading(); }),
+                                 engine::DelayTime::create(2.95f), engine::CallFunc::create([this] { whiteOut(); }),
+                                 engine::DelayTime::create(0.8f), engine::CallFunc::create([this] { finish(); })));
     return true;
 }
 
@@ -305,8 +264,8 @@ void BaseReinforceSfxLayer::onExit() {
 
 void BaseReinforceSfxLayer::showLoading() {
     if (m_black) m_black->setVisible(true);
-    if (SSPlayer* loading =
-            ParticleLayer::sharedUI()->createSsba("base_reinforce_sfx_loading", misc::getScreenXY(760, 60), 0.0f, false, false))
+    if (SSPlayer* loading = ParticleLayer::sharedUI()->createSsba("base_reinforce_sfx_loading",
+                                                                  misc::getScreenXY(760, 60), 0.0f, false, false))
         loading->playAtLoop();
     m_seCount = 0;
     playSe(0);

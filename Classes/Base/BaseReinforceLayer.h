@@ -4,6 +4,7 @@
 // pictures and the dawn effect.
 #pragma once
 
+#include "Base/BaseDialogLayer.h"
 #include "Base/BaseRules.h"
 #include "engine/base/Ref.h"
 #include "engine/scene/Layer.h"
@@ -16,18 +17,13 @@ class Sprite;
 }
 class ZVLabel;
 
-class BaseReinforceLayer : public engine::Layer {
+class BaseReinforceLayer : public BaseDialogLayer {
 public:
     enum BaseReinforceMode { kModeEquipment = 0, kModeBase = 1, kModeNone = 2 };
-    static constexpr int kTouchPriority = -128;
-
     static BaseReinforceLayer* create();
     BaseReinforceLayer();
     bool init() override;
-    void onExit() override;
-    bool ccTouchBegan(engine::Touch*, engine::Event*) override { return true; }
 
-    void setCancelButtonCallback(engine::Ref* target, engine::SEL_CallFunc selector);
     void changeMode(int mode);
     void updateDisplay();
     void onClickPlus();
@@ -51,7 +47,6 @@ public:
     engine::ControlButton* getMinusButton() const { return m_minus; }
     engine::ControlButton* getReinforceButton() const { return m_reinforce; }
     ZVLabel* getCostLabel() const { return m_costLabel; }
-    bool isClosed() const { return m_closed; }
 
 private:
     void onPlus(engine::Ref*, engine::ControlEvent) { onClickPlus(); }
@@ -78,10 +73,6 @@ private:
     ZVLabel* m_shortfallLabel = nullptr;
     ZVLabel* m_costLabel = nullptr;
     ZVLabel* m_goldLabel = nullptr;
-    engine::WeakRef<engine::Ref> m_cancelTarget;
-    engine::SEL_CallFunc m_cancelSelector = nullptr;
-    unsigned long m_backKeyToken = 0;
-    bool m_closed = false;
 };
 
 // The construction scene after a reinforcement: the hoist, the line of the

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Base/BaseRules.h"
 #include "Base/BaseBgLayer.h"
+#include "Base/BaseRules.h"
 #include "Base/BaseTexts.h"
 #include "Data/DbUtilities.h"
 #include "Data/ForceChipManager.h"
@@ -19,7 +19,6 @@
 #include "Data/WeaponManager.h"
 #include "Data/WeaponTemplate.h"
 #include "Data/WeaponTemplateManager.h"
-#include "Misc/BackKeyLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
@@ -39,7 +38,6 @@ namespace {
 
 constexpr int kTapSe = 9006;
 constexpr int kAgreeSe = 9005;
-constexpr int kCancelSe = 9001;
 const engine::Color3B kWhite(255, 255, 255);
 const engine::Color3B kGrey(166, 166, 166);
 const engine::Color3B kCyan(0, 255, 255);
@@ -117,7 +115,8 @@ bool ItemDevelopMaterialLayer::init(int material) {
     if (engine::Sprite* thumbnail = misc::createThingThumbnail(itemId, "item")) {
         engine::Size t = thumbnail->getContentSize();
         if (t.width > 0 && t.height > 0)
-            thumbnail->setScaleX(misc::getScreenRate(80) / t.width), thumbnail->setScaleY(misc::getScreenRate(80) / t.height);
+            thumbnail->setScaleX(misc::getScreenRate(80) / t.width),
+                thumbnail->setScaleY(misc::getScreenRate(80) / t.height);
         thumbnail->setPosition(at(0.15f, 0.55f));
         addChild(thumbnail, 1);
         TutorialLayer::registerNode(tutorialNameOf(material), thumbnail);
@@ -168,39 +167,22 @@ ItemDevelopLayer::ItemDevelopLayer() {
 
 bool ItemDevelopLayer::init() {
     if (!engine::Layer::init()) return false;
-    if (engine::Sprite* dim = engine::Sprite::create("bic/dialog/popupbg.png")) {
-        dim->setPosition(misc::getScreenCenter());
-        addChild(dim, 0);
-    }
-    engine::Sprite* window = engine::Sprite::create("dlc/base/itemdevelop_window.png");
-    if (!window) window = engine::Sprite::create();
+    engine::Sprite* window = openWindow("dlc/base/itemdevelop_window.png");
     if (!window) return false;
-    window->setPosition(misc::getScreenCenter());
-    addChild(window, 1);
-    const engine::Size& w = window->getContentSize();
-    auto button = [&](const char* picture, float x, float y, engine::SEL_CCControlHandler action, engine::ControlEvent event) {
-        engine::ControlButton* b = misc::createControlButton(picture);
-        if (!b) return b;
-        b->setPosition(engine::Vec2(w.width * x, w.height * y));
-        b->setTouchPriority(kTouchPriority);
-        b->addTargetWithActionForControlEvents(this, action, event);
-        window->addChild(b, 3);
-        return b;
-    };
-    button("bic/misc/button/x_btn.png", 0.982f, 0.974f, engine::cccontrol_selector(&ItemDevelopLayer::onCloseButton),
-           engine::ControlEvent::TOUCH_UP_INSIDE);
+    windowButton(window, "bic/misc/button/x_btn.png", 0.982f, 0.974f,
+                 engine::cccontrol_selector(&ItemDevelopLayer::onCloseButton), engine::ControlEvent::TOUCH_UP_INSIDE);
     for (int i = 0; i < 6; ++i) {
         bool plus = kStepValues[i] > 0;
-        m_steps[i] = button(plus ? "dlc/base/plus.png" : "dlc/base/minus.png", kStepX[i], 0.25f,
-                            plus ? engine::cccontrol_selector(&ItemDevelopLayer::onPlusButton)
-                                 : engine::cccontrol_selector(&ItemDevelopLayer::onMinusButton),
-                            engine::ControlEvent::TOUCH_DOWN);
+        m_steps[i] = windowButton(window, plus ? "dlc/base/plus.png" : "dlc/base/minus.png", kStepX[i], 0.25f,
+                                  plus ? engine::cccontrol_selector(&ItemDevelopLayer::onPlusButton)
+                                       : engine::cccontrol_selector(&ItemDevelopLayer::onMinusButton),
+                                  engine::ControlEvent::TOUCH_DOWN);
         if (m_steps[i]) m_steps[i]->setTag(kStepValues[i]);
     }
-    button("bic/misc/button/cancel_btn.png", 0.36f, 0.1f, engine::cccontrol_selector(&ItemDevelopLayer::onCloseButton),
-           engine::ControlEvent::TOUCH_UP_INSIDE);
-    button("dlc/base/development_btn.png", 0.67f, 0.1f, engine::cccontrol_selector(&ItemDevelopLayer::onDevelopButton),
-           engine::ControlEvent::TOUCH_UP_INSIDE);
+    windowButton(window, "bic/misc/button/cancel_btn.png", 0.36f, 0.1f,
+                 engine::cccontrol_selector(&ItemDevelopLayer::onCloseButton), engine::ControlEvent::TOUCH_UP_INSIDE);
+    windowButton(window, "dlc/base/development_btn.png", 0.67f, 0.1f,
+                 engine::cccontrol_selector(&ItemDevelopLayer::onDevelopButton), engine::ControlEvent::TOUCH_UP_INSIDE);
     const engine::Vec2 places[4] = {{0.35f, 0.55f}, {0.64f, 0.55f}, {0.35f, 0.40f}, {0.64f, 0.40f}};
     for (int m = 0; m < 4; ++m)
         if (ItemDevelopMaterialLayer* p = ItemDevelopMaterialLayer::create(m)) {
@@ -210,24 +192,10 @@ bool ItemDevelopLayer::init() {
             std::snprintf(key, sizeof key, "material_%d", m);
             TutorialLayer::registerNode(key, p);
         }
-    setTouchPriority(kTouchPriority);
-    setTouchEnabled(true);
     setType(0);
     updateButton();
-    if (BackKeyLayer* keys = BackKeyLayer::sharedInstance())
-        m_backKeyToken =
-            keys->pushDelegate(this, engine::callfunc_selector(&ItemDevelopLayer::onClickClose), __FILE__, __LINE__);
+    pushBackKey(engine::callfunc_selector(&ItemDevelopLayer::onClickClose));
     return true;
-}
-
-void ItemDevelopLayer::onExit() {
-    setTouchEnabled(false);
-    engine::Layer::onExit();
-}
-
-void ItemDevelopLayer::setCancelButtonCallback(engine::Ref* target, engine::SEL_CallFunc selector) {
-    m_cancelTarget.reset(target);
-    m_cancelSelector = selector;
 }
 
 ItemDevelopMaterialLayer* ItemDevelopLayer::panel(int material) const {
@@ -353,7 +321,8 @@ void ItemDevelopLayer::strengthenComplete(engine::network::HttpClient*, engine::
     if (m_rarity < 0) m_rarity = 0;
     if (m_rarity > 10) m_rarity = 10;
     if (const picojson::value* pd = JsonRead::member(answer, "playerdata")) {
-        if (const picojson::value* items = JsonRead::member(*pd, "playeritems")) ItemManager::sharedInstance()->initWithJson(*items);
+        if (const picojson::value* items = JsonRead::member(*pd, "playeritems"))
+            ItemManager::sharedInstance()->initWithJson(*items);
         const picojson::value* weapons = JsonRead::member(*pd, "playerpassiveskills");
         if (weapons && weapons->is<picojson::array>()) WeaponManager::sharedInstance()->initWithJsonValue(*weapons);
         const picojson::value* chips = JsonRead::member(*pd, "playerrunes");
@@ -369,16 +338,7 @@ void ItemDevelopLayer::onSfxFinished() {
     if (ItemDevelopSfxLayer* effect = ItemDevelopSfxLayer::create(m_picture, m_message, m_rarity)) addChild(effect, 50);
 }
 
-void ItemDevelopLayer::onClickClose() {
-    if (m_closed) return;
-    m_closed = true;
-    misc::playSe(kCancelSe);
-    engine::RetainScope keep(this);
-    engine::Ref* target = m_cancelTarget.get();
-    if (target && m_cancelSelector) (target->*m_cancelSelector)();
-    if (BackKeyLayer* keys = BackKeyLayer::instanceFor(this, false)) keys->removeDelegate(m_backKeyToken);
-    removeFromParentAndCleanup(true);
-}
+void ItemDevelopLayer::onClickClose() { closeDialog(); }
 
 // ---------------------------------------------------------------- reveal
 
@@ -399,8 +359,8 @@ bool ItemDevelopSfxLayer::init(const std::string& picture, const std::string& me
     m_rarity = rarity;
     setTouchPriority(kTouchPriority);
     setTouchEnabled(true);
-    if (engine::LayerColor* white = engine::LayerColor::create(engine::Color4B(255, 255, 255, 255), misc::getDisplayWD(),
-                                                               misc::getDisplayHT())) {
+    if (engine::LayerColor* white = engine::LayerColor::create(engine::Color4B(255, 255, 255, 255),
+                                                               misc::getDisplayWD(), misc::getDisplayHT())) {
         white->setOpacity(0);
         addChild(white, 20);
         white->runAction(engine::Sequence::create(engine::FadeIn::create(0.5f), engine::FadeOut::create(0.5f),
@@ -408,7 +368,8 @@ bool ItemDevelopSfxLayer::init(const std::string& picture, const std::string& me
     }
     m_seCount = 0;
     schedule(engine::schedule_selector(&ItemDevelopSfxLayer::playSe), 0.75f, 2, 0.0f);
-    runAction(engine::Sequence::create(engine::DelayTime::create(1.3f), engine::CallFunc::create([this] { reveal(); })));
+    runAction(
+        engine::Sequence::create(engine::DelayTime::create(1.3f), engine::CallFunc::create([this] { reveal(); })));
     return true;
 }
 
@@ -440,8 +401,8 @@ void ItemDevelopSfxLayer::reveal() {
         picture->runAction(engine::Sequence::create(
             engine::EaseInOut::create(engine::MoveBy::create(0.5f, engine::Vec2(-misc::getScreenRate(960), 0)), 2.0f),
             engine::CallFunc::create([this] { showMessage(); })));
-        picture->runAction(engine::Sequence::create(engine::DelayTime::create(0.5f),
-                                                    engine::TintTo::create(1.0f, 255, 255, 255)));
+        picture->runAction(
+            engine::Sequence::create(engine::DelayTime::create(0.5f), engine::TintTo::create(1.0f, 255, 255, 255)));
     } else {
         showMessage();
     }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Base/BaseDialogLayer.h"
 #include "engine/base/Ref.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpResponse.h"
@@ -54,19 +55,16 @@ private:
     ZVLabel* m_inputLabel = nullptr;
 };
 
-class ItemDevelopLayer : public engine::Layer {
+class ItemDevelopLayer : public BaseDialogLayer {
 public:
-    static constexpr int kTouchPriority = -128;
     static constexpr const char* kPath = "factory";
     static constexpr const char* kTag = "FACTORY";
 
     static ItemDevelopLayer* create();
     ItemDevelopLayer();
     bool init() override;
-    void onExit() override;
     bool ccTouchBegan(engine::Touch* touch, engine::Event* event) override;
 
-    void setCancelButtonCallback(engine::Ref* target, engine::SEL_CallFunc selector);
     void setType(int material);
     void updateButton();
     void onClickPlus(engine::Ref* sender);
@@ -87,7 +85,6 @@ public:
     const std::string& getMessage() const { return m_message; }
     const std::string& getPicture() const { return m_picture; }
     int getRarity() const { return m_rarity; }
-    bool isClosed() const { return m_closed; }
 
 private:
     void onPlusButton(engine::Ref* sender, engine::ControlEvent) { onClickPlus(sender); }
@@ -97,13 +94,9 @@ private:
 
     int m_selected = 0;
     engine::ControlButton* m_steps[6] = {};  // -10 +10 -100 +100 -1000 +1000
-    engine::WeakRef<engine::Ref> m_cancelTarget;
-    engine::SEL_CallFunc m_cancelSelector = nullptr;
     std::string m_picture;
     std::string m_message;
     int m_rarity = 0;
-    unsigned long m_backKeyToken = 0;
-    bool m_closed = false;
 };
 
 // The reveal: a flash, then the developed thing sliding in, its message and stars; a touch then closes it.
