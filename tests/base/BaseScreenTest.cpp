@@ -23,7 +23,10 @@
 #include "Data/ForceChipManager.h"
 #include "Network/ApiManager.h"
 #include "Network/NetworkTexts.h"
+#include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "unit_detail/GrowthTestSupport.h"
+
+#include <httplib.h>
 #include "engine/scene/Director.h"
 
 namespace {
@@ -144,6 +147,54 @@ TEST_F(BaseScreenTest, AFullGaugeOnTheLocalServerGivesItsPresentAndEmpties) {
     EXPECT_NE(base->getFriendGaugeFullAnimation(), nullptr);
     ASSERT_FALSE(env.dialogs.empty());
     EXPECT_EQ(env.dialogs.back().text, "フレンドゲージがたまっていません");
+}
+
+TEST_F(BaseScreenTest, VisitorsFillTheGaugeOnTheLocalServerAndItsPresentEmptiesIt) {
+    online();
+    std::string me = Player::sharedInstance()->getUserId();
+    // Another player collects this player's core on five days: ten points each, from 50 to the limit of 100.
+    useDevice("visitor");
+    env.logIn();
+    struct Caller : engine::Ref {
+        void done() { ++answers; }
+        int answers = 0;
+    };
+    Caller* caller = new Caller();
+    httplib::Client control("127.0.0.1", env.server->port());
+    for (int day = 1; day <= 5; ++day) {
+        control.Post("/__control", "{\"time\":" + std::to_string(1798761600LL + day * 86400LL) + "}", "application/json");
+        ApiManager::sharedInstance()->putStopeUpdate(me, caller, engine::callfunc_selector(&Caller::done));
+        ASSERT_TRUE(env.answered());
+        ASSERT_EQ(ApiManager::sharedInstance()->getPutStopeUpdateErrorMessage(), "") << "day " << day;
+    }
+    caller->release();
+    useDevice("fake-vendor-id");
+    env.logIn();
+    // The footer's base button reads the gauge from the own profile.
+    BaseScene::m_friendGauge = -1;
+    env.run(engine::Scene::create());
+    HeaderFooterLayer* footer = HeaderFooterLayer::create(true, kHeaderTypeTitleOnly, "", kButtonTypeNone, kCurrentSceneNone);
+    ASSERT_NE(footer, nullptr);
+    env.running()->addChild(footer);
+    footer->onGotoBase();
+    ASSERT_TRUE(env.answered());
+    EXPECT_EQ(BaseScene::m_friendGauge, 100);
+    env.app->stepFrame();
+    BaseLayer* base = findIn<BaseLayer>(current());
+    ASSERT_NE(base, nullptr);
+    env.app->stepFrame();
+    ASSERT_NE(base->getFriendGaugeFullAnimation(), nullptr);
+    base->onPushFriendGauge();
+    advance(2.6f);
+    advance(1.2f);
+    ASSERT_TRUE(env.answered());
+    EXPECT_EQ(BaseScene::m_friendGauge, 0);
+    EXPECT_EQ(base->getFriendGaugeFullAnimation(), nullptr);
+    ASSERT_NE(base->getFriendGaugeBar(), nullptr);
+    EXPECT_FLOAT_EQ(base->getFriendGaugeBar()->getScaleX(), 0.0f);
+    DialogLayer* done = findIn<DialogLayer>(env.running());
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->getMessageLabel()->getString(), "フレンドゲージのプレゼントを受け取りました。");
 }
 
 TEST_F(BaseScreenTest, AReinforcementOnTheLocalServerPlaysTheConstructionAndReopensTheBase) {

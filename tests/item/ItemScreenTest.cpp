@@ -172,6 +172,14 @@ TEST_F(ItemScreenTest, ARankUpOnTheLocalServerEndsOnTheItemListWithTheNewRank) {
                     cover == JP::TXT_ITEM_UNIT_LIST_ALERT_MAX_VIGILITY);
     }
 
+    // Switching the form redraws the cards under the busy overlay for a second.
+    EXPECT_EQ(chooser->getItemUnitListTVC()->getListMode(), 1);
+    chooser->onClickSwitchList();
+    EXPECT_EQ(chooser->getItemUnitListTVC()->getListMode(), 0);
+    EXPECT_TRUE(LightLoadingLayer::isShow());
+    for (int i = 0; i < 70; ++i) env.app->stepFrame();
+    EXPECT_FALSE(LightLoadingLayer::isShow());
+
     chooser->onPushedCell(id);
     DialogLayer* ask = findIn<DialogLayer>(env.running());
     ASSERT_NE(ask, nullptr);
