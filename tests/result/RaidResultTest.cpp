@@ -143,3 +143,54 @@ TEST_F(RaidResultTest, TheClosingButtonLeadsToTheAreaMapOrTheRescueList) {
 }
 
 }  // namespace
+
+namespace {
+
+// The local server's answer to a won raid battle: the event points it earned
+// count up over the fixture raid's prizes (100, 300, 600 and 1000 points).
+TEST(RaidResultServerAnswerTest, TheLocalServersRaidResultCountsUpTheEventPoints) {
+    resulttest::ResultEnvironment env;
+    env.loginToLocalServer();
+    int64_t player = 0;
+    robolane_server::Answer refused;
+    ASSERT_TRUE(env.game->authenticate("battle-device", "battle-password", true, player, refused));
+    robolane_server::Answer bosses = env.game->handle("GET", "raid/raidbosses", {}, robolane_server::Json(), player);
+    ASSERT_FALSE(bosses.isError()) << bosses.body.serialize();
+    const auto& rows = robolane_server::member(bosses.body, "raid").get<robolane_server::JArray>();
+    ASSERT_FALSE(rows.empty());
+    std::string pass = robolane_server::getStr(
+        robolane_server::member(robolane_server::member(rows[0], "raidbosspass"), "_id"), "$oid");
+    env.select(BattleQuestKey{6, 2, 1, 1, 1, 1});
+    QuestStatusManager* q = QuestStatusManager::sharedInstance();
+    std::string key = R"("questcategory_id": 6, "category_type": ")" + q->getSelectCategoryType() +
+                      R"(", "category_id": 2, "quest_level": )" + std::to_string(q->getSelectQuestLevel()) +
+                      R"(, "questgrade_level": 1)";
+    robolane_server::Answer entered = env.game->handle(
+        "POST", "quest/enter", {}, resulttest::parse("{" + key + R"(, "raidbosspass_id": ")" + pass + "\"}"), player);
+    ASSERT_FALSE(entered.isError()) << entered.body.serialize();
+    robolane_server::Answer out = env.game->handle(
+        "PUT", "quest/out", {},
+        resulttest::parse("{" + key + R"(, "victory": "win", "things": {}, "player_ids": [],
+            "raid": {"raidbosspass_id": ")" + pass + R"(", "damage": 32100}})"),
+        player);
+    ASSERT_FALSE(out.isError()) << out.body.serialize();
+    const picojson::value& status = out.body.get("event").get("status");
+    int after = static_cast<int>(status.get("current_point").get<double>());
+    int gained = static_cast<int>(status.get("point").get<double>());
+    ASSERT_GT(gained, 0);
+
+    RaidBattleResultLayer* layer = env.openRaidResult(out.body);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getEventId(), 2);
+    EXPECT_EQ(layer->getPrizeCount(), 4);
+    EXPECT_EQ(layer->getPointsAfter(), after);
+    EXPECT_EQ(layer->getPointsBefore(), after - gained);
+    EXPECT_EQ(layer->getPrizesAfter(), layer->getPrizes().reachedBy(after));
+    ASSERT_TRUE(env.runUntil([&] { return layer->getOkButton() != nullptr; }, 60 * 15));
+    EXPECT_EQ(layer->getPrizesReached(), layer->getPrizesAfter());
+    EXPECT_EQ(layer->getPointLabel()->getString(), std::to_string(after) + "pt");
+    layer->onOk();
+    EXPECT_EQ(env.nextScreen(), "SelectAreaScene");
+}
+
+}  // namespace
