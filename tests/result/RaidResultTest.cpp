@@ -151,10 +151,7 @@ namespace {
 TEST(RaidResultServerAnswerTest, TheLocalServersRaidResultCountsUpTheEventPoints) {
     resulttest::ResultEnvironment env;
     env.loginToLocalServer();
-    int64_t player = 0;
-    robolane_server::Answer refused;
-    ASSERT_TRUE(env.game->authenticate("battle-device", "battle-password", true, player, refused));
-    robolane_server::Answer bosses = env.game->handle("GET", "raid/raidbosses", {}, robolane_server::Json(), player);
+    robolane_server::Answer bosses = env.serve("GET", "raid/raidbosses");
     ASSERT_FALSE(bosses.isError()) << bosses.body.serialize();
     const auto& rows = robolane_server::member(bosses.body, "raid").get<robolane_server::JArray>();
     ASSERT_FALSE(rows.empty());
@@ -165,14 +162,11 @@ TEST(RaidResultServerAnswerTest, TheLocalServersRaidResultCountsUpTheEventPoints
     std::string key = R"("questcategory_id": 6, "category_type": ")" + q->getSelectCategoryType() +
                       R"(", "category_id": 2, "quest_level": )" + std::to_string(q->getSelectQuestLevel()) +
                       R"(, "questgrade_level": 1)";
-    robolane_server::Answer entered = env.game->handle(
-        "POST", "quest/enter", {}, resulttest::parse("{" + key + R"(, "raidbosspass_id": ")" + pass + "\"}"), player);
+    robolane_server::Answer entered =
+        env.serve("POST", "quest/enter", "{" + key + R"(, "raidbosspass_id": ")" + pass + "\"}");
     ASSERT_FALSE(entered.isError()) << entered.body.serialize();
-    robolane_server::Answer out = env.game->handle(
-        "PUT", "quest/out", {},
-        resulttest::parse("{" + key + R"(, "victory": "win", "things": {}, "player_ids": [],
-            "raid": {"raidbosspass_id": ")" + pass + R"(", "damage": 32100}})"),
-        player);
+    robolane_server::Answer out = env.serve("PUT", "quest/out", "{" + key + R"(, "victory": "win", "things": {},
+            "player_ids": [], "raid": {"raidbosspass_id": ")" + pass + R"(", "damage": 32100}})");
     ASSERT_FALSE(out.isError()) << out.body.serialize();
     const picojson::value& status = out.body.get("event").get("status");
     int after = static_cast<int>(status.get("current_point").get<double>());

@@ -337,19 +337,12 @@ namespace {
 TEST(ResultServerAnswerTest, TheLocalServersQuestResultIsAppliedAndCountedUp) {
     resulttest::ResultEnvironment env;
     env.loginToLocalServer();
-    int64_t player = 0;
-    robolane_server::Answer refused;
-    ASSERT_TRUE(env.game->authenticate("battle-device", "battle-password", true, player, refused));
     const std::string key =
         R"("questcategory_id": 1, "category_type": "Commontag", "category_id": 1, "quest_level": 1, "questgrade_level": 1)";
-    robolane_server::Answer entered =
-        env.game->handle("POST", "quest/enter", {}, resulttest::parse("{" + key + "}"), player);
+    robolane_server::Answer entered = env.serve("POST", "quest/enter", "{" + key + "}");
     ASSERT_FALSE(entered.isError()) << entered.body.serialize();
-    robolane_server::Answer out = env.game->handle(
-        "PUT", "quest/out", {},
-        resulttest::parse("{" + key + R"(, "victory": "win", "player_ids": [],
-            "things": {"Currency": [{"id": 2, "quantity": 300}], "Item": [{"id": 1002001, "quantity": 2}]}})"),
-        player);
+    robolane_server::Answer out = env.serve("PUT", "quest/out", "{" + key + R"(, "victory": "win", "player_ids": [],
+            "things": {"Currency": [{"id": 2, "quantity": 300}], "Item": [{"id": 1002001, "quantity": 2}]}})");
     ASSERT_FALSE(out.isError()) << out.body.serialize();
 
     env.select(BattleQuestKey{1, 1, 1, 1, 1, 1});
@@ -387,19 +380,13 @@ namespace {
 TEST(ResultServerAnswerTest, TheStagesLastQuestLeadsToItsStoryWithTheRewardsWaiting) {
     resulttest::ResultEnvironment env;
     env.loginToLocalServer();
-    int64_t player = 0;
-    robolane_server::Answer refused;
-    ASSERT_TRUE(env.game->authenticate("battle-device", "battle-password", true, player, refused));
     robolane_server::Answer out;
     for (int level = 1; level <= 3; ++level) {
         std::string key = R"("questcategory_id": 1, "category_type": "Commontag", "category_id": 1, "quest_level": )" +
                           std::to_string(level) + R"(, "questgrade_level": 1)";
-        robolane_server::Answer entered =
-            env.game->handle("POST", "quest/enter", {}, resulttest::parse("{" + key + "}"), player);
+        robolane_server::Answer entered = env.serve("POST", "quest/enter", "{" + key + "}");
         ASSERT_FALSE(entered.isError()) << entered.body.serialize();
-        out = env.game->handle("PUT", "quest/out", {},
-                               resulttest::parse("{" + key + R"(, "victory": "win", "player_ids": [], "things": {}})"),
-                               player);
+        out = env.serve("PUT", "quest/out", "{" + key + R"(, "victory": "win", "player_ids": [], "things": {}})");
         ASSERT_FALSE(out.isError()) << out.body.serialize();
     }
     ASSERT_TRUE(out.body.get("rewards").get("queststagethings").is<picojson::object>()) << out.body.serialize();

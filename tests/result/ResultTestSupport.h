@@ -80,6 +80,14 @@ public:
 
     void select(const BattleQuestKey& key) { ASSERT_TRUE(BattleQuestEntry::prepare(key)); }
 
+    // A request of the logged-in player to the local server's rules; its answer.
+    robolane_server::Answer serve(const std::string& method, const std::string& path, const std::string& body = "") {
+        int64_t player = 0;
+        robolane_server::Answer refused;
+        EXPECT_TRUE(game->authenticate("battle-device", "battle-password", true, player, refused));
+        return game->handle(method, path, {}, body.empty() ? robolane_server::Json() : parse(body), player);
+    }
+
     // A plain scene standing for the battle, running.
     engine::Scene* openBattleStandIn() {
         engine::Scene* battle = engine::Scene::create();
