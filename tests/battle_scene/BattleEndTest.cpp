@@ -13,6 +13,8 @@
 #include "Battle/BattlePauseLayer.h"
 #include "BattleEndTestSupport.h"
 #include "Data/CurrencyManager.h"
+#include "Data/Item.h"
+#include "Data/ItemManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Mission/ReadyToMissionScene.h"
 #include "Shop/PurchaseList.h"
@@ -422,6 +424,43 @@ TEST_F(BattleEndTest, TheServerAnswersTheStageAndAreaRewardsOnce) {
     EXPECT_TRUE(robolane_server::member(rewards, "queststagethings").is<bool>());
     EXPECT_TRUE(robolane_server::member(rewards, "questareaachievedthings").is<bool>());
     EXPECT_EQ(currency(1), coins + 10);
+}
+
+// The battle items fired are reported first (the tornado, then the cube),
+// once; the server takes them from the holdings; then the result is sent.
+TEST_F(BattleEndTest, TheItemsUsedAreReportedOnceBeforeTheResult) {
+    openAndFight();
+    battle::BattleModel& model = battle->model();
+    ItemManager* items = ItemManager::sharedInstance();
+    const int cubes = items->getQuantity(BattleEnd::kCubeItemId), tornados = items->getQuantity(BattleEnd::kTornadoItemId);
+    ASSERT_GT(cubes, 0);
+    ASSERT_GT(tornados, 0);
+    const std::string cubeId = items->getItemData(BattleEnd::kCubeItemId)->getUniqueId();
+    const std::string tornadoId = items->getItemData(BattleEnd::kTornadoItemId)->getUniqueId();
+    model.onClickItem1();
+    model.onClickItem2();
+    env.app->stepFrame();
+    ASSERT_EQ(model.m_cubeCount, cubes - 1);
+    ASSERT_EQ(model.m_tornadoCount, tornados - 1);
+    winTheBattle();
+    ASSERT_TRUE(settle());
+    battle->endBattle();
+    battle->useItemRequest();
+    ASSERT_TRUE(settle());
+    auto sent = backend->sent();
+    std::vector<std::string> paths;
+    for (const auto& s : sent)
+        if (s.path == "player/thinguse" || s.path == "quest/out") paths.push_back(s.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"player/thinguse", "quest/out"}));
+    auto reports = backend->sentTo("player/thinguse");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].method, "PUT");
+    EXPECT_EQ(reports[0].body, R"({"things":{"Item":[{"id":")" + tornadoId + R"(","quantity":1,"usetype":0},{"id":")" +
+                                   cubeId + R"(","quantity":1,"usetype":0}]}})");
+    // The server's holdings and the game's copy of them.
+    EXPECT_EQ(items->getQuantity(BattleEnd::kCubeItemId), cubes - 1);
+    EXPECT_EQ(items->getQuantity(BattleEnd::kTornadoItemId), tornados - 1);
+    EXPECT_NE(resultOverlay(), nullptr);
 }
 
 }  // namespace
