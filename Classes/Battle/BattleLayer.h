@@ -290,6 +290,7 @@ private:
     void setEdgePicture(int slot, const char* side);
     void movePanelHome(int slot);
     void afterItemReport();
+    void setHudTouchable(bool touchable);
 
     // The end of the battle.
     engine::Dictionary* m_things = nullptr;  // retained

@@ -94,10 +94,19 @@ void BattleLayer::endBattle() {
     if (m_endStarted) return;
     m_endStarted = true;
     m_endShown = true;
-    // Nothing below the reports and the screens laid over the battle takes a touch.
+    // Nothing below the reports and the screens laid over the battle takes a
+    // touch: neither the battle layer nor the HUD's buttons, which would
+    // otherwise see a touch before a result screen over them does.
     setTouchEnabled(false);
+    setHudTouchable(false);
     finishBtnMove();
     useItemRequest();
+}
+
+void BattleLayer::setHudTouchable(bool touchable) {
+    for (engine::ControlButton* button :
+         {m_pauseButton, m_dashButton, m_vqButton, m_cubeButton, m_tornadoButton, m_rescueButton})
+        if (button) button->setTouchEnabled(touchable);
 }
 
 void BattleLayer::useItemRequest() {
@@ -275,6 +284,7 @@ void BattleLayer::gameContinue() {
     m_itemReportDone = false;
     m_questOutDone = false;
     setTouchEnabled(true);
+    setHudTouchable(true);
     misc::pauseBgm(false);
     buildPlayerBaseHpBar();
     m_display.showVqGetupSprite(true);

@@ -121,7 +121,10 @@ TEST_F(BattleEndTest, AWinSendsItsResultOnceAndLaysTheResultOverTheBattle) {
     EXPECT_TRUE(battle->model().m_isStopped);
     EXPECT_FALSE(MissionReturnManager::sharedManager()->missionReturnFlg);
     EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("haveSeenFlg", -1), 0);
+    // Neither the battle nor its buttons take a touch under the result.
     EXPECT_FALSE(battle->isTouchEnabled());
+    for (engine::ControlButton* button : {battle->pauseButton(), battle->dashButton(), battle->vqButton()})
+        if (button) EXPECT_FALSE(button->isTouchEnabled());
 }
 
 TEST_F(BattleEndTest, AFailedResultIsSentAgainOnlyFromTheErrorDialog) {
@@ -218,6 +221,7 @@ TEST_F(BattleEndTest, ADefeatOffersAContinueForOneCoinThatRestartsTheFight) {
     EXPECT_EQ(model.m_playerBaseHp, model.m_playerBaseMaxHp);
     EXPECT_EQ(model.m_vq, restartVq);
     EXPECT_TRUE(battle->isTouchEnabled());
+    EXPECT_TRUE(battle->dashButton()->isTouchEnabled());
     EXPECT_TRUE(backend->sentTo("quest/out").empty());
     const int frames = model.frameCount();
     env.app->runFor(0.5f);
