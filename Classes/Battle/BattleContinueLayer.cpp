@@ -388,8 +388,17 @@ void BattleContinueLayer::onCancel() {
     questOutRequest();
 }
 
+// The transport drops a request made while another is on its way: wait.
+bool BattleContinueLayer::waitForTransport(void (BattleContinueLayer::*step)()) {
+    if (!NetworkManager::sharedInstance()->isRequest()) return false;
+    runAction(engine::Sequence::create(engine::DelayTime::create(0.1f),
+                                       engine::CallFunc::create([this, step] { (this->*step)(); })));
+    return true;
+}
+
 void BattleContinueLayer::useZeltCoin() {
     m_paying = true;
+    if (waitForTransport(&BattleContinueLayer::useZeltCoin)) return;
     setButtonsEnabled(false);
     std::string coin = CurrencyManager::sharedInstance()->getCurrencyUniqueId(1);
     NetworkManager::sharedInstance()->NetworkRequestPut(
@@ -441,6 +450,7 @@ void BattleContinueLayer::toCoinShop() {
 }
 
 void BattleContinueLayer::questOutRequest() {
+    if (waitForTransport(&BattleContinueLayer::questOutRequest)) return;
     battle::QuestKeys quest;
     QuestStatusManager* quests = QuestStatusManager::sharedInstance();
     quest.questCategoryId = quests->getSelectQuestCategoryId();

@@ -84,6 +84,7 @@ public:
 
 private:
     void setButtonsEnabled(bool enabled);
+    bool waitForTransport(void (BattleContinueLayer::*step)());
     ZVLabel* addLineLabel(const std::string& text, float size, const engine::Vec2& at, bool cyan);
 
     BattleLayer* m_battle = nullptr;  // the parent of the scene (not retained)

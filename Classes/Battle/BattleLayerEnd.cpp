@@ -109,6 +109,14 @@ void BattleLayer::setHudTouchable(bool touchable) {
         if (button) button->setTouchEnabled(touchable);
 }
 
+// The transport drops a request made while another is on its way, so a
+// report waits for it (a frame or so) instead of being lost.
+bool BattleLayer::waitForTransport(void (BattleLayer::*step)()) {
+    if (!NetworkManager::sharedInstance()->isRequest()) return false;
+    runDelayed(0.1f, [this, step] { (this->*step)(); });
+    return true;
+}
+
 void BattleLayer::useItemRequest() {
     if (m_itemReportPending) return;
     if (m_itemReportDone) {
@@ -127,6 +135,7 @@ void BattleLayer::useItemRequest() {
         afterItemReport();
         return;
     }
+    if (waitForTransport(&BattleLayer::useItemRequest)) return;
     m_itemReportPending = true;
     ++m_itemReportsSent;
     NetworkManager::sharedInstance()->NetworkRequestPut(
@@ -198,6 +207,7 @@ void BattleLayer::giveup() {
 
 void BattleLayer::questOutRequest() {
     if (m_questOutPending || m_questOutDone) return;
+    if (waitForTransport(&BattleLayer::questOutRequest)) return;
     m_questOutPending = true;
     ++m_questOutsSent;
     // What the battle drew is not needed any more.

@@ -467,4 +467,31 @@ TEST_F(BattleEndTest, TheItemsUsedAreReportedOnceBeforeTheResult) {
     EXPECT_NE(resultOverlay(), nullptr);
 }
 
+// The transport drops a request made while another is on its way: the
+// report waits for it instead of being lost.
+TEST_F(BattleEndTest, AReportWaitsForARequestOnItsWay) {
+    openAndFight();
+    struct Catcher : engine::Ref {
+        void onAnswer(engine::network::HttpClient*, engine::network::HttpResponse* response) {
+            NetworkManager::sharedInstance()->onNetworkRequestComplete(response);
+            done = true;
+        }
+        bool done = false;
+    };
+    auto* catcher = new Catcher();
+    NetworkManager::sharedInstance()->NetworkRequestGet(
+        ServerConfig::domainUrl() + "friend", "RAW", catcher,
+        engine::network::httpresponse_selector(&Catcher::onAnswer));
+    ASSERT_TRUE(NetworkManager::sharedInstance()->isRequest());
+    battle->model().m_isVictory = true;
+    battle->endBattle();
+    EXPECT_EQ(battle->questOutsSent(), 0);
+    ASSERT_TRUE(stepUntil([&] { return battle->questOutsSent() > 0; }, 120));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(catcher->done);
+    EXPECT_EQ(backend->sentTo("quest/out").size(), 1u);
+    EXPECT_NE(resultOverlay(), nullptr);
+    catcher->release();
+}
+
 }  // namespace
