@@ -118,6 +118,29 @@ TEST_F(ItemScreenTest, TheSalePopupKeepsTheQuantityWithinWhatIsHeld) {
     EXPECT_EQ(ItemSellLayer::saleBody("s\"1", 2), R"({"things":{"Item":[{"id":"s\"1","quantity":2}]}})");
 }
 
+TEST_F(ItemScreenTest, AFailedSaleClosesThePopupAfterTheErrorDialogAndKeepsTheStack) {
+    GrowthEnvironment::holdGold(100);
+    GrowthEnvironment::holdItems(R"([{"id":"d","item_id":4001,"quantity":3}])");
+    env.backend->answer("PUT", std::string(hometest::HomeEnvironment::kBase) + "/api/sale/update", 400,
+                        R"({"errcode":1000001,"errmsg":"売却できませんでした"})");
+    ItemListLayer* list = openList();
+    ASSERT_NE(list, nullptr);
+    list->onClickSell(sender(ItemListTVC::kSellTagBase));
+    ItemSellLayer* popup = findIn<ItemSellLayer>(list);
+    ASSERT_NE(popup, nullptr);
+    popup->onClickOK();
+    env.deliver();
+    ASSERT_EQ(env.dialogs.size(), 1u);
+    EXPECT_EQ(env.dialogs[0].text, "売却できませんでした");
+    EXPECT_NE(findIn<ItemSellLayer>(list), nullptr) << "open until the dialog's OK";
+    engine::Ref* target = env.dialogs[0].agreeTarget.get();
+    ASSERT_NE(target, nullptr);
+    (target->*env.dialogs[0].agreeSelector)();
+    EXPECT_EQ(findIn<ItemSellLayer>(list), nullptr);
+    EXPECT_EQ(ItemManager::sharedInstance()->getQuantity(4001), 3);
+    EXPECT_EQ(list->getItemListTVC()->getDataManager()->getTextCount(), 1);
+}
+
 TEST_F(ItemScreenTest, SellingAWholeStackOnTheLocalServerRemovesItsRowAndPaysItsPrice) {
     env.startServer();
     env.logIn();
