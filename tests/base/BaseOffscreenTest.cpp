@@ -10,6 +10,7 @@
 #include "Base/BaseReinforceLayer.h"
 #include "Base/BaseScene.h"
 #include "Base/ItemDevelopLayer.h"
+#include "Base/OrbicoreSfxLayer.h"
 #include "Data/PlayerFactory.h"
 #include "Data/PlayerModel.h"
 #include "unit_detail/GrowthTestSupport.h"
@@ -79,6 +80,22 @@ TEST_F(BaseOffscreenTest, TheBaseAtEachPictureIndexAndItsDialogs) {
     base->addChild(develop, 200);
     app->runFrames(2);
     capture("base-item-develop.png");
+    develop->removeFromParentAndCleanup(true);
+
+    // The reveal of a developed weapon, and the power core's collection effect over the base.
+    ItemDevelopSfxLayer* reveal = ItemDevelopSfxLayer::create("dlc/weapon/picture/03001.png", "ロングバレルを\n手に入れました！\n", 3);
+    ASSERT_NE(reveal, nullptr);
+    base->addChild(reveal, 300);
+    app->runFrames(130);
+    EXPECT_TRUE(reveal->isRevealed());
+    EXPECT_EQ(reveal->starCount(), 3);
+    capture("item-develop-reveal.png");
+    reveal->removeFromParentAndCleanup(true);
+    OrbicoreSfxLayer* effect = OrbicoreSfxLayer::show(base->getBackground());
+    ASSERT_NE(effect, nullptr);
+    app->runFrames(10);
+    EXPECT_TRUE(base->getBackground()->isBacklightVisible());
+    capture("orbicore-effect.png");
 }
 
 TEST_F(BaseOffscreenTest, TheVisitedBaseShowsItsBarButtonsAndLeader) {
