@@ -183,10 +183,9 @@ inline const std::vector<CoinPack>& coinPacks() {
     return v;
 }
 
-// ---- facilities ("factory/establish") ----
+// ---- facilities ("factory/establish" without a master database: gold by level) ----
 constexpr int FACTORY_MAX_LEVEL = 10;
 inline int factoryGoldCost(int level) { return 1000 * level; }
-inline int factoryMaterialCost(int level) { return 10 * level; }
 
 // ---- items and the base ----
 constexpr int ITEM_RANKUP_NORMAL = 1001001;
