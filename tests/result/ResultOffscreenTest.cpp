@@ -5,6 +5,7 @@
 // sample points pin the window, the list and the button.
 #include <gtest/gtest.h>
 
+#include "Battle/BattleLayer.h"
 #include "Battle/BattleResultGetItemLayer.h"
 #include "ResultTestSupport.h"
 #include "engine/ui/ControlButton.h"
@@ -104,6 +105,35 @@ TEST_F(ResultOffscreenTest, TheRaidResultShowsItsPointsBarAndNextPrize) {
     EXPECT_EQ(layer->getPrizeIconPoint(), 600);
     ASSERT_NE(layer->getPrizeIcon(), nullptr);
     EXPECT_GT(brightnessAt(shot, layer->getWindow()->convertToWorldSpace(layer->getPrizeIcon()->getPosition())), 60);
+    EXPECT_GT(brightnessAt(shot, engine::Vec2(misc::getScreenWD(0.82f), misc::getScreenHT(0.25f))), 60);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResultOffscreenTest, TheResultLiesOverTheFrozenBattle) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    BattleScene* battleScene = BattleScene::create();
+    ASSERT_NE(battleScene, nullptr);
+    engine::Director::getInstance()->runWithScene(battleScene);
+    app->runFrames(60 * 6);  // into the first wave
+    auto* battle = resulttest::find<BattleLayer>(battleScene);
+    ASSERT_NE(battle, nullptr);
+    battle->model().setPaused(true);
+    BattleResultScene* scene = BattleResultScene::createWithJsonValue(
+        answer(2, 80, 2), gotThings({{"Currency", 2, 800}, {"Item", 1002006, 2}}), 1, false);
+    ASSERT_NE(scene, nullptr);
+    battle->addChild(scene, 10000);
+    BattleResultLayer* layer = scene->getLayer();
+    ASSERT_TRUE(runUntil([&] {
+        if (auto* popup = resulttest::find<BattleResultGetItemLayer>(engine::Director::getInstance()->getRunningScene()))
+            popup->onPushedOk();
+        return layer->getOkButton() != nullptr;
+    }));
+    app->runFrames(5);
+    std::vector<unsigned char> shot = capture("result-over-battle.png");
     EXPECT_GT(brightnessAt(shot, engine::Vec2(misc::getScreenWD(0.82f), misc::getScreenHT(0.25f))), 60);
 }
 
