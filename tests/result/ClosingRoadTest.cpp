@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Battle/BattleLayer.h"
+#include "Battle/BattlePauseLayer.h"
 #include "Battle/BattleResultGetItemLayer.h"
 #include "Battle/BattleResultScene.h"
 #include "Battle/BattleScene.h"
@@ -152,6 +153,12 @@ TEST_F(ClosingRoadTest, FromHomeThroughABattleAndItsResultBackToTheMissions) {
     EXPECT_GT(Player::sharedInstance()->getExp(), expBefore);
     EXPECT_TRUE(result->isFirstClear());
     EXPECT_FALSE(MissionReturnManager::sharedManager()->missionReturnFlg);
+
+    // The back key opens no pause menu over the result.
+    env.app->backKey();
+    env.app->runFrames(2);
+    EXPECT_EQ(find<BattlePauseLayer>(running()), nullptr);
+    EXPECT_FALSE(engine::Director::getInstance()->isPaused());
 
     // Taps complete the count-ups, the lists are closed, the button pressed.
     for (int i = 0; i < 60 * 30 && !result->getOkButton(); ++i) {
