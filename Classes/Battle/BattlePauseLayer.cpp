@@ -26,7 +26,8 @@ namespace {
 constexpr int kSeTap = 9006;
 constexpr int kSeAgree = 9005;
 constexpr int kSeCancel = 9001;
-constexpr int kMenuZ = 20000;
+// Above the battle layer (added after it); the give-up question, added later at the same z-order, lies above the menu.
+constexpr int kMenuZ = 0;
 
 // The information list's rows of the reward counters.
 struct RewardRow {

@@ -106,10 +106,17 @@ TEST_F(BattleEndOffscreen, ThePauseMenuLiesOverTheBattle) {
     for (auto at : {engine::Vec2(180, 135), engine::Vec2(360, 135), engine::Vec2(540, 135), engine::Vec2(740, 135),
                     engine::Vec2(925, 500)})
         EXPECT_NE(brightness(shot, at.x, at.y), brightness(before, at.x, at.y)) << at.x << "," << at.y;
-    auto* menu = dynamic_cast<BattlePauseLayer*>(engine::Director::getInstance()->getRunningScene()->getChildren().back());
+    BattlePauseLayer* menu = nullptr;
+    for (engine::Node* child : engine::Director::getInstance()->getRunningScene()->getChildren())
+        if (auto* m = dynamic_cast<BattlePauseLayer*>(child)) menu = m;
     ASSERT_NE(menu, nullptr);
     menu->onPushedGiveup();
-    capture("battle-pause-giveup.png");
+    std::vector<unsigned char> question = capture("battle-pause-giveup.png");
+    // The question lies over the menu: its window changes the middle of the picture.
+    int changed = 0;
+    for (float x = 380; x <= 580; x += 20)
+        for (float y = 260; y <= 380; y += 20) changed += brightness(question, x, y) != brightness(shot, x, y);
+    EXPECT_GT(changed, 30);
 }
 
 TEST_F(BattleEndOffscreen, TheContinueOfferShowsWhatIsLostAndThePrice) {

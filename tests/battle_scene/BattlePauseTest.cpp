@@ -5,6 +5,7 @@
 // menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Battle/BattlePauseLayer.h"
 #include "BattleEndTestSupport.h"
 #include "Data/QuestStatusManager.h"
+#include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/misc.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
@@ -78,8 +80,25 @@ TEST_F(BattlePauseTest, WhileOpenTouchesReachOnlyTheMenu) {
     EXPECT_EQ(model.frameCount(), frames);
     EXPECT_TRUE(model.deckUnit(0)->m_isStandby);
     EXPECT_FALSE(model.m_isDash);
-    // The close button goes on with the battle.
+    // The give-up button asks; the question's buttons answer touches over the menu.
     ASSERT_NE(menu(), nullptr);
+    env.app->tap(centreOf(menu()->giveupButton()));
+    env.app->stepFrame();
+    auto* question = dynamic_cast<DialogLayer*>(env.app->findByClass("DialogLayer"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_FALSE(menu()->isActive());
+    engine::ControlButton* no = question->getFirstButton();
+    engine::ControlButton* yes = question->getSecondButton();
+    ASSERT_NE(no, nullptr);
+    ASSERT_NE(yes, nullptr);
+    if (centreOf(yes).x < centreOf(no).x) std::swap(yes, no);
+    env.app->tap(centreOf(no));
+    env.app->runFrames(2);
+    EXPECT_EQ(env.app->findByClass("DialogLayer"), nullptr);
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_TRUE(menu()->isActive());
+    EXPECT_FALSE(model.isOver());
+    // The close button goes on with the battle.
     env.app->tap(centreOf(menu()->closeButton()));
     env.app->runFrames(2);
     EXPECT_TRUE(menus().empty());
