@@ -4,7 +4,17 @@
 //   - TitleDialogHeaderFooter: the title at its start button with the header
 //     and footer over it and a message dialog on top;
 //   - LoadingWithTips: the loading scene before a battle (unit picture, tips,
-//     looping animations), kept from moving on.
+//     looping animations), kept from moving on;
+//   - BattleCommandCutIn / BattleTeamCutIn: the fixture quest 1-1-1-1-1 with
+//     the party of the local game server's login answer (the server runs in
+//     the process), two units on the field, then a command skill fired from
+//     its slot (or the tutorial's team skill), again and again, through the
+//     battle's own road (the model queues it, the HUD shows the cut-in). Each
+//     frame is timed on its own. The peer, in the same run: while a cut-in is
+//     up, every second frame is drawn with the cut-in layer hidden (the same
+//     battle at the same moment, without the cut-in on screen); and frames
+//     of the battle running between skills. Reported: median, 95th
+//     percentile and worst frame of each, in milliseconds.
 // Reports the time per frame (GL finished every frame), draw calls, quads and
 // triangles of the last frame, and the peak resident memory of the process.
 // With ROBOLANE_BENCH_SHOTS=DIR the last frame of each screen is written to
@@ -14,6 +24,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -22,8 +33,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Battle/BattleLayer.h"
+#include "Battle/BattleModel.h"
+#include "Battle/BattleQuestEntry.h"
+#include "Battle/BattleScene.h"
+#include "Battle/SkillEffectLayer.h"
+#include "Data/MasterDataLoader.h"
 #include "Data/SQLiteManager.h"
+#include "Game.h"
+#include "Store.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LoadingScene.h"
@@ -157,9 +177,41 @@ public:
         app->runFrames(1);
     }
 
+    // The player and party of the local server's rules, applied as the
+    // title's login applies them.
+    bool login(std::string& error) {
+        std::string why;
+        if (!m_store.open(m_root + "server-state.db", why)) {
+            error = "no server store: " + why;
+            return false;
+        }
+        m_server = std::make_unique<robolane_server::Game>(m_store, 7, m_root + "download/Db/gamedata.db");
+        m_server->setNewPlayersFinishedTutorial(true);
+        if (m_server->createAccount("bench-device", "bench-password").isError()) {
+            error = "no account";
+            return false;
+        }
+        int64_t player = 0;
+        robolane_server::Answer refused;
+        if (!m_server->authenticate("bench-device", "bench-password", true, player, refused)) {
+            error = "not authenticated";
+            return false;
+        }
+        robolane_server::Answer answer =
+            m_server->handle("GET", "account/login", {{"load", "all"}}, robolane_server::Json(), player);
+        if (answer.isError()) {
+            error = "the login was refused";
+            return false;
+        }
+        TitleLayer::applyLoginAnswer(answer.body);
+        return true;
+    }
+
     std::unique_ptr<engine::DesktopApp> app;
 
 private:
+    robolane_server::Store m_store;
+    std::unique_ptr<robolane_server::Game> m_server;
     engine::host::FakeHost m_host;
     GameApplication m_game;
     std::shared_ptr<engine::network::FakeHttpBackend> m_backend;
@@ -228,9 +280,174 @@ void BM_LoadingWithTips(benchmark::State& state) {
     });
 }
 
+// ---- a battle with a skill cut-in ----
+
+BattleLayer* runningBattle() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    return scene ? dynamic_cast<BattleLayer*>(scene->getChildByTag(1)) : nullptr;
+}
+
+// The cut-in layer on screen, if any (the HUD adds it to the running scene).
+engine::Node* cutInOnScreen() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (!scene) return nullptr;
+    for (engine::Node* child : scene->getChildren()) {
+        if (dynamic_cast<CommandSkillEffectLayer*>(child) || dynamic_cast<UniteSkillEffectLayer*>(child)) return child;
+    }
+    return nullptr;
+}
+
+// Median, 95th percentile and worst of frame times, in milliseconds.
+struct FrameTimes {
+    std::vector<double> ms;
+    double at(double fraction) const {
+        if (ms.empty()) return 0.0;
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        auto index = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1) + 0.5);
+        return sorted[std::min(index, sorted.size() - 1)];
+    }
+    void report(benchmark::State& state, const std::string& name) const {
+        state.counters[name + "_frames"] = static_cast<double>(ms.size());
+        state.counters[name + "_median_ms"] = at(0.5);
+        state.counters[name + "_p95_ms"] = at(0.95);
+        state.counters[name + "_worst_ms"] = at(1.0);
+    }
+};
+
+// The battle of the fixture quest with two units on the field.
+bool startBattle(OffscreenGame& game, std::string& error) {
+    if (!MasterDataLoader::loadAll()) {
+        error = "the master data did not load";
+        return false;
+    }
+    if (!game.login(error)) return false;
+    if (!BattleQuestEntry::prepare(BattleQuestKey{1, 1, 1, 1, 1, 1})) {
+        error = "the quest could not be prepared";
+        return false;
+    }
+    engine::Director::getInstance()->replaceScene(BattleScene::create());
+    // The wave starts at 5 s and its intro ends 1.85 s later.
+    for (int i = 0; i < 60 * 7 + 2; ++i) game.frame();
+    BattleLayer* battle = runningBattle();
+    if (!battle || battle->isShowingError()) {
+        error = "the battle did not start";
+        return false;
+    }
+    battle::BattleModel& model = battle->model();
+    int sent = 0;
+    for (int slot = 0; slot < 5 && sent < 2; ++slot) {
+        if (!model.deckUnit(slot)->hasStats()) continue;
+        if (model.tapUnitPanel(slot)) ++sent;
+        for (int i = 0; i < 40; ++i) game.frame();
+    }
+    if (sent == 0) {
+        error = "no unit could be sent out";
+        return false;
+    }
+    return true;
+}
+
+double timedFrame(OffscreenGame& game) {
+    auto start = std::chrono::steady_clock::now();
+    game.frame();
+    glFinish();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Fires the skill (`team`: the tutorial's team skill of the first slot;
+// otherwise the command skill of the first unit on the field that can fire)
+// until `rounds` cut-ins were drawn; times the frames as the header says.
+void runBattleCutIn(benchmark::State& state, const char* name, bool team) {
+    constexpr int kRounds = 9;  // the first warms up: pictures loaded, programs compiled
+    constexpr int kFramesBetween = 60;
+    auto game = std::make_unique<OffscreenGame>();
+    std::string error;
+    if (!game->open(error) || !startBattle(*game, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    FrameTimes withCutIn, hidden, running;
+    int cutIns = 0;
+    const char* shots = std::getenv("ROBOLANE_BENCH_SHOTS");
+    bool shot = false;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            FrameTimes ignored;
+            FrameTimes& between = round == 0 ? ignored : running;
+            BattleLayer* battle = runningBattle();
+            if (!battle || battle->model().isOver()) {
+                state.SkipWithError("the battle ended during the run");
+                return;
+            }
+            battle::BattleModel& model = battle->model();
+            for (int i = 0; i < kFramesBetween; ++i) between.ms.push_back(timedFrame(*game));
+            bool fired = false;
+            if (team) {
+                if (model.deckUnit(0) && model.deckUnit(0)->hasStats()) {
+                    model.castUniteSkillFromTutorial();
+                    fired = true;
+                }
+            } else {
+                // A unit can fire once its cool time after the sortie has run out.
+                for (int i = 0; i < 60 * 30 && !fired; ++i) {
+                    model.m_vq = std::max(model.m_vq, 9999);
+                    for (int slot = 0; slot < 5 && !fired; ++slot) fired = model.execSkill(slot);
+                    if (!fired) between.ms.push_back(timedFrame(*game));
+                }
+            }
+            if (!fired) {
+                state.SkipWithError("no skill could be fired");
+                return;
+            }
+            // Until the cut-in is up (the queue is read in the next steps).
+            for (int i = 0; i < 10 && !cutInOnScreen(); ++i) game->frame();
+            engine::Node* cutIn = cutInOnScreen();
+            if (!cutIn) {
+                state.SkipWithError("no cut-in came up");
+                return;
+            }
+            if (round > 0) ++cutIns;
+            cutIn->retain();
+            for (int frame = 0; cutIn->getParent() && frame < 600; ++frame) {
+                const bool peer = frame % 2 == 1;
+                cutIn->setVisible(!peer);
+                if (shots && !shot && !peer && frame == 40) game->app->captureNextFrame();
+                double ms = timedFrame(*game);
+                if (shots && !shot && !peer && frame == 40) {
+                    game->app->saveScreenshot(std::string(shots) + "/" + name + ".png");
+                    shot = true;
+                }
+                // The last frame drawn may already be without the layer.
+                if (!cutIn->getParent()) break;
+                if (round > 0) (peer ? hidden : withCutIn).ms.push_back(ms);
+            }
+            cutIn->setVisible(true);
+            cutIn->release();
+            // The skill's effects play out before the next one.
+            for (int i = 0; i < 240 && (model.m_isEffectPaused || cutInOnScreen()); ++i) game->frame();
+        }
+    }
+    withCutIn.report(state, "cutin");
+    hidden.report(state, "peer_hidden");
+    running.report(state, "running");
+    state.counters["cutins"] = cutIns;
+    game.reset();
+    state.counters["peak_rss_mb"] = static_cast<double>(peakRssKb()) / 1024.0;
+    std::printf("%s: cut-in frames median %.2f ms, p95 %.2f ms, worst %.2f ms (%zu frames); the same frames with the "
+                "cut-in hidden %.2f / %.2f / %.2f ms; the battle between skills %.2f / %.2f / %.2f ms\n",
+                name, withCutIn.at(0.5), withCutIn.at(0.95), withCutIn.at(1.0), withCutIn.ms.size(), hidden.at(0.5),
+                hidden.at(0.95), hidden.at(1.0), running.at(0.5), running.at(0.95), running.at(1.0));
+}
+
+void BM_BattleCommandCutIn(benchmark::State& state) { runBattleCutIn(state, "battle_command_cutin", false); }
+void BM_BattleTeamCutIn(benchmark::State& state) { runBattleCutIn(state, "battle_team_cutin", true); }
+
 }  // namespace
 
 BENCHMARK(BM_TitleDialogHeaderFooter)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadingWithTips)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BattleCommandCutIn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BattleTeamCutIn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -580,7 +580,7 @@ void SSPlayer::layoutFrame(int frame) {
         state->scaleY = record.scaleY;
         state->rotation = -record.rotation;
         state->sprite = sprite;
-        m_laidOut.push_back({r, sprite});
+        m_laidOut.emplace_back(r, sprite);
     }
     if (ownBatchNodes) hideUnusedBatchNodeSprites();
     if (animation.appliesParentTransforms()) {

@@ -191,6 +191,7 @@ private:
     // children then (they and their children were marked laid out), the image
     // list it read and which sprite each record of the frame was given.
     struct LaidOutRecord {
+        LaidOutRecord(std::size_t r, SSSprite* s) : record(r), sprite(s) {}
         std::size_t record;
         SSSprite* sprite;
     };

@@ -367,13 +367,39 @@ void Node::resumeSchedulerAndActions() {
 
 void Node::draw(Renderer& renderer, const AffineTransform& world) {}
 
+namespace {
+
+// Asks for the memory of the child drawn next while this one is drawn: a
+// scene of many sprites is mostly waiting on memory otherwise. The first
+// lines of a node hold what drawing reads (the node's own state, a sprite's
+// texture and quad); a prefetch never faults, whatever lies beyond.
+constexpr int kPrefetchBytes = 256;
+
+inline void prefetchForDrawing(const Node* node) {
+#if defined(__GNUC__)
+    const char* bytes = reinterpret_cast<const char*>(node);
+    for (int offset = 0; offset < kPrefetchBytes; offset += 64) __builtin_prefetch(bytes + offset);
+#else
+    (void)node;
+#endif
+}
+
+}  // namespace
+
 void Node::visit(Renderer& renderer, const AffineTransform& parentWorld) {
     if (!m_visible) return;
     const AffineTransform world = parentWorld.concat(localTransform());
     std::size_t i = 0;
-    for (; i < m_children.size() && m_children[i]->m_zOrder < 0; ++i) m_children[i]->visit(renderer, world);
+    for (; i < m_children.size() && m_children[i]->m_zOrder < 0; ++i) {
+        if (i + 1 < m_children.size()) prefetchForDrawing(m_children[i + 1]);
+        m_children[i]->visit(renderer, world);
+    }
+    if (i < m_children.size()) prefetchForDrawing(m_children[i]);
     draw(renderer, world);
-    for (; i < m_children.size(); ++i) m_children[i]->visit(renderer, world);
+    for (; i < m_children.size(); ++i) {
+        if (i + 1 < m_children.size()) prefetchForDrawing(m_children[i + 1]);
+        m_children[i]->visit(renderer, world);
+    }
 }
 
 // ---- debugging ----

@@ -24,6 +24,7 @@ void Scheduler::setPaused(Ref* target, bool paused) {
         state.ref.reset(target);
         state.paused = paused;
         m_targets[target] = state;
+        m_targetsChanged = true;
     } else {
         it->second.paused = paused;
     }
@@ -285,8 +286,8 @@ void Scheduler::update(float dt) {
         }
         if (pausedNow(entry->raw)) continue;
         target->retain();
-        auto callback = entry->callback;
-        callback(dt);
+        // The entry is held above and its callback is never replaced.
+        entry->callback(dt);
         target->release();
     }
 
@@ -310,6 +311,7 @@ void Scheduler::update(float dt) {
 }
 
 void Scheduler::compact() {
+    const std::size_t timersBefore = m_timers.size(), updatesBefore = m_updates.size();
     m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
                                   [](const std::shared_ptr<Timer>& t) { return t->removed || !t->target.get(); }),
                    m_timers.end());
@@ -326,8 +328,15 @@ void Scheduler::compact() {
                                    });
         m_updates.insert(it, entry);
     }
+    const bool entriesChanged =
+        m_timers.size() != timersBefore || m_updates.size() != updatesBefore || !m_updatesToAdd.empty();
     m_updatesToAdd.clear();
-    // Forget targets that have nothing scheduled any more.
+    // Forget targets that have nothing scheduled any more. After a pass every
+    // target left has a live reference and something scheduled; only a new
+    // target or an entry dropped (which a destroyed target's entries are)
+    // can change that, so without either there is nothing to forget.
+    if (!entriesChanged && !m_targetsChanged) return;
+    m_targetsChanged = false;
     std::unordered_set<Ref*> used;
     for (const auto& t : m_timers) used.insert(t->raw);
     for (const auto& e : m_updates) used.insert(e->raw);

@@ -130,6 +130,7 @@ private:
     unsigned long m_tick = 0;
     unsigned long m_updateSequence = 0;
     bool m_updating = false;
+    bool m_targetsChanged = false;  // a target added or renewed since the last pass over them
     std::mutex m_queueMutex;
     std::vector<std::function<void()>> m_queue;
 };

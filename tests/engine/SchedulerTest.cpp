@@ -181,6 +181,44 @@ TEST(SchedulerUpdates, PriorityOrderAndOnePerTarget) {
     EXPECT_EQ(order, std::vector<char>({'c', 'a'}));
 }
 
+// A target's pause state lives as long as something of it is scheduled:
+// quiet ticks keep it, and it is forgotten in the tick its last entry goes
+// (unscheduled from inside a callback or from outside, or its target gone).
+TEST(SchedulerUpdates, APauseLastsWhileSomethingOfTheTargetIsScheduled) {
+    Scheduler s;
+    Counter kept(&s), dropped(&s), inner(&s);
+    s.scheduleUpdate(&kept, [](float) {}, 0, true);
+    s.scheduleUpdate(&dropped, [](float) {}, 0, true);
+    s.scheduleUpdate(&inner, [&s, &inner](float) { s.unscheduleUpdateForTarget(&inner); }, 0, false);
+    s.pauseTarget(&inner);
+    s.resumeTarget(&inner);
+    for (int i = 0; i < 5; ++i) s.update(0.1f);
+    EXPECT_TRUE(s.isTargetPaused(&kept));
+    EXPECT_TRUE(s.isTargetPaused(&dropped));
+    // Unscheduled from its own update in the first tick: forgotten.
+    s.pauseTarget(&inner);
+    EXPECT_FALSE(s.isTargetPaused(&inner));
+
+    s.unscheduleUpdateForTarget(&dropped);
+    EXPECT_FALSE(s.isTargetPaused(&dropped));
+    s.pauseTarget(&dropped);
+    EXPECT_FALSE(s.isTargetPaused(&dropped)) << "nothing scheduled: nothing to pause";
+    s.update(0.1f);
+    EXPECT_TRUE(s.isTargetPaused(&kept));
+
+    auto* gone = new Counter(&s);
+    s.scheduleSelector(schedule_selector(&Counter::fire), gone, 0, kRepeatForever, 0, true);
+    s.update(0.1f);
+    EXPECT_TRUE(s.isTargetPaused(gone));
+    Ref* address = gone;
+    gone->release();  // without unscheduling
+    s.update(0.1f);
+    EXPECT_FALSE(s.isTargetPaused(address));
+    EXPECT_EQ(s.timerCount(), 0);
+    EXPECT_EQ(s.updateCount(), 1);
+    EXPECT_TRUE(s.isTargetPaused(&kept));
+}
+
 TEST(SchedulerQueue, FunctionsFromWorkerThreadsRunInTheNextTick) {
     Scheduler s;
     std::atomic<int> queued{0};
