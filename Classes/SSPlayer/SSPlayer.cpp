@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <memory>
+#include <unordered_map>
 
 #include "SSPlayer/SSImageList.h"
 #include "SSPlayer/SSPlayerBatch.h"
@@ -54,6 +57,41 @@ inline void prefetchSprite(const void* sprite) {
 #else
     (void)sprite;
 #endif
+}
+
+}  // namespace
+
+// The rotations of an animation's part records with their cosines and sines
+// (by the record's place in Animation::allRecords()), shared by every player
+// of the animation; a frame's entries are worked out when it is first laid out.
+struct SSRotationTable {
+    std::vector<engine::Node::Rotation> byRecord;
+    std::vector<unsigned char> frameDone;
+};
+
+namespace {
+
+std::shared_ptr<SSRotationTable> rotationTableOf(const ssba::AnimationPtr& animation) {
+    struct Slot {
+        std::weak_ptr<const ssba::Animation> animation;
+        std::weak_ptr<SSRotationTable> table;
+    };
+    static std::unordered_map<const ssba::Animation*, Slot> tables;
+    if (!animation) return nullptr;
+    auto found = tables.find(animation.get());
+    if (found != tables.end()) {
+        std::shared_ptr<SSRotationTable> table = found->second.table.lock();
+        if (table && found->second.animation.lock() == animation) return table;
+    }
+    // Tables of animations (or players) gone are forgotten first.
+    for (auto it = tables.begin(); it != tables.end();) {
+        it = (it->second.animation.expired() || it->second.table.expired()) ? tables.erase(it) : std::next(it);
+    }
+    auto table = std::make_shared<SSRotationTable>();
+    table->byRecord.resize(animation->allRecords().size());
+    table->frameDone.assign(static_cast<std::size_t>(std::max(0, animation->frameCount())), 0);
+    tables[animation.get()] = Slot{animation, table};
+    return table;
 }
 
 void detach(Node* node) {
@@ -123,6 +161,7 @@ void SSPlayer::setAnimation(const ssba::AnimationPtr& data, SSImageList* imageLi
     unscheduleUpdate();
     clearAnimation();
     m_animation = data;
+    m_rotations = rotationTableOf(data);
     m_ownsData = ownsData;
     if (imageList) imageList->retain();
     m_imageList = imageList;
@@ -140,6 +179,7 @@ void SSPlayer::setAnimation(const ssba::AnimationPtr& data, SSImageList* imageLi
 void SSPlayer::clearAnimation() {
     forgetLastLayout();
     m_animation.reset();
+    m_rotations.reset();
     m_ownsData = false;
     if (m_imageList) {
         m_imageList->release();
@@ -459,6 +499,7 @@ void SSPlayer::layoutFrame(int frame) {
     const ssba::FrameRecords records = animation.frameRecords(frame);
     const bool useShader = animation.usesColorBlendShader();
     const std::vector<ssba::PartInfo>& parts = animation.parts();
+    const engine::Node::Rotation* rotations = rotationsOfFrame(frame);
 
     // Batch-driven layout state.
     Node* currentNode = nullptr;
@@ -572,7 +613,7 @@ void SSPlayer::layoutFrame(int frame) {
             }
         }
 
-        applyRecord(sprite, record, part, setBlend, textureChanged);
+        applyRecord(sprite, record, part, rotations[r], setBlend, textureChanged);
         // What applyRecord gave the sprite.
         state->x = static_cast<float>(record.posX);
         state->y = static_cast<float>(-record.posY);
@@ -598,8 +639,22 @@ void SSPlayer::layoutFrame(int frame) {
     m_layoutImagesRevision = m_imageList ? m_imageList->revision() : 0;
 }
 
+const engine::Node::Rotation* SSPlayer::rotationsOfFrame(int frame) {
+    const ssba::FrameRecords records = m_animation->frameRecords(frame);
+    const ssba::PartRecord* first = m_animation->allRecords().data();
+    if (records.empty()) return nullptr;
+    SSRotationTable& table = *m_rotations;
+    engine::Node::Rotation* rotations = table.byRecord.data() + (records.data - first);
+    unsigned char& done = table.frameDone[static_cast<std::size_t>(frame)];
+    if (!done) {
+        for (std::size_t r = 0; r < records.size(); ++r) rotations[r] = engine::Node::rotationOf(-records[r].rotation);
+        done = 1;
+    }
+    return rotations;
+}
+
 void SSPlayer::applyRecord(SSSprite* sprite, const ssba::PartRecord& record, const ssba::PartInfo& part,
-                           bool setBlend, bool textureChanged) {
+                           const engine::Node::Rotation& rotation, bool setBlend, bool textureChanged) {
     const float width = static_cast<float>(record.srcWidth);
     const float height = static_cast<float>(record.srcHeight);
     sprite->setFlipX((record.flags & ssba::kFlipX) != 0);
@@ -611,7 +666,7 @@ void SSPlayer::applyRecord(SSSprite* sprite, const ssba::PartRecord& record, con
     // A part of no width or height has its anchor at its corner.
     sprite->setAnchorPoint(Vec2(width > 0 ? static_cast<float>(record.originX) / width : 0.0f,
                                 height > 0 ? static_cast<float>(record.originY) / height : 0.0f));
-    sprite->setRotation(-record.rotation);
+    sprite->setRotation(rotation);  // -record.rotation
     sprite->Node::setScaleX(record.scaleX);
     sprite->Node::setScaleY(record.scaleY);
     sprite->setPosition(Vec2(static_cast<float>(record.posX), static_cast<float>(-record.posY)));

@@ -160,11 +160,15 @@ private:
     void hideChildrenOtherThanBatchNodes();
     void hideUnusedBatchNodeSprites();
     SSSprite* makePartSprite(engine::Texture2D* texture, bool useShader, bool keep);
-    void applyRecord(SSSprite* sprite, const ssba::PartRecord& record, const ssba::PartInfo& part, bool setBlend,
-                     bool textureChanged);
+    void applyRecord(SSSprite* sprite, const ssba::PartRecord& record, const ssba::PartInfo& part,
+                     const engine::Node::Rotation& rotation, bool setBlend, bool textureChanged);
+    // The rotations of the frame's records (in record order), worked out
+    // once per animation and frame.
+    const engine::Node::Rotation* rotationsOfFrame(int frame);
     void applyFlipScale();
 
     ssba::AnimationPtr m_animation;
+    std::shared_ptr<struct SSRotationTable> m_rotations;  // of m_animation, shared by its players
     bool m_ownsData = false;
     SSImageList* m_imageList = nullptr;  // retained
     bool m_frameSkipEnabled = true;

@@ -153,6 +153,8 @@ public:
     // The part records of a frame, decoded at load; empty for a frame number
     // outside the animation. Valid as long as the animation.
     FrameRecords frameRecords(int frame) const;
+    // Every decoded part record; frameRecords gives parts of it.
+    const std::vector<PartRecord>& allRecords() const { return m_records; }
     // Copies the part records of a frame into `out` (cleared first; its
     // storage is reused). False for a frame number outside the animation.
     bool readFrame(int frame, std::vector<PartRecord>& out) const;

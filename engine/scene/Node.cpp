@@ -186,6 +186,26 @@ void Node::setAdditionalTransform(const AffineTransform& transform) {
 
 AffineTransform Node::nodeToParentTransform() const { return localTransform(); }
 
+namespace {
+
+// The one place the cosine and sine of a rotation are taken, so values
+// worked out ahead (rotationOf) and those of the transform are the same bits.
+[[gnu::noinline]] void cosineAndSine(float degrees, float& cosine, float& sine) {
+    // Clockwise in a y-up space.
+    float radians = -degrees * static_cast<float>(M_PI) / 180.0f;
+    cosine = std::cos(radians);
+    sine = std::sin(radians);
+}
+
+}  // namespace
+
+Node::Rotation Node::rotationOf(float degrees) {
+    Rotation rotation;
+    rotation.m_degrees = degrees;
+    cosineAndSine(degrees, rotation.m_cos, rotation.m_sin);
+    return rotation;
+}
+
 const AffineTransform& Node::localTransform() const {
     if (!m_transformDirty) return m_transform;
     Vec2 anchor = getAnchorPointInPoints();
@@ -198,10 +218,7 @@ const AffineTransform& Node::localTransform() const {
     float c = 1.0f, s = 0.0f;
     if (m_rotation != 0.0f) {
         if (!detail::sameBits(m_rotation, m_trigRotation)) {
-            // Clockwise in a y-up space.
-            float radians = -m_rotation * static_cast<float>(M_PI) / 180.0f;
-            m_cos = std::cos(radians);
-            m_sin = std::sin(radians);
+            cosineAndSine(m_rotation, m_cos, m_sin);
             m_trigRotation = m_rotation;
         }
         c = m_cos;

@@ -92,6 +92,25 @@ public:
     // Degrees, clockwise.
     virtual void setRotation(float degrees);
     float getRotation() const { return m_rotation; }
+    // A rotation together with the cosine and sine the node's transform
+    // takes for it, worked out once (`rotationOf`) for callers that set the
+    // same rotations again and again (animation records). The default is
+    // no rotation.
+    class Rotation {
+    public:
+        Rotation() = default;
+        float degrees() const { return m_degrees; }
+
+    private:
+        friend class Node;
+        float m_degrees = 0.0f;
+        float m_cos = 1.0f;
+        float m_sin = -0.0f;
+    };
+    static Rotation rotationOf(float degrees);
+    // Sets what setRotation(rotation.degrees()) sets; the transform then
+    // needs no cosine or sine of its own.
+    void setRotation(const Rotation& rotation);
     virtual void setVisible(bool visible);
     bool isVisible() const { return m_visible; }
     // Z-order as seen by the parent (use reorderChild to resort a child).
@@ -286,6 +305,15 @@ inline void Node::setScaleY(float scaleY) {
 inline void Node::setRotation(float degrees) {
     if (detail::sameBits(degrees, m_rotation)) return;
     m_rotation = degrees;
+    m_transformDirty = true;
+    touch();
+}
+inline void Node::setRotation(const Rotation& rotation) {
+    if (detail::sameBits(rotation.m_degrees, m_rotation)) return;
+    m_rotation = rotation.m_degrees;
+    m_trigRotation = rotation.m_degrees;
+    m_cos = rotation.m_cos;
+    m_sin = rotation.m_sin;
     m_transformDirty = true;
     touch();
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -306,4 +308,46 @@ TEST(SceneLifetime, AutoreleasePoolIsDrainedEveryFrame) {
     app.stepFrame();
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(AutoreleasePool::getInstance()->size(), 0u);
+}
+
+// A rotation worked out ahead (Node::rotationOf) gives the node the very
+// transform that setting its degrees gives: the same bits, whatever came
+// before and whatever else changes afterwards.
+TEST(SceneGraph, ARotationWorkedOutAheadGivesTheSameTransform) {
+    const float degrees[] = {0.0f, -0.0f, 30.0f, -45.5f, 90.0f, 180.0f, 360.0f, 1e-3f, -7.25f, 12345.678f,
+                             -1e9f, std::nanf(""), INFINITY};
+    auto bits = [](const AffineTransform& t) {
+        std::vector<uint32_t> out;
+        for (float v : {t.a, t.b, t.c, t.d, t.tx, t.ty}) {
+            uint32_t u;
+            std::memcpy(&u, &v, sizeof u);
+            out.push_back(u);
+        }
+        return out;
+    };
+    for (float before : {0.0f, 30.0f, -45.5f}) {
+        for (float d : degrees) {
+            Node* byDegrees = Node::create();
+            Node* ahead = Node::create();
+            for (Node* n : {byDegrees, ahead}) {
+                n->setContentSize(Size(40, 20));
+                n->setAnchorPoint(Vec2(0.25f, 0.75f));
+                n->setPosition(Vec2(13, -7));
+                n->setRotation(before);
+                (void)n->nodeToParentTransform();
+            }
+            byDegrees->setRotation(d);
+            ahead->setRotation(Node::rotationOf(d));
+            EXPECT_TRUE(ahead->getRotation() == d || std::isnan(d));
+            EXPECT_EQ(bits(byDegrees->nodeToParentTransform()), bits(ahead->nodeToParentTransform()))
+                << d << " after " << before;
+            for (Node* n : {byDegrees, ahead}) n->setScaleX(1.5f);
+            EXPECT_EQ(bits(byDegrees->nodeToParentTransform()), bits(ahead->nodeToParentTransform())) << d;
+            // Back to the degrees set the other way: nothing left over.
+            byDegrees->setRotation(Node::rotationOf(before));
+            ahead->setRotation(before);
+            EXPECT_EQ(bits(byDegrees->nodeToParentTransform()), bits(ahead->nodeToParentTransform())) << d;
+        }
+    }
+    AutoreleasePool::getInstance()->clear();
 }
