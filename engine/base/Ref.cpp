@@ -16,16 +16,6 @@ Ref::~Ref() {
     if (m_weak) m_weak->object = nullptr;
 }
 
-void Ref::retain() {
-    assert(m_referenceCount > 0);
-    ++m_referenceCount;
-}
-
-void Ref::release() {
-    assert(m_referenceCount > 0);
-    if (--m_referenceCount == 0) delete this;
-}
-
 Ref* Ref::autorelease() {
     AutoreleasePool::getInstance()->addObject(this);
     return this;

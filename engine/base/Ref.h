@@ -2,6 +2,7 @@
 // (target, selector) callback types of the engine layer.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -27,8 +28,15 @@ public:
     Ref& operator=(const Ref&) = delete;
     virtual ~Ref();
 
-    void retain();
-    void release();
+    // Inline: every store and scene makes and drops many of them.
+    void retain() {
+        assert(m_referenceCount > 0);
+        ++m_referenceCount;
+    }
+    void release() {
+        assert(m_referenceCount > 0);
+        if (--m_referenceCount == 0) delete this;
+    }
     Ref* autorelease();
     unsigned getReferenceCount() const { return m_referenceCount; }
 
