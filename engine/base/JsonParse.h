@@ -10,15 +10,18 @@
 // - nothing throws: any failure, running out of memory included, answers
 //   false.
 //
-// The reader drives a parse context of the library's interface; `parse`
-// builds the library's value tree, and other contexts (the engine's values,
-// see Ref::createWithJsonText) get the same limits through `parseWith`.
+// `parseWith` drives a parse context of the library's interface with these
+// limits (the engine's values, see Ref::createWithJsonText); `parse` builds
+// the library's value tree, the same tree ValueContext builds through
+// parseWith, with its own faster reading of the common parts.
 #pragma once
 
 #include <picojson.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 
 namespace engine {
@@ -118,11 +121,174 @@ private:
     std::size_t m_depth;
 };
 
+namespace detail {
+
+// Builds the library's value tree exactly as the library's reader with
+// ValueContext does (the same texts accepted, the same tree, the same
+// limits), but reads the common parts itself: runs of plain string bytes are
+// copied at once, and whole numbers of up to 15 digits (exact as doubles) are
+// converted without strtod. Anything rarer is handed to the library's own
+// functions at the same place: a string's escape (the rest of that string)
+// and every other number text.
+class TreeReader {
+public:
+    TreeReader(const char* begin, const char* end) : m_cur(begin), m_end(end) {}
+
+    // One value into `out` with `depth` levels of nesting left.
+    bool value(picojson::value& out, std::size_t depth) {
+        skipBlanks();
+        if (m_cur == m_end) return false;
+        switch (*m_cur) {
+            case 'n':
+                ++m_cur;
+                if (!match("ull")) return false;
+                out = picojson::value();
+                return true;
+            case 'f':
+                ++m_cur;
+                if (!match("alse")) return false;
+                out = picojson::value(false);
+                return true;
+            case 't':
+                ++m_cur;
+                if (!match("rue")) return false;
+                out = picojson::value(true);
+                return true;
+            case '"':
+                ++m_cur;
+                out = picojson::value(picojson::string_type, false);
+                return string(out.get<std::string>());
+            case '[':
+                ++m_cur;
+                return array(out, depth);
+            case '{':
+                ++m_cur;
+                return object(out, depth);
+            default:
+                if ((*m_cur >= '0' && *m_cur <= '9') || *m_cur == '-') return number(out);
+                return false;
+        }
+    }
+    // True when nothing but blanks is left.
+    bool atEnd() {
+        skipBlanks();
+        return m_cur == m_end;
+    }
+
+private:
+    void skipBlanks() {
+        while (m_cur != m_end && (*m_cur == ' ' || *m_cur == '\t' || *m_cur == '\n' || *m_cur == '\r')) ++m_cur;
+    }
+    bool expect(char c) {
+        skipBlanks();
+        if (m_cur == m_end || *m_cur != c) return false;
+        ++m_cur;
+        return true;
+    }
+    bool match(const char* rest) {
+        for (; *rest; ++rest, ++m_cur) {
+            if (m_cur == m_end || *m_cur != *rest) return false;
+        }
+        return true;
+    }
+    // The string's bytes after its opening quote, appended to `out`.
+    bool string(std::string& out) {
+        const char* run = m_cur;
+        while (m_cur != m_end) {
+            const auto b = static_cast<unsigned char>(*m_cur);
+            if (b == '"' || b == '\\' || b < 0x20) break;
+            ++m_cur;
+        }
+        out.append(run, static_cast<std::size_t>(m_cur - run));
+        if (m_cur == m_end || static_cast<unsigned char>(*m_cur) < 0x20) return false;
+        if (*m_cur == '"') {
+            ++m_cur;
+            return true;
+        }
+        // An escape: the library reads the rest of this string.
+        picojson::input<const char*> in(m_cur, m_end);
+        const bool read = picojson::_parse_string(out, in);
+        m_cur = in.cur();
+        return read;
+    }
+    bool number(picojson::value& out) {
+        const char* start = m_cur;
+        while (m_cur != m_end && ((*m_cur >= '0' && *m_cur <= '9') || *m_cur == '+' || *m_cur == '-' ||
+                                  *m_cur == 'e' || *m_cur == 'E' || *m_cur == '.'))
+            ++m_cur;
+        const bool negative = *start == '-';
+        const char* digits = start + (negative ? 1 : 0);
+        const std::size_t count = static_cast<std::size_t>(m_cur - digits);
+        if (count >= 1 && count <= 15) {
+            unsigned long long whole = 0;
+            const char* p = digits;
+            for (; p != m_cur && *p >= '0' && *p <= '9'; ++p) whole = whole * 10 + static_cast<unsigned>(*p - '0');
+            if (p == m_cur) {
+                const double f = static_cast<double>(whole);
+                out = picojson::value(negative ? -f : f);
+                return true;
+            }
+        }
+        // Any other number text: as the library reads it.
+        std::string text;
+        for (const char* p = start; p != m_cur; ++p) {
+            if (*p == '.')
+                text += std::localeconv()->decimal_point;
+            else
+                text.push_back(*p);
+        }
+        char* endp = nullptr;
+        const double f = std::strtod(text.c_str(), &endp);
+        if (endp != text.c_str() + text.size()) return false;
+        checkNumber(f);
+        out = picojson::value(f);
+        return true;
+    }
+    bool array(picojson::value& out, std::size_t depth) {
+        if (depth == 0) return false;
+        --depth;
+        out = picojson::value(picojson::array_type, false);
+        picojson::array& items = out.get<picojson::array>();
+        if (expect(']')) return true;
+        do {
+            items.emplace_back();
+            if (!value(items.back(), depth)) return false;
+        } while (expect(','));
+        return expect(']');
+    }
+    bool object(picojson::value& out, std::size_t depth) {
+        if (depth == 0) return false;
+        --depth;
+        out = picojson::value(picojson::object_type, false);
+        picojson::object& members = out.get<picojson::object>();
+        if (expect('}')) return true;
+        do {
+            std::string key;
+            if (!expect('"') || !string(key) || !expect(':')) return false;
+            if (!value(members[std::move(key)], depth)) return false;
+        } while (expect(','));
+        return expect('}');
+    }
+
+    const char* m_cur;
+    const char* m_end;
+};
+
+}  // namespace detail
+
 // Parses the text into `out`; false on any fault, `out` then holds null.
+// The same as running ValueContext through parseWith, only faster.
 inline bool parse(const char* begin, const char* end, picojson::value& out) noexcept {
     out = picojson::value();
-    ValueContext context(&out);
-    if (parseWith(context, begin, end)) return true;
+    if (!begin) {
+        if (begin != end) return false;
+        begin = end = "";
+    }
+    try {
+        detail::TreeReader reader(begin, end);
+        if (reader.value(out, kMaxDepth) && reader.atEnd()) return true;
+    } catch (...) {
+    }
     out = picojson::value();
     return false;
 }
