@@ -38,6 +38,9 @@ engine::Array* dictionariesOf(const picojson::array& rows, std::initializer_list
     for (std::size_t i = 0; i < count; ++i) byName[i] = i;
     std::sort(byName.begin(), byName.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     std::vector<const picojson::value*> found(count);
+    // Without a field named twice, every key is new to its row's dictionary.
+    bool distinct = true;
+    for (std::size_t i = 1; i < count && distinct; ++i) distinct = keys[byName[i - 1]] != keys[byName[i]];
 
     for (const picojson::value& row : rows) {
         if (!row.is<picojson::object>()) continue;
@@ -54,7 +57,10 @@ engine::Array* dictionariesOf(const picojson::array& rows, std::initializer_list
         for (const Field& field : fields) {
             engine::String* value = fieldText(found[i], field.kind);
             // A key named twice keeps its first place and takes the last value.
-            d->setObject(value, keys[i]);
+            if (distinct)
+                d->addNewObject(value, keys[i]);
+            else
+                d->setObject(value, keys[i]);
             value->release();
             ++i;
         }

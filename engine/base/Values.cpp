@@ -1,5 +1,7 @@
 #include "engine/base/Values.h"
 
+#include <cassert>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -260,6 +262,16 @@ void Dictionary::setObject(Ref* object, const std::string& key) {
     if (m_kind != KeyKind::Text) return;  // mixing key kinds is refused
     if (replaceAt(find(key), object)) return;
     // The key is copied only when it is new.
+    object->retain();
+    m_entries.push_back(Entry{key, 0, object});
+    indexAdded();
+}
+
+void Dictionary::addNewObject(Ref* object, const std::string& key) {
+    if (!object) return;
+    if (m_kind == KeyKind::None) m_kind = KeyKind::Text;
+    if (m_kind != KeyKind::Text) return;  // mixing key kinds is refused
+    assert(find(key) < 0);
     object->retain();
     m_entries.push_back(Entry{key, 0, object});
     indexAdded();

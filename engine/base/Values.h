@@ -129,6 +129,9 @@ public:
     void setObject(Ref* object, const std::string& key);
     void setObject(Ref* object, std::string&& key);
     void setObject(Ref* object, intptr_t key);
+    // setObject for a key the caller knows is not there yet (rows built from
+    // a list of distinct field names): no search for it.
+    void addNewObject(Ref* object, const std::string& key);
     Ref* objectForKey(const std::string& key) const;
     Ref* objectForKey(intptr_t key) const;
     // The string under the key, or a shared empty string when the key is
