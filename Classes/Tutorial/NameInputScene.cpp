@@ -4,6 +4,7 @@
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/misc.h"
 #include "Network/ApiManager.h"
+#include "Network/NetworkManager.h"
 #include "Platform/Utilities.h"
 #include "Tutorial/TutorialLayer.h"
 #include "Tutorial/TutorialTexts.h"
@@ -61,9 +62,21 @@ void NameInputLayer::onPushedRenameYes(const std::string& text) {
         onRejectedRename(JP::TXT_CHANGE_NAME_BETWEEN_NUM);
         return;
     }
-    ApiManager::sharedInstance()->putPlayerUpdateName(text, this,
-                                                      engine::callfunc_selector(&NameInputLayer::onRespondRename));
+    m_pendingName = text;
     LightLoadingLayer::show(true, nullptr);
+    sendName(0);
+}
+
+// The transport carries one request at a time: while another one (the
+// tutorial's progress) is on its way, the name waits for it instead of being
+// dropped.
+void NameInputLayer::sendName(float) {
+    if (NetworkManager::sharedInstance()->isRequest()) {
+        scheduleOnce(engine::schedule_selector(&NameInputLayer::sendName), 0.1f);
+        return;
+    }
+    ApiManager::sharedInstance()->putPlayerUpdateName(m_pendingName, this,
+                                                      engine::callfunc_selector(&NameInputLayer::onRespondRename));
 }
 
 void NameInputLayer::onRespondRename() {

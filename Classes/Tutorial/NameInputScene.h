@@ -32,7 +32,9 @@ public:
     static bool isDrawableName(const std::string& text);
 
 private:
+    void sendName(float dt);
     void onTypedName(engine::Ref* text);
+    std::string m_pendingName;
     void onNameDialogClosed(engine::Ref* text);
 };
 

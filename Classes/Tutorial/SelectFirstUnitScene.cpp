@@ -70,12 +70,12 @@ engine::ControlButton* addButton(engine::Node* parent, const char* picture, floa
 }  // namespace
 
 const std::vector<int>& SelectFirstUnitLayer::halvornCards() {
-    static const std::vector<int> cards = {1, 65, 51};
+    static const std::vector<int> cards = {1001, 1011, 1021};
     return cards;
 }
 
 const std::vector<int>& SelectFirstUnitLayer::kradaskCards() {
-    static const std::vector<int> cards = {2, 66, 54};
+    static const std::vector<int> cards = {1031, 1041, 1051};
     return cards;
 }
 
@@ -368,6 +368,16 @@ void SelectFirstUnitLayer::onClickIntroductionDecide() {
     if (m_busy || m_frontCardId == 0) return;
     m_busy = true;
     LightLoadingLayer::show(true, nullptr);
+    sendCardRequest(0);
+}
+
+// One request at a time: while another one (the tutorial's progress) is on
+// its way, the choice waits for it instead of being dropped.
+void SelectFirstUnitLayer::sendCardRequest(float) {
+    if (NetworkManager::sharedInstance()->isRequest()) {
+        scheduleOnce(engine::schedule_selector(&SelectFirstUnitLayer::sendCardRequest), 0.1f);
+        return;
+    }
     char body[64];
     std::snprintf(body, sizeof body, "{\"card_id\":%d}", m_frontCardId);
     NetworkManager::sharedInstance()->NetworkRequestPost(

@@ -83,6 +83,7 @@ private:
     void onCardRequestComplete(engine::network::HttpClient*, engine::network::HttpResponse* response);
     void onLockRequestComplete(engine::network::HttpClient*, engine::network::HttpResponse* response);
     void sendLockRequest();
+    void sendCardRequest(float dt);
 
     std::vector<engine::Sprite*> m_halvornIcons;  // retained
     std::vector<engine::Sprite*> m_kradaskIcons;  // retained

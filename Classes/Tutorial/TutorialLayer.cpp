@@ -1,5 +1,6 @@
 #include "Tutorial/TutorialLayer.h"
 
+#include "Battle/BattleScene.h"
 #include "Data/Player.h"
 #include "Gacha/GachaGetScene.h"
 #include "Gacha/GachaMenuScene.h"
@@ -142,6 +143,12 @@ bool TutorialLayer::replaceSceneToCurrentTutorial() {
     engine::Scene* next = nullptr;
     switch (step) {
         case kTutorialScenesStoryPrologue:
+            // The prologue tapped through (or skipped) before its overlay came
+            // has led into the battle already: the battle's step is due.
+            if (dynamic_cast<BattleScene*>(running)) {
+                director->forwardScene();
+                return false;
+            }
             if (!dynamic_cast<StoryScene*>(running)) next = StoryScene::create("0010", 4);
             break;
         case kTutorialScenesStoryEpilogue:

@@ -86,7 +86,7 @@ TEST_F(LoadFailureTest, ReloadingFromTheFixtureRestoresEverything) {
     loadAllManagers();
     EXPECT_EQ(UnitTemplateManager::sharedInstance()->records().size(), 36u);
     EXPECT_EQ(UnitTemplateManager::sharedInstance()->getUnitTemplate(1011)->getCommandSkillId(), 1002);
-    EXPECT_EQ(QuestManager::sharedInstance()->getQuestList()->count(), 31u);
+    EXPECT_EQ(QuestManager::sharedInstance()->getQuestList()->count(), 32u);
 }
 
 TEST_F(LoadFailureTest, RepeatedIdsKeepTheFirstRowInMapCachesAndTheLastInDictionaryCaches) {

@@ -48,7 +48,7 @@ std::string stageRecords(int stageNo, int areaNo, int firstLevel, int quests, in
 }  // namespace
 
 TEST_F(QuestRecordsTest, QuestsInTableOrderWithTheirKeys) {
-    EXPECT_EQ(quests()->getQuestList()->count(), 31u);
+    EXPECT_EQ(quests()->getQuestList()->count(), 32u);
     QuestData* quest = quests()->getQuest(1, 1, 1, 3, 2);
     ASSERT_NE(quest, nullptr);
     EXPECT_EQ(quest->getQuestCategoryId(), 1u);

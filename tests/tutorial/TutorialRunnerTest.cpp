@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Battle/BattleScene.h"
 #include "Home/MypageScene.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/ZVLabel.h"
@@ -314,6 +315,17 @@ TEST_F(TutorialRunnerTest, ProgressFromThePlayer) {
         EXPECT_EQ(TutorialDirector::sharedInstance()->getCurrentScene(), c.step) << c.tutorials;
         EXPECT_EQ(TutorialDirector::sharedInstance()->getTipsMask(), c.mask) << c.tutorials;
     }
+}
+
+TEST_F(TutorialRunnerTest, APrologueOverBeforeItsOverlayLeavesTheBattleItsStep) {
+    // Before: the battle at step 1 opened the prologue again, which led into
+    // the battle again, for ever.
+    TutorialDirector::sharedInstance()->setProgress(1, 0);
+    env.run(BattleScene::create());
+    EXPECT_FALSE(TutorialLayer::replaceSceneToCurrentTutorial());
+    EXPECT_EQ(TutorialDirector::sharedInstance()->getCurrentScene(), 2);
+    EXPECT_EQ(hometest::HomeEnvironment::nextScene(), nullptr);
+    EXPECT_EQ(env.runningName(), "BattleScene");
 }
 
 TEST_F(TutorialRunnerTest, TheBusyOverlayOfTheHomeAlwaysComesDown) {

@@ -2114,3 +2114,25 @@ INSERT INTO runequalities (id, name, itemquality_id, power_max, price, quality_c
   (4, 'S', 4, 1000, 800, 15.0);
 
 INSERT INTO runeevolutions (rune_id, element_id) SELECT id, element_id FROM runes;
+
+
+-- Tutorial: the tutorial's first quest (quest category 1, category 2, area 1,
+-- stage 1, quest 1), whose waves are those of the first story quest.
+INSERT INTO queststages (questcategory_id, category_type, category_id, area_no, stage_no, element_id, name, quest_total)
+  VALUES (1, 'Commontag', 2, 1, 1, 1, '訓練場', 1);
+INSERT INTO quests (questcategory_id, category_type, category_id, area_no, stage_no, quest_no, quest_level, name,
+    background_name, wave, cost)
+  SELECT questcategory_id, category_type, 2, area_no, stage_no, quest_no, quest_level, '訓練場 1-1', background_name,
+         wave, 0
+  FROM quests WHERE questcategory_id = 1 AND category_id = 1 AND area_no = 1 AND stage_no = 1 AND quest_no = 1;
+INSERT INTO quests_enemies (questcategory_id, category_type, category_id, area_no, stage_no, quest_no, questgrade_id,
+    wave, sortie_time, enemy_id, card_id, transformation_no, level, enemy_count, element_id, cardweapon_id,
+    cardprotector_id)
+  SELECT questcategory_id, category_type, 2, area_no, stage_no, quest_no, questgrade_id, wave, sortie_time, enemy_id,
+         card_id, transformation_no, level, enemy_count, element_id, cardweapon_id, cardprotector_id
+  FROM quests_enemies WHERE questcategory_id = 1 AND category_id = 1 AND area_no = 1 AND stage_no = 1 AND quest_no = 1;
+INSERT INTO quests_enemygenerals (questcategory_id, category_type, category_id, area_no, stage_no, quest_no,
+    questgrade_id, enemygeneral_no, enemygeneral_life_point, enemygeneral_position)
+  SELECT questcategory_id, category_type, 2, area_no, stage_no, quest_no, questgrade_id, enemygeneral_no,
+         enemygeneral_life_point, enemygeneral_position
+  FROM quests_enemygenerals WHERE questcategory_id = 1 AND category_id = 1 AND area_no = 1 AND stage_no = 1 AND quest_no = 1;

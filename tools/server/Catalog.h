@@ -54,7 +54,9 @@ constexpr int ITEM_TORNADO = 1003001;
 struct Amount { int id; int quantity; };
 inline const std::vector<int>& startingCards() { static const std::vector<int> v{1001, 1011, 1021}; return v; }
 // The tutorial's first units to choose from (one of them is handed out, once).
-inline const std::vector<int>& firstUnitCards() { static const std::vector<int> v{1, 65, 51, 2, 66, 54}; return v; }
+inline const std::vector<int>& firstUnitCards() { static const std::vector<int> v{1001, 1011, 1021, 1031, 1041, 1051}; return v; }
+// Units lent for the tutorial's first battles, given back after its draw.
+inline const std::vector<int>& lentTutorialCards() { static const std::vector<int> v{169, 52, 84, 83, 70}; return v; }
 // Units the tutorial hands out (its first unit and its draw), held by accounts made with the tutorial finished.
 inline const std::vector<int>& tutorialCards() { static const std::vector<int> v{1031, 1041}; return v; }
 // Further units of an account made with the tutorial finished, so the unit screens have every element, weapon

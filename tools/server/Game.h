@@ -196,6 +196,7 @@ private:
     Answer runeStrengthen(JObject& doc, const Json& body);
     bool isEquipmentSale(const Json& body);
     Answer equipmentSale(JObject& doc, const Json& body);
+    Answer giveBackLentUnits(JObject& doc, const JArray& units);
 
     // Other players touched by the running request; saved with the actor.
     JObject* otherDoc(int64_t id);

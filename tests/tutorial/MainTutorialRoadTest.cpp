@@ -1,0 +1,223 @@
+// The whole main tutorial of a new account against the local game server,
+// headless: the title's step (terms of use and the first quest's entry), the
+// prologue story into the tutorial battle, and from the epilogue on the first
+// unit, the free draw, the unit get, the nickname, the way back to the title
+// and the home's step, until the server holds the tutorial as finished and a
+// new login goes straight home.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Data/QuestManager.h"
+#include "Data/QuestStatusManager.h"
+#include "Data/UnitManager.h"
+#include "Data/Unit.h"
+#include "Gacha/GachaGetScene.h"
+#include "Misc/DialogLayer/EditBoxDialogLayer.h"
+#include "Network/ApiManager.h"
+#include "Tutorial/NameInputScene.h"
+#include "Tutorial/SelectFirstUnitScene.h"
+#include "Tutorial/TutorialCommand.h"
+#include "Tutorial/TutorialDirector.h"
+#include "Tutorial/TutorialLayer.h"
+#include "Tutorial/TutorialSerifLayer.h"
+#include "engine/ui/EditBox.h"
+#include "unit_detail/GrowthTestSupport.h"
+
+namespace {
+
+class MainTutorialRoadTest : public ::testing::Test {
+protected:
+    MainTutorialRoadTest() {
+        TutorialDirector::sharedInstance()->forgetScripts();
+        QuestManager::sharedInstance()->initWithDB();
+    }
+    ~MainTutorialRoadTest() override {
+        TutorialLayer::hide();
+        TutorialSerifLayer::hide();
+        TutorialDirector::sharedInstance()->forgetScripts();
+    }
+
+    // A new account on the local server (the tutorial not done), logged in.
+    void newPlayer() {
+        robolane_server::ServerOptions options;
+        options.dbPath = env.dataDir + "server-state.db";
+        options.masterPath = env.dataDir + "Db/gamedata.db";
+        env.server = std::make_unique<robolane_server::GameServer>(options);
+        std::string error;
+        ASSERT_TRUE(env.server->start(error)) << error;
+        env.client()->discardPending();
+        env.client()->setBackend(nullptr);
+        NetworkManager::sharedInstance()->resetState();
+        ServerConfig::setBaseUrl(env.server->baseUrl());
+        engine::UserDefault::getInstance()->setStringForKey(
+            Constants::SESSION_ID_KEY, Utilities::getSHA1WithString("fake-vendor-id 2026/12/26  0:00:00"));
+        TutorialDirector::sharedInstance()->setProgress(0, 0);
+        env.logIn();
+    }
+    // What the server holds of the player's tutorial (entry 1, entry 2).
+    std::pair<int, int> serverProgress() {
+        // A fresh login answer holds it as the game reads it.
+        env.logIn();
+        return {Player::sharedInstance()->getTutorialProgress(1, -1), Player::sharedInstance()->getTutorialProgress(2, -1)};
+    }
+    int step() const { return TutorialDirector::sharedInstance()->getCurrentScene(); }
+    std::string running() const { return env.runningName(); }
+
+    // Plays on: closes speech lines and taps the screen every few frames
+    // (in real time, so the answers of the local server arrive) until `done`.
+    template <class F>
+    bool playUntil(F done, int timeoutMs = 60000, bool tapScreen = true) {
+        int frame = 0;
+        return env.runUntil(
+            [&] {
+                if (done()) return true;
+                ++frame;
+                if (TutorialSerifLayer::sharedInstance()) {
+                    if (frame % 3 == 0) env.app->tap(engine::Vec2(640, 360));
+                } else if (tapScreen && frame % 5 == 0) {
+                    env.app->tap(engine::Vec2(640, 400));
+                }
+                return false;
+            },
+            timeoutMs);
+    }
+    // The first dialog of a class on the running scene.
+    template <class T>
+    T* dialog() {
+        return hometest::findIn<T>(env.running());
+    }
+
+    growthtest::GrowthEnvironment env;
+};
+
+TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
+    TutorialLayer::setIsTutorialEnabled(true);
+    newPlayer();
+    ASSERT_EQ(step(), 0);
+
+    // ---- the title's step: after the login the overlay runs on the title ----
+    env.run(engine::Scene::create());
+    ASSERT_NE(TutorialLayer::show(kPassiveTipsNone), nullptr);
+    // Speech, the terms (agreed by their stand-in), the first quest entered.
+    ASSERT_TRUE(playUntil([&] { return step() == 1; }, 60000, false)) << "step " << step();
+    EXPECT_EQ(QuestStatusManager::sharedInstance()->getSelectCategoryId(), 2);
+    env.app->stepFrame();
+    EXPECT_EQ(running(), "StoryScene");
+
+    // ---- the prologue leads straight into the tutorial battle ----
+    ASSERT_TRUE(playUntil([&] { return TutorialLayer::isFound(); }, 60000, false));
+    ASSERT_TRUE(playUntil([&] { return running() == "BattleScene"; }, 60000)) << running();
+    EXPECT_EQ(step(), 2);
+    ASSERT_TRUE(playUntil([&] { return TutorialLayer::isFound(); }, 60000, false));
+    // The battle's script: speech and the energy, then it waits for the
+    // first sortie. The battle registers neither its unit panels
+    // ("unit_button_%d") nor its tutorial operations (start effect, waves,
+    // pause, resume) yet, so the scripted battle is not played here: the
+    // road goes on from the epilogue, as the server holds it once the
+    // tutorial battle is won.
+    ASSERT_TRUE(playUntil(
+        [&] {
+            TutorialCommand* c = TutorialDirector::sharedInstance()->getCommand();
+            auto* wait = dynamic_cast<TutorialWaitCommand*>(c);
+            return wait && wait->getTriggerEventKey() == "on_pushed_unit_button";
+        },
+        60000, false))
+        << "at " << (TutorialDirector::sharedInstance()->getCommand() ? TutorialDirector::sharedInstance()->getCommand()->toScript() : std::string("the end"));
+    ASSERT_NE(TutorialLayer::sharedInstance(), nullptr);
+    EXPECT_NE(TutorialLayer::getRegisteredNode("total_vyrium"), nullptr);
+    // Without the panel's key the battle lies open: any panel sorties.
+    EXPECT_EQ(TutorialLayer::sharedInstance()->getHighlight(), TutorialLayer::Highlight::All);
+    TutorialLayer::hide();
+    TutorialSerifLayer::hide();
+    TutorialDirector::sharedInstance()->setProgress(3, 0);
+    env.run(engine::Scene::create());
+    ASSERT_TRUE(TutorialLayer::replaceSceneToCurrentTutorial());
+    // The story asks for its overlay half a second after it starts; its last
+    // tap tells the overlay that it has ended.
+    ASSERT_TRUE(playUntil([&] { return TutorialLayer::isFound(); }, 60000, false));
+
+    // ---- the epilogue ----
+    env.app->stepFrame();
+    EXPECT_EQ(running(), "StoryScene");
+    ASSERT_TRUE(playUntil([&] { return step() == 4; }, 60000))
+        << "step " << step() << " on " << running() << ", overlay " << TutorialLayer::isFound() << " events "
+        << (TutorialLayer::sharedInstance() ? TutorialLayer::sharedInstance()->getEvents().size() : 0) << " "
+        << (TutorialLayer::sharedInstance() && !TutorialLayer::sharedInstance()->getEvents().empty()
+                ? TutorialLayer::sharedInstance()->getEvents().back()
+                : std::string())
+        << " at "
+        << (TutorialDirector::sharedInstance()->getCommand() ? TutorialDirector::sharedInstance()->getCommand()->toScript()
+                                                              : std::string("the end"));
+    env.app->stepFrame();
+    EXPECT_EQ(running(), "SelectFirstUnitScene");
+
+    // ---- the first unit: the front unit's profile, then its button ----
+    ASSERT_TRUE(playUntil([&] {
+        auto* layer = hometest::findIn<SelectFirstUnitLayer>(env.running());
+        return layer && layer->getWindowLayer()->isVisible() && !layer->isCarouselMoving() &&
+               !TutorialSerifLayer::sharedInstance();
+    }, 60000, false));
+    auto* select = hometest::findIn<SelectFirstUnitLayer>(env.running());
+    ASSERT_NE(select, nullptr);
+    int chosen = select->getFrontCardId();
+    EXPECT_EQ(chosen, 1001);
+    env.app->tap(engine::Vec2(misc::getScreenWD(0.5f), misc::getScreenHT(0.4f)));
+    ASSERT_TRUE(select->isIntroductionOpen());
+    env.app->tap(engine::Vec2(misc::getScreenWD(0.5f), misc::getScreenHT(0.1f)));
+    ASSERT_TRUE(playUntil([&] { return step() == 5; }, 60000, false)) << "step " << step();
+    Unit* first = UnitManager::sharedInstance()->getUnitDataWithCardId(chosen);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(PlayerModel::getLeaderUnit(), nullptr);
+    EXPECT_EQ(PlayerModel::getLeaderUnit()->getUniqueId(), first->getUniqueId());
+
+    // ---- the free draw and its units ----
+    env.app->stepFrame();
+    EXPECT_EQ(running(), "GachaMenuScene");
+    ASSERT_TRUE(playUntil([&] { return step() == 6; }, 60000, false)) << "step " << step();
+    env.app->stepFrame();
+    EXPECT_EQ(running(), "GachaGetScene");
+    ASSERT_TRUE(playUntil([&] { return step() == 7; }, 60000)) << "step " << step();
+    env.app->stepFrame();
+    EXPECT_EQ(running(), "NameInputScene");
+
+    // ---- the nickname ----
+    ASSERT_TRUE(playUntil([&] { return dialog<EditBoxDialogLayer>() != nullptr; }, 60000, false));
+    EditBoxDialogLayer* name = dialog<EditBoxDialogLayer>();
+    name->getEditBox()->setText("テスト隊長");
+    name->onAgreeButtonClick();
+    ASSERT_TRUE(playUntil([&] { return dialog<DialogLayer>() && !dialog<EditBoxDialogLayer>(); }, 60000, false))
+        << "name " << Player::sharedInstance()->getName() << " edit " << (dialog<EditBoxDialogLayer>() != nullptr)
+        << " request " << NetworkManager::sharedInstance()->isRequest() << " error "
+        << ApiManager::sharedInstance()->getPutPlayerUpdateNameErrorMessage();
+    EXPECT_EQ(Player::sharedInstance()->getName(), "テスト隊長");
+    ASSERT_NE(dialog<DialogLayer>()->getFirstButton(), nullptr);
+    env.tapNode(dialog<DialogLayer>()->getFirstButton());
+    // Away from the title the return step passes at once: the way back to
+    // the title for the rest of the content.
+    ASSERT_TRUE(playUntil([&] { return step() == 9; }, 60000, false)) << "step " << step();
+    ASSERT_NE(dialog<DialogLayer>(), nullptr);
+    EXPECT_EQ(dialog<DialogLayer>()->getKind(), kDialogLayerTypeReDlcTutorial);
+    env.answered();
+    EXPECT_EQ(serverProgress().first, 9);
+
+    // ---- back on the title, the home's step ----
+    env.run(engine::Scene::create());
+    TutorialLayer::setProgressFromPlayer();
+    TutorialLayer::show(kPassiveTipsNone);
+    ASSERT_TRUE(playUntil([&] { return step() == 10; }, 60000)) << "step " << step() << " on " << running();
+    env.answered();
+    EXPECT_FALSE(TutorialLayer::isFound());
+    EXPECT_EQ(running(), "MypageScene");
+    std::pair<int, int> progress = serverProgress();
+    EXPECT_EQ(progress.first, 10);
+
+    // ---- started again: nothing of the main tutorial shows ----
+    TutorialLayer::setProgressFromPlayer();
+    EXPECT_TRUE(TutorialLayer::isTutorialDone(kPassiveTipsNone));
+    env.run(engine::Scene::create());
+    EXPECT_EQ(TutorialLayer::show(kPassiveTipsNone), nullptr);
+    EXPECT_FALSE(TutorialLayer::replaceSceneToCurrentTutorial());
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// The tutorial overlay drawn with OpenGL ES offscreen over the home screen:
+// the dimming with the lit spot and the pointer over a highlighted button,
+// and the speech window with its speaker and a typed line with a red word.
+#include <gtest/gtest.h>
+
+#include "support/OffscreenScreenTest.h"
+
+#include "Home/MypageScene.h"
+#include "Tutorial/MaskLayer.h"
+#include "Tutorial/TutorialSerifLayer.h"
+#include "TutorialTestSupport.h"
+#include "engine/sprite/Sprite.h"
+
+namespace {
+
+class TutorialOffscreenTest : public testsupport::OffscreenScreenTest {
+protected:
+    TutorialOffscreenTest() : OffscreenScreenTest("tutorial-test-files") {}
+    void SetUp() override {
+        if (!openOffscreen()) return;
+        hometest::HomeEnvironment::holdUnits(R"([{"id":"11","card_id":1011,"level":12}])");
+        Player::sharedInstance()->setplayerCardId("11");
+        Player::sharedInstance()->initWithJson(hometest::parse(R"({"playeraccount":{"name":"テスト隊長"}})"));
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            hometest::HomeEnvironment::client()->waitForReady(1, 20);
+            app->runFrames(1);
+        }
+    }
+    // The home with a tip script of its own running over it.
+    MypageScene* homeWithTip(const std::string& script) {
+        MypageScene* scene = MypageScene::create();
+        engine::Director::getInstance()->runWithScene(scene);
+        frames(10);
+        env.tipScript(kPassiveTipsBase, script);
+        TutorialDirector::sharedInstance()->setProgress(10, 0);
+        TutorialLayer::show(kPassiveTipsBase);
+        return scene;
+    }
+
+    tutorialtest::TutorialEnvironment env{false};
+};
+
+TEST_F(TutorialOffscreenTest, TheMaskDimsTheScreenAndLightsTheHighlightedButtonWithItsPointer) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    homeWithTip("<show_finger shop_button>\n<wait_for never>\n");
+    frames(20);
+    std::vector<unsigned char> shot = capture("mask-pointer.png");
+    TutorialLayer* overlay = TutorialLayer::sharedInstance();
+    ASSERT_NE(overlay, nullptr);
+    engine::Node* shop = TutorialLayer::getRegisteredNode("shop_button");
+    ASSERT_NE(shop, nullptr);
+    ASSERT_EQ(overlay->getHighlight(), TutorialLayer::Highlight::Node);
+    // Inside the spot the screen is as bright as without the mask; far from
+    // it the dimming halves it.
+    engine::Vec2 centre = overlay->getMask()->getArea()->getPosition();
+    const unsigned char* lit = pixel(shot, centre);
+    EXPECT_GT(lit[0] + lit[1] + lit[2], 120);
+    const unsigned char* dim = pixel(shot, engine::Vec2(20, 700));
+    EXPECT_LT(dim[0] + dim[1] + dim[2], 400);
+    EXPECT_TRUE(overlay->getMask()->getPointer()->isVisible());
+}
+
+TEST_F(TutorialOffscreenTest, TheSpeechWindowShowsTheSpeakerAndTheTypedLine) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    homeWithTip("<set_speaker 1001>\n<player_name>、ここが<red>マイページ</red>だ。<br>よろしく頼む！\n<wait_for never>\n");
+    frames(120);  // typed in full
+    std::vector<unsigned char> shot = capture("speech-window.png");
+    TutorialSerifLayer* window = TutorialSerifLayer::sharedInstance();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getShownText(), "テスト隊長、ここがマイページだ。\nよろしく頼む！");
+    EXPECT_EQ(window->getWindowPicture(), "bic/tutorial/serif/window_1001.png");
+    // The window is drawn where it lies (its lower left at design 129, 202.5).
+    int background = brightness(shot, 5, 630);
+    EXPECT_NE(brightness(shot, 160, 230), background);
+}
+
+}  // namespace
