@@ -89,6 +89,8 @@ bool WeaponReinforceListLayer::init(WeaponReinforceLayer* owner) {
     resetItemList(kSelectAll);
     if (!SpriteScrollViewLayer::init()) return false;
     adjustArrowPosition(misc::getScreenRate(40), 0);
+    // It sees every touch first for its swipes but leaves them to the icons below it.
+    setSwallowsTouches(false);
     setTouchPriority(-131);
     if (m_leftArrow) m_leftArrow->setTouchPriority(-131);
     if (m_rightArrow) m_rightArrow->setTouchPriority(-131);

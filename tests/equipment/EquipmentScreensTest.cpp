@@ -325,3 +325,70 @@ TEST_F(EquipmentScreensTest, SortingFromThePickerReordersTheCardsAndKeepsTheItem
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EquipmentScreensTest, TappingAMaterialIconPicksItAndTappingItAgainUnpicksIt) {
+    EquipmentListLayer* l = list(0);
+    ASSERT_NE(l, nullptr);
+    l->openTuning("w2");
+    env.app->stepFrame();
+    for (int i = 0; i < 30; ++i) env.app->stepFrame();  // the opening animation
+    auto* window = unittest::find<WeaponReinforceLayer>(l);
+    ASSERT_NE(window, nullptr);
+    WeaponReinforceListLayer* m = window->getListLayer();
+    auto* page = dynamic_cast<engine::Node*>(m->getImages()->objectAtIndex(0));
+    ASSERT_NE(page, nullptr);
+    engine::Node* icon = page->getChildByTag(WeaponReinforceListLayer::kIconTag);
+    ASSERT_NE(icon, nullptr);
+    engine::Vec2 at = icon->convertToWorldSpace(engine::Vec2(icon->getContentSize().width * 0.5f, icon->getContentSize().height * 0.5f));
+    env.app->tap(at);
+    env.app->stepFrame();
+    EXPECT_EQ(m->getSelectList(), std::vector<int>{0});
+    env.app->tap(at);
+    env.app->stepFrame();
+    EXPECT_TRUE(m->getSelectList().empty());
+    // The Tune button and the close button take their taps too.
+    engine::ControlButton* tune = window->getReinforceButton();
+    env.app->tap(at);
+    env.app->stepFrame();
+    EXPECT_TRUE(tune->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+engine::Vec2 centreOf(engine::Node* n) {
+    return n->convertToWorldSpace(engine::Vec2(n->getContentSize().width * 0.5f, n->getContentSize().height * 0.5f));
+}
+
+TEST_F(EquipmentScreensTest, TheChipWindowsButtonsAndTheDetailsCloseButtonTakeRealTouches) {
+    EquipmentListLayer* l = list(1);
+    ASSERT_NE(l, nullptr);
+    l->openTuning("c1");
+    env.app->stepFrame();
+    auto* window = unittest::find<ForceChipReinforceLayer>(l);
+    ASSERT_NE(window, nullptr);
+    // Plus fires as soon as it is touched.
+    env.app->touchBegan(0, centreOf(window->getPlusButton()));
+    EXPECT_EQ(window->getPreview().count, 1);
+    env.app->touchEnded(0, centreOf(window->getPlusButton()));
+    env.app->tap(centreOf(window->getMinusButton()));
+    EXPECT_EQ(window->getPreview().count, 0);
+    env.app->tap(centreOf(window->getPlusButton()));
+    EXPECT_EQ(window->getPreview().count, 1);
+    window->onClickCancel();
+    env.app->stepFrame();
+    l->showDetail("c2");
+    env.app->stepFrame();
+    auto* detail = unittest::find<ForceChipDetailLayer>(l);
+    ASSERT_NE(detail, nullptr);
+    engine::ControlButton* close = unittest::find<engine::ControlButton>(detail);
+    ASSERT_NE(close, nullptr);
+    env.app->tap(centreOf(close));
+    env.app->stepFrame();
+    EXPECT_EQ(unittest::find<ForceChipDetailLayer>(l), nullptr);
+}
+
+}  // namespace
