@@ -392,3 +392,42 @@ TEST_F(EquipmentScreensTest, TheChipWindowsButtonsAndTheDetailsCloseButtonTakeRe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EquipmentScreensTest, TheListsButtonsAndCardsTakeRealTaps) {
+    EquipmentListLayer* l = list(0, "u2", 2);
+    ASSERT_NE(l, nullptr);
+    env.app->stepFrame();
+    // A free weapon's select button equips it to u2 at once.
+    env.backend->clearRequests();
+    engine::TableViewCell* cell = l->getTableView()->cellAtIndex(1);  // w2 (free)
+    ASSERT_NE(cell, nullptr);
+    auto* select = dynamic_cast<engine::ControlButton*>(cell->getChildByTag(EquipmentListTVC::kCardButtonTag + 1));
+    ASSERT_NE(select, nullptr);
+    env.app->tap(centreOf(select));
+    env.app->stepFrame();
+    EXPECT_EQ(l->getLastEquipBody(), R"({"cards":[{"playercard_id":"u2","playerpassiveskill_ids":["w2"]}]})");
+    env.deliver();
+    // The sale road by taps: mode button, a card, the decision button, Cancel.
+    env.app->tap(centreOf(l->getModeButton(kEquipmentListModeSale)));
+    env.app->stepFrame();
+    ASSERT_EQ(l->getListMode(), kEquipmentListModeSale);
+    engine::TableViewCell* free = l->getTableView()->cellAtIndex(2);  // w3
+    ASSERT_NE(free, nullptr);
+    env.app->tap(centreOf(free));
+    env.app->stepFrame();
+    EXPECT_TRUE(EquipmentRules::contains(l->getsellEquipmentList(), "w3"));
+    env.app->tap(centreOf(l->getDecisionButton()));
+    env.app->stepFrame();
+    auto* sale = unittest::find<WeaponSellLayer>(l);
+    ASSERT_NE(sale, nullptr);
+    engine::ControlButton* cancel = unittest::find<engine::ControlButton>(sale);
+    ASSERT_NE(cancel, nullptr);
+    env.app->tap(centreOf(cancel));
+    env.app->stepFrame();
+    EXPECT_EQ(unittest::find<WeaponSellLayer>(l), nullptr);
+    EXPECT_EQ(l->getListMode(), kEquipmentListModeEquip);
+}
+
+}  // namespace
