@@ -137,8 +137,8 @@ engine::Array* WeaponReinforceListLayer::createImages() {
 }
 
 void WeaponReinforceListLayer::decorateIcon(engine::ControlButton* icon, const EquipmentRules::Material& m) {
-    icon->removeChildByTag(11, true);
-    icon->removeChildByTag(12, true);
+    for (int tag : {11, 12})
+        if (engine::Node* old = icon->getChildByTag(tag)) old->removeFromParentAndCleanup(true);
     const engine::Size size = icon->getContentSize();
     std::string name;
     int level = 0;

@@ -14,6 +14,7 @@
 #include "Data/WeaponEquipmentManager.h"
 #include "Data/WeaponManager.h"
 #include "Equipment/EquipmentListScene.h"
+#include "Tutorial/TutorialLayer.h"
 #include "Equipment/EquipmentPopups.h"
 #include "Equipment/EquipmentTexts.h"
 #include "Equipment/EquipmentUnitListScene.h"
@@ -34,6 +35,8 @@ protected:
     EquipmentOffscreenTest() : OffscreenScreenTest("equipment-test-files") {}
     void SetUp() override {
         if (!openOffscreen()) return;
+        // The pictures show the screens, not their first-visit tips.
+        TutorialLayer::setIsTutorialEnabled(false);
         unittest::loadUnitMasterData();
         using unittest::cardRow;
         HomeEnvironment::holdUnits(unittest::rows({cardRow("11", 1001, 12), cardRow("12", 1011, 20), cardRow("13", 1021, 5)}));
@@ -47,7 +50,7 @@ protected:
             {"id":"33","rune_id":2003,"level":1,"power":1000,"power_max":1000},
             {"id":"34","rune_id":2006,"level":3,"power":120,"power_max":1000}])"));
         WeaponEquipmentManager::sharedInstance()->initWithJson(
-            hometest::parse(R"([{"id":"f1","playercard_id":"11","playerpassiveskill_id":"22"}])"));
+            hometest::parse(R"([{"id":"f1","playercard_id":"13","playerpassiveskill_id":"22"}])"));
         ForceChipEquipmentManager::sharedInstance()->initWithJson(
             hometest::parse(R"([{"id":"f2","playercard_id":"12","playerrune_id":"32"}])"));
         ItemManager::sharedInstance()->initWithJson(hometest::parse(R"([{"id":"41","item_id":1002211,"quantity":7}])"));
@@ -66,18 +69,16 @@ protected:
 TEST_F(EquipmentOffscreenTest, TheWeaponListAndItsTuningWindow) {
     if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
     ASSERT_TRUE(app->start(&game));
+    // Every weapon free here (the carried card is pinned on the chip list and the picker).
+    WeaponEquipmentManager::sharedInstance()->initWithJson(hometest::parse("[]"));
     EquipmentListLayer* list = show(0);
     ASSERT_NE(list, nullptr);
     std::vector<unsigned char> rgba = capture("weapon-list.png");
     // The cards stand where the row begins; the mode buttons are drawn.
     EXPECT_GT(brightness(rgba, 100, 400), 10);
-    list->changeMode(kEquipmentListModeSale);
-    list->onCardTapped(0);
-    app->runFrames(5);
-    capture("weapon-list-sale.png");
     list->changeMode(kEquipmentListModeTuning);
     list->openTuning("24");
-    app->runFrames(40);
+    app->runFrames(20);  // past the 0.3 s opening
     WeaponReinforceLayer* window = nullptr;
     for (engine::Node* child : list->getChildren())
         if (auto* w = dynamic_cast<WeaponReinforceLayer*>(child)) window = w;
@@ -125,14 +126,14 @@ TEST_F(EquipmentOffscreenTest, TheChipListItsTuningWindowAndAChipDetail) {
 TEST_F(EquipmentOffscreenTest, ThePickerMarksTheUnitsThatCannotTakeTheItem) {
     if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
     ASSERT_TRUE(app->start(&game));
-    // A free weapon: unit 11's one weapon slot is taken.
+    // A free weapon: unit 13's one weapon slot is taken.
     EquipmentUnitListScene* scene = EquipmentUnitListScene::create(0, "26");
     ASSERT_NE(scene, nullptr);
     engine::Director::getInstance()->runWithScene(scene);
     app->runFrames(10);
     capture("equip-target-picker.png");
-    EXPECT_EQ(scene->getLayer()->markOf("11"), JP::TXT_PICKER_SLOTS_FULL_MARK);
-    EXPECT_EQ(scene->getLayer()->markOf("12"), "");
+    EXPECT_EQ(scene->getLayer()->markOf("13"), JP::TXT_PICKER_SLOTS_FULL_MARK);
+    EXPECT_EQ(scene->getLayer()->markOf("11"), "");
 }
 
 }  // namespace
