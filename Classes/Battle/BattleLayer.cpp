@@ -60,10 +60,12 @@ BattleLayer::BattleLayer() : m_model(std::make_unique<battle::BattleModel>()) {
     TutorialLayer::unregisterAllMethods();
     m_unitScale = misc::getDeviceType() == 2 ? 1.0f : 0.5f;
     m_baseScale = misc::getDeviceType() == 2 ? 1.4f : 0.7f;
+    registerTutorialHooks();
 }
 
 BattleLayer::~BattleLayer() {
     if (m_things) m_things->release();
+    releaseField();
     for (auto& entry : m_views) entry.second->release();
     m_views.clear();
     for (auto& entry : m_marks) clearParalysisMark(entry.second);
@@ -164,6 +166,7 @@ bool BattleLayer::buildLayers() {
     setDeckInfo();
     buildSkillGauges();
     buildBuffIcons();
+    buildField();
     syncViews();
     syncPanels();
     return true;
@@ -387,6 +390,7 @@ void BattleLayer::stepFrame(float realDt) {
         for (const BattleEvent& event : m_model->takeEvents()) {
             handleEvent(event);
             handleHudEvent(event);
+            handleFieldEvent(event);
         }
         if (m_errorPending) return;
     }
@@ -397,6 +401,7 @@ void BattleLayer::stepFrame(float realDt) {
     syncPanels();
     syncBossGauges();
     syncHud();
+    syncField();
     updatePlayerBaseDispHp();
     updateEnemyBaseDispHp();
     ParticleLayer::shared()->garbageCollection();

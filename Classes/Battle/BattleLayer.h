@@ -13,6 +13,7 @@
 // by the model's unit, boss gauges by the boss.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -160,6 +161,42 @@ public:
     engine::LabelTTF* buffCount(int slot) const { return slot >= 0 && slot < 5 ? m_buffSlots[slot].count : nullptr; }
     // An enemy's balloon (null when it has none).
     engine::Node* enemyBalloon(int uniqueId) const;
+
+    // ---- fever, jamming, items, drops, rescue, raid ----
+    // The bonus zone while it exists, a rescuer's name plate, the raid's
+    // points label (null when none).
+    engine::Sprite* bonusZone() const { return m_zoneNode; }
+    std::size_t bonusBoxSpriteCount() const { return m_boxSprites.size(); }
+    engine::Node* rescuePlate(int uniqueId) const;
+    engine::LabelTTF* raidPointsLabel() const { return m_raidPointsLabel; }
+    engine::LabelTTF* vqIncomeLabel(int slot) const {
+        return slot >= 0 && slot < 5 ? m_vqIncomeLabels[static_cast<std::size_t>(slot)] : nullptr;
+    }
+    engine::Sprite* tutorialArrow(int i) const { return i >= 0 && i < 4 ? m_arrows[static_cast<std::size_t>(i)] : nullptr; }
+    std::size_t jammingEffectCount() const { return m_jammingEffects.size(); }
+    // The flying icons of a drop of that kind and quantity.
+    static int dropIconCount(battle::DropKind kind, int quantity);
+
+    // ---- the tutorial's hooks (registered by name by the constructor) ----
+    virtual void pauseFromTutorial();
+    virtual void resumeFromTutorial();
+    virtual void showStartSfxFromTutorial();
+    virtual void onFinishedStartSfx();
+    virtual void initWave1FromTutorial();
+    virtual void initWave2FromTutorial();
+    virtual void createEnemy7FromTutorial();
+    virtual void createEnemy8FromTutorial();
+    virtual void createEnemy11FromTutorial();
+    virtual void createEnemy12FromTutorial();
+    virtual void resetCooltimeFromTutorial();
+    virtual void moveEbaseFromTutorial();
+    virtual void showStartupSkillFromTutorial();
+    virtual void castUniteSkillFromTutorial();
+    virtual void setEnemyHpLowFromTutorial();
+    virtual void startBonusZoneFromTutorial();
+    virtual void jammingFromTutorial();
+    virtual void showArrowFromTutorial();
+    virtual void hideArrowFromTutorial();
 
     // ---- presentation (what the model's events show) ----
     void setStageInfo(int bgNo);
@@ -392,4 +429,33 @@ private:
     int m_heldSlot = -1;             // the panel under the finger
     bool m_isSwiped = false;
     bool m_isTransformLocked = false;
+
+    // Fever, jamming, items, drops, rescue, raid (BattleLayerField.cpp).
+    void buildField();
+    void releaseField();
+    void registerTutorialHooks();
+    bool fieldReady() const;
+    void syncField();
+    void syncFieldButtons();
+    void syncRescuePlates();
+    void handleFieldEvent(const battle::BattleEvent& event);
+    void showDropIcons(const battle::BattleEvent& event);
+    engine::Sprite* m_zoneNode = nullptr;  // retained
+    SSPlayer* m_zoneCountdown = nullptr;   // retained; played by the effect layer
+    int m_zoneLoopSe = 0;
+    std::map<int, engine::Sprite*> m_boxSprites;  // retained, by box id
+    struct RescuePlate {
+        engine::Node* node = nullptr;  // retained; on the character layer
+        engine::LabelTTF* countdown = nullptr;
+    };
+    std::map<int, RescuePlate> m_rescuePlates;  // by unique id
+    std::map<int, SSPlayer*> m_jammingEffects;  // retained, by unique id
+    engine::LabelTTF* m_raidPointsLabel = nullptr;
+    int m_shownRaidPoints = 0;
+    std::array<engine::Sprite*, 4> m_arrows{};
+    // The energy income labels over the slots ("VY獲得 +n"), while the income skill runs.
+    std::array<engine::LabelTTF*, 5> m_vqIncomeLabels{};
+    void checkDropAction(const battle::BattleUnit* unit);
+    void updateDropAction();
+    engine::Random m_iconRandom;  // the icons' scatter
 };

@@ -732,13 +732,7 @@ void BattleLayer::onDash(engine::Ref*, engine::ControlEvent event) {
 
 void BattleLayer::onClickSpGetUp(engine::Ref*, engine::ControlEvent) { m_model->onClickSpGetUp(); }
 
-// The battle items come with their rules; until then the buttons only show
-// what the player holds.
-void BattleLayer::onClickItem1(engine::Ref*, engine::ControlEvent) {}
-void BattleLayer::onClickItem2(engine::Ref*, engine::ControlEvent) {}
-void BattleLayer::onRescue(engine::Ref*, engine::ControlEvent) {
-    if (!m_model->m_isStopped) TutorialLayer::sendEvent("on_pushed_rescue_button");
-}
+// The item and rescue buttons: BattleLayerField.cpp.
 
 // ---- skill gauges ----
 

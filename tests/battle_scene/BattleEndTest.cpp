@@ -38,6 +38,10 @@ protected:
         battle = layer();
         ASSERT_NE(battle, nullptr);
         ASSERT_TRUE(stepUntil([&] { return battle->model().phase() == battle::BattlePhase::Fight; }, 60 * 10));
+        // The fixture's drop roll follows the battle's seed (taken from the clock): these battles drop nothing.
+        battle::BattleModel& model = battle->model();
+        for (auto* pool : {&model.m_cardPool, &model.m_weaponPool, &model.m_chipPool, &model.m_gotItems}) pool->clear();
+        for (auto* pool : {&model.m_dropPool, &model.m_dropDue, &model.m_dropPaid}) pool->clear();
     }
     // The player base falls to the next enemy that reaches it.
     void loseTheBattle() {
@@ -359,6 +363,9 @@ TEST_F(BattleEndTest, ARaidReportsItsDamageWithItsPassAndGetsTheEventsPoints) {
     battle = layer();
     battle::BattleModel& model = battle->model();
     ASSERT_TRUE(stepUntil([&] { return model.m_isUpdateScheduled; }, 60 * 15));
+    // The fixture's drop roll follows the battle's seed: this raid drops nothing.
+    for (auto* pool : {&model.m_cardPool, &model.m_weaponPool, &model.m_chipPool, &model.m_gotItems}) pool->clear();
+    for (auto* pool : {&model.m_dropPool, &model.m_dropDue, &model.m_dropPaid}) pool->clear();
     robolane_server::Answer wrong = serverRequest(
         "PUT", "quest/out", questKeysText() + R"("victory":"win","things":{},"player_ids":[],"raid":{"raidbosspass_id":"x","damage":5}})");
     EXPECT_EQ(robolane_server::getInt(wrong.body, "errcode"), 1026002);

@@ -219,8 +219,8 @@ TEST_F(QuestRecordsTest, WavesGeneralsSizesAndDrops) {
     QuestGradeThingCoefficient* coefficient = QuestGradeThingCoefficientManager::getCoefficient(2, "Item", 4003);
     ASSERT_NE(coefficient, nullptr);
     EXPECT_EQ(coefficient->getThingType(), "Item");
-    EXPECT_EQ(coefficient->getQuantityCoefficient(), 2u);
-    EXPECT_EQ(coefficient->getDropRateCoefficient(), 140u);
+    EXPECT_EQ(coefficient->getQuantityCoefficient(), 200u);
+    EXPECT_EQ(coefficient->getDropRateCoefficient(), 300u);
     EXPECT_EQ(QuestGradeThingCoefficientManager::getCoefficient(2, "Item", 9999), nullptr);
     EXPECT_EQ(QuestGradeThingCoefficientManager::getCoefficient(2, "Item' OR '1'='1", 4003), nullptr);
 

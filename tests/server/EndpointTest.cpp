@@ -228,7 +228,8 @@ TEST_F(ServerTest, FriendRequestAcceptAndRescueCandidates) {
     signUp(c);
     Result enter = post("quest/enter", parse(std::string("{") + QUEST + "}"), c);
     const JArray& players = member(member(enter.json, "othersdata"), "players").get<JArray>();
-    EXPECT_EQ(players.size(), 2u);
+    // The two other players, and rescuers the server keeps up to twenty.
+    EXPECT_EQ(players.size(), 20u);
     Result enterA = post("quest/enter", parse(std::string("{") + QUEST + "}"), a);
     const JArray& playersA = member(member(enterA.json, "othersdata"), "players").get<JArray>();
     ASSERT_GE(playersA.size(), 1u);

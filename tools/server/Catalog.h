@@ -106,7 +106,7 @@ constexpr int RUNE_POWER_MAX = 1000;
 constexpr int NAME_MAX_CHARS = 10;
 constexpr int PROFILE_MAX_CHARS = 100;
 constexpr int MESSAGE_MAX_CHARS = 200;
-constexpr int RESCUE_CANDIDATES = 10;
+constexpr int RESCUE_CANDIDATES = 20;
 constexpr int FIRST_PLAYER_ID = 1001;
 
 // A welcome present in every new present box.

@@ -1396,6 +1396,7 @@ Answer Game::questEnter(JObject& doc, const Json& body, int64_t pid) {
     int64_t started = intOf(story, "started_count");
 
     // Rescue candidates: friends first, then other players in id order.
+    ensureRescuers(pid);
     std::vector<int64_t> ids;
     for (const auto& f : objOf(doc, "friends")) {
         int64_t id = 0;

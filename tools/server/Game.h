@@ -149,6 +149,10 @@ private:
     bool questRewards(JObject& doc, int64_t questcategory, const std::string& type, int64_t category, int64_t level,
                       bool firstClear, JObject& rewards, Answer& err);
 
+    // Rescuers the server keeps of its own, so that a quest always has its
+    // candidates (GameField.cpp).
+    void ensureRescuers(int64_t pid);
+
     // Unit growth and sale (GameUnits.cpp).
     void registerUnitGrowthHandlers();
     // What a new account needs to try training, customisation and sale.
