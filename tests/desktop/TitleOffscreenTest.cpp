@@ -36,6 +36,7 @@
 #include "GameServer.h"
 #include "Home/MypageScene.h"
 #include "Gacha/GachaMenuScene.h"
+#include "Home/MypageRoad.h"
 #include "Others/OthersScene.h"
 #include "Misc/ZVLabel.h"
 #include "Title/StandInLayer.h"
@@ -526,7 +527,7 @@ TEST(TitleOffscreen, AStandInScreenShowsItsNameOverABackgroundAndItsBackButtonLe
     OffscreenGame game;
     START_OR_SKIP(game);
     ASSERT_TRUE(game.untilReady());
-    engine::Director::getInstance()->replaceScene(OthersScene::create());
+    engine::Director::getInstance()->replaceScene(MypageRoad::createStandInScene("OthersScene"));
     game.frame();
     Frame shot = game.capture();
     keep(shot, "stand-in-screen.png");

@@ -34,7 +34,7 @@ TEST(StoryRoadTest, TheOthersMenuLeadsToTheReplayOfTheReachedStagesAndBack) {
 
     env.app->director()->runWithScene(OthersScene::create());
     env.app->stepFrame();
-    auto* story = dynamic_cast<engine::ControlButton*>(runningAs<OthersScene>()->getChildByTag(OthersScene::kStoryButtonTag));
+    auto* story = dynamic_cast<engine::ControlButton*>(runningAs<OthersScene>()->getLayer()->getChildByTag(OthersScene::kStoryButtonTag));
     ASSERT_NE(story, nullptr);
     env.app->tap(centreOf(story));
     env.app->runFrames(2);

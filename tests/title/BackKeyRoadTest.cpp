@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Gacha/GachaMenuScene.h"
+#include "Home/MypageRoad.h"
 #include "Others/OthersScene.h"
 #include "Home/MypageScene.h"
 #include "Misc/DialogLayer/DialogLayer.h"
@@ -152,14 +153,14 @@ TEST_F(BackKeyRoadTest, AStandInScreenGoesBackToTheScreenBeforeIt) {
     ASSERT_EQ(env.runningName(), "WeaponListScene");
     back();
     EXPECT_EQ(env.runningName(), "OthersScene");
-    // The screen gone back to keeps its own way back.
+    // The screen gone back to keeps its own way back: the others menu's back key leads home.
     back();
-    EXPECT_EQ(env.runningName(), "TitleScene");
+    EXPECT_EQ(env.runningName(), "MypageScene");
 }
 
 TEST_F(BackKeyRoadTest, AStandInScreensBackButtonGoesBack) {
     readyTitle();
-    go(OthersScene::create());
+    go(MypageRoad::createStandInScene("OthersScene"));
     StandInLayer* home = find<StandInLayer>(env.running());
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->getPreviousName(), "TitleScene");

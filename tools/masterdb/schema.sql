@@ -143,3 +143,11 @@ CREATE TABLE IF NOT EXISTS passiveskillbaserates (id INTEGER PRIMARY KEY, level 
 CREATE TABLE IF NOT EXISTS runequalities (id INTEGER PRIMARY KEY, name TEXT, itemquality_id INTEGER, power_max INTEGER,
   price INTEGER, quality_coefficient REAL);
 CREATE TABLE IF NOT EXISTS runeevolutions (id INTEGER PRIMARY KEY, rune_id INTEGER, element_id INTEGER);
+
+-- Friends and account screens: help categories and their articles (ids above 1000000), the picture
+-- book's collections and the units of each (position counted from 1).
+CREATE TABLE IF NOT EXISTS helpcategories (id INTEGER PRIMARY KEY, name TEXT);
+CREATE TABLE IF NOT EXISTS helps (id INTEGER PRIMARY KEY, helpcategory_id INTEGER, name TEXT, summary TEXT);
+CREATE TABLE IF NOT EXISTS collections (id INTEGER PRIMARY KEY, name TEXT);
+CREATE TABLE IF NOT EXISTS cardcollections (id INTEGER PRIMARY KEY, collection_id INTEGER, card_id INTEGER,
+  collection_no INTEGER);

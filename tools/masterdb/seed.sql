@@ -2138,3 +2138,16 @@ INSERT INTO quests_enemygenerals (questcategory_id, category_type, category_id, 
   SELECT questcategory_id, category_type, 2, area_no, stage_no, quest_no, questgrade_id, enemygeneral_no,
          enemygeneral_life_point, enemygeneral_position
   FROM quests_enemygenerals WHERE questcategory_id = 1 AND category_id = 1 AND area_no = 1 AND stage_no = 1 AND quest_no = 1;
+-- Friends and account screens: help articles and the picture book's collections.
+INSERT INTO helpcategories (id, name) VALUES (1, 'はじめに'), (2, 'バトル'), (3, 'アカウント');
+INSERT INTO helps (id, helpcategory_id, name, summary) VALUES
+  (1000001, 1, 'ゲームの目的', 'ロボットユニットを集めて部隊を編成し、レーンバトルで敵の基地を破壊しましょう。'),
+  (1000002, 1, 'ホーム画面', 'ホーム画面からミッション、基地、ユニット、ガチャ、その他のメニューへ移動できます。'),
+  (1000003, 2, '出撃とエネルギー', 'エネルギーを使ってユニットを出撃させます。エネルギーは時間とともに回復します。'),
+  (1000004, 3, '機種変更', 'その他メニューの「機種変更」でパスワードを発行し、新しい端末のタイトル画面で機種変更コードとパスワードを入力してください。'),
+  (1000005, 3, 'フレンド', 'フレンドコードで他のプレイヤーを検索し、フレンド申請を送ることができます。');
+INSERT INTO collections (id, name) VALUES (1, 'ゼルヴァ隊'), (2, 'コルタ隊');
+INSERT INTO cardcollections (id, collection_id, card_id, collection_no) VALUES
+  (1, 1, 1001, 1), (2, 1, 1002, 2), (3, 1, 1003, 3), (4, 1, 1021, 4), (5, 1, 1022, 5),
+  (6, 1, 1031, 6), (7, 1, 1041, 7), (8, 1, 1051, 8), (9, 1, 1061, 9),
+  (10, 2, 1011, 1), (11, 2, 1012, 2), (12, 2, 1013, 3);

@@ -1,0 +1,27 @@
+// The screens the others menu opens that are built elsewhere, made in one
+// place (a stand-in showing its name where a screen is not there yet).
+#pragma once
+
+namespace engine {
+class Layer;
+class Scene;
+}  // namespace engine
+
+namespace OthersRoad {
+
+engine::Scene* createItemListScene();
+// The equipment list of `equipmentClass` (0 weapons, 1 force chips) without a unit.
+engine::Scene* createEquipmentListScene(int equipmentClass);
+engine::Scene* createUnitEditScene();
+engine::Scene* createUnitListScene();
+engine::Layer* createPurchaseList();
+// The lottery menu on its medal-shop tab, or on the currency tab `tab`.
+engine::Scene* createMedalShopScene();
+engine::Scene* createGachaMenuScene(int tab);
+engine::Scene* createStorySelectionScene();
+engine::Scene* createTitleScene();
+// The event quests a banner leads to: the preparation of quest 1 for single-quest events
+// (category 4), else the event's mission list.
+engine::Scene* createEventMissionScene(int questCategoryId, int categoryId, int areaNo, int stageNo);
+
+}  // namespace OthersRoad
