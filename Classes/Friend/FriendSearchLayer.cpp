@@ -42,6 +42,7 @@ bool FriendSearchLayer::init() {
     if (!engine::Layer::init()) return false;
     if (m_state != kCreateStateSearch) return true;
     m_window = engine::Sprite::create(kWindowPicture);
+    if (!m_window) m_window = engine::Sprite::create();
     if (!m_window) return false;
     // The layer lies in the friend menu's window (its body at (16, 117) of the screen). The popup
     // stands at 260 rather than 195, so its search button stays clear of the footer.

@@ -29,6 +29,7 @@ bool VideoOptionLayer::init() {
         addChild(dim, 0);
     }
     m_frame = engine::Sprite::create("dlc/option/video_record_setting.png");
+    if (!m_frame) m_frame = engine::Sprite::create();
     if (!m_frame) return false;
     m_frame->setPosition(misc::getScreenXY(380, 320));
     addChild(m_frame, 1);

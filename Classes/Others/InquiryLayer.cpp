@@ -3,6 +3,7 @@
 #include "Data/Player.h"
 #include "Data/PlayerModel.h"
 #include "Misc/BackGroundLayer.h"
+#include "Misc/BackKeyLayer.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Others/OthersConstants.h"
@@ -44,7 +45,10 @@ bool InquiryLayer::init() {
           230, engine::Color3B(255, 0, 0));
     createButton("bic/inquiry/other_btn.png", misc::getScreenXY(480, 320),
                  engine::cccontrol_selector(&InquiryLayer::onOtherInquiry));
-    createButton("bic/misc/button/close_btn.png", misc::getScreenXY(480, 120), engine::cccontrol_selector(&InquiryLayer::onClose));
+    m_close = createButton("bic/misc/button/close_btn.png", misc::getScreenXY(480, 120),
+                           engine::cccontrol_selector(&InquiryLayer::onClose));
+    if (BackKeyLayer* keys = BackKeyLayer::sharedInstance())
+        m_backKeyToken = keys->pushDelegate(this, engine::callfunc_selector(&InquiryLayer::onBackKey), __FILE__, __LINE__);
     setTouchPriority(kTouchPriority);
     setSwallowsTouches(true);
     setTouchEnabled(true);
@@ -53,6 +57,9 @@ bool InquiryLayer::init() {
 
 void InquiryLayer::onExit() {
     setTouchEnabled(false);
+    if (m_backKeyToken)
+        if (BackKeyLayer* keys = BackKeyLayer::existingInstance()) keys->removeDelegate(m_backKeyToken);
+    m_backKeyToken = 0;
     engine::Layer::onExit();
 }
 
@@ -80,6 +87,8 @@ void InquiryLayer::onOtherInquiry(engine::Ref*, engine::ControlEvent) {
     std::string url = contactUrl(Player::sharedInstance()->getUserId());
     if (!url.empty()) zv::StoreKitForAndroid::openUrl(url);
 }
+
+void InquiryLayer::onBackKey() { onClose(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE); }
 
 void InquiryLayer::onClose(engine::Ref*, engine::ControlEvent) {
     misc::playSe(9001);

@@ -26,4 +26,10 @@ public:
                                         engine::SEL_CCControlHandler action);
     void onOtherInquiry(engine::Ref* sender, engine::ControlEvent event);
     void onClose(engine::Ref* sender, engine::ControlEvent event);
+    void onBackKey();
+    engine::ControlButton* getCloseButton() const { return m_close; }
+
+private:
+    engine::ControlButton* m_close = nullptr;  // child
+    unsigned long m_backKeyToken = 0;
 };

@@ -4,6 +4,7 @@
 #include "Data/DeckManager.h"
 #include "Data/SQLiteManager.h"
 #include "Misc/BackGroundLayer.h"
+#include "Misc/BackKeyLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/ScrollBar.h"
 #include "Misc/ZVLabel.h"
@@ -87,19 +88,23 @@ bool UserAgreementLayer::init() {
         m_scrollBar = ScrollBar::create(m_scrollView, 1);
         if (m_scrollBar) m_scrollBar->setZOrder(5);
     }
-    auto button = [&](const char* picture, float x, engine::SEL_CCControlHandler action) {
+    auto button = [&](const char* picture, float x, engine::SEL_CCControlHandler action) -> engine::ControlButton* {
         engine::ControlButton* b = misc::createControlButton(picture);
-        if (!b) return;
+        if (!b) return nullptr;
         b->setPosition(misc::getScreenXY(x, 105));
         b->setTouchPriority(m_touchPriority);
         b->addTargetWithActionForControlEvents(this, action, engine::ControlEvent::TOUCH_UP_INSIDE);
         addChild(b, 5);
+        return b;
     };
     if (TutorialLayer::isFound()) {
         button("bic/agreement/agree.png", 680, engine::cccontrol_selector(&UserAgreementLayer::onAgree));
         button("bic/agreement/disagree.png", 280, engine::cccontrol_selector(&UserAgreementLayer::onDisAgree));
     } else {
-        button("bic/misc/button/close_btn.png", 480, engine::cccontrol_selector(&UserAgreementLayer::onClose));
+        m_close = button("bic/misc/button/close_btn.png", 480, engine::cccontrol_selector(&UserAgreementLayer::onClose));
+        if (BackKeyLayer* keys = BackKeyLayer::sharedInstance())
+            m_backKeyToken =
+                keys->pushDelegate(this, engine::callfunc_selector(&UserAgreementLayer::onBackKey), __FILE__, __LINE__);
     }
     setTouchPriority(m_touchPriority);
     setSwallowsTouches(true);
@@ -109,6 +114,9 @@ bool UserAgreementLayer::init() {
 
 void UserAgreementLayer::onExit() {
     setTouchEnabled(false);
+    if (m_backKeyToken)
+        if (BackKeyLayer* keys = BackKeyLayer::existingInstance()) keys->removeDelegate(m_backKeyToken);
+    m_backKeyToken = 0;
     if (m_scrollView) m_scrollView->setDelegate(nullptr);
     engine::Layer::onExit();
 }
@@ -121,6 +129,8 @@ void UserAgreementLayer::scrollViewDidScroll(engine::ScrollView*) {
     }
     if (m_scrollBar) m_scrollBar->Refresh();
 }
+
+void UserAgreementLayer::onBackKey() { onClose(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE); }
 
 void UserAgreementLayer::onClose(engine::Ref*, engine::ControlEvent) {
     misc::playSe(9001);

@@ -9,6 +9,9 @@
 #include "engine/ui/Control.h"
 #include "engine/ui/ScrollView.h"
 
+namespace engine {
+class ControlButton;
+}
 class ScrollBar;
 class ZVLabel;
 
@@ -31,6 +34,9 @@ public:
     void onAgree(engine::Ref* sender, engine::ControlEvent event);
     void onDisAgree(engine::Ref* sender, engine::ControlEvent event);
     void onClose(engine::Ref* sender, engine::ControlEvent event);
+    // The back key closes the popup outside the tutorial (the tutorial waits for agree or disagree).
+    void onBackKey();
+    engine::ControlButton* getCloseButton() const { return m_close; }
     void scrollViewDidScroll(engine::ScrollView* view) override;
     void scrollViewDidZoom(engine::ScrollView* view) override {}
 
@@ -46,4 +52,6 @@ private:
     ScrollBar* m_scrollBar = nullptr;
     ZVLabel* m_first = nullptr;
     ZVLabel* m_second = nullptr;
+    engine::ControlButton* m_close = nullptr;  // child
+    unsigned long m_backKeyToken = 0;
 };

@@ -4,6 +4,9 @@
 #include "Mission/ChainMissionSelectionScene.h"
 #include "Mission/DifficultySelectionLayer.h"
 #include "Mission/TodayEventsMissionLayer.h"
+#include "Others/CommandSkillTestScene.h"
+#include "Others/SsbaTestScene.h"
+#include "Others/UniteSkillTestScene.h"
 #include "Title/StandInLayer.h"
 #include "engine/scene/Scene.h"
 
@@ -30,9 +33,9 @@ bool isMenuEnabled() {
 // One function per screen: its owner replaces the stand-in with the screen's
 // own factory.
 engine::Scene* battleCheck() { return BattleCheckScene::create(); }
-engine::Scene* ssbaTest() { return standIn("SsbaTestScene"); }
-engine::Scene* commandSkillTest() { return standIn("CommandSkillTestScene"); }
-engine::Scene* uniteSkillTest() { return standIn("UniteSkillTestScene"); }
+engine::Scene* ssbaTest() { return SsbaTestScene::create(); }
+engine::Scene* commandSkillTest() { return CommandSkillTestScene::create(); }
+engine::Scene* uniteSkillTest() { return UniteSkillTestScene::create(); }
 engine::Scene* baseBgTest() { return standIn("BaseBgTestScene"); }
 engine::Scene* motionCheck() { return standIn("MotionCheckScene"); }
 engine::Scene* firstUnitSelection() { return standIn("SelectFirstUnitScene"); }

@@ -38,6 +38,8 @@
 #include "Gacha/GachaMenuScene.h"
 #include "Home/MypageRoad.h"
 #include "Others/OthersScene.h"
+#include "Others/InquiryLayer.h"
+#include "Others/ModelChangeLayer.h"
 #include "Misc/ZVLabel.h"
 #include "Title/StandInLayer.h"
 #include "kit/KitTestSupport.h"
@@ -378,8 +380,7 @@ TEST(TitleOffscreen, ASmallButtonsWindowDimsTheTitleAndClosesByClickOrEscape) {
     game.frame();
     Frame shown = game.capture();
     keep(shown, "title-offscreen-window.png");
-    StandInLayer* window = findIn<StandInLayer>(layer);
-    ASSERT_NE(window, nullptr);
+    ASSERT_NE(findIn<ModelChangeLayer>(layer), nullptr);
     // The start button shows dimmed below the window's backdrop; a click on it does nothing.
     engine::Vec2 start = centreOf(layer->getStartButton());
     Pixel before = frameAt(title, start.x - 150, start.y), under = frameAt(shown, start.x - 150, start.y);
@@ -389,16 +390,16 @@ TEST(TitleOffscreen, ASmallButtonsWindowDimsTheTitleAndClosesByClickOrEscape) {
     EXPECT_EQ(game.backend->requests().size(), requests);
     // Escape closes it, and the title shows as before.
     escape(game);
-    EXPECT_EQ(findIn<StandInLayer>(layer), nullptr);
+    EXPECT_EQ(findIn<ModelChangeLayer>(layer), nullptr);
     Frame closed = game.capture();
     EXPECT_TRUE(same(frameAt(closed, start.x - 150, start.y), before, 2));
     // Opened again, its close button closes it.
     layer->onInquiry();
     game.frame();
-    window = findIn<StandInLayer>(layer);
-    ASSERT_NE(window, nullptr);
-    mouseClick(game, centreOf(findIn<engine::ControlButton>(window)));
-    EXPECT_EQ(findIn<StandInLayer>(layer), nullptr);
+    InquiryLayer* inquiry = findIn<InquiryLayer>(layer);
+    ASSERT_NE(inquiry, nullptr);
+    mouseClick(game, centreOf(inquiry->getCloseButton()));
+    EXPECT_EQ(findIn<InquiryLayer>(layer), nullptr);
     // Escape on the title asks whether to end the game.
     escape(game);
     Frame question = game.capture();

@@ -6,6 +6,8 @@
 
 #include "Option/OptionLayer.h"
 #include "Others/HelpCatalogScene.h"
+#include "Others/Invite_CampaignLayer.h"
+#include "Others/ModelChangeLayer.h"
 #include "Others/OthersScene.h"
 #include "Others/UserAgreementLayer.h"
 #include "friend/FriendTestSupport.h"
@@ -37,6 +39,15 @@ TEST_F(OthersOffscreenTest, TheMenuTheOptionsTheHelpAndTheTerms) {
     scene->getLayer()->addChild(UserAgreementLayer::create(), 100);
     frames(5);
     capture("terms.png");
+    scene->getLayer()->addChild(ModelChangeLayer::create(ModelChangeLayer::kModelChangeModeSend), 100);
+    frames(5);
+    capture("transfer-password.png");
+    scene->getLayer()->addChild(ModelChangeLayer::create(ModelChangeLayer::kModelChangeModeReceive), 101);
+    frames(5);
+    capture("transfer-move.png");
+    scene->getLayer()->addChild(Invite_CampaignLayer::create(), 102);
+    frames(5);
+    capture("invite-campaign.png");
     engine::Director::getInstance()->replaceScene(HelpCatalogScene::create());
     frames(10);
     capture("help.png");

@@ -10,6 +10,7 @@
 #include "Gacha/GachaMenuScene.h"
 #include "Home/MypageRoad.h"
 #include "Others/OthersScene.h"
+#include <functional>
 #include "Home/MypageScene.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/ZVLabel.h"
@@ -101,42 +102,42 @@ TEST_F(BackKeyRoadTest, OnTheTitleTheBackKeyAsksWhetherToEndTheGame) {
 
 TEST_F(BackKeyRoadTest, TheTitlesSmallButtonsOpenWindowsThatClose) {
     TitleLayer* title = readyTitle();
+    // The popup on the title and its close button, or nulls.
+    using Find = std::function<std::pair<engine::Node*, engine::ControlButton*>()>;
+    auto of = [&](auto* typed) { return std::pair<engine::Node*, engine::ControlButton*>(typed, typed ? typed->getCloseButton() : nullptr); };
     struct Opener {
         const char* name;
         void (TitleLayer::*open)();
+        Find find;
     } openers[] = {
-        {"ModelChangeLayer", &TitleLayer::onModelChange},
-        {"UserAgreementLayer", &TitleLayer::onUserAgreement},
-        {"InquiryLayer", &TitleLayer::onInquiry},
+        {"ModelChangeLayer", &TitleLayer::onModelChange, [&] { return of(find<ModelChangeLayer>(title)); }},
+        {"UserAgreementLayer", &TitleLayer::onUserAgreement, [&] { return of(find<UserAgreementLayer>(title)); }},
+        {"InquiryLayer", &TitleLayer::onInquiry, [&] { return of(find<InquiryLayer>(title)); }},
     };
     for (const Opener& o : openers) {
         // By the back key.
         (title->*o.open)();
         env.app->stepFrame();
-        StandInLayer* window = find<StandInLayer>(title);
-        ASSERT_NE(window, nullptr) << o.name;
-        EXPECT_EQ(window->getName(), o.name);
-        EXPECT_TRUE(window->isWindow());
+        ASSERT_NE(o.find().first, nullptr) << o.name;
         back();
-        EXPECT_EQ(find<StandInLayer>(title), nullptr) << o.name << " stays after the back key";
+        EXPECT_EQ(o.find().first, nullptr) << o.name << " stays after the back key";
         EXPECT_EQ(find<DialogLayer>(env.running()), nullptr) << "the back key reached the title under " << o.name;
 
         // By its close button; while it is open the start button takes no touch.
         (title->*o.open)();
         env.app->stepFrame();
-        window = find<StandInLayer>(title);
-        ASSERT_NE(window, nullptr);
+        ASSERT_NE(o.find().first, nullptr);
         std::size_t before = server.backend->requests().size();
         engine::ControlButton* start = title->getStartButton();
         engine::Size size = start->getContentSize();
         tap(start->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2)));
         server.deliver(*env.app);
         EXPECT_EQ(server.backend->requests().size(), before) << "a touch went through " << o.name;
-        engine::ControlButton* close = find<engine::ControlButton>(window);
+        engine::ControlButton* close = o.find().second;
         ASSERT_NE(close, nullptr);
         engine::Size closeSize = close->getContentSize();
         tap(close->convertToWorldSpace(engine::Vec2(closeSize.width / 2, closeSize.height / 2)));
-        EXPECT_EQ(find<StandInLayer>(title), nullptr) << o.name << " stays after its close button";
+        EXPECT_EQ(o.find().first, nullptr) << o.name << " stays after its close button";
     }
     // With every window closed, the back key is the title's own again.
     back();
