@@ -1,7 +1,7 @@
 #include "Others/OthersRoad.h"
 
 #include "Gacha/GachaMenuScene.h"
-#include "Home/MypageRoad.h"
+#include "Item/ItemListScene.h"
 #include "Mission/MissionStandIns.h"
 #include "Mission/ReadyToMissionScene.h"
 #include "Shop/PurchaseList.h"
@@ -11,7 +11,7 @@
 
 namespace OthersRoad {
 
-engine::Scene* createItemListScene() { return MypageRoad::createStandInScene("ItemListScene"); }
+engine::Scene* createItemListScene() { return ItemListScene::create(); }
 engine::Scene* createEquipmentListScene(int equipmentClass) {
     return UnitRoad::createEquipmentListScene(equipmentClass, std::string(), 0);
 }

@@ -32,6 +32,7 @@ const std::vector<DeveloperMenuLayer::Entry>& DeveloperMenuLayer::entries() {
         {"曜日ミッション一覧", &TitleLayer::onPushedGotoTodayEventsMission},
         {"難易度選択", &TitleLayer::onPushedGotoDifficultySelection},
         {"チェインミッション選択", &TitleLayer::onPushedGotoChainMission},
+        {"フレンド試作画面", &TitleLayer::onPushedGotoFriendPrototypes},
     };
     return list;
 }

@@ -1,10 +1,12 @@
 #include "Title/DeveloperScenes.h"
 
 #include "Battle/BattleCheckScene.h"
+#include "Friend/FriendPrototypeScene.h"
 #include "Mission/ChainMissionSelectionScene.h"
 #include "Mission/DifficultySelectionLayer.h"
 #include "Mission/TodayEventsMissionLayer.h"
 #include "Others/CommandSkillTestScene.h"
+#include "Others/MotionCheckScene.h"
 #include "Others/SsbaTestScene.h"
 #include "Others/UniteSkillTestScene.h"
 #include "Title/StandInLayer.h"
@@ -37,7 +39,7 @@ engine::Scene* ssbaTest() { return SsbaTestScene::create(); }
 engine::Scene* commandSkillTest() { return CommandSkillTestScene::create(); }
 engine::Scene* uniteSkillTest() { return UniteSkillTestScene::create(); }
 engine::Scene* baseBgTest() { return standIn("BaseBgTestScene"); }
-engine::Scene* motionCheck() { return standIn("MotionCheckScene"); }
+engine::Scene* motionCheck() { return MotionCheckScene::create(); }
 engine::Scene* firstUnitSelection() { return standIn("SelectFirstUnitScene"); }
 engine::Scene* todayEventsMission() {
     TodayEventsMissionLayer* layer = TodayEventsMissionLayer::create();
@@ -53,5 +55,6 @@ engine::Scene* difficultySelection() {
     return scene;
 }
 engine::Scene* chainMissionSelection() { return ChainMissionSelectionScene::create(); }
+engine::Scene* friendPrototypes() { return FriendPrototypeScene::create(); }
 
 }  // namespace DeveloperScenes

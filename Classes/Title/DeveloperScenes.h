@@ -27,5 +27,7 @@ engine::Scene* firstUnitSelection();
 engine::Scene* todayEventsMission();
 engine::Scene* difficultySelection();
 engine::Scene* chainMissionSelection();
+// The early friend and invitation layers.
+engine::Scene* friendPrototypes();
 
 }  // namespace DeveloperScenes

@@ -46,6 +46,7 @@ void TitleLayer::onClickGotoFirstUnit() { leaveTo(DeveloperScenes::firstUnitSele
 void TitleLayer::onPushedGotoTodayEventsMission() { leaveTo(DeveloperScenes::todayEventsMission()); }
 void TitleLayer::onPushedGotoDifficultySelection() { leaveTo(DeveloperScenes::difficultySelection()); }
 void TitleLayer::onPushedGotoChainMission() { leaveTo(DeveloperScenes::chainMissionSelection()); }
+void TitleLayer::onPushedGotoFriendPrototypes() { leaveTo(DeveloperScenes::friendPrototypes()); }
 
 void TitleLayer::oninitDB() {
     for (int step = 0; step < kMasterDataSteps; ++step)

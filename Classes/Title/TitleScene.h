@@ -125,6 +125,7 @@ public:
     void onPushedGotoTodayEventsMission();
     void onPushedGotoDifficultySelection();
     void onPushedGotoChainMission();
+    void onPushedGotoFriendPrototypes();
     void showDeveloperMenu();
     ZVLabel* getTutorialSwitchLabel() const { return m_tutorialSwitchLabel; }
 

@@ -66,6 +66,10 @@ public:
     // The name of the store when it is a local test store (no money changes hands); empty for the
     // platform's own store.
     virtual std::string testStoreName() { return std::string(); }
+
+    // ---- developer readout ----
+    // The free native and managed memory as the platform words it; empty when unknown.
+    virtual std::string freeMemoryText() { return std::string(); }
     virtual void setProductData(const std::vector<std::string>& productIds, const std::string& playerId) = 0;
     // The result arrives later through HostEvents::purchaseSucceeded/purchaseFailed.
     virtual void purchaseItem(const std::string& productId) = 0;

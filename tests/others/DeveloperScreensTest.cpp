@@ -4,6 +4,8 @@
 
 #include "Battle/SkillEffectLayer.h"
 #include "Others/CommandSkillTestScene.h"
+#include "Others/FountainLayer.h"
+#include "Others/MotionCheckScene.h"
 #include "Others/SsbaTestScene.h"
 #include "Others/UniteSkillTestScene.h"
 #include "friend/FriendTestSupport.h"
@@ -72,6 +74,52 @@ TEST_F(DeveloperScreensTest, PlayStaysOnTheScreenAndBackLeadsToTheTitle) {
     team->onPushedPlay(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
     env.app->stepFrame();
     EXPECT_NE(hometest::findIn<StartupSkillEffectLayer>(env.running()), nullptr);
+}
+
+TEST_F(DeveloperScreensTest, MotionsWrapAndCoinsBounce) {
+    EXPECT_EQ(MotionCheckLayer::motionName(0), "Vehicle_Idle");
+    EXPECT_EQ(MotionCheckLayer::motionName(11), "Robot_Idle");
+    EXPECT_EQ(MotionCheckLayer::motionName(21), "Robot_Retreat");
+    EXPECT_EQ(MotionCheckLayer::motionName(22), "Vehicle_Idle_Reverse");
+    EXPECT_EQ(MotionCheckLayer::motionName(44), "");
+    engine::Scene* scene = MotionCheckScene::create();
+    env.run(scene);
+    auto* motions = layerOf<MotionCheckLayer>(scene);
+    ASSERT_NE(motions, nullptr);
+    motions->onIdEntered(engine::String::create("0"));
+    EXPECT_EQ(motions->getUnitId(), 1);
+    motions->onPushedPrevId(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    EXPECT_EQ(motions->getUnitId(), 1);
+    motions->onIdEntered(engine::String::create("1001"));
+    EXPECT_NE(motions->getPlayer(), nullptr);
+    motions->onPushedPrev(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    EXPECT_EQ(motions->getMotion(), motions->getMotionCount() - 1);
+    motions->onPushedNext(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    EXPECT_EQ(motions->getMotion(), 0);
+    motions->onPushedEffectPoint(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    env.app->stepFrame();
+
+    FountainItem coin;
+    engine::Layer* layer = env.stage();
+    coin.sprite = engine::Sprite::create();
+    layer->addChild(coin.sprite);
+    coin.sprite->setPosition(0, 100);
+    coin.vx = 10;
+    coin.vy = -300;
+    coin.step(1.0f, 0, 50);
+    EXPECT_FLOAT_EQ(coin.sprite->getPositionY(), 50);
+    EXPECT_FLOAT_EQ(coin.vy, 150);
+    EXPECT_FLOAT_EQ(coin.vx, 5);
+    FountainLayer* fountain = FountainLayer::create();
+    layer->addChild(fountain);
+    fountain->ccTouchBegan(nullptr, nullptr);
+    EXPECT_TRUE(fountain->isRunning());
+    EXPECT_FALSE(fountain->ccTouchBegan(nullptr, nullptr));
+    fountain->showResult(0);
+    EXPECT_EQ(env.topDialogText(), "コイン16枚を入手しました");
+    env.pressDialog();
+    EXPECT_FALSE(fountain->isRunning());
+    EXPECT_TRUE(fountain->getCoins().empty());
 }
 
 }  // namespace

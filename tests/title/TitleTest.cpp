@@ -757,7 +757,8 @@ TEST_F(TitleTest, TheDeveloperMenuOpensEveryDeveloperScreenAndLeavesTheTitle) {
     const std::vector<DeveloperMenuLayer::Entry>& entries = DeveloperMenuLayer::entries();
     const std::vector<std::string> leaving = {
         "バトルテスト", "ユニット編成", "SSBAテスト", "コマンドスキルテスト", "連携スキルテスト", "基地背景テスト",
-        "モーション確認", "初期ユニット選択", "曜日ミッション一覧", "難易度選択", "チェインミッション選択"};
+        "モーション確認", "初期ユニット選択", "曜日ミッション一覧", "難易度選択", "チェインミッション選択",
+        "フレンド試作画面"};
     for (const std::string& text : leaving) {
         SCOPED_TRACE(text);
         auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.text == text; });

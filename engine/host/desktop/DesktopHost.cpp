@@ -152,6 +152,19 @@ void DesktopHost::setProductData(const std::vector<std::string>& productIds, con
 
 std::string DesktopHost::testStoreName() { return TestStore::kName; }
 
+std::string DesktopHost::freeMemoryText() {
+    std::string text;
+    if (!readSmallFile("/proc/meminfo", text)) return {};
+    size_t at = text.find("MemAvailable:");
+    if (at == std::string::npos) return {};
+    size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::string digits;
+    for (char c : line)
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    return digits.empty() ? std::string() : "free " + digits + " kB";
+}
+
 void DesktopHost::purchaseItem(const std::string& productId) {
     std::string key = m_storeKey.empty() ? TestStore::keyFromEnvironment() : m_storeKey;
     std::string receipt = TestStore::makeReceipt(key, TestStore::newOrderId(), productId, m_storePlayerId,

@@ -53,6 +53,8 @@ public:
     void setProductData(const std::vector<std::string>& productIds, const std::string& playerId) override;
     void purchaseItem(const std::string& productId) override;
     std::string testStoreName() override;
+    // The available memory of the machine ("MemAvailable" of /proc/meminfo).
+    std::string freeMemoryText() override;
     // The test store's signing key (tests); empty: the key file of the environment.
     void setTestStoreKey(const std::string& key) { m_storeKey = key; }
     bool openUrl(const std::string& url) override;
