@@ -160,6 +160,26 @@ bool MypageLayer::init() {
     return true;
 }
 
+void MypageLayer::addBannerSparkle(engine::Node* banner, int tag) {
+    if (!banner) return;
+    SSPlayer* sparkle = nullptr;
+    SSPlayerHelper::createFromFile(nullptr, &sparkle, nullptr, "home_banner_banner_l.ssba", "dlc/named_ssba/");
+    if (!sparkle) return;
+    const engine::Size& size = banner->getContentSize();
+    float sx = 0.977f, sy = 0.74f;
+    engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+    if (view && view->getFrameSize().width < 1136) {
+        sx *= 0.47f;
+        sy *= 0.46f;
+    }
+    sparkle->setPosition(engine::Vec2(size.width * 0.515f, size.height * 0.5f));
+    sparkle->setScaleX(sx);
+    sparkle->setScaleY(sy);
+    sparkle->setLoop(0);
+    sparkle->playAtLoop();
+    banner->addChild(sparkle, 5, tag);
+}
+
 void MypageLayer::onEnter() {
     engine::Layer::onEnter();
     if (checkLoginBonus()) return;
@@ -334,24 +354,7 @@ void MypageLayer::initBanners() {
     }
     if (rows) rows->release();
     if (!m_bigBanners.empty()) {
-        engine::ControlButton* top = m_bigBanners.back();
-        SSPlayer* sparkle = nullptr;
-        SSPlayerHelper::createFromFile(nullptr, &sparkle, nullptr, "home_banner_banner_l.ssba", "dlc/named_ssba/");
-        if (sparkle) {
-            const engine::Size& size = top->getContentSize();
-            float sx = 0.977f, sy = 0.74f;
-            engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
-            if (view && view->getFrameSize().width < 1136) {
-                sx *= 0.47f;
-                sy *= 0.46f;
-            }
-            sparkle->setPosition(engine::Vec2(size.width * 0.515f, size.height * 0.5f));
-            sparkle->setScaleX(sx);
-            sparkle->setScaleY(sy);
-            sparkle->setLoop(0);
-            sparkle->playAtLoop();
-            top->addChild(sparkle, 5, kBannerSparkleTag);
-        }
+        addBannerSparkle(m_bigBanners.back(), kBannerSparkleTag);
     }
 
     m_smallCampaign = SmallCampaignLayer::create();

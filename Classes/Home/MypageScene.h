@@ -92,6 +92,8 @@ public:
     const std::vector<engine::ControlButton*>& getBigBanners() const { return m_bigBanners; }
     static constexpr int kBannerTouchPriority = -127;
     static constexpr int kBannerSparkleTag = 7;
+    // The looping sparkle of a big banner laid on `banner` under `tag` (the others menu's banner slot too).
+    static void addBannerSparkle(engine::Node* banner, int tag);
 
     bool ccTouchBegan(engine::Touch* touch, engine::Event* event) override;
     void ccTouchEnded(engine::Touch* touch, engine::Event* event) override;

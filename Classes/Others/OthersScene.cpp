@@ -205,22 +205,7 @@ void OthersLayer::fillBannerSlot() {
     engine::ControlButton* top = m_banners.empty() ? nullptr : m_banners.back();
     if (!top) top = createButtonWithSprite(kEventPicture, misc::getScreenXY(680, 440), nullptr, kTagBanner);
     if (!top) return;
-    SSPlayer* sparkle = nullptr;
-    SSPlayerHelper::createFromFile(nullptr, &sparkle, nullptr, "home_banner_banner_l.ssba", "dlc/named_ssba/");
-    if (!sparkle) return;
-    const engine::Size& size = top->getContentSize();
-    float sx = 0.977f, sy = 0.74f;
-    engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
-    if (view && view->getFrameSize().width < 1136) {
-        sx *= 0.47f;
-        sy *= 0.46f;
-    }
-    sparkle->setPosition(engine::Vec2(size.width * 0.515f, size.height * 0.5f));
-    sparkle->setScaleX(sx);
-    sparkle->setScaleY(sy);
-    sparkle->setLoop(0);
-    sparkle->playAtLoop();
-    top->addChild(sparkle, 5, kBannerSparkleTag);
+    MypageLayer::addBannerSparkle(top, kBannerSparkleTag);
 }
 
 bool OthersLayer::isOpenableUrl(const std::string& url) {
