@@ -5,6 +5,7 @@
 #include "Mission/ChainMissionSelectionScene.h"
 #include "Mission/DifficultySelectionLayer.h"
 #include "Mission/TodayEventsMissionLayer.h"
+#include "Others/BaseBgTestScene.h"
 #include "Others/CommandSkillTestScene.h"
 #include "Others/MotionCheckScene.h"
 #include "Others/SsbaTestScene.h"
@@ -38,7 +39,7 @@ engine::Scene* battleCheck() { return BattleCheckScene::create(); }
 engine::Scene* ssbaTest() { return SsbaTestScene::create(); }
 engine::Scene* commandSkillTest() { return CommandSkillTestScene::create(); }
 engine::Scene* uniteSkillTest() { return UniteSkillTestScene::create(); }
-engine::Scene* baseBgTest() { return standIn("BaseBgTestScene"); }
+engine::Scene* baseBgTest() { return BaseBgTestScene::create(); }
 engine::Scene* motionCheck() { return MotionCheckScene::create(); }
 engine::Scene* firstUnitSelection() { return standIn("SelectFirstUnitScene"); }
 engine::Scene* todayEventsMission() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Battle/SkillEffectLayer.h"
+#include "Others/BaseBgTestScene.h"
 #include "Others/CommandSkillTestScene.h"
 #include "Others/FountainLayer.h"
 #include "Others/MotionCheckScene.h"
@@ -74,6 +75,26 @@ TEST_F(DeveloperScreensTest, PlayStaysOnTheScreenAndBackLeadsToTheTitle) {
     team->onPushedPlay(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
     env.app->stepFrame();
     EXPECT_NE(hometest::findIn<StartupSkillEffectLayer>(env.running()), nullptr);
+}
+
+TEST_F(DeveloperScreensTest, TheBaseBackgroundCyclesItsFourSettings) {
+    engine::Scene* scene = BaseBgTestScene::create();
+    env.run(scene);
+    auto* test = layerOf<BaseBgTestLayer>(scene);
+    ASSERT_NE(test, nullptr);
+    EXPECT_EQ(test->lightText(), "オルビコアの後ろの光: なし");
+    EXPECT_EQ(test->coreText(), "オルビコアのパターン: 0/4");
+    EXPECT_EQ(test->baseText(), "基地のパターン: 1/4");
+    for (int i = 0; i < 4; ++i) test->onPushedCore(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    EXPECT_EQ(test->getCore(), 0);
+    for (int i = 0; i < 3; ++i) test->onPushedBase(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    EXPECT_EQ(test->baseText(), "基地のパターン: 4/4");
+    test->onPushedBase(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    EXPECT_EQ(test->getBase(), 1);
+    test->onPushedEquipment(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    EXPECT_EQ(test->equipmentText(), "装備開発設備のパターン: 2/4");
+    test->onPushedLight(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    EXPECT_EQ(test->lightText(), "オルビコアの後ろの光: あり");
 }
 
 TEST_F(DeveloperScreensTest, MotionsWrapAndCoinsBounce) {
