@@ -19,6 +19,9 @@
 #include "Tutorial/SelectFirstUnitScene.h"
 #include "Tutorial/TutorialCommand.h"
 #include "Tutorial/TutorialDirector.h"
+#include "Data/DeckManager.h"
+#include "Data/UnitManager.h"
+#include "Others/UserAgreementLayer.h"
 #include "Tutorial/TutorialLayer.h"
 #include "Tutorial/TutorialSerifLayer.h"
 #include "engine/ui/EditBox.h"
@@ -99,8 +102,28 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
     // ---- the title's step: after the login the overlay runs on the title ----
     env.run(engine::Scene::create());
     ASSERT_NE(TutorialLayer::show(kPassiveTipsNone), nullptr);
-    // Speech, the terms (agreed by their stand-in), the first quest entered.
-    ASSERT_TRUE(playUntil([&] { return step() == 1; }, 60000, false)) << "step " << step();
+    // Speech, the terms, the first quest entered. The terms agree only with a full first party (a party
+    // of four or fewer counts as a broken installation); the local server's new account holds three
+    // units, so the party is filled here.
+    DeckManager* decks = DeckManager::sharedInstance();
+    Deck* party = decks->getDeck(decks->getCurrentDeckIndex());
+    ASSERT_NE(party, nullptr);
+    ASSERT_FALSE(UnitManager::sharedInstance()->getUnitList().empty());
+    std::string held = UnitManager::sharedInstance()->getUnitList().begin()->first;
+    for (int slot = 0; slot < 5 && party->count() < 5; ++slot)
+        if (party->getDeckUnit(slot).empty()) party->setDeckUnit(slot, held);
+    bool agreed = false;
+    ASSERT_TRUE(playUntil(
+        [&] {
+            if (auto* terms = hometest::findIn<UserAgreementLayer>(env.running())) {
+                terms->onAgree(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+                agreed = true;
+            }
+            return step() == 1;
+        },
+        60000, false))
+        << "step " << step();
+    EXPECT_TRUE(agreed);
     EXPECT_EQ(QuestStatusManager::sharedInstance()->getSelectCategoryId(), 2);
     env.app->stepFrame();
     EXPECT_EQ(running(), "StoryScene");
