@@ -61,14 +61,15 @@ TEST_F(ServerTest, NewDeviceCreatesAccountAndLoginCarriesEveryPlayerPart) {
             for (const char* n : c.numbers) EXPECT_TRUE(isNumber(row, n)) << c.key << "." << n;
         }
     }
-    // The three starting units and the one at its maximum level for customisation.
-    EXPECT_EQ(member(pd, "playercards").get<JArray>().size(), 4u);
+    // The five starting units (a full first party) and the one at its maximum level for customisation.
+    EXPECT_EQ(member(pd, "playercards").get<JArray>().size(), 6u);
     EXPECT_EQ(member(pd, "playerdecks").get<JArray>().size(), 35u);  // seven parties of five
     EXPECT_EQ(member(pd, "playercurrencies").get<JArray>().size(), 5u);
     // The leader is one of the units and sits in party 1.
     std::string leader = getStr(status, "playercard_id");
     EXPECT_EQ(getStr(member(pd, "playerdecks").get<JArray>()[0], "playercard_id"), leader);
-    EXPECT_TRUE(member(member(pd, "playerdecks").get<JArray>()[4], "playercard_id").is<picojson::null>());
+    EXPECT_TRUE(member(member(pd, "playerdecks").get<JArray>()[4], "playercard_id").is<std::string>());
+    EXPECT_TRUE(member(member(pd, "playerdecks").get<JArray>()[5], "playercard_id").is<picojson::null>());
 
     EXPECT_TRUE(member(login.json, "publicswitches").is<JArray>());
     const Json& logindata = member(login.json, "logindata");
@@ -154,7 +155,7 @@ TEST_F(ServerTest, StateSurvivesRestartFromTheSameFile) {
     ASSERT_EQ(login.status, 200) << login.body;
     EXPECT_EQ(getStr(member(login.pd(), "player"), "id"), pid);
     EXPECT_EQ(getStr(member(login.pd(), "playeraccount"), "name"), "テスト隊長");
-    EXPECT_EQ(member(login.pd(), "playercards").get<JArray>().size(), 4u);
+    EXPECT_EQ(member(login.pd(), "playercards").get<JArray>().size(), 6u);
     // A second device gets the next player id, not a reused one.
     Result other = signUp(Device::named("device-0002"));
     EXPECT_NE(getStr(member(other.pd(), "player"), "id"), pid);

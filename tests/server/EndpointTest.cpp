@@ -84,7 +84,7 @@ TEST_F(ServerTest, QuestEnterThenOutAppliesRewardsAndProgress) {
     const Json& pd = out.pd();
     EXPECT_EQ(currencyOf(pd, 2), 10250);
     EXPECT_EQ(itemOf(pd, 1004001), 5);
-    EXPECT_EQ(member(pd, "playercards").get<JArray>().size(), 5u);  // four held, one dropped
+    EXPECT_EQ(member(pd, "playercards").get<JArray>().size(), 7u);  // six held, one dropped
     EXPECT_EQ(getInt(member(pd, "playerstatus"), "exp"), 50);
     const JArray& progress = member(pd, "playerqueststatuses").get<JArray>();
     ASSERT_EQ(progress.size(), 1u);

@@ -103,15 +103,11 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
     env.run(engine::Scene::create());
     ASSERT_NE(TutorialLayer::show(kPassiveTipsNone), nullptr);
     // Speech, the terms, the first quest entered. The terms agree only with a full first party (a party
-    // of four or fewer counts as a broken installation); the local server's new account holds three
-    // units, so the party is filled here.
+    // of four or fewer counts as a broken installation): a new account's first party holds five units.
     DeckManager* decks = DeckManager::sharedInstance();
     Deck* party = decks->getDeck(decks->getCurrentDeckIndex());
     ASSERT_NE(party, nullptr);
-    ASSERT_FALSE(UnitManager::sharedInstance()->getUnitList().empty());
-    std::string held = UnitManager::sharedInstance()->getUnitList().begin()->first;
-    for (int slot = 0; slot < 5 && party->count() < 5; ++slot)
-        if (party->getDeckUnit(slot).empty()) party->setDeckUnit(slot, held);
+    EXPECT_EQ(party->count(), 5);
     bool agreed = false;
     ASSERT_TRUE(playUntil(
         [&] {

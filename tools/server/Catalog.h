@@ -57,7 +57,7 @@ inline const std::vector<int>& startingCards() { static const std::vector<int> v
 inline const std::vector<int>& firstUnitCards() { static const std::vector<int> v{1001, 1011, 1021, 1031, 1041, 1051}; return v; }
 // Units lent for the tutorial's first battles, given back after its draw.
 inline const std::vector<int>& lentTutorialCards() { static const std::vector<int> v{169, 52, 84, 83, 70}; return v; }
-// Units the tutorial hands out (its first unit and its draw), held by accounts made with the tutorial finished.
+// Units that fill a new account's first party to five (those the tutorial hands out: its first unit and its draw).
 inline const std::vector<int>& tutorialCards() { static const std::vector<int> v{1031, 1041}; return v; }
 // Further units of an account made with the tutorial finished, so the unit screens have every element, weapon
 // type and rarity to show, sort, sell and put into parties (two copies of one card among them).

@@ -207,9 +207,9 @@ JObject Game::newPlayer(int64_t pid) {
     JObject balance;
     Answer ignored;
     for (int card : C::startingCards()) grant(doc, "Card", card, 1, balance, ignored);
-    // A finished tutorial has handed out its first unit and its draw: the first party is full.
-    if (m_tutorialDone)
-        for (int card : C::tutorialCards()) grant(doc, "Card", card, 1, balance, ignored);
+    // The first party is full from the start: the tutorial's terms of use take a party of five, and a
+    // finished tutorial has handed out its first unit and its draw.
+    for (int card : C::tutorialCards()) grant(doc, "Card", card, 1, balance, ignored);
     if (m_tutorialDone)
         for (int card : C::reserveCards()) grant(doc, "Card", card, 1, balance, ignored);
     const JArray& cards = arrOf(doc, "cards");
