@@ -6,6 +6,7 @@
 #include "Home/LoginBonusScene.h"
 #include "Home/PresentboxScene.h"
 
+#include "Others/Invite_CampaignLayer.h"
 #include "Title/StandInLayer.h"
 #include "Unit/UnitRoad.h"
 #include "engine/scene/Scene.h"
@@ -51,6 +52,6 @@ engine::Layer* createUnitDetailLayer(const std::string& unitId, int from) {
 
 engine::Layer* createPurchaseList() { return PurchaseList::create(); }
 engine::Layer* createPurchaseLayer() { return PurchaseLayer::create(); }
-engine::Layer* createInviteCampaignLayer() { return createStandInWindow("Invite_CampaignLayer"); }
+engine::Layer* createInviteCampaignLayer() { return Invite_CampaignLayer::create(); }
 
 }  // namespace MypageRoad

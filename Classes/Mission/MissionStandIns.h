@@ -1,5 +1,5 @@
-// Screens the mission road opens that are built elsewhere: until they exist,
-// each is a scene (or layer) showing its name, so the road can be followed.
+// Screens the mission road opens that are built elsewhere (the event list
+// and the shop menu), reached through these names.
 #pragma once
 
 #include <string>

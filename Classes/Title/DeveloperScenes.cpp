@@ -10,18 +10,8 @@
 #include "Others/MotionCheckScene.h"
 #include "Others/SsbaTestScene.h"
 #include "Others/UniteSkillTestScene.h"
-#include "Title/StandInLayer.h"
+#include "Tutorial/SelectFirstUnitScene.h"
 #include "engine/scene/Scene.h"
-
-namespace {
-
-engine::Scene* standIn(const char* name) {
-    engine::Scene* scene = engine::Scene::create();
-    if (scene) addStandInLayer(scene, name);
-    return scene;
-}
-
-}  // namespace
 
 namespace DeveloperScenes {
 
@@ -33,15 +23,13 @@ bool isMenuEnabled() {
 #endif
 }
 
-// One function per screen: its owner replaces the stand-in with the screen's
-// own factory.
 engine::Scene* battleCheck() { return BattleCheckScene::create(); }
 engine::Scene* ssbaTest() { return SsbaTestScene::create(); }
 engine::Scene* commandSkillTest() { return CommandSkillTestScene::create(); }
 engine::Scene* uniteSkillTest() { return UniteSkillTestScene::create(); }
 engine::Scene* baseBgTest() { return BaseBgTestScene::create(); }
 engine::Scene* motionCheck() { return MotionCheckScene::create(); }
-engine::Scene* firstUnitSelection() { return standIn("SelectFirstUnitScene"); }
+engine::Scene* firstUnitSelection() { return SelectFirstUnitScene::create(); }
 engine::Scene* todayEventsMission() {
     TodayEventsMissionLayer* layer = TodayEventsMissionLayer::create();
     engine::Scene* scene = layer ? engine::Scene::create() : nullptr;

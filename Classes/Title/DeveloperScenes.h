@@ -1,7 +1,5 @@
 // The developer-only screens the title's developer entries open. Each
 // factory answers a new scene (autoreleased), or null when it cannot be made.
-// A screen not built yet answers a stand-in scene that shows its name and
-// goes back to the title.
 //
 // The developer entries exist in every build; the title shows the menu that
 // reaches them only in a development build (ROBOLANE_DEVELOPER_SCREENS).

@@ -17,6 +17,7 @@
 #include "Gacha/GachaMenuScene.h"
 #include "HomeTestSupport.h"
 #include "Misc/ZVLabel.h"
+#include "Others/Invite_CampaignLayer.h"
 #include "Misc/misc.h"
 #include "engine/platform/Texture2D.h"
 #include "engine/sprite/Sprite.h"
@@ -394,7 +395,7 @@ TEST_F(PageScrollerTest, SmallBannersComeFromTheOpenRowsAndLeadWhereTheyName) {
     EXPECT_EQ(gacha->getCurrencyTab(), 3);
     SmallCampaignLayer::openBanner(103);
     EXPECT_EQ(HomeEnvironment::nextName(), "OthersScene");
-    EXPECT_NE(hometest::findIn<StandInLayer>(HomeEnvironment::nextScene()), nullptr);
+    EXPECT_NE(hometest::findIn<Invite_CampaignLayer>(HomeEnvironment::nextScene()), nullptr);
 }
 
 TEST_F(PageScrollerTest, BannerRowsLeftOutByCodeSwitchesBadPicturesAndOtherTypes) {

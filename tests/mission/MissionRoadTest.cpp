@@ -28,6 +28,7 @@
 #include "Mission/ReadyToMissionScene.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/ZVLabel.h"
+#include "Shop/PurchaseList.h"
 #include "Story/StoryScene.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
@@ -241,8 +242,14 @@ TEST_F(MissionRoadTest, AShortPartyIsFilledOnceAtRandom) {
 }
 
 TEST_F(MissionRoadTest, APlayerWithTooFewUnitsGetsADialogAndNoRequest) {
-    LocalServer server(env, false);  // plain new accounts hold three units
-    server.logIn();
+    LocalServer server(env, false);
+    // A player holding three units, all in the first party.
+    server.logIn([](picojson::object& doc) {
+        doc["cards"].get<picojson::array>().resize(3);
+        picojson::array& party = doc["decks"].get<picojson::array>()[0].get<picojson::array>();
+        party[3] = picojson::value(std::string());
+        party[4] = picojson::value(std::string());
+    });
     walkToPreparation(server);
     server.control(R"({"clear_log":true})");
     pressStart(server);
@@ -277,7 +284,7 @@ TEST_F(MissionRoadTest, ShortActionPointsAreRecoveredWithOneCoin) {
     EXPECT_FALSE(contains(server.requests(), "PUT /api/player/thinguse"));
     shop->onAgreeButtonClick();
     env.app->runFrames(2);
-    EXPECT_NE(find<StandInLayer>(running(), [](StandInLayer* s) { return s->getName() == "PurchaseList"; }), nullptr);
+    EXPECT_NE(find<PurchaseList>(running()), nullptr);
 
     // With one coin the recovery is bought and the start goes on.
     server.editPlayer([](picojson::object& doc) {
