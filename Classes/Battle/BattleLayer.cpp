@@ -310,6 +310,18 @@ void BattleLayer::setDeckInfo() {
         }
         addChild(node, kPanelZ);
         panel.node = node;
+        // The tutorial points at the panel through a see-through stand-in of
+        // its size, centred on it (the panel itself moves when dragged).
+        if (engine::Sprite* blank = engine::Sprite::create("dlc/icon/etc/blank.png")) {
+            const engine::Size& size = node->getContentSize();
+            blank->setContentSize(size);
+            blank->setOpacity(0);
+            blank->setPosition(node->getPositionX() + size.width / 2, node->getPositionY() + size.height / 2);
+            addChild(blank, kPanelZ);
+            char key[24];
+            std::snprintf(key, sizeof key, "unit_button_%d", s);
+            TutorialLayer::registerNode(key, blank);
+        }
         // The panel's bar: 83 by 25 and 76 by 19, doubled on wide screens.
         const float twice = misc::getScreenWD() > 1136.0f ? 2.0f : 1.0f;
         float hpW = 83.0f * twice, hpH = 25.0f * twice, barW = 76.0f * twice, barH = 19.0f * twice;
@@ -327,6 +339,14 @@ void BattleLayer::setDeckInfo() {
             addChild(panel.hpBg, kPanelZ - 1);
             addChild(panel.hpBar, kPanelZ - 1);
         }
+    }
+    // The row of panels as one highlight for the tutorial, hidden.
+    if (engine::LayerColor* row = engine::LayerColor::create(engine::Color4B(255, 0, 0, 128), misc::getScreenRate(630),
+                                                             misc::getScreenRate(144))) {
+        row->setPosition(misc::getScreenXY(56, 31));
+        row->setVisible(false);
+        addChild(row, kPanelZ);
+        TutorialLayer::registerNode("sortie_buttons", row);
     }
 }
 
@@ -423,6 +443,8 @@ void BattleLayer::syncViews() {
                 if (!view) continue;
                 view->retain();
                 found = m_views.emplace(key, view).first;
+                if (unit->isBase() && !unit->m_isEnemy && view->player())
+                    TutorialLayer::registerNode("player_base", view->player());
             }
             BattleUnitView* view = found->second;
             view->m_seen = true;

@@ -623,6 +623,10 @@ void BattleLayer::handleHudEvent(const BattleEvent& event) {
         case BattleEventType::WaveStart:
             m_display.setBaseDistance(m_model->m_enemyBaseDistance);
             m_display.setRemainEnemy(static_cast<int>(m_model->m_enemyPopInfo.size()));
+            if (event.value >= 2) TutorialLayer::sendEvent("nextWave");
+            break;
+        case BattleEventType::SkillCutInEnd:
+            TutorialLayer::sendEvent("onFinishedSkillEffect");
             break;
         case BattleEventType::EnemySpawned: {
             const BattleUnit* enemy = m_model->findUnit(event.unitId);
@@ -745,9 +749,13 @@ bool BattleLayer::touchSkillGauges(const engine::Vec2& point) {
         engine::Rect box(gauge->getPositionX(), gauge->getPositionY() - m_gaugeSize.height / 2, m_gaugeSize.width,
                          m_gaugeSize.height);
         if (!box.containsPoint(point)) continue;
-        fireSkill(s);
         hit = true;
-        if (!TutorialLayer::isFound()) break;
+        if (!TutorialLayer::isFound()) {
+            fireSkill(s);
+            break;
+        }
+        // The tutorial's skill scene starts at once; the other gauges are still tried.
+        if (m_model->startSkillSceneFromTutorial(s)) TutorialLayer::sendEvent("execSkill_by_ccTouchBegan");
     }
     return hit;
 }

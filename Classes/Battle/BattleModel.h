@@ -284,6 +284,10 @@ public:
     void onFinishedSkillEffect();
     // The tutorial fires team skill 2005 with the first party unit.
     void castUniteSkillFromTutorial();
+    // A tap on a skill gauge under the tutorial: the unit's skill scene at
+    // once, without the energy, cool-down or queue (false when the unit is
+    // not fighting or a skill scene runs).
+    bool startSkillSceneFromTutorial(int slot);
     // After a continue: every team skill may fire again.
     void clearUsedTeamSkills() { m_uniteSkillDirector.clear(); }
 

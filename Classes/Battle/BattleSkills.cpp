@@ -92,6 +92,20 @@ void BattleModel::castUniteSkillFromTutorial() {
     m_skillQueue.push_back(SkillQueueEntry{UnitRef(unit), kTutorialTeamSkillId});
 }
 
+bool BattleModel::startSkillSceneFromTutorial(int slot) {
+    BattleUnit* unit = deckUnit(slot);
+    if (!unit || !unit->hasStats() || m_isOver || m_activeSkill.unit) return false;
+    if (!contains(m_fieldUnits, unit) || unit->m_hp <= 0 || unit->m_isRetreating) return false;
+    if (!commandSkillOf(unit)) return false;
+    unit->setCoolTime(1.0f);
+    SkillSlotState& state = m_skillSlots[static_cast<std::size_t>(std::clamp(slot, 0, 4))];
+    state.gauge = 0.0f;
+    state.readyMark = false;
+    m_isEffectPaused = true;
+    addSkillEffectLayer(unit, 0);
+    return true;
+}
+
 void BattleModel::checkUseSkill() {
     // One skill scene at a time: queued skills wait for the running one.
     if (m_isStopped || m_skillQueue.empty() || m_activeSkill.unit) return;

@@ -1,10 +1,15 @@
 // The fever's bonus zone and a raid battle drawn offscreen as the program
 // draws them (content pack, fixture quests, the local server's player):
 // where the zone stands the frame differs from the same frame without it,
-// and a raid shows its boss, clock and points with no item buttons. The
-// frames are kept as battle-fever-zone.png and battle-raid.png for a look.
+// a raid shows its boss, clock and points with no item buttons, and the
+// tutorial's battle step points at a panel. The frames are kept as
+// battle-fever-zone.png, battle-raid.png and battle-tutorial-panel.png.
 #include "battle_scene/BattleOffscreenBattle.h"
 
+#include "Tutorial/TutorialCommand.h"
+#include "engine/scene/TouchDispatcher.h"
+#include "Tutorial/TutorialDirector.h"
+#include "Tutorial/TutorialSerifLayer.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/text/LabelTTF.h"
 #include "engine/ui/ControlButton.h"
@@ -87,5 +92,60 @@ TEST(BattleFieldOffscreen, ARaidBattleShowsItsBossClockAndPoints) {
     Frame shot = game.capture();
     ASSERT_FALSE(shot.blank());
     engine::writePngFile(desktoptest::scratchDir() + "battle-raid.png", shot.rgba, shot.width, shot.height);
+    engine::AutoreleasePool::getInstance()->clear();
+}
+
+// The tutorial's battle step over the tutorial quest, with the pack's own
+// script: past its speech lines the screen is dimmed but for the first
+// unit's panel, with the pointer on it. Kept as battle-tutorial-panel.png.
+TEST(BattleFieldOffscreen, TheTutorialPointsAtTheFirstUnitsPanel) {
+    OffscreenBattle game;
+    if (!game.app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << game.error << ")";
+    ASSERT_TRUE(game.app->start(&game.game) && MasterDataLoader::loadAll() && game.login());
+    ASSERT_TRUE(BattleQuestEntry::prepare(BattleQuestKey{1, 2, 1, 1, 1, 1}));
+    TutorialLayer::setIsTutorialEnabled(true);
+    TutorialDirector::sharedInstance()->setProgress(kTutorialScenesBattle, 0);
+    struct Reset {
+        ~Reset() {
+            TutorialLayer::hide();
+            TutorialSerifLayer::hide();
+            TutorialLayer::setIsTutorialEnabled(false);
+            TutorialDirector::sharedInstance()->setProgress(0, 0);
+        }
+    } reset;
+    engine::Director::getInstance()->replaceScene(BattleScene::create());
+    auto waitsForTheSortie = [] {
+        auto* wait = dynamic_cast<TutorialWaitCommand*>(TutorialDirector::sharedInstance()->getCommand());
+        return wait && wait->getTriggerEventKey() == "on_pushed_unit_button";
+    };
+    for (int i = 0; i < 60 * 60 && !waitsForTheSortie(); ++i) {
+        if (TutorialSerifLayer::sharedInstance() && i % 10 == 0) {
+            engine::TouchDispatcher* touches = engine::Director::getInstance()->getTouchDispatcher();
+            touches->touchBegan(0, engine::Vec2(640, 360));
+            touches->touchEnded(0, engine::Vec2(640, 360));
+        }
+        game.frames(1);
+    }
+    ASSERT_TRUE(waitsForTheSortie());
+    game.frames(60);  // the pointer swings in
+    TutorialLayer* overlay = TutorialLayer::sharedInstance();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_EQ(overlay->getHighlight(), TutorialLayer::Highlight::Node);
+    engine::Node* panel = TutorialLayer::getRegisteredNode("unit_button_0");
+    ASSERT_NE(panel, nullptr);
+    Frame shot = game.capture();
+    ASSERT_FALSE(shot.blank());
+    engine::writePngFile(desktoptest::scratchDir() + "battle-tutorial-panel.png", shot.rgba, shot.width, shot.height);
+    // The panel is lit; the enemy's side of the field is dimmed.
+    engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+    engine::Vec2 centre = panel->convertToWorldSpace(
+        engine::Vec2(panel->getContentSize().width / 2, panel->getContentSize().height / 2));
+    overlay->setVisible(false);
+    game.frames(1);
+    Frame undimmed = game.capture();
+    overlay->setVisible(true);
+    auto spot = [&](engine::Vec2 at) { return view->designToFrameRect(engine::Rect(at.x - 10, at.y - 10, 20, 20)); };
+    EXPECT_LT(differingPixels(shot, undimmed, spot(centre)), 200);
+    EXPECT_GT(differingPixels(shot, undimmed, spot(engine::Vec2(1100, 500))), 200);
     engine::AutoreleasePool::getInstance()->clear();
 }

@@ -4,17 +4,22 @@
 // through the engine's touch dispatch, the model's rules, what is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Battle/BattleLayer.h"
+#include "Battle/BattleUnitView.h"
+#include "SSPlayer/SSPlayer.h"
 #include "Battle/MissionReturnManager.h"
 #include "BattleSceneTestSupport.h"
 #include "Data/QuestRescueUser.h"
 #include "Data/QuestRescueUserManager.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/misc.h"
+#include "Tutorial/TutorialDirector.h"
 #include "Tutorial/TutorialLayer.h"
+#include "tutorial/TutorialScriptFiles.h"
 #include "Util.h"
 #include "engine/text/LabelTTF.h"
 #include "engine/sprite/Sprite.h"
@@ -170,6 +175,85 @@ TEST_F(BattleFieldSceneTest, TheTutorialsHooksAreCallableByName) {
     env.app->runFor(5.0f);  // showStartSfx's event after 5 s: nothing breaks without a tutorial
     EXPECT_TRUE(TutorialLayer::callRegisteredMethod("jamming"));
     EXPECT_TRUE(model.m_isJamming);
+}
+
+TEST_F(BattleFieldSceneTest, UnderTheTutorialTheBattleShowsItsPanelsAndReportsSkillsAndWaves) {
+    // The battle step's script of this test lets every touch through and
+    // never ends, so the overlay just gathers what the battle tells it.
+    bool shipped = false;
+    tutorialtest::shipScript(env.dataDir + "scripts/", TutorialDirector::scriptFileOfStep(kTutorialScenesBattle),
+                             "<show_finger all>\n<wait_for never>\n", shipped);
+    struct Reset {
+        ~Reset() {
+            TutorialLayer::hide();
+            TutorialLayer::setIsTutorialEnabled(false);
+            TutorialDirector::sharedInstance()->setProgress(0, 0);
+            TutorialDirector::sharedInstance()->forgetScripts();
+        }
+    } reset;
+    BattleLayer* battle = fight(kFirstQuest, false);
+    ASSERT_NE(battle, nullptr);
+    // The login held the tutorial as done: the battle step comes up now, as
+    // it does when the battle is entered from the prologue.
+    TutorialLayer::setIsTutorialEnabled(true);
+    TutorialDirector::sharedInstance()->setProgress(kTutorialScenesBattle, 0);
+    TutorialLayer* overlay = TutorialLayer::show(kPassiveTipsBattle);
+    ASSERT_NE(overlay, nullptr);
+    env.app->runFor(0.2f);
+    ASSERT_EQ(overlay->getHighlight(), TutorialLayer::Highlight::All);
+    battle::BattleModel& model = battle->model();
+    auto sent = [&](const char* key) {
+        const std::vector<std::string>& events = overlay->getEvents();
+        return std::count(events.begin(), events.end(), std::string(key));
+    };
+
+    // Each panel has its stand-in of the panel's size, centred on it; the
+    // row's highlight is there, hidden; the player base is the base's player.
+    for (int s = 0; s < 5; ++s) {
+        engine::Node* panel = battle->panel(s);
+        if (!panel) continue;
+        engine::Node* button = TutorialLayer::getRegisteredNode("unit_button_" + std::to_string(s));
+        ASSERT_NE(button, nullptr) << s;
+        EXPECT_FLOAT_EQ(button->getContentSize().width, panel->getContentSize().width);
+        EXPECT_FLOAT_EQ(button->getContentSize().height, panel->getContentSize().height);
+        EXPECT_FLOAT_EQ(button->getPositionX(), panel->getPositionX() + panel->getContentSize().width / 2);
+        EXPECT_FLOAT_EQ(button->getPositionY(), panel->getPositionY() + panel->getContentSize().height / 2);
+    }
+    engine::Node* row = TutorialLayer::getRegisteredNode("sortie_buttons");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->isVisible());
+    ASSERT_NE(battle->viewOf(model.m_playerBase.get()), nullptr);
+    EXPECT_EQ(TutorialLayer::getRegisteredNode("player_base"),
+              static_cast<engine::Node*>(battle->viewOf(model.m_playerBase.get())->player()));
+
+    // The first unit out, its gauge tapped: the skill scene starts at once
+    // and the runner hears of it, then of the scene's end.
+    env.app->tap(battle->panel(0)->convertToWorldSpace(engine::Vec2(20, 20)));
+    env.app->runFor(0.5f);
+    ASSERT_FALSE(model.deckUnit(0)->m_isStandby);
+    EXPECT_EQ(sent("on_pushed_unit_button"), 1);
+    engine::Sprite* gauge = battle->skillGauge(0);
+    ASSERT_NE(gauge, nullptr);
+    env.app->tap(gauge->getParent()->convertToWorldSpace(gauge->getPosition() + engine::Vec2(4, 0)));
+    env.app->runFor(0.1f);
+    EXPECT_EQ(sent("execSkill_by_ccTouchBegan"), 1);
+    EXPECT_EQ(sent("onFinishedSkillEffect"), 0);
+    env.app->runFor(2.5f);  // the command cut-in lasts 2 s
+    EXPECT_EQ(sent("onFinishedSkillEffect"), 1);
+
+    // The first wave won: the second wave's start is told, the first was not.
+    EXPECT_EQ(sent("nextWave"), 0);
+    model.m_enemyBaseHp = 1;
+    model.m_enemyBase->m_hp = 1;
+    for (int frame = 0; frame < 60 * 60 && model.m_wave < 2; ++frame) {
+        for (const battle::UnitRef& unit : model.m_fieldUnits)
+            if (!unit->isBase()) unit->m_x = std::max(unit->m_x, model.m_enemyBase->m_x - 40.0f);
+        env.app->stepFrame();
+    }
+    ASSERT_EQ(model.m_wave, 2);
+    EXPECT_EQ(sent("nextWave"), 0);
+    env.app->runFor(6.0f);  // the clear sequence, then the wave's start
+    EXPECT_EQ(sent("nextWave"), 1);
 }
 
 TEST_F(BattleFieldSceneTest, ARaidHasNoItemButtonsAndCountsItsPoints) {

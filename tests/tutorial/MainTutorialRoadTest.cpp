@@ -1,6 +1,6 @@
 // The whole main tutorial of a new account against the local game server,
 // headless: the title's step (terms of use and the first quest's entry), the
-// prologue story into the tutorial battle, and from the epilogue on the first
+// prologue story into the tutorial battle and its first sortie, the epilogue, the first
 // unit, the free draw, the unit get, the nickname, the way back to the title
 // and the home's step, until the server holds the tutorial as finished and a
 // new login goes straight home.
@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "Battle/BattleLayer.h"
+#include "Battle/BattleModel.h"
 #include "Data/QuestManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Data/UnitManager.h"
@@ -129,29 +131,56 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
     ASSERT_TRUE(playUntil([&] { return running() == "BattleScene"; }, 60000)) << running();
     EXPECT_EQ(step(), 2);
     ASSERT_TRUE(playUntil([&] { return TutorialLayer::isFound(); }, 60000, false));
-    // The battle's script: speech and the energy, then it waits for the
-    // first sortie. The battle registers neither its unit panels
-    // ("unit_button_%d") nor its tutorial operations (start effect, waves,
-    // pause, resume) yet, so the scripted battle is not played here: the
-    // road goes on from the epilogue, as the server holds it once the
-    // tutorial battle is won.
-    ASSERT_TRUE(playUntil(
-        [&] {
-            TutorialCommand* c = TutorialDirector::sharedInstance()->getCommand();
-            auto* wait = dynamic_cast<TutorialWaitCommand*>(c);
-            return wait && wait->getTriggerEventKey() == "on_pushed_unit_button";
-        },
-        60000, false))
-        << "at " << (TutorialDirector::sharedInstance()->getCommand() ? TutorialDirector::sharedInstance()->getCommand()->toScript() : std::string("the end"));
+    // The battle's script: speech and the energy, then it points at the
+    // first unit's panel and waits for its sortie.
+    auto command = [] {
+        TutorialCommand* c = TutorialDirector::sharedInstance()->getCommand();
+        return c ? c->toScript() : std::string("the end");
+    };
+    auto waitsFor = [](const char* key) {
+        auto* wait = dynamic_cast<TutorialWaitCommand*>(TutorialDirector::sharedInstance()->getCommand());
+        return wait && wait->getTriggerEventKey() == key;
+    };
+    ASSERT_TRUE(playUntil([&] { return waitsFor("on_pushed_unit_button"); }, 60000, false)) << "at " << command();
     ASSERT_NE(TutorialLayer::sharedInstance(), nullptr);
     EXPECT_NE(TutorialLayer::getRegisteredNode("total_vyrium"), nullptr);
-    // Without the panel's key the battle lies open: any panel sorties.
-    EXPECT_EQ(TutorialLayer::sharedInstance()->getHighlight(), TutorialLayer::Highlight::All);
-    TutorialLayer::hide();
-    TutorialSerifLayer::hide();
-    TutorialDirector::sharedInstance()->setProgress(3, 0);
-    env.run(engine::Scene::create());
-    ASSERT_TRUE(TutorialLayer::replaceSceneToCurrentTutorial());
+    EXPECT_NE(TutorialLayer::getRegisteredNode("sortie_buttons"), nullptr);
+    EXPECT_NE(TutorialLayer::getRegisteredNode("player_base"), nullptr);
+    engine::Node* panel = TutorialLayer::getRegisteredNode("unit_button_0");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(TutorialLayer::sharedInstance()->getHighlight(), TutorialLayer::Highlight::Node);
+    auto* battle = hometest::findIn<BattleLayer>(env.running());
+    ASSERT_NE(battle, nullptr);
+    battle::BattleModel& model = battle->model();
+    const battle::BattleUnit* leader = model.deckUnit(0);
+    ASSERT_NE(leader, nullptr);
+    // A touch beside the panel is held by the overlay: nobody sorties.
+    env.app->tap(engine::Vec2(640, 500));
+    env.app->runFrames(3);
+    EXPECT_TRUE(leader->m_isStandby);
+    // The finger's panel sends its unit once the energy covers its cost.
+    const engine::Vec2 centre = panel->convertToWorldSpace(
+        engine::Vec2(panel->getContentSize().width / 2, panel->getContentSize().height / 2));
+    int frame = 0;
+    ASSERT_TRUE(env.runUntil(
+        [&] {
+            if (!waitsFor("on_pushed_unit_button")) return true;
+            if (++frame % 20 == 0) env.app->tap(centre);
+            return false;
+        },
+        60000))
+        << "at " << command();
+    EXPECT_FALSE(leader->m_isStandby);
+    // The unit's first blow brings the last wave's enemy base down (the
+    // fight itself is the battle's own tests'); the won quest's report
+    // ends the script, and the step goes on to the epilogue.
+    model.m_wave = model.m_waveMax;
+    model.m_enemyBaseHp = 1;
+    if (model.m_enemyBase) model.m_enemyBase->m_hp = 1;
+    for (const battle::UnitRef& unit : model.m_fieldUnits)
+        if (!unit->isBase()) unit->m_x = model.m_enemyBase->m_x - 40.0f;
+    ASSERT_TRUE(playUntil([&] { return step() == 3; }, 60000, false)) << "at " << command() << " on " << running();
+    EXPECT_TRUE(model.m_isVictory);
     // The story asks for its overlay half a second after it starts; its last
     // tap tells the overlay that it has ended.
     ASSERT_TRUE(playUntil([&] { return TutorialLayer::isFound(); }, 60000, false));

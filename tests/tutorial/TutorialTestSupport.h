@@ -4,11 +4,10 @@
 // pack's and read afresh.
 #pragma once
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "Tutorial/TutorialDirector.h"
+#include "TutorialScriptFiles.h"
 #include "Tutorial/TutorialLayer.h"
 #include "Tutorial/TutorialSerifLayer.h"
 #include "home/HomeTestSupport.h"
@@ -27,16 +26,7 @@ public:
 
     // Ships `text` as the script file `name` ("bic/script/...").
     void script(const std::string& name, const std::string& text) {
-        std::string root = dataDir + "scripts/";
-        std::filesystem::create_directories(std::filesystem::path(root + name).parent_path());
-        if (std::FILE* f = std::fopen((root + name).c_str(), "wb")) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
-        }
-        if (!m_scriptsShipped) engine::FileUtils::getInstance()->addSearchPath(root, true);
-        m_scriptsShipped = true;
-        engine::FileUtils::getInstance()->purgeCachedEntries();
-        TutorialDirector::sharedInstance()->forgetScripts();
+        shipScript(dataDir + "scripts/", name, text, m_scriptsShipped);
     }
     void stepScript(int step, const std::string& text) { script(TutorialDirector::scriptFileOfStep(step), text); }
     void tipScript(int tip, const std::string& text) { script(TutorialDirector::scriptFileOfTip(tip), text); }
