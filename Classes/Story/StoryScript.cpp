@@ -15,8 +15,11 @@ bool ssTouchScreen::update() {
     // Only a tap ends the story: a held skip button does not.
     if (m_state != 1 || !m_layer->take_tap()) return false;
     m_layer->set_visible_touch_screen(false);
-    m_state = 2;
     m_layer->finish(m_endType);
+    // A story the tutorial ends stays up until its script moves on, and each
+    // further tap tells the tutorial again: the first may have come before
+    // the tutorial's overlay was up, and would leave the player waiting.
+    m_state = m_endType == 5 ? 1 : 2;
     return false;
 }
 

@@ -9,6 +9,9 @@
 #include "Home/SelectAreaScene.h"
 #include "Mission/MissionSelectionScene.h"
 #include "Story/StoryRoad.h"
+#include "Tutorial/TutorialCommand.h"
+#include "Tutorial/TutorialDirector.h"
+#include "Tutorial/TutorialLayer.h"
 
 namespace {
 
@@ -315,6 +318,34 @@ TEST_F(StoryPlayerTest, EachEndTypeLeadsToItsScreen) {
     env.app->runFrames(3);
     EXPECT_EQ(env.running(), layer->getParent());
     EXPECT_FALSE(layer->getCover()->isVisible());
+}
+
+TEST_F(StoryPlayerTest, ATutorialStoryEndedBeforeItsOverlayCameIsEndedByTheNextTap) {
+    TutorialLayer::setIsTutorialEnabled(true);
+    TutorialDirector::sharedInstance()->setProgress(kTutorialScenesStoryEpilogue, 0);
+    struct Reset {
+        ~Reset() {
+            TutorialLayer::hide();
+            TutorialLayer::setIsTutorialEnabled(false);
+            TutorialDirector::sharedInstance()->setProgress(0, 0);
+        }
+    } reset;
+    StoryLayer* layer = env.play("1\n", 5);
+    env.app->stepFrame();
+    env.tapScreen();  // the end, before the overlay asks to be told of it
+    EXPECT_EQ(TutorialLayer::sharedInstance(), nullptr);
+    env.app->runFor(0.6f);
+    TutorialLayer* overlay = TutorialLayer::sharedInstance();
+    ASSERT_NE(overlay, nullptr);
+    env.app->runFor(0.2f);
+    auto* wait = dynamic_cast<TutorialWaitCommand*>(TutorialDirector::sharedInstance()->getCommand());
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(wait->getTriggerEventKey(), "story_end");
+    EXPECT_EQ(env.running(), layer->getParent());
+    // The next tap tells it: the step is over.
+    env.tapScreen();
+    env.app->runFor(0.2f);
+    EXPECT_EQ(TutorialDirector::sharedInstance()->getCurrentScene(), kTutorialScenesUnitSelection);
 }
 
 TEST_F(StoryPlayerTest, TheNextStageAfterAnAreaIsTheNextAreaOrTheSameOneAfterTheLast) {
