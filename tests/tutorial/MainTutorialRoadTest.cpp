@@ -1,11 +1,14 @@
 // The whole main tutorial of a new account against the local game server,
-// headless: the title's step (terms of use and the first quest's entry), the
-// prologue story into the tutorial battle and its first sortie, the epilogue, the first
-// unit, the free draw, the unit get, the nickname, the way back to the title
-// and the home's step, until the server holds the tutorial as finished and a
-// new login goes straight home.
+// headless, as ./run serves it: the title fetches the tutorial's content and
+// logs in; the title's step (terms of use and the first quest's entry), the
+// prologue story into the tutorial battle and its first sortie, the epilogue,
+// the first unit, the free draw, the unit get, the nickname, the dialog back
+// to the title, which fetches the rest of the content and logs in again, and
+// the home's step, until the server holds the tutorial as finished and a new
+// login goes straight home.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "Battle/BattleLayer.h"
@@ -17,6 +20,7 @@
 #include "Gacha/GachaGetScene.h"
 #include "Misc/DialogLayer/EditBoxDialogLayer.h"
 #include "Network/ApiManager.h"
+#include "Title/TitleScene.h"
 #include "Tutorial/NameInputScene.h"
 #include "Tutorial/SelectFirstUnitScene.h"
 #include "Tutorial/TutorialCommand.h"
@@ -48,6 +52,11 @@ protected:
         robolane_server::ServerOptions options;
         options.dbPath = env.dataDir + "server-state.db";
         options.masterPath = env.dataDir + "Db/gamedata.db";
+        // The content the title fetches (the tutorial's first, the rest once it is through): one picture.
+        options.contentDir = env.dataDir + "server-content/";
+        options.tutorialContentVersion = "v0.0.6";  // first installs get the tutorial's content first, as ./run serves
+        std::filesystem::create_directories(options.contentDir + "common/dlc/help");
+        ASSERT_TRUE(kittest::writePng(options.contentDir + "common/dlc/help/cell_small.png", 8, 8));
         env.server = std::make_unique<robolane_server::GameServer>(options);
         std::string error;
         ASSERT_TRUE(env.server->start(error)) << error;
@@ -87,6 +96,16 @@ protected:
             },
             timeoutMs);
     }
+    // On the title: the content checked (and fetched), the start button pressed.
+    void startOnTheTitle() {
+        if (env.runningName() != "TitleScene") env.run(TitleScene::create());
+        TitleLayer* title = hometest::findIn<TitleLayer>(env.running());
+        ASSERT_NE(title, nullptr);
+        ASSERT_TRUE(playUntil([&] { return title->getState() == kLoadingStateReady; }, 60000, false))
+            << "title state " << title->getState() << " dialogs " << env.dialogs.size();
+        ASSERT_NE(title->getStartButton(), nullptr);
+        env.tapNode(title->getStartButton());
+    }
     // The first dialog of a class on the running scene.
     template <class T>
     T* dialog() {
@@ -101,9 +120,10 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
     newPlayer();
     ASSERT_EQ(step(), 0);
 
-    // ---- the title's step: after the login the overlay runs on the title ----
-    env.run(engine::Scene::create());
-    ASSERT_NE(TutorialLayer::show(kPassiveTipsNone), nullptr);
+    // ---- the title's step: after the content check and the login the overlay runs on the title ----
+    startOnTheTitle();
+    ASSERT_TRUE(playUntil([&] { return TutorialLayer::isFound(); }, 60000, false)) << running();
+    EXPECT_EQ(running(), "TitleScene");
     // Speech, the terms, the first quest entered. The terms agree only with a full first party (a party
     // of four or fewer counts as a broken installation): a new account's first party holds five units.
     DeckManager* decks = DeckManager::sharedInstance();
@@ -247,13 +267,13 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
     ASSERT_NE(dialog<DialogLayer>(), nullptr);
     EXPECT_EQ(dialog<DialogLayer>()->getKind(), kDialogLayerTypeReDlcTutorial);
     env.answered();
-    EXPECT_EQ(serverProgress().first, 9);
 
-    // ---- back on the title, the home's step ----
-    env.run(engine::Scene::create());
-    TutorialLayer::setProgressFromPlayer();
-    TutorialLayer::show(kPassiveTipsNone);
-    ASSERT_TRUE(playUntil([&] { return step() == 10; }, 60000)) << "step " << step() << " on " << running();
+    // ---- back on the title (its check of the content and its login), the home's step ----
+    env.tapNode(dialog<DialogLayer>()->getFirstButton());
+    ASSERT_TRUE(playUntil([&] { return running() == "TitleScene"; }, 60000, false)) << running();
+    startOnTheTitle();
+    ASSERT_TRUE(playUntil([&] { return step() == 10; }, 20000))
+        << "step " << step() << " on " << running() << " dialogs " << env.dialogs.size();
     env.answered();
     EXPECT_FALSE(TutorialLayer::isFound());
     EXPECT_EQ(running(), "MypageScene");
