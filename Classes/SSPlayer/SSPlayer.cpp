@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "SSPlayer/SSImageList.h"
@@ -61,33 +62,40 @@ inline void prefetchSprite(const void* sprite) {
 
 }  // namespace
 
-// The rotations of an animation's part records with their cosines and sines
-// (by the record's place in Animation::allRecords()), shared by every player
-// of the animation; a frame's entries are worked out when it is first laid out.
-struct SSRotationTable {
-    std::vector<engine::Node::Rotation> byRecord;
+// What a part record sets on any sprite: its rotation with the cosine and
+// sine, and the anchor point.
+struct SSPreparedRecord {
+    engine::Node::Rotation rotation;  // -record.rotation
+    Vec2 anchor;
+};
+
+// The prepared part records of an animation (by the record's place in
+// Animation::allRecords()), shared by every player of the animation; a
+// frame's entries are worked out when it is first laid out.
+struct SSPreparedTable {
+    std::vector<SSPreparedRecord> byRecord;
     std::vector<unsigned char> frameDone;
 };
 
 namespace {
 
-std::shared_ptr<SSRotationTable> rotationTableOf(const ssba::AnimationPtr& animation) {
+std::shared_ptr<SSPreparedTable> preparedTableOf(const ssba::AnimationPtr& animation) {
     struct Slot {
         std::weak_ptr<const ssba::Animation> animation;
-        std::weak_ptr<SSRotationTable> table;
+        std::weak_ptr<SSPreparedTable> table;
     };
     static std::unordered_map<const ssba::Animation*, Slot> tables;
     if (!animation) return nullptr;
     auto found = tables.find(animation.get());
     if (found != tables.end()) {
-        std::shared_ptr<SSRotationTable> table = found->second.table.lock();
+        std::shared_ptr<SSPreparedTable> table = found->second.table.lock();
         if (table && found->second.animation.lock() == animation) return table;
     }
     // Tables of animations (or players) gone are forgotten first.
     for (auto it = tables.begin(); it != tables.end();) {
         it = (it->second.animation.expired() || it->second.table.expired()) ? tables.erase(it) : std::next(it);
     }
-    auto table = std::make_shared<SSRotationTable>();
+    auto table = std::make_shared<SSPreparedTable>();
     table->byRecord.resize(animation->allRecords().size());
     table->frameDone.assign(static_cast<std::size_t>(std::max(0, animation->frameCount())), 0);
     tables[animation.get()] = Slot{animation, table};
@@ -161,7 +169,7 @@ void SSPlayer::setAnimation(const ssba::AnimationPtr& data, SSImageList* imageLi
     unscheduleUpdate();
     clearAnimation();
     m_animation = data;
-    m_rotations = rotationTableOf(data);
+    m_prepared = preparedTableOf(data);
     m_ownsData = ownsData;
     if (imageList) imageList->retain();
     m_imageList = imageList;
@@ -179,7 +187,7 @@ void SSPlayer::setAnimation(const ssba::AnimationPtr& data, SSImageList* imageLi
 void SSPlayer::clearAnimation() {
     forgetLastLayout();
     m_animation.reset();
-    m_rotations.reset();
+    m_prepared.reset();
     m_ownsData = false;
     if (m_imageList) {
         m_imageList->release();
@@ -499,7 +507,7 @@ void SSPlayer::layoutFrame(int frame) {
     const ssba::FrameRecords records = animation.frameRecords(frame);
     const bool useShader = animation.usesColorBlendShader();
     const std::vector<ssba::PartInfo>& parts = animation.parts();
-    const engine::Node::Rotation* rotations = rotationsOfFrame(frame);
+    const SSPreparedRecord* prepared = preparedRecordsOfFrame(frame);
 
     // Batch-driven layout state.
     Node* currentNode = nullptr;
@@ -613,7 +621,7 @@ void SSPlayer::layoutFrame(int frame) {
             }
         }
 
-        applyRecord(sprite, record, part, rotations[r], setBlend, textureChanged);
+        applyRecord(sprite, record, part, prepared[r], setBlend, textureChanged);
         // What applyRecord gave the sprite.
         state->x = static_cast<float>(record.posX);
         state->y = static_cast<float>(-record.posY);
@@ -639,22 +647,30 @@ void SSPlayer::layoutFrame(int frame) {
     m_layoutImagesRevision = m_imageList ? m_imageList->revision() : 0;
 }
 
-const engine::Node::Rotation* SSPlayer::rotationsOfFrame(int frame) {
+const SSPreparedRecord* SSPlayer::preparedRecordsOfFrame(int frame) {
     const ssba::FrameRecords records = m_animation->frameRecords(frame);
     const ssba::PartRecord* first = m_animation->allRecords().data();
     if (records.empty()) return nullptr;
-    SSRotationTable& table = *m_rotations;
-    engine::Node::Rotation* rotations = table.byRecord.data() + (records.data - first);
+    SSPreparedTable& table = *m_prepared;
+    SSPreparedRecord* prepared = table.byRecord.data() + (records.data - first);
     unsigned char& done = table.frameDone[static_cast<std::size_t>(frame)];
     if (!done) {
-        for (std::size_t r = 0; r < records.size(); ++r) rotations[r] = engine::Node::rotationOf(-records[r].rotation);
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            const ssba::PartRecord& record = records[r];
+            prepared[r].rotation = engine::Node::rotationOf(-record.rotation);
+            // A part of no width or height has its anchor at its corner.
+            const float width = static_cast<float>(record.srcWidth);
+            const float height = static_cast<float>(record.srcHeight);
+            prepared[r].anchor = Vec2(width > 0 ? static_cast<float>(record.originX) / width : 0.0f,
+                                      height > 0 ? static_cast<float>(record.originY) / height : 0.0f);
+        }
         done = 1;
     }
-    return rotations;
+    return prepared;
 }
 
 void SSPlayer::applyRecord(SSSprite* sprite, const ssba::PartRecord& record, const ssba::PartInfo& part,
-                           const engine::Node::Rotation& rotation, bool setBlend, bool textureChanged) {
+                           const SSPreparedRecord& prepared, bool setBlend, bool textureChanged) {
     const float width = static_cast<float>(record.srcWidth);
     const float height = static_cast<float>(record.srcHeight);
     sprite->setFlipX((record.flags & ssba::kFlipX) != 0);
@@ -663,10 +679,8 @@ void SSPlayer::applyRecord(SSSprite* sprite, const ssba::PartRecord& record, con
     const auto opacity = static_cast<uint8_t>(record.opacity);
     // The quad's colours follow the texture and the opacity: unchanged both, nothing to redo.
     if (textureChanged || sprite->getOpacity() != opacity) sprite->setOpacity(opacity);
-    // A part of no width or height has its anchor at its corner.
-    sprite->setAnchorPoint(Vec2(width > 0 ? static_cast<float>(record.originX) / width : 0.0f,
-                                height > 0 ? static_cast<float>(record.originY) / height : 0.0f));
-    sprite->setRotation(rotation);  // -record.rotation
+    sprite->setAnchorPoint(prepared.anchor);
+    sprite->setRotation(prepared.rotation);  // -record.rotation
     sprite->Node::setScaleX(record.scaleX);
     sprite->Node::setScaleY(record.scaleY);
     sprite->setPosition(Vec2(static_cast<float>(record.posX), static_cast<float>(-record.posY)));
@@ -703,6 +717,78 @@ void SSPlayer::applyParentTransforms() {
         SSPartState* state = m_partStates[i];
         state->transform = t;
         if (state->sprite) state->sprite->setAdditionalTransform(t);
+    }
+}
+
+// ---- drawing ----
+
+namespace {
+
+// What Node::visit asks for ahead of the child it draws next.
+inline void prefetchForDrawing(const Node* node) {
+#if defined(__GNUC__)
+    const char* bytes = reinterpret_cast<const char*>(node);
+    for (int offset = 0; offset < 256; offset += 64) __builtin_prefetch(bytes + offset);
+#else
+    (void)node;
+#endif
+}
+
+// A part sprite without children: Node::visit comes down to this (SSSprite
+// is final and keeps Node::visit).
+inline void drawPartSprite(SSSprite* sprite, engine::Renderer& renderer, const AffineTransform& parentWorld) {
+    if (!sprite->isVisible()) return;
+    const AffineTransform world = parentWorld.concat(sprite->localTransform());
+    sprite->draw(renderer, world);
+}
+
+inline bool isPlainPartSprite(const Node* node) {
+    return typeid(*node) == typeid(SSSprite) && node->getChildren().empty();
+}
+
+// Node::visit of a sprite batch node (its own draw draws nothing), its part
+// sprites drawn in place.
+void visitBatchNode(SpriteBatchNode* node, engine::Renderer& renderer, const AffineTransform& parentWorld) {
+    if (!node->isVisible()) return;
+    const AffineTransform world = parentWorld.concat(node->localTransform());
+    const std::vector<Node*>& children = node->getChildren();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i + 1 < children.size()) prefetchForDrawing(children[i + 1]);
+        Node* child = children[i];
+        if (isPlainPartSprite(child)) {
+            drawPartSprite(static_cast<SSSprite*>(child), renderer, world);
+        } else {
+            child->visit(renderer, world);
+        }
+    }
+}
+
+inline void visitChild(Node* child, engine::Renderer& renderer, const AffineTransform& world) {
+    if (isPlainPartSprite(child)) {
+        drawPartSprite(static_cast<SSSprite*>(child), renderer, world);
+    } else if (typeid(*child) == typeid(SpriteBatchNode)) {
+        visitBatchNode(static_cast<SpriteBatchNode*>(child), renderer, world);
+    } else {
+        child->visit(renderer, world);
+    }
+}
+
+}  // namespace
+
+void SSPlayer::visit(engine::Renderer& renderer, const AffineTransform& parentWorld) {
+    if (!isVisible()) return;
+    const AffineTransform world = parentWorld.concat(localTransform());
+    const std::vector<Node*>& children = getChildren();
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->getZOrder() < 0; ++i) {
+        if (i + 1 < children.size()) prefetchForDrawing(children[i + 1]);
+        visitChild(children[i], renderer, world);
+    }
+    if (i < children.size()) prefetchForDrawing(children[i]);
+    draw(renderer, world);
+    for (; i < children.size(); ++i) {
+        if (i + 1 < children.size()) prefetchForDrawing(children[i + 1]);
+        visitChild(children[i], renderer, world);
     }
 }
 

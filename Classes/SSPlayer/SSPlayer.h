@@ -142,6 +142,9 @@ public:
     const std::vector<SSSprite*>& getPartSprites() const { return m_partSprites; }
 
     void update(float dt) override;
+    // Draws as Node::visit does; the part sprites it made itself (and their
+    // batch nodes) are drawn here directly, without a visit call each.
+    void visit(engine::Renderer& renderer, const engine::AffineTransform& parentWorld) override;
     std::string describeSelf() const override;
 
 private:
@@ -161,14 +164,14 @@ private:
     void hideUnusedBatchNodeSprites();
     SSSprite* makePartSprite(engine::Texture2D* texture, bool useShader, bool keep);
     void applyRecord(SSSprite* sprite, const ssba::PartRecord& record, const ssba::PartInfo& part,
-                     const engine::Node::Rotation& rotation, bool setBlend, bool textureChanged);
-    // The rotations of the frame's records (in record order), worked out
-    // once per animation and frame.
-    const engine::Node::Rotation* rotationsOfFrame(int frame);
+                     const struct SSPreparedRecord& prepared, bool setBlend, bool textureChanged);
+    // What the frame's records give every sprite alike (in record order),
+    // worked out once per animation and frame.
+    const SSPreparedRecord* preparedRecordsOfFrame(int frame);
     void applyFlipScale();
 
     ssba::AnimationPtr m_animation;
-    std::shared_ptr<struct SSRotationTable> m_rotations;  // of m_animation, shared by its players
+    std::shared_ptr<struct SSPreparedTable> m_prepared;  // of m_animation, shared by its players
     bool m_ownsData = false;
     SSImageList* m_imageList = nullptr;  // retained
     bool m_frameSkipEnabled = true;

@@ -76,10 +76,6 @@ void SSSprite::changeShaderProgram(bool enable) {
     }
 }
 
-void SSSprite::setOpacity(uint8_t opacity) {
-    Sprite::setOpacity(opacity);
-    m_alpha = static_cast<float>(opacity) / 255.0f;
-}
 
 void SSSprite::layOutRect(const engine::Rect& rect) {
     setTextureRect(rect);

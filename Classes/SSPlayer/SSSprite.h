@@ -28,7 +28,10 @@ public:
     }
     int getColorBlendFunc() const { return m_colorBlendFunc; }
     // The usual opacity, and alpha = opacity / 255 for the program.
-    void setOpacity(uint8_t opacity) override;
+    void setOpacity(uint8_t opacity) override {
+        Sprite::setOpacity(opacity);
+        m_alpha = static_cast<float>(opacity) / 255.0f;
+    }
     float getAlpha() const { return m_alpha; }
     // Corner colours used with the program (top-left, top-right, bottom-left, bottom-right).
     void setCornerColors(const engine::Color4B colors[4]);

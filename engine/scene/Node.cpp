@@ -158,10 +158,6 @@ void Node::setZOrder(int z) {
 Vec2 Node::getAnchorPointInPoints() const {
     return {m_anchorPoint.x * m_contentSize.width, m_anchorPoint.y * m_contentSize.height};
 }
-void Node::setOpacity(uint8_t opacity) {
-    m_opacity = opacity;
-    touch();
-}
 void Node::setColor(const Color3B& color) {
     m_color = color;
     touch();
@@ -206,8 +202,7 @@ Node::Rotation Node::rotationOf(float degrees) {
     return rotation;
 }
 
-const AffineTransform& Node::localTransform() const {
-    if (!m_transformDirty) return m_transform;
+const AffineTransform& Node::computeLocalTransform() const {
     Vec2 anchor = getAnchorPointInPoints();
     float x = m_position.x;
     float y = m_position.y;

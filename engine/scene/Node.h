@@ -131,6 +131,15 @@ public:
     bool hasAdditionalTransform() const { return m_hasAdditionalTransform; }
 
     AffineTransform nodeToParentTransform() const;
+    // The same transform as kept by the node, worked out again only after a
+    // change of position, anchor, content size, scale, rotation or the
+    // additional transform. Code that writes those members directly
+    // (constructors of subclasses) must call markTransformDirty() once the
+    // node has been drawn.
+    const AffineTransform& localTransform() const {
+        if (!m_transformDirty) return m_transform;
+        return computeLocalTransform();
+    }
 
     // ---- change mark ----
     // Every change of what the node shows or holds (its transform, visibility,
@@ -154,7 +163,10 @@ public:
     Rect boundingBox() const;
 
     // ---- colour / opacity (stored on every node) ----
-    virtual void setOpacity(uint8_t opacity);
+    virtual void setOpacity(uint8_t opacity) {
+        m_opacity = opacity;
+        touch();
+    }
     virtual uint8_t getOpacity() const { return m_opacity; }
     virtual void setColor(const Color3B& color);
     virtual const Color3B& getColor() const { return m_color; }
@@ -212,11 +224,6 @@ public:
 protected:
     void describeInto(std::string& out, int depth) const;
     void insertChild(Node* child, int zOrder);
-    // The node-to-parent transform, worked out again only after a change of
-    // position, anchor, content size, scale, rotation or the additional
-    // transform. Code that writes those members directly (constructors of
-    // subclasses) must call markTransformDirty() once the node has been drawn.
-    const AffineTransform& localTransform() const;
     void markTransformDirty() {
         m_transformDirty = true;
         touch();
@@ -248,6 +255,8 @@ protected:
     std::vector<Node*> m_children;
 
 private:
+    const AffineTransform& computeLocalTransform() const;
+
     bool m_changedSinceLayout = true;
     mutable AffineTransform m_transform;
     mutable bool m_transformDirty = true;

@@ -213,12 +213,17 @@ void Sprite::setColor(const Color3B& color) {
 void Sprite::updateColor() {
     Color4B c(m_color.r, m_color.g, m_color.b, m_opacity);
     if (!m_texture || m_texture->hasPremultipliedAlpha()) {
-        auto scale = [this](unsigned char v) {
-            return static_cast<unsigned char>((static_cast<unsigned>(v) * m_opacity + 127) / 255);
-        };
-        c.r = scale(c.r);
-        c.g = scale(c.g);
-        c.b = scale(c.b);
+        if (c.r == 255 && c.g == 255 && c.b == 255) {
+            // White, the usual case: (255 * o + 127) / 255 is o itself.
+            c.r = c.g = c.b = m_opacity;
+        } else {
+            auto scale = [this](unsigned char v) {
+                return static_cast<unsigned char>((static_cast<unsigned>(v) * m_opacity + 127) / 255);
+            };
+            c.r = scale(c.r);
+            c.g = scale(c.g);
+            c.b = scale(c.b);
+        }
     }
     m_quad.bl.colors = c;
     m_quad.br.colors = c;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -712,6 +713,102 @@ TEST_F(SSPlayerTest, AFrameLooksTheSameWhateverWasShownBefore) {
             }
         }
         player->release();
+    }
+}
+
+namespace {
+
+// The tree drawn the generic way: every node's own Node::visit.
+std::vector<QuadRecorder::Quad> quadsOfGenericVisit(engine::Node* node, const AffineTransform& world) {
+    QuadRecorder recorder;
+    node->engine::Node::visit(recorder, world);
+    return recorder.quads;
+}
+
+}  // namespace
+
+TEST_F(SSPlayerTest, APlayerDrawsItsTreeAsTheGenericVisitDoes) {
+    // The player draws its part sprites itself; whatever else is in its tree
+    // (nodes of others, children given to part sprites, hidden nodes, nodes
+    // behind it) must come out exactly as each node's own visit draws it.
+    w::Animation base;
+    base.images = {"a.png", "b.png"};
+    base.parts = {{"p0", -1, 0, false, 0}, {"p1", 0, 1, false, 0}, {"p2", 1, 0, false, 2}, {"p3", 0, 0, false, 0},
+                  {"p4", 3, 1, false, 0}};
+    w::Frame frame;
+    for (int i = 0; i < 5; ++i) {
+        w::Record record = rec(i, 3 * i + 1, 2 * i - 3, 0x40 | 0x80 | 0x200 | (i == 2 ? 0x400u : 0u));
+        record.rotation = 17.0f * static_cast<float>(i) - 20.0f;
+        record.scaleX = 1.0f + 0.25f * static_cast<float>(i);
+        record.opacity = 120 + 30 * i;
+        record.originX = 3;
+        record.originY = 7;
+        record.cornerDx[0] = 2;
+        frame.records.push_back(record);
+    }
+    base.frames = {frame, frame};
+    base.frames[1].records[0].posX = 40;
+    const AffineTransform parentWorld = AffineTransform::make(0.75f, 0.1f, -0.2f, 1.25f, 13.5f, -7.25f);
+    engine::Texture2D* picture = engine::TextureCache::getInstance()->addImage("anim/b.png");
+    ASSERT_NE(picture, nullptr);
+    for (uint32_t flags : {0x0u, 0x1u, 0x2u, 0x8u}) {
+        w::Animation played = base;
+        played.headerFlags = flags;
+        SSPlayer* player = load(played, "tree" + std::to_string(flags) + ".ssba");
+        ASSERT_TRUE(player);
+        player->setPosition(31.0f, 47.0f);
+        player->setScale(0.5f);
+        player->setRotation(12.0f);
+        player->setFrameNo(1);
+        player->update(0);
+        const std::string what = "flags " + std::to_string(flags);
+        auto expectSameDrawing = [&](const std::string& step) {
+            const auto expected = quadsOfGenericVisit(player, parentWorld);
+            QuadRecorder recorder;
+            player->visit(recorder, parentWorld);
+            ASSERT_EQ(recorder.quads.size(), expected.size()) << what << ", " << step;
+            for (std::size_t q = 0; q < expected.size(); ++q) {
+                const auto& got = recorder.quads[q];
+                EXPECT_EQ(got.texture, expected[q].texture) << what << ", " << step << " quad " << q;
+                EXPECT_EQ(got.blend, expected[q].blend) << what << ", " << step << " quad " << q;
+                EXPECT_EQ(got.program, expected[q].program) << what << ", " << step << " quad " << q;
+                EXPECT_EQ(0, std::memcmp(got.values, expected[q].values, sizeof got.values))
+                    << what << ", " << step << " quad " << q;
+            }
+        };
+        expectSameDrawing("as laid out");
+        ASSERT_FALSE(player->getChildren().empty());
+        engine::Node* first = player->getChildren().front();
+        engine::Node* part = first->getChildren().empty() ? first : first->getChildren().front();
+        // A picture under a part sprite, one in front of the player's own
+        // drawing and one behind it, one inside the first child.
+        engine::Sprite* underPart = engine::Sprite::createWithTexture(picture);
+        underPart->setPosition(5.0f, 6.0f);
+        part->addChild(underPart);
+        engine::Sprite* behind = engine::Sprite::createWithTexture(picture);
+        behind->setRotation(30.0f);
+        player->addChild(behind, -1);
+        engine::Sprite* inFront = engine::Sprite::createWithTexture(picture);
+        inFront->setScale(2.0f);
+        player->addChild(inFront, 3);
+        engine::Sprite* inFirst = engine::Sprite::createWithTexture(picture);
+        first->addChild(inFirst);
+        expectSameDrawing("with others' nodes");
+        // The player's own picture comes between the nodes behind and the rest.
+        player->setTexture(picture);
+        player->setTextureRect(engine::Rect(0, 0, 8, 8));
+        expectSameDrawing("with the player's own picture");
+        // Hidden nodes draw nothing, nor does anything under them.
+        engine::Sprite* hidden = player->getPartStates()[3]->sprite;
+        ASSERT_NE(hidden, nullptr) << what;
+        ASSERT_TRUE(hidden->getChildren().empty()) << what;
+        hidden->setVisible(false);
+        expectSameDrawing("a part hidden");
+        first->setVisible(false);
+        expectSameDrawing("the first child hidden");
+        player->setVisible(false);
+        EXPECT_TRUE(quadsOfGenericVisit(player, parentWorld).empty()) << what;
+        expectSameDrawing("the player hidden");
     }
 }
 
