@@ -278,7 +278,8 @@ void PlayerModel::sortUnit(int mode) {
     for (engine::Ref* object : *m_playerUnit) {
         auto* d = engine::as<engine::Dictionary>(object);
         if (!d) return;  // no dictionary, no unit: nothing changes
-        const std::string& id = d->valueForKey("id")->getString();
+        static const std::string kId = "id";
+        const std::string& id = d->valueForKeyAt(0, kId)->getString();
         Unit* unit = units->getUnitData(id);
         if (!unit) return;  // a dictionary whose unit is not held: nothing changes
         if (ownIds && unit->getUniqueId() != id) ownIds = false;

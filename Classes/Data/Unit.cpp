@@ -86,13 +86,14 @@ bool Unit::initWithDictionary(const engine::Dictionary* d) {
     if (d) {
         static const std::string kId = "id", kCardId = "card_id", kLevel = "level", kSkillLevel = "skill_level",
                                  kVigilityCount = "vigility_count", kCreatedAt = "created_at", kLock = "lock";
-        m_uniqueId = d->valueForKey(kId)->getString();
-        m_cardId = JsonRead::textToInt(d->valueForKey(kCardId)->getString());
-        m_level = JsonRead::textToInt(d->valueForKey(kLevel)->getString());
-        m_skillLevel = JsonRead::textToInt(d->valueForKey(kSkillLevel)->getString());
-        m_vigilityCount = JsonRead::textToInt(d->valueForKey(kVigilityCount)->getString());
-        m_addDate = JsonRead::textToInt(d->valueForKey(kCreatedAt)->getString());
-        m_lock = d->valueForKey(kLock)->boolValue();
+        // Rows of UnitManager::jsonToCcarray hold the fields in this order.
+        m_uniqueId = d->valueForKeyAt(0, kId)->getString();
+        m_cardId = JsonRead::textToInt(d->valueForKeyAt(1, kCardId)->getString());
+        m_level = JsonRead::textToInt(d->valueForKeyAt(2, kLevel)->getString());
+        m_skillLevel = JsonRead::textToInt(d->valueForKeyAt(3, kSkillLevel)->getString());
+        m_vigilityCount = JsonRead::textToInt(d->valueForKeyAt(5, kVigilityCount)->getString());
+        m_addDate = JsonRead::textToInt(d->valueForKeyAt(6, kCreatedAt)->getString());
+        m_lock = d->valueForKeyAt(7, kLock)->boolValue();
     }
     // The five default element rates; their dictionaries are made when first asked for.
     if (m_attackElements) m_attackElements->release();

@@ -34,7 +34,8 @@ void UnitManager::setUnitData(const engine::Array* unitDictionaries) {
     for (engine::Ref* object : *unitDictionaries) {
         auto* d = engine::as<engine::Dictionary>(object);
         if (!d) continue;
-        const std::string& id = d->valueForKey("id")->getString();
+        static const std::string kId = "id";
+        const std::string& id = d->valueForKeyAt(0, kId)->getString();
         m_units.addIfAbsentWith(id, [d]() -> Unit* {
             auto* unit = new Unit();
             if (unit->initWithDictionary(d)) return unit;

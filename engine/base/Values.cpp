@@ -330,6 +330,15 @@ const String* Dictionary::valueForKey(const std::string& key) const {
     return s ? s : emptyString();
 }
 
+const String* Dictionary::valueForKeyAt(std::size_t place, const std::string& key) const {
+    // Keys are unique, so the entry holding the key is the one find() gives.
+    if (m_kind == KeyKind::Text && place < m_entries.size() && m_entries[place].textKey == key) {
+        const String* s = stringOf(m_entries[place].object);
+        return s ? s : emptyString();
+    }
+    return valueForKey(key);
+}
+
 const String* Dictionary::valueForKey(intptr_t key) const {
     const String* s = stringOf(objectForKey(key));
     return s ? s : emptyString();

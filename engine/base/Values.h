@@ -138,6 +138,11 @@ public:
     // missing or holds another kind.
     const String* valueForKey(const std::string& key) const;
     const String* valueForKey(intptr_t key) const;
+    // valueForKey for a dictionary whose entry `place` (in insertion order)
+    // usually holds the key, as in rows built from one list of fields: that
+    // entry is looked at first, the search follows only when it holds
+    // another key. The same answer as valueForKey(key).
+    const String* valueForKeyAt(std::size_t place, const std::string& key) const;
     void removeObjectForKey(const std::string& key);
     void removeObjectForKey(intptr_t key);
     void removeAllObjects();
