@@ -1,5 +1,5 @@
 // Applying a large "playerdata" answer the way the login does: parse the
-// text, fill the player model and every holdings store, build the units with
+// text (the unit rows made as it is read), fill the player model and every holdings store, build the units with
 // their derived stats and sort the unit list. The peer parses the same bytes
 // with picojson alone, in the same run. Unit counts of 1,000, 3,000 and
 // 10,000 (or the counts given with --units=a,b,...); for each: time of both
@@ -174,7 +174,9 @@ const picojson::value& part(const picojson::value& object, const char* key) {
 // The login's order of hand-over.
 bool applyAnswer(const std::string& text, int expectedUnits) {
     picojson::value answer;
-    if (!Utilities::readIntoJSON(text, answer)) return false;
+    // As the login reads it: the unit rows made while the text is read.
+    AnswerUnitRows unitRows;
+    if (!Utilities::readIntoJSON(text, answer, unitRows.route())) return false;
     const picojson::value& pd = part(answer, "playerdata");
     PlayerModel* player = Player::sharedInstance();
     player->initWithJson(pd);
@@ -193,7 +195,7 @@ bool applyAnswer(const std::string& text, int expectedUnits) {
     WeaponEquipmentManager::sharedInstance()->initWithJson(part(pd, "playercards_playerpassiveskills"));
     PlayerFactory::sharedInstance()->initWithJson(part(pd, "playerfactory"));
     QuestStatusManager::sharedInstance()->setQuestStatusWithJson(part(pd, "playerqueststatuses"));
-    engine::Array* units = UnitManager::jsonToCcarray(part(pd, "playercards"));
+    engine::Array* units = unitRows.found() ? unitRows.rows() : UnitManager::jsonToCcarray(part(pd, "playercards"));
     UnitManager::sharedInstance()->setUnitData(units);
     player->setPlayerUnit(units);
     player->sortUnit(engine::UserDefault::getInstance()->getIntegerForKey("sortunitmode", 19));

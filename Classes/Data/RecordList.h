@@ -11,6 +11,7 @@
 #include <picojson.h>
 
 #include "Data/JsonRead.h"
+#include "engine/base/JsonParse.h"
 #include "engine/base/Values.h"
 
 namespace RecordRows {
@@ -29,6 +30,56 @@ struct Field {
 // array, in order, holding the fields in the order given; other rows are
 // skipped.
 engine::Array* dictionariesOf(const picojson::array& rows, std::initializer_list<Field> fields);
+engine::Array* dictionariesOf(const picojson::array& rows, const Field* fields, std::size_t count);
+
+// The same dictionaries made of one list of an answer's text while the text
+// is read (engine::json::parse with route()), without the list's rows in the
+// tree: the list under the member names given, from the top object down.
+class ListReader : public engine::json::ListSink {
+public:
+    ListReader(std::initializer_list<const char*> names, const Field* fields, std::size_t count);
+    ~ListReader() override;
+    ListReader(const ListReader&) = delete;
+    ListReader& operator=(const ListReader&) = delete;
+
+    engine::json::ListRoute route();
+    // True when the text held an array at the list's place (the last one
+    // met, when a name on the way came twice).
+    bool found() const { return m_found; }
+    // Its elements, objects or not.
+    std::size_t itemCount() const { return m_items; }
+    // The dictionaries of its object rows, in order, as dictionariesOf makes
+    // them; held by the reader (null when the list was not found).
+    engine::Array* rows() const { return m_rows; }
+
+    void forget() override;
+    void listStart() override;
+    int field(const std::string& name) override;
+    void rowStart() override;
+    void text(int field, std::string& value) override;
+    void number(int field, double value) override;
+    void other(int field) override;
+    void rowEnd() override;
+    void otherItem() override;
+
+private:
+    enum class Kind { kNone, kText, kNumber, kOther };
+    struct Slot {
+        Kind kind = Kind::kNone;
+        std::string text;
+        double number = 0;
+    };
+    std::vector<const char*> m_names;
+    std::vector<Field> m_fields;
+    std::vector<std::string> m_keys;
+    std::vector<std::size_t> m_slotOf;  // field -> the slot of its name (a name asked twice has one)
+    std::vector<Slot> m_slots;
+    bool m_distinct = true;
+    std::size_t m_next = 0;  // the field most likely named next
+    bool m_found = false;
+    std::size_t m_items = 0;
+    engine::Array* m_rows = nullptr;
+};
 
 }  // namespace RecordRows
 

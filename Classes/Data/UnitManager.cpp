@@ -14,19 +14,31 @@ UnitManager* UnitManager::sharedInstance() {
     return instance;
 }
 
+namespace {
+
+using RecordRows::Column;
+// The fields of a unit dictionary, in their order (Unit::initWithDictionary
+// reads them by this order first).
+constexpr RecordRows::Field kUnitFields[] = {{"id", Column::kText},
+                                             {"card_id", Column::kNumber},
+                                             {"level", Column::kNumber},
+                                             {"skill_level", Column::kNumber},
+                                             {"exp", Column::kNumber},
+                                             {"vigility_count", Column::kNumber},
+                                             {"created_at", Column::kNumber},
+                                             {"lock", Column::kNumber}};
+constexpr std::size_t kUnitFieldCount = sizeof kUnitFields / sizeof kUnitFields[0];
+
+}  // namespace
+
 engine::Array* UnitManager::jsonToCcarray(const picojson::value& rows) {
     const picojson::array* list = JsonRead::asArray(&rows);
     if (!list) return engine::Array::create();
-    using RecordRows::Column;
-    return RecordRows::dictionariesOf(*list, {{"id", Column::kText},
-                                              {"card_id", Column::kNumber},
-                                              {"level", Column::kNumber},
-                                              {"skill_level", Column::kNumber},
-                                              {"exp", Column::kNumber},
-                                              {"vigility_count", Column::kNumber},
-                                              {"created_at", Column::kNumber},
-                                              {"lock", Column::kNumber}});
+    return RecordRows::dictionariesOf(*list, kUnitFields, kUnitFieldCount);
 }
+
+AnswerUnitRows::AnswerUnitRows()
+    : RecordRows::ListReader({"playerdata", "playercards"}, kUnitFields, kUnitFieldCount) {}
 
 void UnitManager::setUnitData(const engine::Array* unitDictionaries) {
     removeUnitList();

@@ -9,6 +9,15 @@
 #include "Data/RecordList.h"
 #include "Data/Unit.h"
 
+// The dictionaries of UnitManager::jsonToCcarray for the "playercards" list
+// of an answer's "playerdata", made while the answer's text is read
+// (Utilities::readIntoJSON with route()): the tree then holds an empty list
+// there, and rows() is what jsonToCcarray gives of the list.
+class AnswerUnitRows : public RecordRows::ListReader {
+public:
+    AnswerUnitRows();
+};
+
 class UnitManager {
 public:
     static UnitManager* sharedInstance();

@@ -550,6 +550,23 @@ bool Utilities::readIntoJSON(const std::string& bytes, picojson::value& value, b
     return readIntoJSON(bytes.data(), bytes.size(), value, print);
 }
 
+bool Utilities::readIntoJSON(const std::vector<char>& bytes, picojson::value& value,
+                             const engine::json::ListRoute& route) {
+    return engine::json::parse(bytes.data(), bytes.data() + bytes.size(), value, route);
+}
+
+bool Utilities::readIntoJSON(const std::string& bytes, picojson::value& value, const engine::json::ListRoute& route) {
+    return engine::json::parse(bytes.data(), bytes.data() + bytes.size(), value, route);
+}
+
+bool Utilities::httpResponseToJSON(engine::network::HttpResponse* response, picojson::value& value,
+                                   const engine::json::ListRoute& route) {
+    if (!response) return false;
+    const std::vector<char>* body = response->getResponseData();
+    if (!body || body->empty()) return false;
+    return readIntoJSON(*body, value, route);
+}
+
 bool Utilities::httpResponseToJSON(engine::network::HttpResponse* response, picojson::value& value, bool print) {
     if (!response) return false;
     const std::vector<char>* body = response->getResponseData();

@@ -225,7 +225,9 @@ void TitleLayer::loginRequestComplete(engine::network::HttpClient*, engine::netw
     NetworkManager* network = NetworkManager::sharedInstance();
     bool ok = network->onNetworkRequestComplete(response);
     picojson::value answer;
-    bool parsed = Utilities::httpResponseToJSON(response, answer) && answer.is<picojson::object>();
+    // The units' rows are made while the text is read (no tree for them).
+    AnswerUnitRows units;
+    bool parsed = Utilities::httpResponseToJSON(response, answer, units.route()) && answer.is<picojson::object>();
     if (!ok) {
         int code = parsed ? errorCode(answer) : 0;
         if (code == Constants::ERRCODE_NO_ACCOUNT && !m_accountCreated) {
@@ -250,7 +252,7 @@ void TitleLayer::loginRequestComplete(engine::network::HttpClient*, engine::netw
                                  engine::callfunc_selector(&TitleLayer::loginRequest));
         return;
     }
-    applyLoginAnswer(answer);
+    applyLoginAnswer(answer, &units);
 
     std::vector<std::string> queue = receiptQueue();
     if (!queue.empty() && !m_receiptTried && !Player::sharedInstance()->getUserId().empty()) {
@@ -309,7 +311,7 @@ bool TitleLayer::isLoginAnswer(const picojson::value& answer) {
     return true;
 }
 
-void TitleLayer::applyLoginAnswer(const picojson::value& answer) {
+void TitleLayer::applyLoginAnswer(const picojson::value& answer, const AnswerUnitRows* unitRows) {
     const picojson::value& data = member(answer, "playerdata");
     PlayerModel* player = Player::sharedInstance();
     player->initWithJson(data);
@@ -366,9 +368,15 @@ void TitleLayer::applyLoginAnswer(const picojson::value& answer) {
     QuestStatusManager::sharedInstance()->setQuestStatusWithJson(member(data, "playerqueststatuses"));
 
     // A list with units replaces the held units; an empty one leaves them.
-    const picojson::value& cards = member(data, "playercards");
-    if (cards.is<picojson::array>() && !cards.get<picojson::array>().empty()) {
-        engine::Array* units = UnitManager::jsonToCcarray(cards);
+    engine::Array* units = nullptr;
+    if (unitRows && unitRows->found()) {
+        if (unitRows->itemCount() > 0) units = unitRows->rows();
+    } else {
+        const picojson::value& cards = member(data, "playercards");
+        if (cards.is<picojson::array>() && !cards.get<picojson::array>().empty())
+            units = UnitManager::jsonToCcarray(cards);
+    }
+    if (units) {
         UnitManager::sharedInstance()->setUnitData(units);
         player->setPlayerUnit(units);
         player->sortUnit(engine::UserDefault::getInstance()->getIntegerForKey(Constants::SORT_UNIT_MODE_KEY,

@@ -121,6 +121,39 @@ private:
     std::size_t m_depth;
 };
 
+// Takes the elements of one list of a text as they are read, in place of the
+// tree: a reader that only keeps a few members of each row spares the tree's
+// nodes for the list. The list is the array under the member names of
+// `ListRoute::names`, from the top object down; the tree then holds an empty
+// array there. Every other part of the text, and what is accepted or
+// refused, stay as without the route.
+class ListSink {
+public:
+    virtual ~ListSink() = default;
+    // Forget everything taken so far: the list's name, or the name of an
+    // object on the way to it, was met (again; the last one met counts).
+    virtual void forget() = 0;
+    // The list starts (an array stands at its place).
+    virtual void listStart() = 0;
+    // Which kept member the name is, or -1 when the rows do not keep it.
+    virtual int field(const std::string& name) = 0;
+    // An element that is an object: rowStart, then its members in the order
+    // of the text (a name may come twice: the last value counts), rowEnd.
+    virtual void rowStart() = 0;
+    virtual void text(int field, std::string& value) = 0;  // may take the text
+    virtual void number(int field, double value) = 0;
+    virtual void other(int field) = 0;  // null, true, false, an array or an object
+    virtual void rowEnd() = 0;
+    // An element that is no object.
+    virtual void otherItem() = 0;
+};
+
+struct ListRoute {
+    const char* const* names = nullptr;
+    std::size_t count = 0;
+    ListSink* sink = nullptr;
+};
+
 namespace detail {
 
 // Builds the library's value tree exactly as the library's reader with
@@ -132,7 +165,20 @@ namespace detail {
 // and every other number text.
 class TreeReader {
 public:
-    TreeReader(const char* begin, const char* end) : m_cur(begin), m_end(end) {}
+    TreeReader(const char* begin, const char* end, const ListRoute* route = nullptr)
+        : m_cur(begin), m_end(end), m_route(route && route->sink && route->count ? route : nullptr) {}
+
+    // The top value: an object there is the start of the list's route.
+    bool top(picojson::value& out, std::size_t depth) {
+        if (m_route) {
+            skipBlanks();
+            if (m_cur != m_end && *m_cur == '{') {
+                ++m_cur;
+                return object(out, depth, 0);
+            }
+        }
+        return value(out, depth);
+    }
 
     // One value into `out` with `depth` levels of nesting left.
     bool value(picojson::value& out, std::size_t depth) {
@@ -256,7 +302,9 @@ private:
         } while (expect(','));
         return expect(']');
     }
-    bool object(picojson::value& out, std::size_t depth) {
+    // `step` is the number of the route's names met down to this object
+    // (-1: off the route).
+    bool object(picojson::value& out, std::size_t depth, long step = -1) {
         if (depth == 0) return false;
         --depth;
         out = picojson::value(picojson::object_type, false);
@@ -265,13 +313,86 @@ private:
         do {
             std::string key;
             if (!expect('"') || !string(key) || !expect(':')) return false;
-            if (!value(members[std::move(key)], depth)) return false;
+            if (step >= 0 && key == m_route->names[step]) {
+                if (!routed(members[std::move(key)], depth, static_cast<std::size_t>(step) + 1)) return false;
+            } else if (!value(members[std::move(key)], depth)) {
+                return false;
+            }
         } while (expect(','));
         return expect('}');
+    }
+    // The value of a member named on the route, `step` names down.
+    bool routed(picojson::value& out, std::size_t depth, std::size_t step) {
+        m_route->sink->forget();
+        skipBlanks();
+        if (m_cur == m_end) return false;
+        if (step < m_route->count) {
+            if (*m_cur != '{') return value(out, depth);
+            ++m_cur;
+            return object(out, depth, static_cast<long>(step));
+        }
+        if (*m_cur != '[') return value(out, depth);
+        ++m_cur;
+        if (depth == 0) return false;
+        out = picojson::value(picojson::array_type, false);
+        return list(depth - 1, *m_route->sink);
+    }
+    // The list's elements (after its '['), each with `depth` levels left.
+    bool list(std::size_t depth, ListSink& sink) {
+        sink.listStart();
+        if (expect(']')) return true;
+        do {
+            skipBlanks();
+            if (m_cur != m_end && *m_cur == '{') {
+                ++m_cur;
+                if (!row(depth, sink)) return false;
+            } else {
+                picojson::value item;
+                if (!value(item, depth)) return false;
+                sink.otherItem();
+            }
+        } while (expect(','));
+        return expect(']');
+    }
+    // An object element (after its '{').
+    bool row(std::size_t depth, ListSink& sink) {
+        if (depth == 0) return false;
+        --depth;
+        sink.rowStart();
+        if (!expect('}')) {
+            std::string key;
+            do {
+                key.clear();
+                if (!expect('"') || !string(key) || !expect(':')) return false;
+                const int field = sink.field(key);
+                skipBlanks();
+                if (m_cur == m_end) return false;
+                const char c = *m_cur;
+                if (c == '"') {
+                    ++m_cur;
+                    m_text.clear();
+                    if (!string(m_text)) return false;
+                    if (field >= 0) sink.text(field, m_text);
+                } else if (field >= 0 && ((c >= '0' && c <= '9') || c == '-')) {
+                    picojson::value n;
+                    if (!number(n)) return false;
+                    sink.number(field, n.get<double>());
+                } else {
+                    picojson::value skipped;
+                    if (!value(skipped, depth)) return false;
+                    if (field >= 0) sink.other(field);
+                }
+            } while (expect(','));
+            if (!expect('}')) return false;
+        }
+        sink.rowEnd();
+        return true;
     }
 
     const char* m_cur;
     const char* m_end;
+    const ListRoute* m_route;
+    std::string m_text;  // a row's text member, read again for each
 };
 
 }  // namespace detail
@@ -295,6 +416,24 @@ inline bool parse(const char* begin, const char* end, picojson::value& out) noex
 
 inline bool parse(const std::string& text, picojson::value& out) noexcept {
     return parse(text.data(), text.data() + text.size(), out);
+}
+
+// The same, with the list on the route handed to its sink as it is read (the
+// tree holds an empty array in its place). On a fault the sink's rows are of
+// no use: the caller drops them.
+inline bool parse(const char* begin, const char* end, picojson::value& out, const ListRoute& route) noexcept {
+    out = picojson::value();
+    if (!begin) {
+        if (begin != end) return false;
+        begin = end = "";
+    }
+    try {
+        detail::TreeReader reader(begin, end, &route);
+        if (reader.top(out, kMaxDepth) && reader.atEnd()) return true;
+    } catch (...) {
+    }
+    out = picojson::value();
+    return false;
 }
 
 }  // namespace json
