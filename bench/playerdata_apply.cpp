@@ -1,5 +1,5 @@
 // Applying a large "playerdata" answer the way the login does: parse the
-// text (the unit rows made as it is read), fill the player model and every holdings store, build the units with
+// text (the long lists' rows made as it is read), fill the player model and every holdings store, build the units with
 // their derived stats and sort the unit list. The peer parses the same bytes
 // with picojson alone, in the same run. Unit counts of 1,000, 3,000 and
 // 10,000 (or the counts given with --units=a,b,...); for each: time of both
@@ -37,6 +37,7 @@
 #include "Data/MasterDataLoader.h"
 #include "Data/Player.h"
 #include "Data/PlayerFactory.h"
+#include "Data/PlayerdataRows.h"
 #include "Data/PublicSwitchManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Data/SQLiteManager.h"
@@ -174,9 +175,9 @@ const picojson::value& part(const picojson::value& object, const char* key) {
 // The login's order of hand-over.
 bool applyAnswer(const std::string& text, int expectedUnits) {
     picojson::value answer;
-    // As the login reads it: the unit rows made while the text is read.
-    AnswerUnitRows unitRows;
-    if (!Utilities::readIntoJSON(text, answer, unitRows.route())) return false;
+    // As the login reads it: the long lists' rows made while the text is read.
+    PlayerdataRows lists;
+    if (!Utilities::readIntoJSON(text, answer, lists.routes(), PlayerdataRows::kListCount)) return false;
     const picojson::value& pd = part(answer, "playerdata");
     PlayerModel* player = Player::sharedInstance();
     player->initWithJson(pd);
@@ -191,11 +192,12 @@ bool applyAnswer(const std::string& text, int expectedUnits) {
     WeaponManager::sharedInstance()->initWithJsonValue(part(pd, "playerpassiveskills"));
     CurrencyManager::sharedInstance()->initWithJsonValue(part(pd, "playercurrencies"));
     ItemManager::sharedInstance()->initWithJson(part(pd, "playeritems"));
-    ForceChipEquipmentManager::sharedInstance()->initWithJson(part(pd, "playercards_playerrunes"));
-    WeaponEquipmentManager::sharedInstance()->initWithJson(part(pd, "playercards_playerpassiveskills"));
+    ForceChipEquipmentManager::sharedInstance()->initWithJson(part(pd, "playercards_playerrunes"), &lists.chipFittings);
+    WeaponEquipmentManager::sharedInstance()->initWithJson(part(pd, "playercards_playerpassiveskills"),
+                                                           &lists.weaponFittings);
     PlayerFactory::sharedInstance()->initWithJson(part(pd, "playerfactory"));
     QuestStatusManager::sharedInstance()->setQuestStatusWithJson(part(pd, "playerqueststatuses"));
-    engine::Array* units = unitRows.found() ? unitRows.rows() : UnitManager::jsonToCcarray(part(pd, "playercards"));
+    engine::Array* units = lists.units.found() ? lists.units.rows() : UnitManager::jsonToCcarray(part(pd, "playercards"));
     UnitManager::sharedInstance()->setUnitData(units);
     player->setPlayerUnit(units);
     player->sortUnit(engine::UserDefault::getInstance()->getIntegerForKey("sortunitmode", 19));

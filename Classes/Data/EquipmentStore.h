@@ -35,10 +35,20 @@ public:
     bool initWithJson(const picojson::value& rows) {
         const picojson::array* list = JsonRead::asArray(&rows);
         if (!list) return false;
-        using RecordRows::Column;
-        return initWithArray(RecordRows::dictionariesOf(
-            *list, {{"id", Column::kText}, {"playercard_id", Column::kText}, {Kind::kThingKey, Column::kText}}));
+        return initWithArray(RecordRows::dictionariesOf(*list, kFields, kFieldCount));
     }
+    // The same for a list whose rows were made while the answer's text was
+    // read (`read`, with kFields): its rows when the text held the list there,
+    // else the tree's value.
+    bool initWithJson(const picojson::value& rows, const RecordRows::ListReader* read) {
+        if (read && read->found()) return initWithArray(read->rows());
+        return initWithJson(rows);
+    }
+    // The fields of a fitting dictionary.
+    static constexpr RecordRows::Field kFields[] = {{"id", RecordRows::Column::kText},
+                                                    {"playercard_id", RecordRows::Column::kText},
+                                                    {Kind::kThingKey, RecordRows::Column::kText}};
+    static constexpr std::size_t kFieldCount = 3;
     // Replaces the fittings with one per dictionary, in order. True.
     bool initWithArray(const engine::Array* rows) {
         m_byUnit.clear();

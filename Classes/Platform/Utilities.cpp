@@ -551,20 +551,21 @@ bool Utilities::readIntoJSON(const std::string& bytes, picojson::value& value, b
 }
 
 bool Utilities::readIntoJSON(const std::vector<char>& bytes, picojson::value& value,
-                             const engine::json::ListRoute& route) {
-    return engine::json::parse(bytes.data(), bytes.data() + bytes.size(), value, route);
+                             const engine::json::ListRoute* routes, std::size_t count) {
+    return engine::json::parse(bytes.data(), bytes.data() + bytes.size(), value, routes, count);
 }
 
-bool Utilities::readIntoJSON(const std::string& bytes, picojson::value& value, const engine::json::ListRoute& route) {
-    return engine::json::parse(bytes.data(), bytes.data() + bytes.size(), value, route);
+bool Utilities::readIntoJSON(const std::string& bytes, picojson::value& value, const engine::json::ListRoute* routes,
+                             std::size_t count) {
+    return engine::json::parse(bytes.data(), bytes.data() + bytes.size(), value, routes, count);
 }
 
 bool Utilities::httpResponseToJSON(engine::network::HttpResponse* response, picojson::value& value,
-                                   const engine::json::ListRoute& route) {
+                                   const engine::json::ListRoute* routes, std::size_t count) {
     if (!response) return false;
     const std::vector<char>* body = response->getResponseData();
     if (!body || body->empty()) return false;
-    return readIntoJSON(*body, value, route);
+    return readIntoJSON(*body, value, routes, count);
 }
 
 bool Utilities::httpResponseToJSON(engine::network::HttpResponse* response, picojson::value& value, bool print) {

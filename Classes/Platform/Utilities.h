@@ -106,16 +106,17 @@ public:
     static bool readIntoJSON(const std::vector<char>& bytes, picojson::value& value, bool print = false);
     static bool readIntoJSON(const std::string& bytes, picojson::value& value, bool print = false);
     static bool readIntoJSON(const char* bytes, std::size_t size, picojson::value& value, bool print = false);
-    // The same, with the list on the route handed to its reader instead of the
-    // tree (see engine::json::ListRoute).
+    // The same, with the lists on the routes handed to their readers instead
+    // of the tree (see engine::json::ListRoute).
     static bool readIntoJSON(const std::vector<char>& bytes, picojson::value& value,
-                             const engine::json::ListRoute& route);
-    static bool readIntoJSON(const std::string& bytes, picojson::value& value, const engine::json::ListRoute& route);
+                             const engine::json::ListRoute* routes, std::size_t count);
+    static bool readIntoJSON(const std::string& bytes, picojson::value& value, const engine::json::ListRoute* routes,
+                             std::size_t count);
     // False when there is no response or its body is empty.
     static bool httpResponseToJSON(engine::network::HttpResponse* response, picojson::value& value,
                                    bool print = false);
     static bool httpResponseToJSON(engine::network::HttpResponse* response, picojson::value& value,
-                                   const engine::json::ListRoute& route);
+                                   const engine::json::ListRoute* routes, std::size_t count);
     // The file at `path` as given (no search paths); false when unreadable.
     static bool fileToJSON(const std::string& path, picojson::value& value, bool print = false);
     static void printJson(const picojson::value& value);

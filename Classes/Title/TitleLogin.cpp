@@ -20,6 +20,7 @@
 #include "Data/QuestManager.h"
 #include "Data/QuestRescueUserManager.h"
 #include "Data/QuestStatusManager.h"
+#include "Data/PlayerdataRows.h"
 #include "Data/UnitManager.h"
 #include "Data/UnitTemplateManager.h"
 #include "Data/WeaponEquipmentManager.h"
@@ -225,9 +226,10 @@ void TitleLayer::loginRequestComplete(engine::network::HttpClient*, engine::netw
     NetworkManager* network = NetworkManager::sharedInstance();
     bool ok = network->onNetworkRequestComplete(response);
     picojson::value answer;
-    // The units' rows are made while the text is read (no tree for them).
-    AnswerUnitRows units;
-    bool parsed = Utilities::httpResponseToJSON(response, answer, units.route()) && answer.is<picojson::object>();
+    // The long lists' rows are made while the text is read (no tree for them).
+    PlayerdataRows lists;
+    bool parsed = Utilities::httpResponseToJSON(response, answer, lists.routes(), PlayerdataRows::kListCount) &&
+                  answer.is<picojson::object>();
     if (!ok) {
         int code = parsed ? errorCode(answer) : 0;
         if (code == Constants::ERRCODE_NO_ACCOUNT && !m_accountCreated) {
@@ -252,7 +254,7 @@ void TitleLayer::loginRequestComplete(engine::network::HttpClient*, engine::netw
                                  engine::callfunc_selector(&TitleLayer::loginRequest));
         return;
     }
-    applyLoginAnswer(answer, &units);
+    applyLoginAnswer(answer, &lists);
 
     std::vector<std::string> queue = receiptQueue();
     if (!queue.empty() && !m_receiptTried && !Player::sharedInstance()->getUserId().empty()) {
@@ -311,7 +313,7 @@ bool TitleLayer::isLoginAnswer(const picojson::value& answer) {
     return true;
 }
 
-void TitleLayer::applyLoginAnswer(const picojson::value& answer, const AnswerUnitRows* unitRows) {
+void TitleLayer::applyLoginAnswer(const picojson::value& answer, const PlayerdataRows* lists) {
     const picojson::value& data = member(answer, "playerdata");
     PlayerModel* player = Player::sharedInstance();
     player->initWithJson(data);
@@ -362,15 +364,17 @@ void TitleLayer::applyLoginAnswer(const picojson::value& answer, const AnswerUni
     else
         ItemManager::sharedInstance()->initWithJson(items);
 
-    ForceChipEquipmentManager::sharedInstance()->initWithJson(member(data, "playercards_playerrunes"));
-    WeaponEquipmentManager::sharedInstance()->initWithJson(member(data, "playercards_playerpassiveskills"));
+    ForceChipEquipmentManager::sharedInstance()->initWithJson(member(data, "playercards_playerrunes"),
+                                                              lists ? &lists->chipFittings : nullptr);
+    WeaponEquipmentManager::sharedInstance()->initWithJson(member(data, "playercards_playerpassiveskills"),
+                                                           lists ? &lists->weaponFittings : nullptr);
     PlayerFactory::sharedInstance()->initWithJson(member(data, "playerfactory"));
     QuestStatusManager::sharedInstance()->setQuestStatusWithJson(member(data, "playerqueststatuses"));
 
     // A list with units replaces the held units; an empty one leaves them.
     engine::Array* units = nullptr;
-    if (unitRows && unitRows->found()) {
-        if (unitRows->itemCount() > 0) units = unitRows->rows();
+    if (lists && lists->units.found()) {
+        if (lists->units.itemCount() > 0) units = lists->units.rows();
     } else {
         const picojson::value& cards = member(data, "playercards");
         if (cards.is<picojson::array>() && !cards.get<picojson::array>().empty())

@@ -15,7 +15,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Control.h"
 
-class AnswerUnitRows;
+class PlayerdataRows;
 
 namespace engine {
 class ControlButton;
@@ -87,9 +87,9 @@ public:
     void loginRequestComplete(engine::network::HttpClient* client, engine::network::HttpResponse* response);
     void createAccountComplete(engine::network::HttpClient* client, engine::network::HttpResponse* response);
     // Hands every part of a login answer to its store (the answer's
-    // "playerdata" must be an object). `units`: the unit rows read with the
-    // answer's text (its tree then holds an empty "playercards" list).
-    static void applyLoginAnswer(const picojson::value& answer, const AnswerUnitRows* units = nullptr);
+    // "playerdata" must be an object). `lists`: the long lists read with the
+    // answer's text (its tree then holds empty lists in their place).
+    static void applyLoginAnswer(const picojson::value& answer, const PlayerdataRows* lists = nullptr);
     // True when a login answer has the shape the stores and the road after
     // the login need: "playerdata" an object holding the player (with its
     // id) and the tutorial progress, and every part that is there of its

@@ -126,7 +126,8 @@ private:
 // nodes for the list. The list is the array under the member names of
 // `ListRoute::names`, from the top object down; the tree then holds an empty
 // array there. Every other part of the text, and what is accepted or
-// refused, stay as without the route.
+// refused, stay as without the route. Several routes may share names on the
+// way (not the list's own place).
 class ListSink {
 public:
     virtual ~ListSink() = default;
@@ -165,16 +166,22 @@ namespace detail {
 // and every other number text.
 class TreeReader {
 public:
-    TreeReader(const char* begin, const char* end, const ListRoute* route = nullptr)
-        : m_cur(begin), m_end(end), m_route(route && route->sink && route->count ? route : nullptr) {}
+    // At most kMaxRoutes routes (more are not followed).
+    static constexpr std::size_t kMaxRoutes = 32;
 
-    // The top value: an object there is the start of the list's route.
+    TreeReader(const char* begin, const char* end, const ListRoute* routes = nullptr, std::size_t count = 0)
+        : m_cur(begin), m_end(end), m_routes(routes) {
+        for (std::size_t i = 0; i < count && i < kMaxRoutes; ++i)
+            if (routes[i].sink && routes[i].names && routes[i].count) m_onRoute |= 1u << i;
+    }
+
+    // The top value: an object there is where the routes start.
     bool top(picojson::value& out, std::size_t depth) {
-        if (m_route) {
+        if (m_onRoute) {
             skipBlanks();
             if (m_cur != m_end && *m_cur == '{') {
                 ++m_cur;
-                return object(out, depth, 0);
+                return object(out, depth, m_onRoute, 0);
             }
         }
         return value(out, depth);
@@ -302,9 +309,9 @@ private:
         } while (expect(','));
         return expect(']');
     }
-    // `step` is the number of the route's names met down to this object
-    // (-1: off the route).
-    bool object(picojson::value& out, std::size_t depth, long step = -1) {
+    // `routes`: the routes whose first `step` names led to this object (none:
+    // off every route).
+    bool object(picojson::value& out, std::size_t depth, unsigned routes = 0, std::size_t step = 0) {
         if (depth == 0) return false;
         --depth;
         out = picojson::value(picojson::object_type, false);
@@ -313,29 +320,40 @@ private:
         do {
             std::string key;
             if (!expect('"') || !string(key) || !expect(':')) return false;
-            if (step >= 0 && key == m_route->names[step]) {
-                if (!routed(members[std::move(key)], depth, static_cast<std::size_t>(step) + 1)) return false;
-            } else if (!value(members[std::move(key)], depth)) {
-                return false;
+            unsigned further = 0;
+            ListSink* list = nullptr;
+            for (unsigned left = routes; left; left &= left - 1) {
+                const ListRoute& route = m_routes[__builtin_ctz(left)];
+                if (key != route.names[step]) continue;
+                // Met again: what was taken under the earlier one is void.
+                route.sink->forget();
+                if (step + 1 < route.count)
+                    further |= left & -left;
+                else
+                    list = route.sink;
             }
+            picojson::value& member = members[std::move(key)];
+            if ((further || list) ? !routed(member, depth, further, step + 1, list) : !value(member, depth))
+                return false;
         } while (expect(','));
         return expect('}');
     }
-    // The value of a member named on the route, `step` names down.
-    bool routed(picojson::value& out, std::size_t depth, std::size_t step) {
-        m_route->sink->forget();
+    // The value of a member named on routes: the list of `list`'s route, or
+    // an object on the way of `further`.
+    bool routed(picojson::value& out, std::size_t depth, unsigned further, std::size_t step, ListSink* list) {
         skipBlanks();
         if (m_cur == m_end) return false;
-        if (step < m_route->count) {
-            if (*m_cur != '{') return value(out, depth);
+        if (list && *m_cur == '[') {
             ++m_cur;
-            return object(out, depth, static_cast<long>(step));
+            if (depth == 0) return false;
+            out = picojson::value(picojson::array_type, false);
+            return this->list(depth - 1, *list);
         }
-        if (*m_cur != '[') return value(out, depth);
-        ++m_cur;
-        if (depth == 0) return false;
-        out = picojson::value(picojson::array_type, false);
-        return list(depth - 1, *m_route->sink);
+        if (further && *m_cur == '{') {
+            ++m_cur;
+            return object(out, depth, further, step);
+        }
+        return value(out, depth);
     }
     // The list's elements (after its '['), each with `depth` levels left.
     bool list(std::size_t depth, ListSink& sink) {
@@ -391,7 +409,8 @@ private:
 
     const char* m_cur;
     const char* m_end;
-    const ListRoute* m_route;
+    const ListRoute* m_routes;
+    unsigned m_onRoute = 0;  // one bit per route followed
     std::string m_text;  // a row's text member, read again for each
 };
 
@@ -418,22 +437,27 @@ inline bool parse(const std::string& text, picojson::value& out) noexcept {
     return parse(text.data(), text.data() + text.size(), out);
 }
 
-// The same, with the list on the route handed to its sink as it is read (the
-// tree holds an empty array in its place). On a fault the sink's rows are of
-// no use: the caller drops them.
-inline bool parse(const char* begin, const char* end, picojson::value& out, const ListRoute& route) noexcept {
+// The same, with the lists on the routes handed to their sinks as they are
+// read (the tree holds an empty array in their place). On a fault the
+// sinks' rows are of no use: the caller drops them.
+inline bool parse(const char* begin, const char* end, picojson::value& out, const ListRoute* routes,
+                  std::size_t count) noexcept {
     out = picojson::value();
     if (!begin) {
         if (begin != end) return false;
         begin = end = "";
     }
     try {
-        detail::TreeReader reader(begin, end, &route);
+        detail::TreeReader reader(begin, end, routes, count);
         if (reader.top(out, kMaxDepth) && reader.atEnd()) return true;
     } catch (...) {
     }
     out = picojson::value();
     return false;
+}
+
+inline bool parse(const char* begin, const char* end, picojson::value& out, const ListRoute& route) noexcept {
+    return parse(begin, end, out, &route, 1);
 }
 
 }  // namespace json

@@ -1,10 +1,9 @@
-// The unit rows made while a login answer's text is read (AnswerUnitRows
-// with engine::json::parse's route) against reading the whole tree and
-// making the rows of its list (UnitManager::jsonToCcarray): the same texts
-// accepted and refused, the same tree but for the list (empty there), the
-// same dictionaries. A table of awkward answers, then generated and damaged
+// The long lists' rows made while a login answer's text is read
+// (PlayerdataRows with engine::json::parse's routes) against reading the
+// whole tree and making the rows of its lists (UnitManager::jsonToCcarray,
+// the fittings' dictionaries): the same texts accepted and refused, the same
+// tree but for the lists (empty there), the same dictionaries. A table of awkward answers, then generated and damaged
 // ones.
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
+#include "Data/PlayerdataRows.h"
 #include "Data/UnitManager.h"
 #include "Platform/Utilities.h"
 #include "PlayerTestSupport.h"
@@ -21,31 +21,6 @@
 using player_test::PlayerTest;
 
 namespace {
-
-bool sameTree(const picojson::value& a, const picojson::value& b) {
-    if (a.is<picojson::null>()) return b.is<picojson::null>();
-    if (a.is<bool>()) return b.is<bool>() && a.get<bool>() == b.get<bool>();
-    if (a.is<double>()) {
-        if (!b.is<double>()) return false;
-        double x = a.get<double>(), y = b.get<double>();
-        return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    if (a.is<std::string>()) return b.is<std::string>() && a.get<std::string>() == b.get<std::string>();
-    if (a.is<picojson::array>()) {
-        if (!b.is<picojson::array>()) return false;
-        const picojson::array &x = a.get<picojson::array>(), &y = b.get<picojson::array>();
-        if (x.size() != y.size()) return false;
-        for (std::size_t i = 0; i < x.size(); ++i)
-            if (!sameTree(x[i], y[i])) return false;
-        return true;
-    }
-    if (!a.is<picojson::object>() || !b.is<picojson::object>()) return false;
-    const picojson::object &x = a.get<picojson::object>(), &y = b.get<picojson::object>();
-    if (x.size() != y.size()) return false;
-    for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
-        if (i->first != j->first || !sameTree(i->second, j->second)) return false;
-    return true;
-}
 
 // Every dictionary's keys in order, each value's kind and text.
 std::string describe(const engine::Array* rows) {
@@ -67,13 +42,13 @@ std::string describe(const engine::Array* rows) {
     return out;
 }
 
-// The list a whole tree holds at the rows' place, or null.
-picojson::value* listIn(picojson::value& tree) {
+// The list a whole tree holds under "playerdata" by that name, or null.
+picojson::value* listIn(picojson::value& tree, const char* name = "playercards") {
     if (!tree.is<picojson::object>()) return nullptr;
     auto data = tree.get<picojson::object>().find("playerdata");
     if (data == tree.get<picojson::object>().end() || !data->second.is<picojson::object>()) return nullptr;
     picojson::object& members = data->second.get<picojson::object>();
-    auto list = members.find("playercards");
+    auto list = members.find(name);
     if (list == members.end() || !list->second.is<picojson::array>()) return nullptr;
     return &list->second;
 }
@@ -82,23 +57,45 @@ picojson::value* listIn(picojson::value& tree) {
 bool expectSame(const std::string& text) {
     picojson::value whole;
     const bool accepted = engine::json::parse(text, whole);
-    AnswerUnitRows rows;
+    PlayerdataRows lists;
     picojson::value routed;
-    EXPECT_EQ(Utilities::readIntoJSON(text, routed, rows.route()), accepted) << text;
+    EXPECT_EQ(Utilities::readIntoJSON(text, routed, lists.routes(), PlayerdataRows::kListCount), accepted) << text;
     if (!accepted) {
         EXPECT_TRUE(routed.is<picojson::null>()) << text;
         return false;
     }
-    picojson::value* list = listIn(whole);
-    EXPECT_EQ(rows.found(), list != nullptr) << text;
-    if (list) {
-        EXPECT_EQ(rows.itemCount(), list->get<picojson::array>().size()) << text;
-        EXPECT_EQ(describe(rows.rows()), describe(UnitManager::jsonToCcarray(*list))) << text;
-        *list = picojson::value(picojson::array_type, false);
-    } else {
-        EXPECT_EQ(rows.rows(), nullptr) << text;
+    using Rows = engine::Array* (*)(const picojson::value&);
+    struct List {
+        const char* name;
+        const RecordRows::ListReader& read;
+        Rows rowsOf;
+    };
+    const List kinds[] = {
+        {"playercards", lists.units, &UnitManager::jsonToCcarray},
+        {"playercards_playerrunes", lists.chipFittings,
+         [](const picojson::value& rows) {
+             return RecordRows::dictionariesOf(rows.get<picojson::array>(), ForceChipEquipmentManager::kFields,
+                                               ForceChipEquipmentManager::kFieldCount);
+         }},
+        {"playercards_playerpassiveskills", lists.weaponFittings,
+         [](const picojson::value& rows) {
+             return RecordRows::dictionariesOf(rows.get<picojson::array>(), WeaponEquipmentManager::kFields,
+                                               WeaponEquipmentManager::kFieldCount);
+         }},
+    };
+    for (const List& kind : kinds) {
+        picojson::value* list = listIn(whole, kind.name);
+        EXPECT_EQ(kind.read.found(), list != nullptr) << kind.name << ": " << text;
+        if (list) {
+            EXPECT_EQ(kind.read.itemCount(), list->get<picojson::array>().size()) << kind.name << ": " << text;
+            EXPECT_EQ(describe(kind.read.rows()), describe(kind.rowsOf(*list))) << kind.name << ": " << text;
+            *list = picojson::value(picojson::array_type, false);
+        } else {
+            EXPECT_EQ(kind.read.rows(), nullptr) << kind.name << ": " << text;
+        }
     }
-    EXPECT_TRUE(sameTree(whole, routed)) << text;
+    // Numbers print with 17 digits: equal texts, equal trees.
+    EXPECT_EQ(whole.serialize(), routed.serialize()) << text;
     engine::AutoreleasePool::getInstance()->clear();
     return true;
 }
@@ -107,7 +104,7 @@ std::string answerWith(const std::string& cards) { return R"({"playerdata": {"pl
 
 }  // namespace
 
-TEST_F(PlayerTest, UnitRowsReadWithTheTextAreTheRowsOfTheWholeTree) {
+TEST_F(PlayerTest, ListRowsReadWithTheTextAreTheRowsOfTheWholeTree) {
     const std::string rows[] = {
         // Every field, other members, members in another order.
         R"([{"id": "u1", "player_id": "1", "card_id": 5001, "level": 3, "skill_level": 1, "exp": 70,
@@ -147,6 +144,14 @@ TEST_F(PlayerTest, UnitRowsReadWithTheTextAreTheRowsOfTheWholeTree) {
              std::string(R"({"playerdata": {"playercards": [{"id": "a"}]}, "playerdata": {"playercards": []}})"),
              std::string(R"({"playerdat": {"playercards": [{"id": "a"}]}, "playerdata ": {"playercards": [{"id": "a"}]}})"),
              std::string(R"({"player\u0064ata": {"playercard\u0073": [{"id": "esc"}]}})"),
+             // The fitting lists beside the units, given twice, of other kinds.
+             std::string(R"({"playerdata": {"playercards_playerrunes": [{"id": "f1", "playercard_id": "u1",
+                 "playerrune_id": "c1", "zz": 1}], "playercards_playerpassiveskills": [{"id": "w",
+                 "playercard_id": 3, "playerpassiveskill_id": null}, 2], "playercards": [{"id": "u1"}]}})"),
+             std::string(R"({"playerdata": {"playercards_playerrunes": [{"id": "a"}], "playercards": [],
+                 "playercards_playerrunes": {}, "playercards_playerpassiveskills": [{"id": "b"}]}})"),
+             std::string(R"({"playerdata": {"playercards": [{"id": "u"}], "playercards_playerrunes": [{"id": "f"}]},
+                 "playerdata": {"playercards_playerrunes": [{"id": "g"}]}})"),
              std::string(R"("text")"), std::string("[]"), std::string("{}"), std::string("5"),
          })
         EXPECT_TRUE(expectSame(text)) << text;
@@ -163,7 +168,7 @@ TEST_F(PlayerTest, UnitRowsReadWithTheTextAreTheRowsOfTheWholeTree) {
         EXPECT_FALSE(expectSame(text)) << text;
 }
 
-TEST_F(PlayerTest, UnitRowsStopNestingAtTheSameDepth) {
+TEST_F(PlayerTest, ListRowsStopNestingAtTheSameDepth) {
     // The list stands two levels down; rows, their members and elements that
     // are no rows nest to the reader's limit and past it.
     for (std::size_t depth = engine::json::kMaxDepth - 6; depth <= engine::json::kMaxDepth + 1; ++depth) {
@@ -187,11 +192,12 @@ std::string piece(std::mt19937& random, int depth);
 std::string row(std::mt19937& random, int depth) {
     const char* const names[] = {"\"id\"", "\"card_id\"", "\"level\"", "\"skill_level\"", "\"exp\"",
                                  "\"vigility_count\"", "\"created_at\"", "\"lock\"", "\"player_id\"", "\"zz\"",
-                                 "\"i\\u0064\"", "\"\""};
+                                 "\"i\\u0064\"", "\"\"", "\"playercard_id\"", "\"playerrune_id\"",
+                                 "\"playerpassiveskill_id\"", "\"id\""};
     std::string s = "{";
     const int count = static_cast<int>(random() % 11);
     for (int i = 0; i < count; ++i)
-        s += std::string(i ? ", " : "") + names[random() % 12] + ": " + piece(random, depth + 1);
+        s += std::string(i ? ", " : "") + names[random() % 16] + ": " + piece(random, depth + 1);
     return s + "}";
 }
 
@@ -223,8 +229,12 @@ std::string answer(std::mt19937& random) {
     auto data = [&] {
         std::string s = "{";
         const int count = static_cast<int>(random() % 4);
-        for (int i = 0; i < count; ++i)
-            s += std::string(i ? ", " : "") + (random() % 3 ? "\"playercards\": " + cards() : "\"x\": " + piece(random, 1));
+        const char* const names[] = {"\"playercards\": ", "\"playercards\": ", "\"playercards_playerrunes\": ",
+                                     "\"playercards_playerpassiveskills\": ", "\"x\": "};
+        for (int i = 0; i < count; ++i) {
+            const char* name = names[random() % 5];
+            s += std::string(i ? ", " : "") + name + (name[1] == 'x' ? piece(random, 1) : cards());
+        }
         return s + "}";
     };
     std::string s = "{";
@@ -255,17 +265,19 @@ std::string damaged(std::mt19937& random, std::string s) {
 
 }  // namespace
 
-TEST_F(PlayerTest, GeneratedAndDamagedAnswersGiveTheSameUnitRows) {
+TEST_F(PlayerTest, GeneratedAndDamagedAnswersGiveTheSameListRows) {
     std::mt19937 random(20261227);
     int accepted = 0, withList = 0;
     for (int i = 0; i < 4000; ++i) {
         std::string text = answer(random);
         if (random() % 3 == 0) text = damaged(random, text);
         picojson::value whole;
-        if (engine::json::parse(text, whole) && listIn(whole)) ++withList;
+        if (engine::json::parse(text, whole) &&
+            (listIn(whole) || listIn(whole, "playercards_playerrunes") || listIn(whole, "playercards_playerpassiveskills")))
+            ++withList;
         if (expectSame(text)) ++accepted;
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(accepted, 1500) << withList;
-    EXPECT_GT(withList, 400) << accepted;
+    EXPECT_GT(withList, 600) << accepted;
 }
