@@ -669,13 +669,19 @@ const SSPreparedRecord* SSPlayer::preparedRecordsOfFrame(int frame) {
     return prepared;
 }
 
-void SSPlayer::applyRecord(SSSprite* sprite, const ssba::PartRecord& record, const ssba::PartInfo& part,
+__attribute__((always_inline)) inline void SSPlayer::applyRecord(SSSprite* sprite, const ssba::PartRecord& record, const ssba::PartInfo& part,
                            const SSPreparedRecord& prepared, bool setBlend, bool textureChanged) {
     const float width = static_cast<float>(record.srcWidth);
     const float height = static_cast<float>(record.srcHeight);
     sprite->setFlipX((record.flags & ssba::kFlipX) != 0);
     sprite->setFlipY((record.flags & ssba::kFlipY) != 0);
-    sprite->showRect(engine::Rect(static_cast<float>(record.srcX), static_cast<float>(record.srcY), width, height));
+    // The corners move after the rectangle is set, so offsets never add up across frames.
+    const engine::Rect rect(static_cast<float>(record.srcX), static_cast<float>(record.srcY), width, height);
+    if (record.hasCornerOffsets()) {
+        sprite->showRect(rect, record.cornerDx, record.cornerDy);
+    } else {
+        sprite->showRect(rect);
+    }
     const auto opacity = static_cast<uint8_t>(record.opacity);
     // The quad's colours follow the texture and the opacity: unchanged both, nothing to redo.
     if (textureChanged || sprite->getOpacity() != opacity) sprite->setOpacity(opacity);
@@ -685,8 +691,6 @@ void SSPlayer::applyRecord(SSSprite* sprite, const ssba::PartRecord& record, con
     sprite->Node::setScaleY(record.scaleY);
     sprite->setPosition(Vec2(static_cast<float>(record.posX), static_cast<float>(-record.posY)));
     sprite->clearAdditionalTransform();
-    // After the rectangle is set, so offsets never add up across frames.
-    if (record.hasCornerOffsets()) sprite->moveCorners(record.cornerDx, record.cornerDy);
     if (sprite->isCustomShaderProgramEnabled()) {
         Color4B colors[4];
         for (int i = 0; i < 4; ++i) colors[i] = colorFromArgb(record.cornerColors[i]);

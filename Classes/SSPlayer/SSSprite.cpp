@@ -80,7 +80,7 @@ void SSSprite::changeShaderProgram(bool enable) {
 void SSSprite::layOutRect(const engine::Rect& rect) {
     setTextureRect(rect);
     m_rectTexture = getTexture();
-    m_cornersMoved = false;
+    m_corners = Corners::kPlain;
 }
 
 void SSSprite::moveCorners(const int dx[4], const int dy[4]) {
@@ -90,19 +90,21 @@ void SSSprite::moveCorners(const int dx[4], const int dy[4]) {
         corners[i]->vertices.x += static_cast<float>(dx[i]);
         corners[i]->vertices.y -= static_cast<float>(dy[i]);
     }
-    m_cornersMoved = true;
+    if (m_corners == Corners::kPlain) {
+        m_corners = Corners::kMovedOnce;
+        for (int i = 0; i < 4; ++i) {
+            m_movedDx[i] = dx[i];
+            m_movedDy[i] = dy[i];
+        }
+    } else {
+        m_corners = Corners::kMoved;
+    }
     touch();
 }
 
 void SSSprite::setCornerColors(const engine::Color4B colors[4]) {
     for (int i = 0; i < 4; ++i) m_cornerColors[i] = colors[i];
     touch();
-}
-
-void SSSprite::draw(engine::Renderer& renderer, const engine::AffineTransform& world) {
-    // Most parts draw as plain sprites: that road stays short.
-    if (!m_customShaderEnabled) return Sprite::draw(renderer, world);
-    drawWithColorBlend(renderer, world);
 }
 
 void SSSprite::drawWithColorBlend(engine::Renderer& renderer, const engine::AffineTransform& world) {

@@ -41,17 +41,31 @@ public:
     // sprite already shows exactly that (same rectangle and texture, corners
     // not moved since), so a part that keeps its picture costs nothing here.
     void showRect(const engine::Rect& rect) {
-        if (!m_cornersMoved && m_rectTexture == getTexture() && getTextureRect() == rect && !isTextureRectRotated() &&
-            getContentSize() == rect.size) {
-            return;
-        }
+        if (m_corners == Corners::kPlain && showsRect(rect)) return;
         layOutRect(rect);
+    }
+    // Shows `rect` with its corners moved as moveCorners moves them; does
+    // nothing when the sprite already shows exactly that.
+    void showRect(const engine::Rect& rect, const int dx[4], const int dy[4]) {
+        if (m_corners == Corners::kMovedOnce && showsRect(rect) && sameOffsets(dx, dy)) return;
+        layOutRect(rect);
+        moveCorners(dx, dy);
     }
     // Moves the quad's corners (top-left, top-right, bottom-left,
     // bottom-right) by (dx, -dy); the next showRect lays the quad out again.
     void moveCorners(const int dx[4], const int dy[4]);
+    // Lays the quad out afresh (the corners are where the rectangle puts them).
+    void setTextureRect(const engine::Rect& rect, bool rotated, const engine::Size& untrimmedSize) override {
+        Sprite::setTextureRect(rect, rotated, untrimmedSize);
+        m_corners = Corners::kPlain;
+    }
+    using Sprite::setTextureRect;
 
-    void draw(engine::Renderer& renderer, const engine::AffineTransform& world) override;
+    void draw(engine::Renderer& renderer, const engine::AffineTransform& world) override {
+        // Most parts draw as plain sprites: that road stays short.
+        if (!m_customShaderEnabled) return Sprite::draw(renderer, world);
+        drawWithColorBlend(renderer, world);
+    }
 
     // The process-wide colour-blend program: made on first use; once it has
     // failed (not linked, or a uniform missing) it is never tried again.
@@ -62,18 +76,34 @@ public:
 
 private:
     void layOutRect(const engine::Rect& rect);
+    bool showsRect(const engine::Rect& rect) const {
+        return m_rectTexture == getTexture() && getTextureRect() == rect && !isTextureRectRotated() &&
+               getContentSize() == rect.size;
+    }
+    bool sameOffsets(const int dx[4], const int dy[4]) const {
+        for (int i = 0; i < 4; ++i) {
+            if (dx[i] != m_movedDx[i] || dy[i] != m_movedDy[i]) return false;
+        }
+        return true;
+    }
     void drawWithColorBlend(engine::Renderer& renderer, const engine::AffineTransform& world);
 
-    engine::ShaderProgram* m_defaultShaderProgram = nullptr;  // weak: the registry keeps it
+    // What every layout and draw reads comes first, next to the sprite's own members.
     bool m_customShaderEnabled = false;
-    float m_alpha = 1.0f;
-    int m_colorBlendFunc = 0;
-    const engine::Texture2D* m_rectTexture = nullptr;  // the texture the quad was laid out for
-    bool m_cornersMoved = false;
-    engine::Uniforms m_uniforms;  // what the last draw handed over
+    // The quad's corners: where the rectangle puts them, moved once by
+    // m_movedDx/Dy from there, or moved some other way.
+    enum class Corners : unsigned char { kPlain, kMovedOnce, kMoved };
+    Corners m_corners = Corners::kPlain;
     bool m_uniformsSet = false;
+    float m_alpha = 1.0f;
+    const engine::Texture2D* m_rectTexture = nullptr;  // the texture the quad was laid out for
+    int m_colorBlendFunc = 0;
     int m_uniformSelector = 0;
     float m_uniformAlpha = 1.0f;
+    engine::ShaderProgram* m_defaultShaderProgram = nullptr;  // weak: the registry keeps it
     engine::Color4B m_cornerColors[4] = {{255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 0},
                                          {255, 255, 255, 0}};
+    int m_movedDx[4] = {0, 0, 0, 0};
+    int m_movedDy[4] = {0, 0, 0, 0};
+    engine::Uniforms m_uniforms;  // what the last draw handed over
 };

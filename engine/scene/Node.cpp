@@ -202,7 +202,15 @@ Node::Rotation Node::rotationOf(float degrees) {
     return rotation;
 }
 
-const AffineTransform& Node::computeLocalTransform() const {
+// Straight scalar code: the compiler's own pairing of these products into
+// vectors costs more shuffling than it saves (same operations, same results).
+#if defined(__GNUC__) && !defined(__clang__)
+#define ENGINE_SCALAR_CODE __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define ENGINE_SCALAR_CODE
+#endif
+
+ENGINE_SCALAR_CODE const AffineTransform& Node::computeLocalTransform() const {
     Vec2 anchor = getAnchorPointInPoints();
     float x = m_position.x;
     float y = m_position.y;

@@ -200,11 +200,6 @@ void Sprite::changeFlipY(bool flip) {
     setTextureRect(m_rect, m_rectRotated, m_contentSize);
 }
 
-void Sprite::setOpacity(uint8_t opacity) {
-    Node::setOpacity(opacity);
-    updateColor();
-}
-
 void Sprite::setColor(const Color3B& color) {
     Node::setColor(color);
     updateColor();
@@ -240,9 +235,9 @@ void Sprite::setShaderProgram(ShaderProgram* program) {
     touch();
 }
 
-void Sprite::draw(Renderer& renderer, const AffineTransform& world) {
-    if (!m_texture) return;
-    renderer.drawQuads(m_texture, &m_quad, 1, world, m_blendFunc, m_shaderProgram, m_uniforms);
+const Uniforms& Sprite::noUniforms() {
+    static const Uniforms none;
+    return none;
 }
 
 std::string Sprite::describeSelf() const {

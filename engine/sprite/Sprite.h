@@ -13,6 +13,7 @@
 // (SRC_ALPHA, ONE_MINUS_SRC_ALPHA) otherwise, until set explicitly.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/render/Renderer.h"
@@ -72,7 +73,10 @@ public:
     bool isFlipY() const { return m_flipY; }
 
     // ---- colour ----
-    void setOpacity(uint8_t opacity) override;
+    void setOpacity(uint8_t opacity) override {
+        Node::setOpacity(opacity);
+        updateColor();
+    }
     void setColor(const Color3B& color) override;
     // Rebuilds the corner colours from colour and opacity.
     void updateColor();
@@ -90,9 +94,13 @@ public:
     ShaderProgram* getShaderProgram() const { return m_shaderProgram; }
 
     // Per-sprite uniform values handed with each draw; they win over the
-    // program's own values of the same name.
-    Uniforms& getUniforms() { return m_uniforms; }
-    const Uniforms& getUniforms() const { return m_uniforms; }
+    // program's own values of the same name. Most sprites have none: the
+    // store is made on the first call of the non-const form.
+    Uniforms& getUniforms() {
+        if (!m_uniforms) m_uniforms = std::make_unique<Uniforms>();
+        return *m_uniforms;
+    }
+    const Uniforms& getUniforms() const { return m_uniforms ? *m_uniforms : noUniforms(); }
 
     V3F_C4B_T2F_Quad& getQuad() { return m_quad; }
     const V3F_C4B_T2F_Quad& getQuad() const { return m_quad; }
@@ -103,7 +111,10 @@ public:
 
     // Draws the quad with the texture, blend function, program and the
     // sprite's uniforms. Sprites without a texture draw nothing.
-    void draw(Renderer& renderer, const AffineTransform& world) override;
+    void draw(Renderer& renderer, const AffineTransform& world) override {
+        if (!m_texture) return;
+        renderer.drawQuads(m_texture, &m_quad, 1, world, m_blendFunc, m_shaderProgram, getUniforms());
+    }
     std::string describeSelf() const override;
 
 protected:
@@ -112,6 +123,7 @@ protected:
     void updateBlendFuncForTexture();
     void setTextureCoords(const Rect& rect);
     void setVertexRect();
+    static const Uniforms& noUniforms();
 
     Texture2D* m_texture = nullptr;          // retained
     ShaderProgram* m_shaderProgram = nullptr;  // retained
@@ -124,7 +136,7 @@ protected:
     Vec2 m_offsetPosition;
     Vec2 m_unflippedOffsetFromCenter;
     V3F_C4B_T2F_Quad m_quad;
-    Uniforms m_uniforms;
+    std::unique_ptr<Uniforms> m_uniforms;  // null: none
 };
 
 }  // namespace engine
