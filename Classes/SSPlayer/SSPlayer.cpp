@@ -469,46 +469,17 @@ bool SSPlayer::lastLayoutStands(int frame) const {
     return true;
 }
 
-void SSPlayer::layoutFrame(int frame) {
-    if (lastLayoutStands(frame)) {
-        // The sprites show the frame already; the part states, which anyone
-        // may write, are set again as the layout sets them.
-        forgetPartSprites();
-        const ssba::FrameRecords records = m_animation->frameRecords(frame);
-        for (const LaidOutRecord& laid : m_laidOut) {
-            const ssba::PartRecord& record = records[laid.record];
-            SSPartState* state = m_partStates[static_cast<std::size_t>(record.partIndex)];
-            state->x = static_cast<float>(record.posX);
-            state->y = static_cast<float>(-record.posY);
-            state->scaleX = record.scaleX;
-            state->scaleY = record.scaleY;
-            state->rotation = -record.rotation;
-            state->sprite = laid.sprite;
-        }
-        return;
-    }
-    forgetLastLayout();
-    m_laidOut.clear();
-    // Everything the frame does not show ends up hidden. The sprites of the
-    // player's own batch nodes are hidden after the layout, only those it
-    // left unused; the rest is hidden first.
-    const bool ownBatchNodes = !m_batch && m_animation && m_animation->usesBatchNodes();
-    if (ownBatchNodes) {
-        hideChildrenOtherThanBatchNodes();
-        m_usedInBatchNode.assign(m_batchNodes.size(), 0);
-    } else {
-        hideAllChildren();
-    }
-    // A part without a record in this frame has no sprite in it: the sprite
-    // it had may now show another part (or be gone).
-    forgetPartSprites();
-    if (!m_animation) return;
+// The layout of one frame's records; where they go (the driving batch's
+// nodes, the player's own batch nodes or its own sprites) is known for the
+// whole frame, so each road gets a loop of its own.
+template <SSPlayer::RecordsGo kWhere>
+void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPreparedRecord* prepared) {
     const ssba::Animation& animation = *m_animation;
-    const ssba::FrameRecords records = animation.frameRecords(frame);
     const bool useShader = animation.usesColorBlendShader();
     const std::vector<ssba::PartInfo>& parts = animation.parts();
-    const SSPreparedRecord* prepared = preparedRecordsOfFrame(frame);
-
+    // Room for every record; cut to those laid out at the end.
+    m_laidOut.resize(records.size());
+    std::size_t laidOut = 0;
     // Batch-driven layout state.
     Node* currentNode = nullptr;
     Sprite* currentHolder = nullptr;
@@ -529,7 +500,7 @@ void SSPlayer::layoutFrame(int frame) {
         SSSprite* sprite = nullptr;
         bool setBlend = true;
         bool textureChanged = true;  // false only for a reused sprite that keeps its texture
-        if (m_batch) {
+        if constexpr (kWhere == RecordsGo::kToTheBatch) {
             bool batchable = !record.hasCornerOffsets() && part.blendType == 0 && !useShader;
             if (!currentNode || batchable != previousBatchable ||
                 (batchable && currentHolder && currentHolder->getTexture() != texture)) {
@@ -568,7 +539,7 @@ void SSPlayer::layoutFrame(int frame) {
                 detach(sprite);
                 currentHolder->addChild(sprite);
             }
-        } else if (animation.usesBatchNodes()) {
+        } else if constexpr (kWhere == RecordsGo::kToOwnBatchNodes) {
             setBlend = false;
             if (!haveNode || m_batchNodes[nodeIndex]->getTexture() != texture) {
                 std::size_t start = haveNode ? nodeIndex + 1 : 0;
@@ -629,7 +600,56 @@ void SSPlayer::layoutFrame(int frame) {
         state->scaleY = record.scaleY;
         state->rotation = -record.rotation;
         state->sprite = sprite;
-        m_laidOut.emplace_back(r, sprite);
+        LaidOutRecord& laid = m_laidOut[laidOut++];
+        laid.record = r;
+        laid.sprite = sprite;
+    }
+    m_laidOut.resize(laidOut);
+}
+
+void SSPlayer::layoutFrame(int frame) {
+    if (lastLayoutStands(frame)) {
+        // The sprites show the frame already; the part states, which anyone
+        // may write, are set again as the layout sets them.
+        forgetPartSprites();
+        const ssba::FrameRecords records = m_animation->frameRecords(frame);
+        for (const LaidOutRecord& laid : m_laidOut) {
+            const ssba::PartRecord& record = records[laid.record];
+            SSPartState* state = m_partStates[static_cast<std::size_t>(record.partIndex)];
+            state->x = static_cast<float>(record.posX);
+            state->y = static_cast<float>(-record.posY);
+            state->scaleX = record.scaleX;
+            state->scaleY = record.scaleY;
+            state->rotation = -record.rotation;
+            state->sprite = laid.sprite;
+        }
+        return;
+    }
+    forgetLastLayout();
+    m_laidOut.clear();
+    // Everything the frame does not show ends up hidden. The sprites of the
+    // player's own batch nodes are hidden after the layout, only those it
+    // left unused; the rest is hidden first.
+    const bool ownBatchNodes = !m_batch && m_animation && m_animation->usesBatchNodes();
+    if (ownBatchNodes) {
+        hideChildrenOtherThanBatchNodes();
+        m_usedInBatchNode.assign(m_batchNodes.size(), 0);
+    } else {
+        hideAllChildren();
+    }
+    // A part without a record in this frame has no sprite in it: the sprite
+    // it had may now show another part (or be gone).
+    forgetPartSprites();
+    if (!m_animation) return;
+    const ssba::Animation& animation = *m_animation;
+    const ssba::FrameRecords records = animation.frameRecords(frame);
+    const SSPreparedRecord* prepared = preparedRecordsOfFrame(frame);
+    if (m_batch) {
+        layOutRecords<RecordsGo::kToTheBatch>(records, prepared);
+    } else if (animation.usesBatchNodes()) {
+        layOutRecords<RecordsGo::kToOwnBatchNodes>(records, prepared);
+    } else {
+        layOutRecords<RecordsGo::kToOwnSprites>(records, prepared);
     }
     if (ownBatchNodes) hideUnusedBatchNodeSprites();
     if (animation.appliesParentTransforms()) {

@@ -152,6 +152,9 @@ private:
     void updateFrame(float dt);  // the update proper (self-driven or from the batch)
     void setBatch(SSPlayerBatch* batch);
     void layoutFrame(int frame);
+    enum class RecordsGo { kToTheBatch, kToOwnBatchNodes, kToOwnSprites };
+    template <RecordsGo kWhere>
+    void layOutRecords(const ssba::FrameRecords& records, const struct SSPreparedRecord* prepared);
     // True when laying `frame` out again would change nothing: the frame of
     // the last layout, and since then no node the layout sets has changed.
     bool lastLayoutStands(int frame) const;
@@ -198,9 +201,8 @@ private:
     // children then (they and their children were marked laid out), the image
     // list it read and which sprite each record of the frame was given.
     struct LaidOutRecord {
-        LaidOutRecord(std::size_t r, SSSprite* s) : record(r), sprite(s) {}
-        std::size_t record;
-        SSSprite* sprite;
+        std::size_t record = 0;
+        SSSprite* sprite = nullptr;
     };
     int m_layoutFrame = -1;
     std::vector<engine::Node*> m_childrenAtLayout;
