@@ -478,7 +478,7 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
     const bool useShader = animation.usesColorBlendShader();
     const std::vector<ssba::PartInfo>& parts = animation.parts();
     // Room for every record; cut to those laid out at the end.
-    m_laidOut.resize(records.size());
+    if (m_laidOut.size() < records.size()) m_laidOut.resize(records.size());
     std::size_t laidOut = 0;
     // Batch-driven layout state.
     Node* currentNode = nullptr;
@@ -604,7 +604,7 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
         laid.record = r;
         laid.sprite = sprite;
     }
-    m_laidOut.resize(laidOut);
+    m_laidOutCount = laidOut;
 }
 
 void SSPlayer::layoutFrame(int frame) {
@@ -613,7 +613,8 @@ void SSPlayer::layoutFrame(int frame) {
         // may write, are set again as the layout sets them.
         forgetPartSprites();
         const ssba::FrameRecords records = m_animation->frameRecords(frame);
-        for (const LaidOutRecord& laid : m_laidOut) {
+        for (std::size_t i = 0; i < m_laidOutCount; ++i) {
+            const LaidOutRecord& laid = m_laidOut[i];
             const ssba::PartRecord& record = records[laid.record];
             SSPartState* state = m_partStates[static_cast<std::size_t>(record.partIndex)];
             state->x = static_cast<float>(record.posX);
@@ -626,7 +627,7 @@ void SSPlayer::layoutFrame(int frame) {
         return;
     }
     forgetLastLayout();
-    m_laidOut.clear();
+    m_laidOutCount = 0;
     // Everything the frame does not show ends up hidden. The sprites of the
     // player's own batch nodes are hidden after the layout, only those it
     // left unused; the rest is hidden first.
@@ -732,11 +733,23 @@ void SSPlayer::applyParentTransforms() {
     if (m_partStates.empty() || !m_animation) return;
     const std::vector<ssba::PartInfo>& parts = m_animation->parts();
     m_partStates[0]->transform = AffineTransform::identity();
+    m_parentTurns.resize(m_partStates.size());
     for (std::size_t i = 1; i < m_partStates.size() && i < parts.size(); ++i) {
         // The reader guarantees 0 <= parent < i.
-        const SSPartState* parent = m_partStates[static_cast<std::size_t>(parts[i].parentIndex)];
+        const auto parentIndex = static_cast<std::size_t>(parts[i].parentIndex);
+        const SSPartState* parent = m_partStates[parentIndex];
+        // What rotate(radians) does, with the sine and cosine kept for the
+        // next child of the parent and the next layout.
+        const float radians = -parent->rotation * kDegreesToRadians;
+        ParentTurn& turn = m_parentTurns[parentIndex];
+        if (!turn.known || !engine::detail::sameBits(turn.radians, radians)) {
+            turn.radians = radians;
+            turn.sine = std::sin(radians);
+            turn.cosine = std::cos(radians);
+            turn.known = true;
+        }
         AffineTransform t = parent->transform.translate(parent->x, parent->y)
-                                .rotate(-parent->rotation * kDegreesToRadians)
+                                .concat(AffineTransform::make(turn.cosine, turn.sine, -turn.sine, turn.cosine, 0, 0))
                                 .scale(parent->scaleX, parent->scaleY);
         SSPartState* state = m_partStates[i];
         state->transform = t;

@@ -208,7 +208,17 @@ private:
     std::vector<engine::Node*> m_childrenAtLayout;
     const SSImageList* m_layoutImages = nullptr;
     unsigned long m_layoutImagesRevision = 0;
-    std::vector<LaidOutRecord> m_laidOut;
+    std::vector<LaidOutRecord> m_laidOut;  // the first m_laidOutCount
+    std::size_t m_laidOutCount = 0;
+
+    // The sine and cosine of each part's turn as a parent (header bit 3).
+    struct ParentTurn {
+        bool known = false;
+        float radians = 0.0f;
+        float sine = 0.0f;
+        float cosine = 1.0f;
+    };
+    std::vector<ParentTurn> m_parentTurns;
 
     // Scratch storage reused from frame to frame.
     std::vector<ssba::UserDataRecord> m_userRecords;

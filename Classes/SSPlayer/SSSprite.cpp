@@ -120,10 +120,15 @@ void SSSprite::drawWithColorBlend(engine::Renderer& renderer, const engine::Affi
     quad.bl.colors = m_cornerColors[2];
     quad.br.colors = m_cornerColors[3];
     // Kept between draws: the two entries are made once and then only
-    // updated when their values change.
+    // updated in place (a map's entries stay where they are) when their
+    // values change.
+    if (!m_uniformsSet) {
+        m_selectorEntry = &m_uniforms.ints["u_selector"];
+        m_alphaEntry = &m_uniforms.floats["u_alpha"];
+    }
     if (!m_uniformsSet || m_uniformSelector != m_colorBlendFunc || m_uniformAlpha != m_alpha) {
-        m_uniforms.setInt("u_selector", m_colorBlendFunc);
-        m_uniforms.setFloat("u_alpha", m_alpha);
+        *m_selectorEntry = m_colorBlendFunc;
+        *m_alphaEntry = m_alpha;
         m_uniformSelector = m_colorBlendFunc;
         m_uniformAlpha = m_alpha;
         m_uniformsSet = true;

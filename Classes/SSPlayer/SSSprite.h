@@ -106,4 +106,6 @@ private:
     int m_movedDx[4] = {0, 0, 0, 0};
     int m_movedDy[4] = {0, 0, 0, 0};
     engine::Uniforms m_uniforms;  // what the last draw handed over
+    int* m_selectorEntry = nullptr;   // in m_uniforms, once made
+    float* m_alphaEntry = nullptr;
 };

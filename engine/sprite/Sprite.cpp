@@ -235,10 +235,6 @@ void Sprite::setShaderProgram(ShaderProgram* program) {
     touch();
 }
 
-const Uniforms& Sprite::noUniforms() {
-    static const Uniforms none;
-    return none;
-}
 
 std::string Sprite::describeSelf() const {
     char rect[128];

@@ -97,10 +97,13 @@ public:
     // program's own values of the same name. Most sprites have none: the
     // store is made on the first call of the non-const form.
     Uniforms& getUniforms() {
-        if (!m_uniforms) m_uniforms = std::make_unique<Uniforms>();
+        if (!m_uniforms) {
+            m_uniforms = std::make_unique<Uniforms>();
+            m_drawnUniforms = m_uniforms.get();
+        }
         return *m_uniforms;
     }
-    const Uniforms& getUniforms() const { return m_uniforms ? *m_uniforms : noUniforms(); }
+    const Uniforms& getUniforms() const { return *m_drawnUniforms; }
 
     V3F_C4B_T2F_Quad& getQuad() { return m_quad; }
     const V3F_C4B_T2F_Quad& getQuad() const { return m_quad; }
@@ -113,7 +116,7 @@ public:
     // sprite's uniforms. Sprites without a texture draw nothing.
     void draw(Renderer& renderer, const AffineTransform& world) override {
         if (!m_texture) return;
-        renderer.drawQuads(m_texture, &m_quad, 1, world, m_blendFunc, m_shaderProgram, getUniforms());
+        renderer.drawQuads(m_texture, &m_quad, 1, world, m_blendFunc, m_shaderProgram, *m_drawnUniforms);
     }
     std::string describeSelf() const override;
 
@@ -123,7 +126,10 @@ protected:
     void updateBlendFuncForTexture();
     void setTextureCoords(const Rect& rect);
     void setVertexRect();
-    static const Uniforms& noUniforms();
+    static const Uniforms& noUniforms() {
+        static const Uniforms none;
+        return none;
+    }
 
     Texture2D* m_texture = nullptr;          // retained
     ShaderProgram* m_shaderProgram = nullptr;  // retained
@@ -136,7 +142,8 @@ protected:
     Vec2 m_offsetPosition;
     Vec2 m_unflippedOffsetFromCenter;
     V3F_C4B_T2F_Quad m_quad;
-    std::unique_ptr<Uniforms> m_uniforms;  // null: none
+    std::unique_ptr<Uniforms> m_uniforms;                 // null: none
+    const Uniforms* m_drawnUniforms = &noUniforms();  // m_uniforms, or an empty store
 };
 
 }  // namespace engine

@@ -812,6 +812,46 @@ TEST_F(SSPlayerTest, APlayerDrawsItsTreeAsTheGenericVisitDoes) {
     }
 }
 
+TEST_F(SSPlayerTest, TurnedParentsGiveTheSameQuadsWhateverWasShownBefore) {
+    // Parent transforms (header bit 3) of turned, scaled parents: each frame,
+    // shown after others, draws exactly as when it is the first frame shown.
+    w::Animation base;
+    base.headerFlags = 0x8;
+    base.images = {"a.png"};
+    base.parts = {{"p0", -1, 0, false, 0}, {"p1", 0, 0, false, 0}, {"p2", 0, 0, false, 0}, {"p3", 1, 0, false, 0},
+                  {"p4", 3, 0, false, 0}};
+    for (int f = 0; f < 3; ++f) {
+        w::Frame frame;
+        for (int i = 0; i < 5; ++i) {
+            w::Record record = rec(i, 5 * i + f, 3 * i, 0x40 | 0x80 | 0x100);
+            record.rotation = static_cast<float>(f == 1 ? 0 : 37 * i + 11 * f) + 0.3f;
+            record.scaleX = 1.0f + 0.1f * static_cast<float>(i + f);
+            record.scaleY = 0.75f;
+            frame.records.push_back(record);
+        }
+        base.frames.push_back(frame);
+    }
+    SSPlayer* player = load(base, "turned.ssba");
+    ASSERT_TRUE(player);
+    player->retain();
+    for (int frame : {0, 1, 0, 2, 1, 1, 0, 2}) {
+        w::Animation alone = base;
+        alone.frames = {base.frames[static_cast<std::size_t>(frame)]};
+        SSPlayer* fresh = load(alone, "turned_alone" + std::to_string(frame) + ".ssba");
+        ASSERT_TRUE(fresh);
+        player->setFrameNo(frame);
+        player->update(0);
+        const auto got = quadsOf(player);
+        const auto expected = quadsOf(fresh);
+        ASSERT_EQ(got.size(), expected.size()) << "frame " << frame;
+        for (std::size_t q = 0; q < got.size(); ++q) {
+            EXPECT_EQ(0, std::memcmp(got[q].values, expected[q].values, sizeof got[q].values))
+                << "frame " << frame << " quad " << q;
+        }
+    }
+    player->release();
+}
+
 TEST_F(SSPlayerTest, BatchDriverSharesNodesBetweenPlayers) {
     engine::Scene* scene = engine::Scene::create();
     app.director()->runWithScene(scene);
