@@ -275,12 +275,14 @@ void PlayerModel::sortUnit(int mode) {
     // Where each unit's server id equals its dictionary's "id" and no unit
     // comes twice, the first dictionary with that id is the unit's own.
     bool ownIds = true;
+    std::size_t place = 0;
     for (engine::Ref* object : *m_playerUnit) {
         auto* d = engine::as<engine::Dictionary>(object);
         if (!d) return;  // no dictionary, no unit: nothing changes
         static const std::string kId = "id";
         const std::string& id = d->valueForKeyAt(0, kId)->getString();
-        Unit* unit = units->getUnitData(id);
+        // The list is mostly the one the units were just made from.
+        Unit* unit = units->getUnitDataAt(place++, id);
         if (!unit) return;  // a dictionary whose unit is not held: nothing changes
         if (ownIds && unit->getUniqueId() != id) ownIds = false;
         entries.push_back({unit, object, 0, unit->getCardId(), &id});

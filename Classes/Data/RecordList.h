@@ -150,13 +150,23 @@ public:
     // then. One search of the map either way; true when a record was added.
     // make() hands over one reference of a new record (not autoreleased),
     // which the map keeps.
+    // `where` (when given) takes the entry now under the key (end() when
+    // there is none).
     template <class Make>
-    bool addIfAbsentWith(const Key& key, Make make) {
+    bool addIfAbsentWith(const Key& key, Make make,
+                         typename std::map<Key, Record*>::const_iterator* where = nullptr) {
         auto it = m_records.lower_bound(key);
-        if (it != m_records.end() && !(key < it->first)) return false;
+        if (it != m_records.end() && !(key < it->first)) {
+            if (where) *where = it;
+            return false;
+        }
         Record* record = make();
-        if (!record) return false;
-        m_records.emplace_hint(it, key, record);
+        if (!record) {
+            if (where) *where = m_records.end();
+            return false;
+        }
+        auto added = m_records.emplace_hint(it, key, record);
+        if (where) *where = added;
         return true;
     }
     bool contains(const Key& key) const { return m_records.count(key) != 0; }

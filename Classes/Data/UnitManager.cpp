@@ -43,17 +43,23 @@ AnswerUnitRows::AnswerUnitRows()
 void UnitManager::setUnitData(const engine::Array* unitDictionaries) {
     removeUnitList();
     if (!unitDictionaries) return;
+    m_entryOfRow.reserve(unitDictionaries->count());
     for (engine::Ref* object : *unitDictionaries) {
-        auto* d = engine::as<engine::Dictionary>(object);
-        if (!d) continue;
-        static const std::string kId = "id";
-        const std::string& id = d->valueForKeyAt(0, kId)->getString();
-        m_units.addIfAbsentWith(id, [d]() -> Unit* {
-            auto* unit = new Unit();
-            if (unit->initWithDictionary(d)) return unit;
-            unit->release();
-            return nullptr;
-        });
+        auto entry = m_units.map().end();
+        if (auto* d = engine::as<engine::Dictionary>(object)) {
+            static const std::string kId = "id";
+            const std::string& id = d->valueForKeyAt(0, kId)->getString();
+            m_units.addIfAbsentWith(
+                id,
+                [d]() -> Unit* {
+                    auto* unit = new Unit();
+                    if (unit->initWithDictionary(d)) return unit;
+                    unit->release();
+                    return nullptr;
+                },
+                &entry);
+        }
+        m_entryOfRow.push_back(entry);
     }
 }
 
@@ -61,15 +67,31 @@ void UnitManager::setUnitDataWithJson(const picojson::value& rows) { setUnitData
 
 Unit* UnitManager::getUnitData(const std::string& uniqueId) const { return m_units.find(uniqueId); }
 
+Unit* UnitManager::getUnitDataAt(std::size_t place, const std::string& uniqueId) const {
+    // The store has not changed since the entry was taken, so it is valid,
+    // and keys are unique: it is the one the search would find.
+    if (place < m_entryOfRow.size()) {
+        auto entry = m_entryOfRow[place];
+        if (entry != m_units.map().end() && entry->first == uniqueId) return entry->second;
+    }
+    return getUnitData(uniqueId);
+}
+
 Unit* UnitManager::getUnitDataWithCardId(int cardId) const {
     for (const auto& entry : m_units.map())
         if (entry.second->getCardId() == cardId) return entry.second;
     return nullptr;
 }
 
-void UnitManager::removeUnit(const std::string& uniqueId) { m_units.erase(uniqueId); }
+void UnitManager::removeUnit(const std::string& uniqueId) {
+    m_entryOfRow.clear();
+    m_units.erase(uniqueId);
+}
 
-void UnitManager::removeUnitList() { m_units.clear(); }
+void UnitManager::removeUnitList() {
+    m_entryOfRow.clear();
+    m_units.clear();
+}
 
 Unit* UnitManager::getRandomUnit() const {
     if (m_units.empty()) return nullptr;

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <picojson.h>
 
@@ -32,6 +33,11 @@ public:
     void setUnitDataWithJson(const picojson::value& rows);
 
     Unit* getUnitData(const std::string& uniqueId) const;
+    // getUnitData(uniqueId) for the dictionary at `place` of the array last
+    // given to setUnitData: while the store is unchanged since, the entry
+    // that dictionary found is looked at first (no search when its id is the
+    // same).
+    Unit* getUnitDataAt(std::size_t place, const std::string& uniqueId) const;
     // The first unit in server-id order of that card, or null.
     Unit* getUnitDataWithCardId(int cardId) const;
     void removeUnit(const std::string& uniqueId);
@@ -50,4 +56,9 @@ public:
 protected:
     UnitManager() = default;
     RecordMap<Unit> m_units;
+
+private:
+    // Per dictionary of the last setUnitData, the store's entry under its
+    // id (end() for one that made no unit); emptied by every change.
+    std::vector<std::map<std::string, Unit*>::const_iterator> m_entryOfRow;
 };

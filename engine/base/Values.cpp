@@ -192,6 +192,13 @@ Dictionary* Dictionary::create() {
     return d;
 }
 
+struct Dictionary::Index {
+    std::unordered_map<std::string, std::size_t> text;
+    std::unordered_map<intptr_t, std::size_t> integer;
+};
+
+Dictionary::Dictionary() = default;
+
 Dictionary::~Dictionary() { removeAllObjects(); }
 
 // Small dictionaries (most rows of an answer) are searched in order; the
@@ -209,8 +216,8 @@ long Dictionary::find(const std::string& key) const {
         }
         return -1;
     }
-    auto it = m_textIndex.find(key);
-    return it == m_textIndex.end() ? -1 : static_cast<long>(it->second);
+    auto it = m_index->text.find(key);
+    return it == m_index->text.end() ? -1 : static_cast<long>(it->second);
 }
 
 long Dictionary::find(intptr_t key) const {
@@ -221,8 +228,8 @@ long Dictionary::find(intptr_t key) const {
         }
         return -1;
     }
-    auto it = m_intIndex.find(key);
-    return it == m_intIndex.end() ? -1 : static_cast<long>(it->second);
+    auto it = m_index->integer.find(key);
+    return it == m_index->integer.end() ? -1 : static_cast<long>(it->second);
 }
 
 void Dictionary::insert(Entry entry) {
@@ -238,9 +245,9 @@ void Dictionary::indexAdded() {
     } else if (count > kLinearLimit + 1) {
         const Entry& added = m_entries.back();
         if (m_kind == KeyKind::Text)
-            m_textIndex[added.textKey] = count - 1;
+            m_index->text[added.textKey] = count - 1;
         else
-            m_intIndex[added.intKey] = count - 1;
+            m_index->integer[added.intKey] = count - 1;
     }
 }
 
@@ -345,14 +352,21 @@ const String* Dictionary::valueForKey(intptr_t key) const {
 }
 
 void Dictionary::rebuildIndex() {
-    m_textIndex.clear();
-    m_intIndex.clear();
-    if (m_entries.size() <= kLinearLimit) return;
+    if (m_entries.size() <= kLinearLimit) {
+        m_index.reset();
+        return;
+    }
+    if (m_index) {
+        m_index->text.clear();
+        m_index->integer.clear();
+    } else {
+        m_index = std::make_unique<Index>();
+    }
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         if (m_kind == KeyKind::Text)
-            m_textIndex[m_entries[i].textKey] = i;
+            m_index->text[m_entries[i].textKey] = i;
         else
-            m_intIndex[m_entries[i].intKey] = i;
+            m_index->integer[m_entries[i].intKey] = i;
     }
 }
 
@@ -376,8 +390,7 @@ void Dictionary::removeObjectForKey(intptr_t key) {
 void Dictionary::removeAllObjects() {
     std::vector<Entry> old;
     old.swap(m_entries);
-    m_textIndex.clear();
-    m_intIndex.clear();
+    m_index.reset();
     for (auto& e : old) e.object->release();
 }
 

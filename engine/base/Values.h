@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -121,6 +122,7 @@ public:
     enum class KeyKind { None, Text, Integer };
 
     static Dictionary* create();
+    Dictionary();
     ~Dictionary() override;
 
     std::size_t count() const { return m_entries.size(); }
@@ -172,8 +174,10 @@ private:
 
     KeyKind m_kind = KeyKind::None;
     std::vector<Entry> m_entries;
-    std::unordered_map<std::string, std::size_t> m_textIndex;
-    std::unordered_map<intptr_t, std::size_t> m_intIndex;
+    // Entry places by key; made only for dictionaries larger than a scan
+    // is quick for (most rows never have one).
+    struct Index;
+    std::unique_ptr<Index> m_index;
 };
 
 // Exact-kind test: true only when object is exactly T (no subclass).
