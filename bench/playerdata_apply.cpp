@@ -188,8 +188,8 @@ bool applyAnswer(const std::string& text, int expectedUnits) {
     FriendManager::sharedInstance()->removeFriendList();
     FriendManager::sharedInstance()->addFriendsWithJson(part(pd, "friends"));
     FriendManager::sharedInstance()->addFriendsWithJson(part(pd, "friend_confirmations"));
-    ForceChipManager::sharedInstance()->initWithJsonValue(part(pd, "playerrunes"));
-    WeaponManager::sharedInstance()->initWithJsonValue(part(pd, "playerpassiveskills"));
+    ForceChipManager::sharedInstance()->initWithJsonValue(part(pd, "playerrunes"), &lists.chips);
+    WeaponManager::sharedInstance()->initWithJsonValue(part(pd, "playerpassiveskills"), &lists.weapons);
     CurrencyManager::sharedInstance()->initWithJsonValue(part(pd, "playercurrencies"));
     ItemManager::sharedInstance()->initWithJson(part(pd, "playeritems"));
     ForceChipEquipmentManager::sharedInstance()->initWithJson(part(pd, "playercards_playerrunes"), &lists.chipFittings);

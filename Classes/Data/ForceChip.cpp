@@ -3,13 +3,20 @@
 #include "Data/JsonRead.h"
 
 ForceChip* ForceChip::createWithJsonValue(const picojson::value& row) {
-    ForceChip* chip = new ForceChip();
-    chip->m_forceChipId = JsonRead::intOf(row, "rune_id");
-    chip->m_power = JsonRead::intOf(row, "power");
-    chip->m_powerLimit = JsonRead::intOf(row, "power_max");
-    chip->m_updatedAt = JsonRead::intOf(row, "updated_at");
-    chip->m_rarity = JsonRead::intOf(row, "level");
+    ForceChip* chip = newWithValues(JsonRead::intOf(row, "rune_id"), JsonRead::intOf(row, "power"),
+                                    JsonRead::intOf(row, "power_max"), JsonRead::intOf(row, "updated_at"),
+                                    JsonRead::intOf(row, "level"));
     chip->autorelease();
+    return chip;
+}
+
+ForceChip* ForceChip::newWithValues(int runeId, int power, int powerMax, int updatedAt, int level) {
+    ForceChip* chip = new ForceChip();
+    chip->m_forceChipId = runeId;
+    chip->m_power = power;
+    chip->m_powerLimit = powerMax;
+    chip->m_updatedAt = updatedAt;
+    chip->m_rarity = level;
     return chip;
 }
 

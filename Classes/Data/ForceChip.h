@@ -11,6 +11,8 @@ public:
     // Reads "rune_id", "power", "power_max", "updated_at", and "level" into
     // the rarity; autoreleased.
     static ForceChip* createWithJsonValue(const picojson::value& row);
+    // The same of the numbers already read (one reference, not autoreleased).
+    static ForceChip* newWithValues(int runeId, int power, int powerMax, int updatedAt, int level);
     // Only the chip id ("rune_id") and power ("power") from texts; autoreleased.
     static ForceChip* createWithDictionary(const engine::Dictionary* row);
     ForceChip() = default;

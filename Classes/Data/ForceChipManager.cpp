@@ -12,6 +12,12 @@ bool ForceChipManager::initWithJsonValue(const picojson::value& rows) {
     return true;
 }
 
+bool ForceChipManager::initWithJsonValue(const picojson::value& rows, RecordRows::RecordsById<ForceChip>* read) {
+    if (!read) return initWithJsonValue(rows);
+    read->fill(m_chips, rows);
+    return true;
+}
+
 bool ForceChipManager::initWithArray(const engine::Array*) { return true; }
 
 ForceChip* ForceChipManager::getForceChip(const std::string& chipId) const { return m_chips.find(chipId); }

@@ -18,6 +18,9 @@ public:
     // its "id" text (first wins); a value that is not an array leaves the
     // store empty. True.
     bool initWithJsonValue(const picojson::value& rows);
+    // The same for a list whose records were made while the answer's text
+    // was read (its records when the text held the list, else the tree's).
+    bool initWithJsonValue(const picojson::value& rows, RecordRows::RecordsById<ForceChip>* read);
     // Does nothing; true.
     bool initWithArray(const engine::Array* rows);
     // The chip, or null.

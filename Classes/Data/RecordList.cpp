@@ -173,13 +173,27 @@ void ListReader::number(int field, double value) {
 
 void ListReader::other(int field) { m_slots[static_cast<std::size_t>(field)].kind = Kind::kOther; }
 
-void ListReader::rowEnd() {
+void ListReader::rowEnd() { rowMade(); }
+
+const std::string* ListReader::textOf(std::size_t field) const {
+    const Slot& slot = m_slots[m_slotOf[field]];
+    return slot.kind == Kind::kText ? &slot.text : nullptr;
+}
+
+const double* ListReader::numberOf(std::size_t field) const {
+    const Slot& slot = m_slots[m_slotOf[field]];
+    return slot.kind == Kind::kNumber ? &slot.number : nullptr;
+}
+
+int ListReader::intOf(std::size_t field) const {
+    const double* number = numberOf(field);
+    return number && std::isfinite(*number) ? JsonRead::clampToInt(*number) : 0;
+}
+
+void ListReader::rowMade() {
     engine::Dictionary* d =
-        rowDictionary(m_fields.data(), m_fields.size(), m_keys, m_distinct, [this](std::size_t i, Column kind) {
-            const Slot& slot = m_slots[m_slotOf[i]];
-            return fieldText(kind, slot.kind == Kind::kText ? &slot.text : nullptr,
-                             slot.kind == Kind::kNumber ? &slot.number : nullptr);
-        });
+        rowDictionary(m_fields.data(), m_fields.size(), m_keys, m_distinct,
+                      [this](std::size_t i, Column kind) { return fieldText(kind, textOf(i), numberOf(i)); });
     m_rows->addObject(d);
     d->release();
 }

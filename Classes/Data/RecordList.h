@@ -62,6 +62,16 @@ public:
     void rowEnd() override;
     void otherItem() override;
 
+protected:
+    // Called at the end of each object row: adds its dictionary to rows().
+    virtual void rowMade();
+    // The row's member for field i when it is a text / a number (null when
+    // it is missing or of another kind).
+    const std::string* textOf(std::size_t field) const;
+    const double* numberOf(std::size_t field) const;
+    // The number member as JsonRead::intOf reads it (0 when it is no number).
+    int intOf(std::size_t field) const;
+
 private:
     enum class Kind { kNone, kText, kNumber, kOther };
     struct Slot {
@@ -184,6 +194,8 @@ public:
     const std::map<Key, Record*>& map() const { return m_records; }
     std::size_t size() const { return m_records.size(); }
     bool empty() const { return m_records.empty(); }
+    // Exchanges the records (and their references) of the two maps.
+    void swap(RecordMap& other) { m_records.swap(other.m_records); }
 
 private:
     std::map<Key, Record*> m_records;
@@ -206,5 +218,47 @@ void fillById(RecordMap<Record>& records, const picojson::value& rows) {
         records.addIfAbsent(key, Record::createWithJsonValue(row));
     }
 }
+
+// The records fillById makes of a list, made while the answer's text is
+// read. Field 0 is the row's "id"; `make` makes one record (one reference)
+// of a row's fields, as Record::createWithJsonValue makes it of the row.
+template <class Record>
+class RecordsById : public ListReader {
+public:
+    using Make = Record* (*)(const RecordsById& row);
+    RecordsById(std::initializer_list<const char*> names, const Field* fields, std::size_t count, Make make)
+        : ListReader(names, fields, count), m_make(make) {}
+
+    // fillById of the list: takes the records made (when the text held the
+    // list) into `records`; else fills it from the tree's value.
+    void fill(RecordMap<Record>& records, const picojson::value& rows) {
+        if (!found()) {
+            fillById(records, rows);
+            return;
+        }
+        records.clear();
+        records.swap(m_records);
+    }
+
+    using ListReader::intOf;
+    void forget() override {
+        ListReader::forget();
+        m_records.clear();
+    }
+
+protected:
+    void rowMade() override {
+        const std::string* id = textOf(0);
+        std::string key = id ? *id : std::string();
+        if (m_records.contains(key)) return;
+        Record* record = m_make(*this);
+        m_records.addIfAbsent(key, record);
+        record->release();
+    }
+
+private:
+    Make m_make;
+    RecordMap<Record> m_records;
+};
 
 }  // namespace RecordRows

@@ -10,6 +10,8 @@ class Weapon : public engine::Ref {
 public:
     // Reads "passiveskill_id", "level" and "created_at" (the acquisition date, 0 when absent); autoreleased.
     static Weapon* createWithJsonValue(const picojson::value& row);
+    // The same of the numbers already read (one reference, not autoreleased).
+    static Weapon* newWithValues(int level, int weaponId, int acquisitionDate);
     Weapon() = default;
 
     virtual int getWeaponId() const { return m_weaponId; }

@@ -12,4 +12,10 @@ bool WeaponManager::initWithJsonValue(const picojson::value& rows) {
     return true;
 }
 
+bool WeaponManager::initWithJsonValue(const picojson::value& rows, RecordRows::RecordsById<Weapon>* read) {
+    if (!read) return initWithJsonValue(rows);
+    read->fill(m_weapons, rows);
+    return true;
+}
+
 Weapon* WeaponManager::getWeapon(const std::string& weaponId) const { return m_weapons.find(weaponId); }

@@ -18,6 +18,9 @@ public:
     // each under its "id" text (first wins); a value that is not an array
     // leaves the store empty. True.
     bool initWithJsonValue(const picojson::value& rows);
+    // The same for a list whose records were made while the answer's text
+    // was read (its records when the text held the list, else the tree's).
+    bool initWithJsonValue(const picojson::value& rows, RecordRows::RecordsById<Weapon>* read);
     // The weapon, or null.
     Weapon* getWeapon(const std::string& weaponId) const;
     // A copy of the map (the store keeps its references).

@@ -313,7 +313,7 @@ bool TitleLayer::isLoginAnswer(const picojson::value& answer) {
     return true;
 }
 
-void TitleLayer::applyLoginAnswer(const picojson::value& answer, const PlayerdataRows* lists) {
+void TitleLayer::applyLoginAnswer(const picojson::value& answer, PlayerdataRows* lists) {
     const picojson::value& data = member(answer, "playerdata");
     PlayerModel* player = Player::sharedInstance();
     player->initWithJson(data);
@@ -354,8 +354,9 @@ void TitleLayer::applyLoginAnswer(const picojson::value& answer, const Playerdat
     friends->addFriendsWithJson(member(data, "friends"));
     friends->addFriendsWithJson(member(data, "friend_confirmations"));
 
-    ForceChipManager::sharedInstance()->initWithJsonValue(member(data, "playerrunes"));
-    WeaponManager::sharedInstance()->initWithJsonValue(member(data, "playerpassiveskills"));
+    ForceChipManager::sharedInstance()->initWithJsonValue(member(data, "playerrunes"), lists ? &lists->chips : nullptr);
+    WeaponManager::sharedInstance()->initWithJsonValue(member(data, "playerpassiveskills"),
+                                                       lists ? &lists->weapons : nullptr);
     CurrencyManager::sharedInstance()->initWithJsonValue(member(data, "playercurrencies"));
 
     const picojson::value& items = member(data, "playeritems");

@@ -89,7 +89,7 @@ public:
     // Hands every part of a login answer to its store (the answer's
     // "playerdata" must be an object). `lists`: the long lists read with the
     // answer's text (its tree then holds empty lists in their place).
-    static void applyLoginAnswer(const picojson::value& answer, const PlayerdataRows* lists = nullptr);
+    static void applyLoginAnswer(const picojson::value& answer, PlayerdataRows* lists = nullptr);
     // True when a login answer has the shape the stores and the road after
     // the login need: "playerdata" an object holding the player (with its
     // id) and the tutorial progress, and every part that is there of its

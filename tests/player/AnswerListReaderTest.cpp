@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
+#include "Data/ForceChip.h"
 #include "Data/PlayerdataRows.h"
+#include "Data/Weapon.h"
 #include "Data/UnitManager.h"
 #include "Platform/Utilities.h"
 #include "PlayerTestSupport.h"
@@ -38,6 +40,34 @@ std::string describe(const engine::Array* rows) {
             out += ";";
         }
         out += "}";
+    }
+    return out;
+}
+
+const picojson::value& memberOf(const picojson::value& value, const char* key) {
+    static const picojson::value none;
+    if (!value.is<picojson::object>()) return none;
+    auto it = value.get<picojson::object>().find(key);
+    return it == value.get<picojson::object>().end() ? none : it->second;
+}
+
+std::string describeChips(const RecordMap<ForceChip>& chips) {
+    std::string out;
+    for (const auto& entry : chips.map()) {
+        const ForceChip* c = entry.second;
+        out += entry.first + "=" + std::to_string(c->getForceChipId()) + "," + std::to_string(c->getPower()) + "," +
+               std::to_string(c->getPowerLimit()) + "," + std::to_string(c->getUpdatedAt()) + "," +
+               std::to_string(c->getRarity()) + ";";
+    }
+    return out;
+}
+
+std::string describeWeapons(const RecordMap<Weapon>& weapons) {
+    std::string out;
+    for (const auto& entry : weapons.map()) {
+        const Weapon* w = entry.second;
+        out += entry.first + "=" + std::to_string(w->getWeaponId()) + "," + std::to_string(w->getLevel()) + "," +
+               std::to_string(w->getAcquisitionDate()) + "," + std::to_string(w->getLastModified()) + ";";
     }
     return out;
 }
@@ -94,6 +124,26 @@ bool expectSame(const std::string& text) {
             EXPECT_EQ(kind.read.rows(), nullptr) << kind.name << ": " << text;
         }
     }
+    // Chips and weapons: the records fillById makes of the tree's list (an
+    // empty store when there is none there), and those made while reading.
+    {
+        RecordMap<ForceChip> expected, got;
+        picojson::value* list = listIn(whole, "playerrunes");
+        EXPECT_EQ(lists.chips.found(), list != nullptr) << text;
+        RecordRows::fillById(expected, list ? *list : picojson::value());
+        if (list) *list = picojson::value(picojson::array_type, false);
+        lists.chips.fill(got, memberOf(memberOf(routed, "playerdata"), "playerrunes"));
+        EXPECT_EQ(describeChips(got), describeChips(expected)) << text;
+    }
+    {
+        RecordMap<Weapon> expected, got;
+        picojson::value* list = listIn(whole, "playerpassiveskills");
+        EXPECT_EQ(lists.weapons.found(), list != nullptr) << text;
+        RecordRows::fillById(expected, list ? *list : picojson::value());
+        if (list) *list = picojson::value(picojson::array_type, false);
+        lists.weapons.fill(got, memberOf(memberOf(routed, "playerdata"), "playerpassiveskills"));
+        EXPECT_EQ(describeWeapons(got), describeWeapons(expected)) << text;
+    }
     // Numbers print with 17 digits: equal texts, equal trees.
     EXPECT_EQ(whole.serialize(), routed.serialize()) << text;
     engine::AutoreleasePool::getInstance()->clear();
@@ -144,6 +194,14 @@ TEST_F(PlayerTest, ListRowsReadWithTheTextAreTheRowsOfTheWholeTree) {
              std::string(R"({"playerdata": {"playercards": [{"id": "a"}]}, "playerdata": {"playercards": []}})"),
              std::string(R"({"playerdat": {"playercards": [{"id": "a"}]}, "playerdata ": {"playercards": [{"id": "a"}]}})"),
              std::string(R"({"player\u0064ata": {"playercard\u0073": [{"id": "esc"}]}})"),
+             // Chips and weapons: ids given twice (the first stays), missing, of other kinds.
+             std::string(R"({"playerdata": {"playerrunes": [{"id": "c1", "rune_id": 2001, "level": 3, "power": 1e12,
+                 "power_max": "9", "updated_at": -5.5}, {"id": "c1", "rune_id": 7}, {"rune_id": 8}, {"id": 4},
+                 {"id": "c2", "id": "c3", "power": 1, "power": null}, 5, "c9"],
+                 "playerpassiveskills": [{"id": "w1", "passiveskill_id": 3001, "level": 2, "created_at": 77},
+                 {"id": "w1"}, {"id": "", "level": [1]}, []]}})"),
+             std::string(R"({"playerdata": {"playerrunes": [{"id": "a"}], "playerrunes": 3,
+                 "playerpassiveskills": {}, "playerpassiveskills": [{"id": "b", "level": 1}]}})"),
              // The fitting lists beside the units, given twice, of other kinds.
              std::string(R"({"playerdata": {"playercards_playerrunes": [{"id": "f1", "playercard_id": "u1",
                  "playerrune_id": "c1", "zz": 1}], "playercards_playerpassiveskills": [{"id": "w",
@@ -193,11 +251,12 @@ std::string row(std::mt19937& random, int depth) {
     const char* const names[] = {"\"id\"", "\"card_id\"", "\"level\"", "\"skill_level\"", "\"exp\"",
                                  "\"vigility_count\"", "\"created_at\"", "\"lock\"", "\"player_id\"", "\"zz\"",
                                  "\"i\\u0064\"", "\"\"", "\"playercard_id\"", "\"playerrune_id\"",
-                                 "\"playerpassiveskill_id\"", "\"id\""};
+                                 "\"playerpassiveskill_id\"", "\"id\"", "\"rune_id\"", "\"power\"",
+                                 "\"power_max\"", "\"updated_at\"", "\"passiveskill_id\""};
     std::string s = "{";
     const int count = static_cast<int>(random() % 11);
     for (int i = 0; i < count; ++i)
-        s += std::string(i ? ", " : "") + names[random() % 16] + ": " + piece(random, depth + 1);
+        s += std::string(i ? ", " : "") + names[random() % 21] + ": " + piece(random, depth + 1);
     return s + "}";
 }
 
@@ -229,10 +288,12 @@ std::string answer(std::mt19937& random) {
     auto data = [&] {
         std::string s = "{";
         const int count = static_cast<int>(random() % 4);
-        const char* const names[] = {"\"playercards\": ", "\"playercards\": ", "\"playercards_playerrunes\": ",
-                                     "\"playercards_playerpassiveskills\": ", "\"x\": "};
+        const char* const names[] = {"\"playercards\": ",         "\"playercards\": ",
+                                     "\"playercards_playerrunes\": ", "\"playercards_playerpassiveskills\": ",
+                                     "\"playerrunes\": ",         "\"playerpassiveskills\": ",
+                                     "\"x\": "};
         for (int i = 0; i < count; ++i) {
-            const char* name = names[random() % 5];
+            const char* name = names[random() % 7];
             s += std::string(i ? ", " : "") + name + (name[1] == 'x' ? piece(random, 1) : cards());
         }
         return s + "}";
@@ -273,7 +334,8 @@ TEST_F(PlayerTest, GeneratedAndDamagedAnswersGiveTheSameListRows) {
         if (random() % 3 == 0) text = damaged(random, text);
         picojson::value whole;
         if (engine::json::parse(text, whole) &&
-            (listIn(whole) || listIn(whole, "playercards_playerrunes") || listIn(whole, "playercards_playerpassiveskills")))
+            (listIn(whole) || listIn(whole, "playercards_playerrunes") || listIn(whole, "playercards_playerpassiveskills") ||
+             listIn(whole, "playerrunes") || listIn(whole, "playerpassiveskills")))
             ++withList;
         if (expectSame(text)) ++accepted;
         if (::testing::Test::HasFailure()) break;
