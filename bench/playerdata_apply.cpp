@@ -1,12 +1,14 @@
 // Applying a large "playerdata" answer the way the login does: parse the
-// text (the long lists' rows made as it is read), fill the player model and every holdings store, build the units with
-// their derived stats and sort the unit list. The peer parses the same bytes
+// text (the long lists' rows made as it is read), fill the player model and
+// every holdings store, build the units with their derived stats and sort
+// the unit list. The peer parses the same bytes
 // with picojson alone, in the same run. Unit counts of 1,000, 3,000 and
 // 10,000 (or the counts given with --units=a,b,...); for each: time of both
 // sides, their ratio, allocations and peak heap of one answer, and how both
 // sides grow with the count. Then both sides alternately, round by round
 // (--alternating=N rounds, 31 by default, 0 for none), with the median of the
-// per-round ratios.
+// per-round ratios; each round parses a second time too, so the peer is also
+// seen on a heap its own parse left rather than the apply.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -380,11 +382,13 @@ int main(int argc, char** argv) {
     // pair sees the same machine (other processes, caches, heap state): the
     // median of the per-round ratios is the steadier figure on a shared machine.
     if (alternatingRounds > 0) {
-        std::printf("\nalternating, %d rounds (one answer applied, then the same bytes parsed):\n", alternatingRounds);
-        std::printf("%7s %15s %15s %13s %13s\n", "units", "apply ms (med)", "parse ms (med)", "ratio of med", "med of ratios");
+        std::printf("\nalternating, %d rounds (one answer applied, then the same bytes parsed, then parsed again):\n",
+                    alternatingRounds);
+        std::printf("%7s %15s %15s %13s %13s %15s %13s\n", "units", "apply ms (med)", "parse ms (med)", "ratio of med",
+                    "med of ratios", "again ms (med)", "ratio again");
         for (int units : sizes) {
             const std::string& answer = g_answers[units];
-            std::vector<double> applies, parses, ratios;
+            std::vector<double> applies, parses, ratios, again;
             for (int round = 0; round < alternatingRounds; ++round) {
                 auto t0 = std::chrono::steady_clock::now();
                 applyAnswer(answer, units);
@@ -395,18 +399,29 @@ int main(int argc, char** argv) {
                     benchmark::DoNotOptimize(value);
                 }
                 auto t2 = std::chrono::steady_clock::now();
+                // The same parse once more: what the peer costs on a heap its
+                // own parse has just left (the first one reuses whatever the
+                // apply freed).
+                {
+                    picojson::value value;
+                    parseOnly(answer, value);
+                    benchmark::DoNotOptimize(value);
+                }
+                auto t3 = std::chrono::steady_clock::now();
                 double a = std::chrono::duration<double, std::milli>(t1 - t0).count();
                 double p = std::chrono::duration<double, std::milli>(t2 - t1).count();
                 applies.push_back(a);
                 parses.push_back(p);
                 ratios.push_back(a / p);
+                again.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
             }
             auto median = [](std::vector<double> v) {
                 std::sort(v.begin(), v.end());
                 return v[v.size() / 2];
             };
-            double ma = median(applies), mp = median(parses);
-            std::printf("%7d %15.2f %15.2f %13.2f %13.2f\n", units, ma, mp, ma / mp, median(ratios));
+            double ma = median(applies), mp = median(parses), mq = median(again);
+            std::printf("%7d %15.2f %15.2f %13.2f %13.2f %15.2f %13.2f\n", units, ma, mp, ma / mp, median(ratios), mq,
+                        ma / mq);
         }
     }
     std::printf("peak RSS of the process: %ld kB\n", maxRssKb());
