@@ -761,11 +761,12 @@ void SSPlayer::applyParentTransforms() {
 
 namespace {
 
-// What Node::visit asks for ahead of the child it draws next.
+// Asks for the child drawn next while this one is drawn, as Node::visit
+// does; what drawing reads of a part sprite lies in its first 448 bytes.
 inline void prefetchForDrawing(const Node* node) {
 #if defined(__GNUC__)
     const char* bytes = reinterpret_cast<const char*>(node);
-    for (int offset = 0; offset < 256; offset += 64) __builtin_prefetch(bytes + offset);
+    for (int offset = 0; offset < 448; offset += 64) __builtin_prefetch(bytes + offset);
 #else
     (void)node;
 #endif
