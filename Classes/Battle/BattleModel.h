@@ -670,6 +670,7 @@ private:
     void RaidUpdate(float dt);
     void checkUseSkill();
     void addSkillEffectLayer(BattleUnit* unit, int skillId);
+    void spendSkillGauge(BattleUnit* unit);
     void finishSkillEffect();
     void runSkillUse();
     void useSkill(BattleUnit* unit, int skillId);

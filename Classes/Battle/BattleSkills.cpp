@@ -75,12 +75,7 @@ bool BattleModel::execSkill(BattleUnit* unit) {
     // The cost is paid when the skill is fired, so the energy cannot be spent
     // twice while the skill waits for its cut-in.
     if (!m_config.tutorial && skill->cost > 0) calcVq(-skill->cost);
-    unit->setCoolTime(1.0f);
-    if (unit->m_slot >= 0 && unit->m_slot < 5) {
-        SkillSlotState& state = m_skillSlots[static_cast<std::size_t>(unit->m_slot)];
-        state.gauge = 0.0f;
-        state.readyMark = false;
-    }
+    spendSkillGauge(unit);
     m_skillQueue.push_back(SkillQueueEntry{UnitRef(unit), 0});
     emit(BattleEventType::SkillQueued, unit, unit->m_slot);
     return true;
@@ -92,15 +87,22 @@ void BattleModel::castUniteSkillFromTutorial() {
     m_skillQueue.push_back(SkillQueueEntry{UnitRef(unit), kTutorialTeamSkillId});
 }
 
+// A fired skill: the unit cools down and its slot's gauge starts empty.
+void BattleModel::spendSkillGauge(BattleUnit* unit) {
+    unit->setCoolTime(1.0f);
+    if (unit->m_slot >= 0 && unit->m_slot < 5) {
+        SkillSlotState& state = m_skillSlots[static_cast<std::size_t>(unit->m_slot)];
+        state.gauge = 0.0f;
+        state.readyMark = false;
+    }
+}
+
 bool BattleModel::startSkillSceneFromTutorial(int slot) {
     BattleUnit* unit = deckUnit(slot);
     if (!unit || !unit->hasStats() || m_isOver || m_activeSkill.unit) return false;
     if (!contains(m_fieldUnits, unit) || unit->m_hp <= 0 || unit->m_isRetreating) return false;
     if (!commandSkillOf(unit)) return false;
-    unit->setCoolTime(1.0f);
-    SkillSlotState& state = m_skillSlots[static_cast<std::size_t>(std::clamp(slot, 0, 4))];
-    state.gauge = 0.0f;
-    state.readyMark = false;
+    spendSkillGauge(unit);
     m_isEffectPaused = true;
     addSkillEffectLayer(unit, 0);
     return true;

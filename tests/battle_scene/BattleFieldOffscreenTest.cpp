@@ -7,7 +7,6 @@
 #include "battle_scene/BattleOffscreenBattle.h"
 
 #include "Tutorial/TutorialCommand.h"
-#include "engine/scene/TouchDispatcher.h"
 #include "Tutorial/TutorialDirector.h"
 #include "Tutorial/TutorialSerifLayer.h"
 #include "engine/sprite/Sprite.h"
@@ -119,11 +118,7 @@ TEST(BattleFieldOffscreen, TheTutorialPointsAtTheFirstUnitsPanel) {
         return wait && wait->getTriggerEventKey() == "on_pushed_unit_button";
     };
     for (int i = 0; i < 60 * 60 && !waitsForTheSortie(); ++i) {
-        if (TutorialSerifLayer::sharedInstance() && i % 10 == 0) {
-            engine::TouchDispatcher* touches = engine::Director::getInstance()->getTouchDispatcher();
-            touches->touchBegan(0, engine::Vec2(640, 360));
-            touches->touchEnded(0, engine::Vec2(640, 360));
-        }
+        if (TutorialSerifLayer::sharedInstance() && i % 10 == 0) desktoptest::tap(engine::Vec2(640, 360));
         game.frames(1);
     }
     ASSERT_TRUE(waitsForTheSortie());

@@ -20,6 +20,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/GLView.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/TouchDispatcher.h"
 
 namespace desktoptest {
 
@@ -70,6 +71,13 @@ inline Frame captureFrame(engine::DesktopApp& app) {
 }
 
 // Folder for pictures the tests write.
+// A tap (touch 0 down and up) at a design point, through the director's touch dispatch.
+inline void tap(const engine::Vec2& point) {
+    engine::TouchDispatcher* touches = engine::Director::getInstance()->getTouchDispatcher();
+    touches->touchBegan(0, point);
+    touches->touchEnded(0, point);
+}
+
 inline std::string scratchDir() {
     std::string dir = std::string(ROBOLANE_BINARY_DIR) + "/desktop-test-files/";
     std::string cmd = "mkdir -p '" + dir + "'";

@@ -15,6 +15,7 @@
 #include "Data/QuestRescueUser.h"
 #include "Data/QuestRescueUserManager.h"
 #include "StoryTestSupport.h"
+#include "desktop/DesktopTestSupport.h"
 #include "Story/RescueListLayer.h"
 #include "Story/RewardScene.h"
 #include "Story/StorySelectionScene.h"
@@ -95,11 +96,7 @@ protected:
         engine::writePngFile(dir + name, s.rgba, kWidth, kHeight);
         return s;
     }
-    static void tap() {
-        engine::TouchDispatcher* touches = engine::Director::getInstance()->getTouchDispatcher();
-        touches->touchBegan(0, engine::Vec2(640, 400));
-        touches->touchEnded(0, engine::Vec2(640, 400));
-    }
+    static void tap() { desktoptest::tap(engine::Vec2(640, 400)); }
     StoryLayer* running() {
         auto* scene = dynamic_cast<StoryScene*>(engine::Director::getInstance()->getRunningScene());
         return scene ? scene->getLayer() : nullptr;
