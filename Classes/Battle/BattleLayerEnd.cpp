@@ -7,6 +7,7 @@
 // error dialog's OK sends a failed report again.
 #include <cstdio>
 
+#include "Data/AnswerRule.h"
 #include "Battle/BattleContinueLayer.h"
 #include "Battle/BattleLayer.h"
 #include "Battle/BattlePauseLayer.h"
@@ -148,7 +149,7 @@ void BattleLayer::useItemRequestComplete(engine::network::HttpClient*, engine::n
     picojson::value json;
     const bool accepted = network->onNetworkRequestComplete(response);
     m_itemReportPending = false;
-    if (!accepted || !Utilities::httpResponseToJSON(response, json) || !json.is<picojson::object>()) {
+    if (!accepted || !Utilities::httpResponseToJSON(response, json) || !AnswerRule::accept(json)) {
         // OK sends the report again; the battle stays frozen meanwhile.
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this,
                                engine::callfunc_selector(&BattleLayer::useItemRequest));
@@ -236,7 +237,7 @@ void BattleLayer::questOutRequestCompleted(engine::network::HttpClient*, engine:
     picojson::value json;
     const bool accepted = network->onNetworkRequestComplete(response);
     m_questOutPending = false;
-    if (!accepted || !Utilities::httpResponseToJSON(response, json) || !json.is<picojson::object>()) {
+    if (!accepted || !Utilities::httpResponseToJSON(response, json) || !AnswerRule::accept(json, {"playerdata"})) {
         // OK sends the same report again (the answer never arrived or was refused).
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this,
                                engine::callfunc_selector(&BattleLayer::questOutRequest));
