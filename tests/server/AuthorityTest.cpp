@@ -280,3 +280,46 @@ TEST_F(ServerTest, RaidDamageIsBoundedByTheBossAndTheBattlesLength) {
     ASSERT_EQ(real.status, 200) << real.body;
     EXPECT_EQ(getInt(member(member(real.json, "event"), "status"), "point"), 150 + most / 100);
 }
+
+namespace {
+std::string drawnUnits(const Result& r) {
+    std::string out;
+    for (const auto& c : member(r.pd(), "playercards").get<JArray>())
+        out += std::to_string(getInt(c, "card_id")) + ":" + std::to_string(getInt(c, "vigility_count")) + " ";
+    return out;
+}
+}  // namespace
+
+TEST_F(ServerTest, RequestsThatDoNotDrawLeaveTheLotteryWhereItWas) {
+    // Two servers of one test seed; on the second, accounts are made and profiles visited before the draw.
+    auto drawAfter = [&](int detours) {
+        m_server.reset();
+        for (const char* f : {"state.db", "state.db-wal", "state.db-shm"}) std::filesystem::remove(m_dir / f);
+        startServer();
+        signUp();
+        for (int k = 0; k < detours; ++k) {
+            Device other = Device::named("detour-" + std::to_string(k));
+            signUp(other);
+            get("player/profile", laterDevice("visit-" + std::to_string(k)));
+        }
+        Result r = post("gachashop", parse(R"({"gacha":{"id":"1","quantity":"5","options":{"reason":"gacha:1"}}})"),
+                        laterDevice("draw"));
+        EXPECT_EQ(r.status, 200) << r.body;
+        return drawnUnits(r);
+    };
+    EXPECT_EQ(drawAfter(6), drawAfter(0));
+}
+
+TEST_F(ServerTest, WithoutATestSeedEveryStartDrawsFromASecretKey) {
+    auto inviteCodeOfAFreshServer = [&] {
+        m_server.reset();
+        for (const char* f : {"state.db", "state.db-wal", "state.db-shm"}) std::filesystem::remove(m_dir / f);
+        robolane_server::ServerOptions o = options();
+        o.testSeed.reset();
+        startServer(o);
+        return getStr(member(signUp().pd(), "playeraccount"), "invitecode");
+    };
+    std::string first = inviteCodeOfAFreshServer();
+    EXPECT_EQ(first.size(), 8u);
+    EXPECT_NE(inviteCodeOfAFreshServer(), first);
+}
