@@ -179,10 +179,7 @@ bool SQLiteManager::installDatabase(const std::string& dbPath, const std::string
     // The game's data folders are the player's alone (0700), also one an
     // older version made.
     const fs::path folder = fs::path(dbPath).parent_path();
-    if (!folder.empty()) {
-        engine::host::makeDirectories(folder.string(), 0700);
-        ::chmod(folder.c_str(), 0700);
-    }
+    if (!folder.empty() && fs::is_directory(folder, ec)) ::chmod(folder.c_str(), 0700);
     bool present = fs::exists(dbPath, ec);
     if (present) {
         if (isSoundDatabaseFile(dbPath)) return true;
@@ -198,6 +195,7 @@ bool SQLiteManager::installDatabase(const std::string& dbPath, const std::string
         engine::log("SQLiteManager: cannot read the packaged database %s", packagedPath.c_str());
         return false;
     }
+    if (!folder.empty()) engine::host::makeDirectories(folder.string(), 0700);
     std::string temp = dbPath + ".tmp";
     {
         std::FILE* out = engine::FileUtils::openForWriting(temp);
