@@ -25,7 +25,9 @@
 #include "engine/scene/Scheduler.h"
 #include "engine/scene/Touch.h"
 #include "engine/scene/TouchDispatcher.h"
+#include "engine/platform/TextureCache.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/sprite/SpriteFrame.h"
 #include "engine/text/LabelBMFont.h"
 #include "engine/ui/Scale9Sprite.h"
 
@@ -81,7 +83,15 @@ BattleLayer::~BattleLayer() {
     m_enemyPlates.clear();
     ParticleLayer::shared()->reset();
     ParticleLayer::sharedUI()->reset();
+    purgeDrawnCaches();
+}
+
+// What a battle drew and nobody holds any more: the motion cache, the
+// frames and pictures no node uses.
+void BattleLayer::purgeDrawnCaches() {
     SsbaCache::getInstance()->clearCache();
+    engine::SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+    engine::TextureCache::getInstance()->removeUnusedTextures();
 }
 
 bool BattleLayer::init() {
@@ -416,6 +426,9 @@ void BattleLayer::stepFrame(float realDt) {
     }
     if (steps == kMaxStepsPerFrame) m_accumulator = 0.0;
     if (m_accumulator < 0.0) m_accumulator = 0.0;
+    // One card's motions loaded ahead a frame, so that no frame of the
+    // battle waits on files and pictures.
+    m_model->preloadStep();
     syncViews();
     syncCamera();
     syncPanels();

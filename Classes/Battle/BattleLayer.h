@@ -299,6 +299,7 @@ private:
     bool buildLayers();
     void stepFrame(float realDt);
     void handleEvent(const battle::BattleEvent& event);
+    void purgeDrawnCaches();
     void syncViews();
     void syncCamera();
     void syncPanels();
