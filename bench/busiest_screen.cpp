@@ -533,7 +533,7 @@ std::string describe(const FrameWork& before, const FrameWork& after) {
         std::size_t loaded = after.textures - before.textures;
         std::snprintf(text, sizeof text, ", %zu pictures decoded (", loaded);
         out += text;
-        std::vector<std::string> names = engine::TextureCache::getInstance()->recentLoads(std::min<std::size_t>(loaded, 3));
+        std::vector<std::string> names = engine::TextureCache::getInstance()->recentLoads(std::min<std::size_t>(loaded, 6));
         for (std::size_t i = 0; i < names.size(); ++i) {
             std::string name = names[i].substr(names[i].rfind('/') + 1);
             out += (i ? ", " : "") + name;

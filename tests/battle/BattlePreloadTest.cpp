@@ -36,7 +36,7 @@ public:
 battle::BattleStage threeWaves() {
     auto stage = battle_test::stage(3, {battle_test::pop(901, 1, 1.0f), battle_test::pop(901, 1, 2.0f),
                                         battle_test::pop(902, 2, 3.0f)},
-                                    2);
+                                    5);
     stage.waves[1] = {battle_test::pop(903, 3, 1.0f)};
     stage.waves[2] = {battle_test::pop(904, 4, 1.0f)};
     for (int id : {3, 4}) stage.enemies[id] = battle_test::enemy(id);
@@ -57,8 +57,8 @@ TEST(BattlePreload, EachWavesMotionsAreLoadedAheadOneCardAStepAndTheRestAtTheWav
     config.motions = &source;
     BattleModel model;
     ASSERT_TRUE(model.init(threeWaves(), config));
-    // The first wave's two kinds of enemy, then the party's two units.
-    EXPECT_EQ(model.pendingPreloads(), 4u);
+    // The first wave's two kinds of enemy, then the party's five units.
+    EXPECT_EQ(model.pendingPreloads(), 7u);
     EXPECT_TRUE(source.preloaded.empty());
     EXPECT_TRUE(model.preloadStep());
     EXPECT_EQ(source.preloaded, (std::vector<int>{901}));
@@ -66,7 +66,7 @@ TEST(BattlePreload, EachWavesMotionsAreLoadedAheadOneCardAStepAndTheRestAtTheWav
     // The wave start loads the rest before anything spawns.
     battle_test::runUntil(model, [&] { return model.phase() != BattlePhase::Setup; });
     EXPECT_EQ(model.pendingPreloads(), 0u);
-    EXPECT_EQ(source.preloaded, (std::vector<int>{901, 902, 11, 12}));
+    EXPECT_EQ(source.preloaded, (std::vector<int>{901, 902, 11, 12, 13, 14, 15}));
     EXPECT_FALSE(model.preloadStep());
 
     // The clear sequence queues the next wave's enemy (and the party again);
@@ -79,7 +79,7 @@ TEST(BattlePreload, EachWavesMotionsAreLoadedAheadOneCardAStepAndTheRestAtTheWav
         });
         ASSERT_EQ(model.phase(), BattlePhase::WaveClear);
         EXPECT_EQ(model.m_wave, wave);
-        EXPECT_EQ(model.pendingPreloads(), 3u);
+        EXPECT_EQ(model.pendingPreloads(), 6u);
         EXPECT_FALSE(source.wasPreloaded(card));
         battle_test::runUntil(model, [&] { return model.phase() != BattlePhase::WaveClear; });
         EXPECT_TRUE(source.wasPreloaded(card));
