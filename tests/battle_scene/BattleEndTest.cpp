@@ -265,6 +265,74 @@ TEST_F(BattleEndTest, WithoutCoinsTheOfferLeadsToTheCoinShopAndBack) {
     EXPECT_EQ(battle->continueScene(), scene);
 }
 
+// The game shows a coin the server no longer holds: the payment is refused.
+// The offer comes back live (both buttons), with the server's message, the
+// coins as the server holds them and the coin shop offered; nothing is sent
+// again by itself, and Cancel still reports the loss.
+TEST_F(BattleEndTest, ARefusedContinuePaymentGivesTheOfferBackWithTheServersMessage) {
+    setCoins(1);
+    openAndFight();
+    editPlayer([](robolane_server::JObject& doc) {
+        for (auto& r : doc["currencies"].get<robolane_server::JArray>())
+            if (robolane_server::getInt(r, "currency_id") == 1)
+                r.get<robolane_server::JObject>()["quantity"] = robolane_server::num(0);
+    });
+    loseTheBattle();
+    BattleContinueLayer* continueLayer = offer();
+    ASSERT_NE(continueLayer, nullptr);
+    continueLayer->ccTouchEnded(nullptr, nullptr);
+    env.app->runFor(0.5f);
+    continueLayer->onContinue();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(backend->sentTo("player/thinguse").size(), 1u);
+    EXPECT_TRUE(continueLayer->getContinueButton()->isEnabled());
+    EXPECT_TRUE(continueLayer->getCancelButton()->isEnabled());
+    auto* message = dynamic_cast<DialogLayer*>(env.app->findByClass("DialogLayer"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->getMessageLabel()->getString(), "通貨が不足しています");
+    message->onAgreeButtonClick();
+    env.app->runFrames(2);
+    auto* question = dynamic_cast<DialogLayer*>(env.app->findByClass("DialogLayer"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->getMessageLabel()->getString(), "ゼルトコインが不足しています。\nショップに移動しますか？");
+    question->onDisagreeButtonClick();
+    env.app->runFrames(2);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(backend->sentTo("player/thinguse").size(), 1u) << "a refusal is not sent again";
+    // The offer counts the coins the server holds: Continue asks about the shop, pays nothing.
+    continueLayer->onContinue();
+    auto* again = dynamic_cast<DialogLayer*>(env.app->findByClass("DialogLayer"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getMessageLabel()->getString(), "ゼルトコインが不足しています。\nショップに移動しますか？");
+    again->onDisagreeButtonClick();
+    env.app->runFrames(2);
+    EXPECT_EQ(backend->sentTo("player/thinguse").size(), 1u);
+    continueLayer->onCancel();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(backend->sentTo("quest/out").size(), 1u);
+    EXPECT_EQ(serverCoins(), 0);
+}
+
+// What is picked up after a paid continue belongs to the win that follows.
+TEST_F(BattleEndTest, AWinAfterAContinueReportsTheThingsHeldAtTheWin) {
+    setCoins(2);
+    openAndFight();
+    loseTheBattle();
+    BattleContinueLayer* continueLayer = offer();
+    ASSERT_NE(continueLayer, nullptr);
+    continueLayer->ccTouchEnded(nullptr, nullptr);
+    env.app->runFor(0.5f);
+    continueLayer->onContinue();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(battle->continueScene(), nullptr);
+    battle->model().m_gotItems[2] = 500;  // gold picked up after the continue
+    winTheBattle();
+    ASSERT_TRUE(settle());
+    auto reports = backend->sentTo("quest/out");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].body.find(R"("Currency":[{"id":2,"quantity":500}])"), std::string::npos) << reports[0].body;
+}
+
 TEST_F(BattleEndTest, ARefusedContinueReportsTheLossAndReturnsToTheMissions) {
     openAndFight();
     loseTheBattle();

@@ -179,10 +179,12 @@ protected:
     bool stepUntil(const std::function<bool()>& done, int frames = 600) {
         for (int i = 0; i < frames; ++i) {
             if (done()) return true;
-            env.app->stepFrame();
-            // Answers arrive on the HTTP worker thread: give it time.
+            // An answer on its way is waited for before the frame that hands
+            // it over, so no frame budget is spent on the worker thread's
+            // time (however loaded the machine).
             if (engine::network::HttpClient::getInstance()->pendingCount() > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                engine::network::HttpClient::getInstance()->waitForReady(1, 5000);
+            env.app->stepFrame();
         }
         return done();
     }
