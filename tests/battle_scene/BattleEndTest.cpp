@@ -17,6 +17,7 @@
 #include "Data/ItemManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Mission/ReadyToMissionScene.h"
+#include "Battle/BattleStageLoader.h"
 #include "Shop/PurchaseList.h"
 #include "Misc/ZVLabel.h"
 #include "Title/TitleScene.h"
@@ -311,6 +312,66 @@ TEST_F(BattleEndTest, ARefusedContinuePaymentGivesTheOfferBackWithTheServersMess
     ASSERT_TRUE(settle());
     EXPECT_EQ(backend->sentTo("quest/out").size(), 1u);
     EXPECT_EQ(serverCoins(), 0);
+}
+
+// The server took the report but its answer was lost (the game may be closed
+// then, or the player presses OK): the report sent again finds it taken. The
+// resume save ends either way and is never offered again; the server counts
+// the clear once.
+TEST_F(BattleEndTest, AReportTheServerTookAlreadyEndsTheResume) {
+    openAndFight();
+    MissionReturnManager* save = MissionReturnManager::sharedManager();
+    save->loadMissionReturnData();
+    ASSERT_TRUE(save->missionReturnFlg);
+    backend->spoilNext("quest/out", true);
+    winTheBattle();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(dialogs.size(), 1u);
+    save->loadMissionReturnData();
+    EXPECT_TRUE(save->missionReturnFlg) << "kept until an answer says the report is in";
+    NetworkDialog::Request retry = dialogs.back();
+    dialogs.clear();
+    ASSERT_NE(retry.agreeTarget.get(), nullptr);
+    (retry.agreeTarget.get()->*retry.agreeSelector)();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(backend->sentTo("quest/out").size(), 2u);
+    save->loadMissionReturnData();
+    EXPECT_FALSE(save->missionReturnFlg);
+    // Taken already: the player is told so and led to the missions (or, when
+    // the server answers the repeat with its first result, the result shows).
+    const bool told = !dialogs.empty() && dialogs.back().text == BattleEnd::kAlreadyReportedText &&
+                      dialogs.back().kind == NetworkDialog::kMission;
+    EXPECT_TRUE(told || resultOverlay() != nullptr);
+}
+
+// Gold picked up before the game was closed is in the wave-start save, comes
+// back with the resumed battle and reaches the server with its win.
+TEST_F(BattleEndTest, GoldPickedUpBeforeAnInterruptionIsSavedRestoredAndReported) {
+    openAndFight();
+    battle::BattleModel& first = battle->model();
+    ASSERT_GE(first.m_waveMax, 2);
+    first.m_gotItems[2] = 123;
+    first.m_wave = 2;  // the save of the next wave's start
+    battle::BattleStageLoader::writeResume(first.resumeSnapshot());
+    // The game is closed and started again.
+    MissionReturnManager* save = MissionReturnManager::sharedManager();
+    save->resetForTest();
+    save->loadMissionReturnData();
+    ASSERT_TRUE(save->missionReturnFlg);
+    EXPECT_EQ(save->getGotItems(), (std::map<int, int>{{2, 123}}));
+    engine::Scene* scene = BattleScene::create();
+    ASSERT_NE(scene, nullptr);
+    env.app->director()->replaceScene(scene);
+    ASSERT_TRUE(stepUntil([&] { return layer() && layer() != battle; }, 10));
+    battle = layer();
+    ASSERT_TRUE(stepUntil([&] { return battle->model().phase() == battle::BattlePhase::Fight; }, 60 * 10));
+    EXPECT_EQ(battle->model().m_wave, 2);
+    EXPECT_EQ(battle->model().m_gotItems[2], 123);
+    winTheBattle();
+    ASSERT_TRUE(settle());
+    auto reports = backend->sentTo("quest/out");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].body.find(R"("Currency":[{"id":2,"quantity":123}])"), std::string::npos) << reports[0].body;
 }
 
 // What is picked up after a paid continue belongs to the win that follows.
