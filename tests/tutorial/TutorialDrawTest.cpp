@@ -28,6 +28,10 @@ protected:
         // The lent units, held on the server and (after a login) by the game.
         editPlayer([](robolane_server::JObject& doc) {
             doc["tutorial_gacha_done"] = robolane_server::Json(false);
+            // The account stands at the tutorial's lottery.
+            robolane_server::Json& tutorials = doc["tutorials"];
+            if (!tutorials.is<robolane_server::JObject>()) tutorials = robolane_server::Json(robolane_server::JObject());
+            tutorials.get<robolane_server::JObject>()["1"] = robolane_server::num(kTutorialScenesGachaMenu);
             auto& cards = doc["cards"].get<robolane_server::JArray>();
             for (int card : kLentCards) {
                 robolane_server::JObject row;
