@@ -179,6 +179,11 @@ TutorialWaitCommand* TutorialWaitCommand::create(const std::string& triggerEvent
 bool TutorialWaitCommand::execute(TutorialLayer* layer) {
     std::string key = popEventKey();
     if (!m_isFirstRun && !key.empty() && key == m_triggerEventKey) return true;
+    // Its event came before the script reached this line.
+    if (m_isFirstRun && layer && layer->claimEarlyEvent(m_triggerEventKey)) {
+        m_isFirstRun = false;
+        return true;
+    }
     TutorialCommand::execute(layer);
     return false;
 }

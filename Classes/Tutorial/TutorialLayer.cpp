@@ -1,5 +1,7 @@
 #include "Tutorial/TutorialLayer.h"
 
+#include <algorithm>
+
 #include "Battle/BattleScene.h"
 #include "Data/Player.h"
 #include "Gacha/GachaGetScene.h"
@@ -246,7 +248,19 @@ void TutorialLayer::ccTouchCancelled(engine::Touch*, engine::Event*) {}
 void TutorialLayer::_sendEvent(const std::string& key) {
     deliverEvent(key);
     if (current().get() != this || m_idle) return;
-    if (TutorialCommand* command = TutorialDirector::sharedInstance()->getCommand()) command->sendEvent(key);
+    TutorialCommand* command = TutorialDirector::sharedInstance()->getCommand();
+    auto* wait = dynamic_cast<TutorialWaitCommand*>(command);
+    // A named event the script does not wait for yet is kept for its wait.
+    if (key != kTapEvent && key != kDelayDoneEvent && !(wait && wait->getTriggerEventKey() == key))
+        m_earlyEvents.push_back(key);
+    if (command) command->sendEvent(key);
+}
+
+bool TutorialLayer::claimEarlyEvent(const std::string& key) {
+    auto it = std::find(m_earlyEvents.begin(), m_earlyEvents.end(), key);
+    if (it == m_earlyEvents.end()) return false;
+    m_earlyEvents.erase(it);
+    return true;
 }
 
 void TutorialLayer::execute(float) {

@@ -155,6 +155,9 @@ public:
     static void setTutorialScenesForDebug(TutorialScenes step);
 
     const std::vector<std::string>& getEvents() const { return m_events; }
+    // An event that came while the script was still before the line that
+    // waits for it (a fast answer, a quick tap): that wait takes it at once.
+    bool claimEarlyEvent(const std::string& key);
     std::string describeSelf() const override;
 
 private:
@@ -162,6 +165,7 @@ private:
     void deliverEvent(const std::string& name);
     static TutorialLayer* addOverlay(bool idle);
     std::vector<std::string> m_events;
+    std::vector<std::string> m_earlyEvents;
     MaskLayer* m_mask = nullptr;
     Highlight m_highlight = Highlight::None;
     int m_pointerToggle = 0;

@@ -14,6 +14,7 @@
 #include "Gacha/GachaSfxScene.h"
 #include "GachaTestSupport.h"
 #include "Shop/PurchaseLayer.h"
+#include "Shop/PurchaseList.h"
 #include "engine/backend/desktop/DesktopApp.h"
 #include "engine/backend/desktop/PngWriter.h"
 #include "engine/scene/Application.h"
@@ -95,6 +96,27 @@ TEST_F(GachaOffscreenTest, TheCoinShop) {
     PurchaseLayer::show();
     frames(20);
     capture("coin-shop.png");
+}
+
+// The others menu's shop: its coin tab above the item list, in the band
+// under the header, drawn where a player can see and tap it.
+TEST_F(GachaOffscreenTest, TheShopListShowsItsCoinTab) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    Player::sharedInstance()->initWithJson(hometest::parse(R"({"playerpaymentage_limit":{"amount":4000}})"));
+    engine::Scene* scene = engine::Scene::create();
+    engine::Director::getInstance()->runWithScene(scene);
+    frames(2);
+    PurchaseList* list = PurchaseList::create();
+    ASSERT_NE(list, nullptr);
+    scene->addChild(list, 100);
+    frames(20);
+    std::vector<unsigned char> shot = capture("shop-list.png");
+    auto* tab = list->getChildByTag(PurchaseList::kCoinTabTag);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(tab->isVisible());
+    // The tab's centre shows its picture, not the background beside it.
+    EXPECT_NE(brightness(shot, 200, 530), brightness(shot, 480, 530));
 }
 
 }  // namespace

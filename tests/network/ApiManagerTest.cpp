@@ -12,6 +12,7 @@
 #include "Data/UnitManager.h"
 #include "Network/ApiManager.h"
 #include "Network/NetworkTexts.h"
+#include "Tutorial/TutorialDirector.h"
 #include "engine/base/Values.h"
 
 using namespace nettest;
@@ -284,6 +285,27 @@ TEST_F(ApiManagerTest, TutorialUpdateWithoutTargetChangesThePlayerOnly) {
     deliverAll();
     EXPECT_EQ(api()->getPutTutorialUpdateErrorMessage(), "");
     EXPECT_EQ(Player::sharedInstance()->getLevel(), 7);
+}
+
+// The tutorial's progress, reported while another request is out, waits for
+// it and reaches the server in order (scene, then tips); a report without
+// any answer is sent again.
+TEST_F(ApiManagerTest, TutorialProgressMadeWhileARequestIsOutArrivesInOrder) {
+    backend->answer("GET", "http://game.test/api/present?page=1&per=50", 200, "{}");
+    backend->noAnswer("PUT", "http://game.test/api/tutorial/update", true, 1);
+    backend->answer("PUT", "http://game.test/api/tutorial/update", 200, "{}");
+    net()->NetworkRequestGet("http://game.test/api/present?page=1&per=50", "present", receiver, answerSel());
+    TutorialDirector* director = TutorialDirector::sharedInstance();
+    director->setProgress(9, 3);
+    director->sendProgressToServer();
+    deliverAll();
+    auto reqs = backend->requests();
+    ASSERT_EQ(reqs.size(), 4u);
+    EXPECT_EQ(receiver->calls, 1);
+    EXPECT_EQ(reqs[1].body, R"({"tutorial_no":"1","progress":"9"})");  // no answer: sent again
+    EXPECT_EQ(reqs[2].body, R"({"tutorial_no":"2","progress":"3"})");
+    EXPECT_EQ(reqs[3].body, R"({"tutorial_no":"1","progress":"9"})");
+    director->setProgress(0, 0);
 }
 
 TEST_F(ApiManagerTest, MaintenanceCallsNobody) {
