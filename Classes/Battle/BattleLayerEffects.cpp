@@ -64,6 +64,7 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
             if (BattleUnitView* base = viewOf(m_model->m_playerBase.get())) base->handBack();
             if (BattleUnitView* base = viewOf(m_model->m_enemyBase.get())) base->handBack();
             buildPlayerBaseHpBar();
+            showWaveStartPlate();
             break;
         case BattleEventType::WaveIntroStart:
             showBattleNumber();
@@ -88,7 +89,32 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
             setAttackEffect(unit, event.delay);
             break;
         case BattleEventType::UnitHit:
-            if (unit) setDamagedAction(unit, event.value2 == 0, event.delay);
+            // A killed unit gets its death handling only, no hit reaction.
+            if (unit && unit->m_hp >= 1) setDamagedAction(unit, event.value2 == 0, event.delay);
+            break;
+        case BattleEventType::BerserkOn:
+            showBerserk("boss_berserkermode_powerup", true);
+            break;
+        case BattleEventType::Berserk2On:
+            showBerserk("boss_berserkermode_super_powerup", m_berserkWarning != nullptr);
+            break;
+        case BattleEventType::UnitHealed:
+            if (unit && event.value2 == 1)
+                ParticleLayer::shared()->createSsba(901, engine::Vec2(unit->m_x, unit->m_y), event.delay, false, true);
+            break;
+        case BattleEventType::HealerSwingEffect:
+            if (BattleUnitView* view = unit ? viewOf(unit) : nullptr) {
+                engine::Vec2 point = view->effectPoint();
+                if (point.x != 0 && point.y != 0)
+                    ParticleLayer::shared()->createSsba(91, point, event.delay, event.flag, true);
+            }
+            break;
+        case BattleEventType::BaseInvincibleStart:
+            enableBaseHpBar(1);
+            runDelayed(2.0f, [this] { disableBaseHpBar(1); });
+            break;
+        case BattleEventType::SkillDamageStart:
+            misc::playSe(event.value);
             break;
         case BattleEventType::UnitKnockedBack:
             setHitEffectL(unit);
@@ -104,10 +130,12 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
             }
             misc::playSe(2);
             removeBossGauge(event.unitId);
+            if (unit && unit->m_isBoss) clearBerserk();
             break;
         }
         case BattleEventType::EnemyRemoved:
             removeBossGauge(event.unitId);
+            if (unit && unit->m_isBoss) clearBerserk();
             break;
         case BattleEventType::BaseHit: {
             bool enemy = event.value2 == 1;
@@ -115,6 +143,14 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
             const BattleUnit* attacker = event.otherId ? m_model->findUnit(event.otherId) : nullptr;
             int element = attacker ? attacker->m_element : m_model->m_seSet;
             if (base) setHitEffectToBase(base, element, !enemy);
+            // The full damage as a number at the base.
+            if (base && m_charaLayer) {
+                engine::Vec2 at(base->getPositionX() + misc::getScreenRate(50),
+                                base->getPositionY() + misc::getScreenRate(50));
+                if (engine::LabelTTF* label =
+                        m_display.createDamageText(event.value, at, 25, event.delay, 0, !enemy, event.flag))
+                    m_charaLayer->addChild(label, 1501);
+            }
             if (!enemy) {
                 enableBaseHpBar(1);
                 runDelayed(2.0f, [this] { disableBaseHpBar(1); });
@@ -401,7 +437,7 @@ void BattleLayer::showBattleNumber() {
     for (engine::Node* node : nodes) {
         if (!node) continue;
         node->setPosition(at);
-        node->setScale(misc::getScreenRate(0.5f) * 2.0f);
+        node->setScale(misc::getScreenRate(0.5f));
         node->setOpacity(0);
         addChild(node, 1501);
         node->runAction(engine::Sequence::create(engine::FadeIn::create(0.25f), engine::DelayTime::create(1.0f),
@@ -428,6 +464,53 @@ void BattleLayer::showMissionStart() {
                                                   engine::FadeOut::create(0.5f), engine::RemoveSelf::create()));
     }
     misc::playSe(0, false, true);
+}
+
+// The wave start's plate: "dlc/battle/mission_start.png" at the centre,
+// fading out over 0.5 s.
+void BattleLayer::showWaveStartPlate() {
+    engine::Sprite* plate = engine::Sprite::create("dlc/battle/mission_start.png");
+    if (!plate) return;
+    plate->setPosition(misc::getScreenXY(480, 320));
+    addChild(plate, 1501);
+    plate->runAction(engine::Sequence::create(engine::FadeOut::create(0.5f), engine::RemoveSelf::create()));
+}
+
+// A berserk stage of the boss: its power-up animation at the window's centre
+// (replacing the last one), and the warning loop (re)started under it.
+void BattleLayer::showBerserk(const char* powerUp, bool warning) {
+    ParticleLayer* ui = ParticleLayer::sharedUI();
+    auto drop = [](SSPlayer*& player) {
+        if (!player) return;
+        player->stop();
+        player->removeFromParent();
+        player->release();
+        player = nullptr;
+    };
+    drop(m_berserkEffect);
+    m_berserkEffect = ui->createSsba(powerUp, windowCentre(), 0.0f, false, false);
+    if (m_berserkEffect) {
+        m_berserkEffect->retain();
+        m_berserkEffect->setZOrder(10000);
+    }
+    if (!warning) return;
+    drop(m_berserkWarning);
+    m_berserkWarning = ui->createSsba("boss_berserkermode_keikoku_loop", windowCentre(), 0.0f, false, false);
+    if (m_berserkWarning) {
+        m_berserkWarning->retain();
+        m_berserkWarning->setLoop(0);
+        m_berserkWarning->setZOrder(10000);
+    }
+}
+
+void BattleLayer::clearBerserk() {
+    for (SSPlayer** player : {&m_berserkEffect, &m_berserkWarning}) {
+        if (!*player) continue;
+        (*player)->stop();
+        (*player)->removeFromParent();
+        (*player)->release();
+        *player = nullptr;
+    }
 }
 
 // ---- attack and hit effects ----
@@ -496,7 +579,7 @@ void BattleLayer::setHitEffectS(const BattleUnit* unit) { hitEffect(this, unit, 
 
 void BattleLayer::setHitEffectToBase(engine::Node* baseSprite, int element, bool towardsRight) {
     if (!baseSprite) return;
-    float d = misc::getScreenXIgnoredBorder(100);
+    float d = misc::getScreenX(100);
     if (!towardsRight) d = -d;
     float u = static_cast<float>(misc::randInt(100));
     int m = element >= 1 && element <= 5 ? 100 * element + 1 : 0;

@@ -120,7 +120,9 @@ bool BattleModel::init(const BattleStage& stage, const BattleConfig& config) {
     enemyBase->m_y = m_geometry.ht(0.52f);
     enemyBase->m_z = 1400;
     enemyBase->m_mirrored = true;
-    m_enemies.push_back(m_enemyBase);
+    // The enemy base stands on the field except in a raid (its x still
+    // bounds the camera there).
+    if (m_stage.questCategoryId != 6) m_enemies.push_back(m_enemyBase);
     m_enemyBaseHp = m_enemyBaseMaxHp = std::max(1, m_stage.enemyBaseHp);
     enemyBase->m_hp = enemyBase->m_maxHp = m_enemyBaseHp;
 
@@ -274,6 +276,16 @@ void BattleModel::runTimer(const Timer& timer) {
         case kTimerStartupSkills:
             if (!m_isOver) showStartupSkillEffect();
             break;
+        case kTimerDeathMotion: {
+            BattleUnit* unit = findUnit(timer.unitId);
+            if (unit && unit->m_hp < 1) setDeathAnimation(unit);
+            break;
+        }
+        case kTimerDamagedMotion: {
+            BattleUnit* unit = findUnit(timer.unitId);
+            if (unit && unit->m_hp >= 1 && unit->m_mode != kModeKnockBack) setDamagedAnimationM(unit);
+            break;
+        }
         default:
             runFieldTimer(timer);
             break;
@@ -355,7 +367,8 @@ void BattleModel::nextWave() {
     enemyBase->changeAnimation(kBaseMotionStand, true);
     enemyBase->m_x = m_geometry.wd(m_enemyBaseDistance);
     enemyBase->m_y = m_geometry.ht(0.52f);
-    if (!contains(m_enemies, enemyBase)) m_enemies.insert(m_enemies.begin(), m_enemyBase);
+    // A raid has no enemy base on the field: nobody stops or swings at it.
+    if (m_questCategoryId != 6 && !contains(m_enemies, enemyBase)) m_enemies.insert(m_enemies.begin(), m_enemyBase);
 
     m_aliveEnemyCount = 0;
     emit(BattleEventType::WaveStart, nullptr, m_wave, m_waveMax);
@@ -703,7 +716,14 @@ void BattleModel::RaidUpdate(float dt) {
 
 // The panel masks follow the energy and the ready flags the HUD reads; the
 // skill ready flags themselves belong to checkSkillCoolDown.
-void BattleModel::checkUnitCost() {}
+// The panel check of every frame: a party slot is short of energy while the
+// energy is below the unit's current cost (the slot text reads "VY不足").
+void BattleModel::checkUnitCost() {
+    for (std::size_t s = 0; s < m_deckUnits.size() && s < m_isVyShort.size(); ++s) {
+        const BattleUnit* unit = m_deckUnits[s].get();
+        m_isVyShort[s] = unit && unit->hasStats() && m_vq < unit->m_cost;
+    }
+}
 
 void BattleModel::dashBookkeeping() {
     if (m_dashTapPending && !m_dashLocked) {
@@ -1057,8 +1077,7 @@ void BattleModel::removeAllEnemy() {
         BattleUnit* enemy = m_enemies[i].get();
         if (enemy->isBase()) continue;
         bool wasAlive = enemy->m_hp >= 1;
-        enemy->changeAnimation(enemy->m_reverseFlag ? (enemy->m_form == 1 ? 30 : 41) : (enemy->m_form == 1 ? 8 : 19),
-                               true);
+        setDeathAnimation(enemy);
         enemy->m_hp = 0;
         enemy->m_deathTime = 0.0f;
         enemy->decDeathTime(0.0f);
@@ -1167,6 +1186,13 @@ std::vector<BattleUnit*> BattleModel::sortedByDistance(const std::vector<UnitRef
 
 // ---- modes ----
 
+// While a raid's intro runs only enemies in vehicle form move, at 80 scaled
+// design units a second; otherwise an enemy walks at its own speed.
+float BattleModel::enemyWalkStep(const BattleUnit* enemy, float dt, float ownStep) const {
+    if (!m_isRaidIntro) return ownStep;
+    return enemy->m_form == 1 ? dt * 80.0f * m_geometry.rate : 0.0f;
+}
+
 void BattleModel::modeForward(BattleUnit* unit, float dt) {
     if (!unit->hasStats()) return;
     int walk = walkMotion(unit, false);
@@ -1184,7 +1210,7 @@ void BattleModel::modeForward(BattleUnit* unit, float dt) {
     }
     float step = dt * static_cast<float>(unit->getMoveSpeed()) * m_geometry.rate;
     if (unit->m_isEnemy) {
-        unit->m_x -= step;
+        unit->m_x -= enemyWalkStep(unit, dt, step);
         unit->m_mirrored = true;
     } else {
         unit->m_x += step;
@@ -1222,7 +1248,7 @@ void BattleModel::modeBack(BattleUnit* unit, float dt) {
     }
     float step = dt * static_cast<float>(unit->getMoveSpeed()) * m_geometry.rate;
     if (unit->m_isEnemy) {
-        unit->m_x += step;
+        unit->m_x += enemyWalkStep(unit, dt, step);
         unit->m_mirrored = false;
         if (!unit->isMotionPlaying()) unit->changeAnimation(walk, true);
         return;
@@ -1371,6 +1397,7 @@ void BattleModel::hitEnemy(BattleUnit* attacker, BattleUnit* enemy, bool critica
         // A kill by a unit of the enemy's own form drops a fifth more.
         if (attacker->m_form == enemy->m_form) m_dropMultiplier = 1.2f;
         setDeathCharacter(enemy);
+        schedule(enemy->m_hitDelay, kTimerDeathMotion, enemy->m_enemyUniqueId);
         return;
     }
     applyStaggerAndKnockBack(enemy, damage);
@@ -1399,10 +1426,20 @@ void BattleModel::applyStaggerAndKnockBack(BattleUnit* defender, int damage) {
     if (strength >= 1.0f) {
         modeKnockBack(defender, 0.0f, strength, false);
     } else if (staggered) {
-        int set = defender->m_form == 1 ? 0 : 1;
-        bool mirrored = defender->m_isEnemy && defender->m_reverseFlag;
-        defender->changeAnimation(kMotionBigHit + kMotionsPerSet * (set + (mirrored ? 2 : 0)), false);
+        // The big-hit reaction follows the hit's delay (0.2 s when it has none).
+        float delay = defender->m_hitDelay > 0.0f ? defender->m_hitDelay : 0.2f;
+        schedule(delay, kTimerDamagedMotion, defender->m_enemyUniqueId);
     }
+}
+
+void BattleModel::setDamagedAnimationM(BattleUnit* unit) {
+    int set = unit->m_form == 1 ? 0 : 1;
+    bool mirrored = unit->m_isEnemy && unit->m_reverseFlag;
+    unit->changeAnimation(kMotionBigHit + kMotionsPerSet * (set + (mirrored ? 2 : 0)), false);
+}
+
+void BattleModel::setDeathAnimation(BattleUnit* unit) {
+    unit->changeAnimation(unit->m_reverseFlag ? (unit->m_form == 1 ? 30 : 41) : (unit->m_form == 1 ? 8 : 19), true);
 }
 
 void BattleModel::setDeathCharacter(BattleUnit* enemy) {

@@ -104,6 +104,7 @@ enum class BattleEventType {
     SkillEffect,       // unitId caster, value skill id, value2 effect (-n "unionskill_n",
                        // 0 "skill_normal_skill01", k numbered animation k), delay
     SkillUsed,         // unitId caster, value skill id, value2 energy charged at the use
+    SkillDamageStart,  // unitId caster, value the sound (element x 1000, or 8103)
     SkillHit,          // unitId enemy, otherId caster, value damage, flag critical, delay,
                        // value2 1 when the hit killed
     HealerSwingEffect, // unitId healer, delay, x/y the effect point, flag mirrored (effect 91)
@@ -197,6 +198,9 @@ struct SkillSlotState {
 struct SkillQueueEntry {
     UnitRef unit;
     int skillId = 0;
+    // A team skill chosen while the energy was short of its cost: it waits
+    // in the queue and is paid when the energy covers it.
+    int unpaidCost = 0;
 };
 
 struct BattleEvent {
@@ -605,6 +609,8 @@ private:
         kTimerSkillUse,
         kTimerRecoveryParalysis,
         kTimerStartupSkills,
+        kTimerDeathMotion,    // a swing's kill plays its death motion after the hit delay
+        kTimerDamagedMotion,  // a staggered unit's big-hit motion after the hit delay
         // the battlefield's extras
         kTimerCheckFever,
         kTimerCheckJamming,
@@ -699,6 +705,7 @@ private:
     void setCharacterLayerCamera();
 
     // modes
+    float enemyWalkStep(const BattleUnit* enemy, float dt, float ownStep) const;
     void modeForward(BattleUnit* unit, float dt);
     void modeAttack(BattleUnit* unit, float dt);
     void modeBack(BattleUnit* unit, float dt);
@@ -717,6 +724,10 @@ private:
     bool hitPlayerBase(BattleUnit* attacker, int damage, bool critical);
     void applyStaggerAndKnockBack(BattleUnit* defender, int damage);
     void setDeathCharacter(BattleUnit* enemy);
+    // The death motion (8/19, or 30/41 with the reverse flag), looped.
+    void setDeathAnimation(BattleUnit* unit);
+    // The big-hit reaction motion of a staggered unit.
+    void setDamagedAnimationM(BattleUnit* unit);
     void leaveField(BattleUnit* unit);
     void sortieLane(BattleUnit* unit);
 

@@ -19,6 +19,8 @@
 #include "Data/QuestEnemyManager.h"
 #include "Data/QuestGradeEnemySizeManager.h"
 #include "Data/QuestManager.h"
+#include "Data/QuestStage.h"
+#include "Data/QuestStageManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Data/SQLiteManager.h"
 #include "Data/UnitManager.h"
@@ -378,6 +380,9 @@ bool BattleStageLoader::load(BattleStage& stage, std::string& error) {
         return false;
     }
     stage.bgNo = quest->getBgName();
+    if (QuestStage* row = QuestStageManager::getQuestStage(stage.questCategoryId, stage.categoryId, stage.areaNo,
+                                                           stage.stageNo))
+        stage.stageElement = static_cast<int>(std::min(row->getelementId(), 5u));
     stage.questEnemyCount = QuestEnemyManager::getQuestEnemyCount(stage.questCategoryId, stage.categoryId,
                                                                   stage.areaNo, stage.stageNo, stage.questNo,
                                                                   stage.questGradeId);
@@ -425,7 +430,8 @@ bool BattleStageLoader::load(BattleStage& stage, std::string& error) {
     stage.playerSp = std::clamp(player->getSp(), 0, MissionReturnManager::kMaxVq);
     stage.playerBaseHp = std::max(1, player->getGeneralLifePoint());
 
-    // The party of the resume store (an index outside 0..6 reads as 0).
+    // The party of the resume store (an index outside 0..6 reads as 0); it
+    // becomes the party manager's current party.
     MissionReturnManager* store = MissionReturnManager::sharedManager();
     int deckNo = store->currentDeckNo;
     if (deckNo < 0 || deckNo >= MissionReturnManager::kDeckCount) deckNo = 0;

@@ -243,7 +243,9 @@ public:
     bool hasStats() const { return m_hasStats; }
     bool isBase() const { return m_isBase; }
     bool isPartyUnit() const { return m_hasStats && !m_isEnemy && !m_isRescue && !m_isBase; }
-    int sumBuffs(bool debuffMap, int kind) const;
+    // `start` plus the amounts of a kind's codes of every element (1, 11 ... 51
+    // for kind 0), added in single precision in code order.
+    float sumBuffs(bool debuffMap, int kind, float start = 0.0f) const;
 
     static int clampForm(int form) { return form == 0 ? 0 : 1; }
 
@@ -353,6 +355,9 @@ int toInt(float value);
 int toInt(double value);
 // a + b and a - b saturating at the int range.
 int addClamped(int a, int b);
+int clampToInt(int64_t value);
+// A stat of level L raised to level L + 1: base x (L + 10) / 10, exact.
+int levelScaled(int base, int level);
 
 // The affinity of a weapon type against a protector type (both clamped).
 float affinity(int weaponType, int protectorType);
