@@ -315,7 +315,10 @@ void BattleLayer::setDeckInfo() {
             panel.vehicleIcon->setAnchorPoint(engine::Vec2(-0.16f, -0.17f));
             node->addChild(panel.vehicleIcon, 102);
         }
-        const PanelOffsets offsets = panelOffsets(misc::getDeviceType(), misc::getScreenWD() > 1136.0f);
+        // The panels stand at design points on every device, so the captions
+        // and icons keep the offsets of device class 1 and 2 (the class 3
+        // and other columns would put them over the neighbouring panel).
+        const PanelOffsets offsets = panelOffsets(1, misc::getScreenWD() > 1136.0f);
         // The element icon (dark until the unit is made), scale 0.12.
         panel.element = engine::Sprite::create("dlc/battle/dark_icon.png");
         if (panel.element) {

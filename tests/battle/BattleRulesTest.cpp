@@ -748,3 +748,34 @@ TEST(BattleRaid, TheBasesOfARaidDoNotFall) {
     EXPECT_EQ(model.m_playerBaseHp, 100);
     EXPECT_NE(model.phase(), BattlePhase::Defeat);
 }
+
+// An enemy killed by a party unit's swing plays its death motion once the
+// hit lands (after the swing's hit delay), and leaves after twice the delay.
+TEST(BattleSwings, ASwingKillPlaysTheDeathMotionAfterTheHitDelay) {
+    auto stage = standingEnemies(1);
+    stage.playerSp = 5000;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    toFight(model);
+    ASSERT_TRUE(model.tapUnitPanel(0));
+    runUntil(model, [&] { return enemiesOnField(model) == 1; }, 600);
+    ASSERT_EQ(enemiesOnField(model), 1);
+    BattleUnit* enemy = model.m_enemies.back().get();
+    enemy->m_hp = 1;
+    float delay = 0.0f;
+    runUntil(model, [&] {
+        for (const auto& e : model.pendingEvents())
+            if (e.type == BattleEventType::EnemyDied) {
+                delay = e.delay;
+                return true;
+            }
+        return false;
+    }, 60 * 60);
+    ASSERT_GT(delay, 0.0f);
+    ASSERT_LT(enemy->m_hp, 1);
+    EXPECT_NE(enemy->m_motion, battle::kMotionDeath);  // the swing has not landed yet
+    const int frames = static_cast<int>(delay * 60.0f + 0.5f);
+    for (int i = 0; i < frames + 1; ++i) model.step();
+    EXPECT_EQ(enemy->m_motion, battle::kMotionDeath);  // vehicle form, not mirrored
+    EXPECT_TRUE(enemy->m_motionLoop);
+}
