@@ -475,8 +475,6 @@ void BattleLayer::stepFrame(float realDt) {
         ++steps;
         ++m_stepsRun;
         m_model->step();
-        bool fighting = m_model->m_isUpdateScheduled && !m_model->m_isEffectPaused && !m_model->isOver();
-        if (fighting && ++m_fightSteps % 60 == 0) addPlayerEffect();
         for (const BattleEvent& event : m_model->takeEvents()) {
             handleEvent(event);
             handleHudEvent(event);

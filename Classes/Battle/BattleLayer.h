@@ -158,6 +158,11 @@ public:
         return slot >= 0 && slot < 5 && m_model->m_isVyShort[static_cast<std::size_t>(slot)];
     }
     engine::Node* enemyInfoPlate(int uniqueId) const;
+    // A boss's gauge element icon (null when it has no gauge).
+    engine::Sprite* bossGaugeElement(int uniqueId) const {
+        auto found = m_bossGauges.find(uniqueId);
+        return found == m_bossGauges.end() ? nullptr : found->second.element;
+    }
     engine::Sprite* skillGauge(int slot) const { return slot >= 0 && slot < 5 ? m_skillGauges[slot] : nullptr; }
     float skillGaugePercent(int slot) const { return slot >= 0 && slot < 5 ? m_gaugePercent[slot] : 0.0f; }
     // The slot's skill mark shown: 0 none, 1 ready, 2 ready but short, 3 cooling and short.
@@ -313,6 +318,7 @@ private:
         engine::Node* plate = nullptr;  // on the character layer
         engine::Scale9Sprite* bar = nullptr;
         engine::LabelTTF* label = nullptr;
+        engine::Sprite* element = nullptr;
         float barWidth = 0;
     };
     struct Marks {
@@ -372,7 +378,6 @@ private:
     bool m_endShown = false;
     double m_accumulator = 0.0;
     int m_stepsRun = 0;
-    int m_fightSteps = 0;
     float m_unitScale = 0.5f;
     float m_baseScale = 0.7f;
 

@@ -116,6 +116,9 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
         case BattleEventType::SkillDamageStart:
             misc::playSe(event.value);
             break;
+        case BattleEventType::OnceASecond:
+            addPlayerEffect();
+            break;
         case BattleEventType::UnitKnockedBack:
             setHitEffectL(unit);
             break;
@@ -206,6 +209,9 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
                 ParticleLayer::sharedUI()->createSsba("itemcount_05", misc::getScreenXY(755, 165), 0.0f, false, true);
             break;
         case BattleEventType::UnitSortied:
+            // A sent party unit's panel (sent by a tap or by a resumed wave) shows its edge lit.
+            if (unit && unit->isPartyUnit() && unit->m_slot >= 0 && unit->m_slot < 5) setEdgePicture(unit->m_slot, "r");
+            break;
         case BattleEventType::UnitLevelUp:
         case BattleEventType::UnitTransformed:
             if (event.type == BattleEventType::UnitTransformed) misc::playSe(event.value == 1 ? 3 : 4);
@@ -338,6 +344,14 @@ void BattleLayer::buildBossGauge(const BattleUnit* boss) {
         mark->setScale(0.66f);
         mark->setPositionX(-gauge.barWidth / 1.5f);
         gauge.plate->addChild(mark);
+    }
+    // The boss's element icon, left of the protector plate.
+    const std::string elementIcon = getElemIcon(boss->m_element - 1);
+    if (engine::Sprite* element = elementIcon.empty() ? nullptr : engine::Sprite::create(elementIcon)) {
+        element->setScale(0.12f);
+        element->setPositionX((-element->getContentSize().width * 0.12f - gauge.barWidth) / 1.5f);
+        gauge.plate->addChild(element);
+        gauge.element = element;
     }
     m_charaLayer->addChild(gauge.plate, 80010);
     m_charaLayer->addChild(gauge.label, 80011);

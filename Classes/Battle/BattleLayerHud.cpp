@@ -154,21 +154,23 @@ void BattleLayer::setButtons() {
 
 // The skill bar of each slot with a unit: background and gauge (hidden
 // until the unit is on the field), filling from the left.
+// Positions are fractions of the game's screen area (wherever the window
+// places it), so the bars stay inside it at any window shape.
 void BattleLayer::buildSkillGauges() {
-    const float W = misc::getScreenWD(), H = misc::getScreenHT();
+    const float y = misc::getScreenHT(0.03f);
     for (int s = 0; s < 5; ++s) {
         if (!m_panels[s].node) continue;
         const float fs = static_cast<float>(s);
         if (engine::Sprite* bg = engine::Sprite::create("dlc/battle/skill_bar_bg.png")) {
             bg->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-            bg->setPosition(W * (0.146f * fs + 0.021f), 0.03f * H);
+            bg->setPosition(misc::getScreenWD(0.146f * fs + 0.021f), y);
             addChild(bg, kHudZ);
         }
         engine::Sprite* gauge = engine::Sprite::create("dlc/battle/skill_bar_gauge.png");
         if (!gauge) continue;
         m_gaugeSize = gauge->getContentSize();
         gauge->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-        gauge->setPosition(W * (0.146f * fs + 0.036f), 0.03f * H);
+        gauge->setPosition(misc::getScreenWD(0.146f * fs + 0.036f), y);
         gauge->setVisible(false);
         addChild(gauge, kHudZ);
         m_skillGauges[s] = gauge;
@@ -183,7 +185,7 @@ void BattleLayer::buildSkillGauges() {
         for (int m = 0; m < 3; ++m) {
             char name[32];
             std::snprintf(name, sizeof name, "skill_attack_btn_%d", m + 1);
-            SSPlayer* mark = ui->createSsba(name, engine::Vec2(W * (0.146f * fs + 0.081f), 0.03f * H), 0, false, false);
+            SSPlayer* mark = ui->createSsba(name, engine::Vec2(misc::getScreenWD(0.146f * fs + 0.081f), y), 0, false, false);
             if (!mark) continue;
             mark->playAtLoop();
             mark->setVisible(false);

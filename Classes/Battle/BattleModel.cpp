@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Misc/misc.h"
+#include "engine/base/Log.h"
 
 namespace battle {
 
@@ -480,6 +481,8 @@ void BattleModel::restoreResume() {
         }
         if (contains(m_fieldUnits, unit)) continue;
         int level = std::clamp(r.level[static_cast<std::size_t>(s)], 1, kMaxBattleLevel);
+        engine::log("ユニットID = %d", unit->m_cardId);
+        engine::log("%sの設定", unit->m_name.c_str());
         unit->m_form = form;
         // Sent first, then levelled, so the level-up cost follows the level.
         forcedSortie(unit);
@@ -645,14 +648,15 @@ bool BattleModel::commonUpdate(float dt) {
             if (unit->hasStats()) setBuffInfoPlayer(unit.get());
         }
         for (const UnitRef& enemy : m_enemies) changeEnemyBuffInfo(enemy.get());
+        if (m_questCategoryId == 6) engine::log("現在のVQ%d", m_vq);
         m_secondTimer = 0.0f;
+        emit(BattleEventType::OnceASecond);
     }
     trace("checkPlayerStatus");
     for (const UnitRef& unit : m_deckUnits) {
         if (unit->hasStats()) checkPlayerStatus(unit.get());
     }
     for (const UnitRef& enemy : m_enemies) checkBuffEnemy(enemy.get());
-    trace("minimap");
     trace("dash");
     dashBookkeeping();
     return true;
@@ -678,11 +682,9 @@ void BattleModel::NomalUpdate(float dt) {
     if (!commonUpdate(dt)) return;
     trace("hudClock");
     m_transitTime += dt;
-    trace("effectsGc");
     baseInvincibleStep(dt);
     trace("fever");
     doFever(dt);
-    trace("jammingMarkers");
     trace("updatePlayerDebuff");
     updatePlayerDebuff(dt);
 }
@@ -868,7 +870,10 @@ void BattleModel::calcVq(int delta) {
 int BattleModel::getVqGetUpCost(int level) { return kVqUpCost[std::clamp(level, 0, 10)]; }
 float BattleModel::getVqGetUpRateOf(int level) { return kVqUpRate[std::clamp(level, 0, 10)]; }
 
-bool BattleModel::isVqGetUpEnabled() const { return m_vqLevel != 10 && m_vq >= getVqGetUpCost(m_vqLevel); }
+// Disabled through a wave's clear sequence (the next wave start refreshes it).
+bool BattleModel::isVqGetUpEnabled() const {
+    return m_phase != BattlePhase::WaveClear && m_vqLevel != 10 && m_vq >= getVqGetUpCost(m_vqLevel);
+}
 
 void BattleModel::onClickSpGetUp() {
     if (m_isStopped || !isVqGetUpEnabled()) return;

@@ -95,6 +95,7 @@ enum class BattleEventType {
     EnergyChanged,     // value energy, value2 delta
     VqLevelUp,         // value new income level
     ResumeSaved,       // value wave
+    OnceASecond,       // the once-a-second step ran (m_secondTimer passed 1 s of frame time)
     UnitHealed,        // unitId healed, otherId healer, value amount, delay, value2 1 = effect 901
     // ---- skills ----
     SkillQueued,       // unitId caster, value slot
