@@ -85,8 +85,9 @@ BattleLayer::~BattleLayer() {
     clearBerserk();
     for (auto& entry : m_paralysisLabels) entry.second->release();
     m_paralysisLabels.clear();
-    ParticleLayer::shared()->reset();
-    ParticleLayer::sharedUI()->reset();
+    // The next screen (a story, the result) may hold the layers already.
+    ParticleLayer::shared()->releaseBy(this);
+    ParticleLayer::sharedUI()->releaseBy(this);
     SsbaCache::getInstance()->clearCache();
 }
 

@@ -72,6 +72,7 @@ void BattleModel::resumeFromTutorial() {
 
 void BattleModel::initWave1FromTutorial() {
     m_enemyPopInfo.clear();
+    m_tutorialStagedWave = std::max(m_tutorialStagedWave, 1);
     m_waveMax = 2;
     m_vq = 5000;
     calcVq(0);
@@ -80,6 +81,7 @@ void BattleModel::initWave1FromTutorial() {
 
 void BattleModel::initWave2FromTutorial() {
     m_enemyPopInfo.clear();
+    m_tutorialStagedWave = std::max(m_tutorialStagedWave, 2);
     m_vq = 5000;
     calcVq(0);
 }
