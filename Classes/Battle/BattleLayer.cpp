@@ -502,7 +502,7 @@ void BattleLayer::syncViews() {
     for (auto& entry : m_views) entry.second->m_seen = false;
     for (const std::vector<battle::UnitRef>* side : {&m_model->m_fieldUnits, &m_model->m_enemies}) {
         for (const battle::UnitRef& ref : *side) {
-            const BattleUnit* unit = ref.get();
+            BattleUnit* unit = ref.get();
             if (!unit) continue;
             ViewKey key(unit, unit->getEnemyUniqueId());
             auto found = m_views.find(key);
@@ -511,6 +511,7 @@ void BattleLayer::syncViews() {
                     BattleUnitView::create(*unit, m_charaLayer, unit->isBase() ? m_baseScale : m_unitScale);
                 if (!view) continue;
                 view->retain();
+                view->attach(*unit);
                 found = m_views.emplace(key, view).first;
                 if (unit->isBase() && !unit->m_isEnemy && view->player())
                     TutorialLayer::registerNode("player_base", view->player());

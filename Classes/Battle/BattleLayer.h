@@ -167,6 +167,10 @@ public:
     float skillGaugePercent(int slot) const { return slot >= 0 && slot < 5 ? m_gaugePercent[slot] : 0.0f; }
     // The slot's skill mark shown: 0 none, 1 ready, 2 ready but short, 3 cooling and short.
     int skillMarkShown(int slot) const;
+    // Mark 0 ready, 1 ready but short, 2 cooling and short (null when not built).
+    SSPlayer* skillMark(int slot, int mark) const {
+        return slot >= 0 && slot < 5 && mark >= 0 && mark < 3 ? m_skillMarks[slot][mark] : nullptr;
+    }
     engine::LabelTTF* slotLabel(int slot) const { return slot >= 0 && slot < 5 ? m_slotLabels[slot] : nullptr; }
     // The slot's buff display: icon, arrow, element icon and count, shown
     // from the model's current entry of the slot.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "Battle/BattleLayer.h"
 #include "Battle/BattleUnitView.h"
@@ -574,14 +575,29 @@ void BattleLayer::setSoundEffect(const BattleUnit* unit, int kind, int number) {
 
 namespace {
 
+// A hit's explosion player, following its unit while it plays.
+class FollowingPlayer : public battle::FollowingEffect {
+public:
+    explicit FollowingPlayer(SSPlayer* player) : m_player(player) { m_player->retain(); }
+    ~FollowingPlayer() override { m_player->release(); }
+    bool isPlaying() const override { return m_player->isPlaying(); }
+    void moveToX(float x) override { m_player->setPositionX(x); }
+
+private:
+    SSPlayer* m_player;
+};
+
 // Effect n + offset of the battle's sound set at the unit; nothing for the
-// tornado's set (above 800).
+// tornado's set (above 800). Its player joins the unit's explosions.
 void hitEffect(BattleLayer* layer, const BattleUnit* unit, int seSet, int offset, float delay) {
     if (!unit) return;
     int n = 100 * seSet;
     if (n > 800) return;
     engine::Vec2 at(unit->m_x, unit->m_y + misc::getScreenRate(50));
-    ParticleLayer::shared()->createSsba(n + offset, at, delay, false, true);
+    SSPlayer* player = ParticleLayer::shared()->createSsba(n + offset, at, delay, false, true);
+    if (player)
+        if (BattleUnit* target = layer->model().findUnit(unit->getEnemyUniqueId()))
+            target->addExplosion(std::make_shared<FollowingPlayer>(player));
     layer->setSoundEffect(unit, 8100, n + offset);
 }
 

@@ -127,23 +127,7 @@ bool BattleModel::init(const BattleStage& stage, const BattleConfig& config) {
     m_enemyBaseHp = m_enemyBaseMaxHp = std::max(1, m_stage.enemyBaseHp);
     enemyBase->m_hp = enemyBase->m_maxHp = m_enemyBaseHp;
 
-    // The party.
-    for (int s = 0; s < 5; ++s) {
-        UnitRef ref = UnitRef::adopt(new BattleUnit());
-        BattleUnit* unit = ref.get();
-        const PartyMember& member = m_stage.party[static_cast<std::size_t>(s)];
-        if (unit->setParameter(s, member)) {
-            if (!m_stage.questElements.empty()) unit->setQuestBonusElemnts(m_stage.questElements);
-            unit->setMotionTable(motionsFor(unit->m_lookCardId, unit->m_reverseFlag));
-            m_vq = std::min(kVqMax, m_vq + std::max(0, unit->m_vqBonus));
-        } else {
-            unit->m_slot = s;
-        }
-        m_deckUnits.push_back(ref);
-    }
-    if (m_wave != 1) m_vq = std::clamp(m_stage.resume.vq, 0, kVqMax);
-    m_startVq = m_vq;
-    calcVq(0);
+    loadCharaData();
 
     if (m_questCategoryId == 6) m_transitTime = 60.0f;
     // Team skills: each may fire once in this battle.
@@ -160,6 +144,27 @@ bool BattleModel::init(const BattleStage& stage, const BattleConfig& config) {
     return true;
 }
 
+void BattleModel::loadCharaData() {
+    m_deckUnits.clear();
+    BattleMotionSource* source = motionSource();
+    for (int s = 0; s < 5; ++s) {
+        UnitRef ref = UnitRef::adopt(new BattleUnit());
+        BattleUnit* unit = ref.get();
+        const PartyMember& member = m_stage.party[static_cast<std::size_t>(s)];
+        if (unit->setParameter(s, member)) {
+            if (!m_stage.questElements.empty()) unit->setQuestBonusElemnts(m_stage.questElements);
+            unit->loadAnimation(source);
+            m_vq = std::min(kVqMax, m_vq + std::max(0, unit->m_vqBonus));
+        } else {
+            unit->m_slot = s;
+        }
+        m_deckUnits.push_back(ref);
+    }
+    if (m_wave != 1) m_vq = std::clamp(m_stage.resume.vq, 0, kVqMax);
+    m_startVq = m_vq;
+    calcVq(0);
+}
+
 void BattleModel::setError(const std::string& text) {
     m_phase = BattlePhase::Error;
     m_errorText = text;
@@ -169,10 +174,9 @@ void BattleModel::setError(const std::string& text) {
     m_timers.clear();
 }
 
-MotionTablePtr BattleModel::motionsFor(int cardId, bool extra) {
-    BattleMotionSource* source = m_config.motions ? m_config.motions : &m_defaultMotions;
-    return source->motionsFor(cardId, extra);
-}
+BattleMotionSource* BattleModel::motionSource() { return m_config.motions ? m_config.motions : &m_defaultMotions; }
+
+MotionTablePtr BattleModel::motionsFor(int cardId, bool extra) { return motionSource()->motionsFor(cardId, extra); }
 
 // ---- the frame ----
 
@@ -1047,7 +1051,7 @@ BattleUnit* BattleModel::createEnemy(int cardId, int enemyId, int element, int w
     BattleUnit* enemy = ref.get();
     enemy->setEnemyParameter(cardIt->second, enemyIt->second, element, weaponType, protectorType, level);
     if (!m_stage.questElements.empty()) enemy->setQuestBonusElemnts(m_stage.questElements);
-    enemy->setMotionTable(motionsFor(cardId, enemy->m_reverseFlag));
+    enemy->loadAnimation(motionSource());
     bool raid = m_questCategoryId == 6;
     enemy->m_form = transformType == 2 ? 0 : 1;
     if (isBoss) enemy->m_form = raid ? 1 : 0;

@@ -390,6 +390,11 @@ public:
     float getVqGetUpRate() const { return getVqGetUpRateOf(m_vqLevel); }
     bool isVqGetUpEnabled() const;
 
+    // The five party units, one a slot (a slot without a unit keeps a unit
+    // without stats), their quest element rows, motions and energy bonuses;
+    // the energy the battle starts with.
+    void loadCharaData();
+
     // Spawns one enemy (the pop rule calls it; tests and benchmarks too).
     BattleUnit* createEnemy(int cardId, int enemyId, int element, int weaponType, int protectorType,
                             int transformType, int level, bool isBoss);
@@ -444,6 +449,9 @@ public:
     void useSkillHeal(BattleUnit* unit, const SkillRecord& skill);
     void useSkillHealAndInvincible(BattleUnit* unit, const SkillRecord& skill);
     void setBaseInvincible(float seconds);
+    // Empties the debuff map of every own unit on the field, the player base
+    // included (no flow of the battle calls it).
+    void recoveryStatus();
     void paralyse(BattleUnit* enemy, float seconds);
     void recoveryParalysis();
     // The wave-start roll and application of the weapon skills.
@@ -757,6 +765,7 @@ private:
     bool contains(const std::vector<UnitRef>& side, const BattleUnit* unit) const;
     const BossRecord* bossOf(const BattleUnit* unit) const;
     MotionTablePtr motionsFor(int cardId, bool extra);
+    BattleMotionSource* motionSource();
 
     BattleStage m_stage;
     BattleGeometry m_geometry;

@@ -433,6 +433,10 @@ void BattleModel::setBaseInvincible(float seconds) {
     emit(BattleEventType::BaseInvincibleStart, m_playerBase.get(), toInt(seconds * 1000.0f));
 }
 
+void BattleModel::recoveryStatus() {
+    for (const UnitRef& unit : m_fieldUnits) unit->m_debuffs.clear();
+}
+
 void BattleModel::useSkillBaseInvincible(BattleUnit* unit, const SkillRecord& skill) {
     const SkillSpecialRecord& sp = skill.special;
     float time = levelValue(static_cast<float>(sp.effectTime), static_cast<float>(sp.effectTimeLimit),

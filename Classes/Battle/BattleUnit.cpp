@@ -587,6 +587,11 @@ float BattleUnit::decDeathTime(float dt) {
         m_deathTime = std::max(0.0f, m_deathTime - dt);
         return m_deathTime;
     }
+    // The explosions still playing follow the unit; finished ones are dropped.
+    m_explosions.erase(std::remove_if(m_explosions.begin(), m_explosions.end(),
+                                      [](const std::shared_ptr<FollowingEffect>& e) { return !e->isPlaying(); }),
+                       m_explosions.end());
+    for (const auto& explosion : m_explosions) explosion->moveToX(m_x);
     if (m_armorPierceTime > 0.0f) {
         m_armorPierceTime -= dt;
         if (m_armorPierceTime < 0.0f) {
@@ -623,18 +628,24 @@ void BattleUnit::countDownBuffs(float dt) {
 
 // ---- motions ----
 
-void BattleUnit::changeAnimation(int n, bool loop) {
-    if (m_motionTable && !m_motionTable->has(n)) return;
+void BattleUnit::loadAnimation(BattleMotionSource* cache) {
+    if (m_motionTable || !cache) return;
+    m_motionTable = cache->motionsFor(m_lookCardId > 0 ? m_lookCardId : m_cardId, m_reverseFlag);
+}
+
+SSPlayer* BattleUnit::changeAnimation(int n, bool loop) {
+    if (m_motionTable && !m_motionTable->has(n)) return getSSPlayer();
     m_motion = n;
     m_motionLoop = loop;
     m_motionTime = 0.0f;
     m_motionStopped = false;
     ++m_motionSerial;
+    return m_drawing ? m_drawing->showMotion(n, loop, m_motionSerial) : nullptr;
 }
 
-void BattleUnit::changeAnimation(int n) {
-    if (n == m_motion) return;
-    changeAnimation(n, m_motionLoop);
+SSPlayer* BattleUnit::changeAnimation(int n) {
+    if (n == m_motion) return getSSPlayer();
+    return changeAnimation(n, m_motionLoop);
 }
 
 bool BattleUnit::isMotionPlaying() const {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -224,11 +225,27 @@ public:
     // ---- motions ----
     void setMotionTable(MotionTablePtr table) { m_motionTable = std::move(table); }
     const MotionTable* motionTable() const { return m_motionTable.get(); }
+    // Loads the unit's motion list once from the motion source (by its look's
+    // card id; the mirrored sets for units with the reverse flag); later
+    // calls, and a call without a source, change nothing.
+    void loadAnimation(BattleMotionSource* cache);
     // Switches to motion n (started from its first frame, looped or once);
-    // an index outside the unit's motion list changes nothing.
-    void changeAnimation(int n, bool loop);
+    // an index outside the unit's motion list changes nothing. Answers the
+    // player of the motion when the unit is drawn, else none.
+    SSPlayer* changeAnimation(int n, bool loop);
     // Switches to motion n without restarting it when it is current.
-    void changeAnimation(int n);
+    SSPlayer* changeAnimation(int n);
+    // The player of the unit's current motion; none while it is not drawn.
+    SSPlayer* getSSPlayer() const { return m_drawing ? m_drawing->currentPlayer() : nullptr; }
+    // The drawing side attaches itself while it draws the unit.
+    void setDrawing(UnitDrawing* drawing) { m_drawing = drawing; }
+    const UnitDrawing* drawing() const { return m_drawing; }
+    // The explosions of hits on the unit: they follow its x while they play
+    // (each living unit's death-time step moves them and drops finished ones).
+    void addExplosion(std::shared_ptr<FollowingEffect> effect) {
+        if (effect) m_explosions.push_back(std::move(effect));
+    }
+    const std::vector<std::shared_ptr<FollowingEffect>>& getExplosions() const { return m_explosions; }
     int getAnimationType() const { return m_motion; }
     bool isMotionPlaying() const;
     void stopMotion() { m_motionStopped = true; }
@@ -347,6 +364,8 @@ private:
     void takeTemplate(const CardRecord& card);
     void recordMarker(int code);
     MotionTablePtr m_motionTable;
+    UnitDrawing* m_drawing = nullptr;  // not owned
+    std::vector<std::shared_ptr<FollowingEffect>> m_explosions;
 };
 
 // A float truncated toward zero into an int, saturating at the int range

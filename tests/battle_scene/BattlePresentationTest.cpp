@@ -18,6 +18,7 @@
 #include "engine/platform/Texture2D.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/text/LabelTTF.h"
+#include "engine/ui/ControlButton.h"
 
 using battlescenetest::BattleEnvironment;
 
@@ -268,3 +269,89 @@ TEST_F(BattlePresentation, ARaidHasNoEnemyBaseOrItsBar) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node's rectangle in the world (design points of the 1280 x 720 frame).
+engine::Rect worldBox(const engine::Node* node) {
+    engine::Rect box = node->boundingBox();
+    const engine::Node* parent = node->getParent();
+    if (!parent) return box;
+    engine::Vec2 low = parent->convertToWorldSpace(box.origin);
+    engine::Vec2 high = parent->convertToWorldSpace(engine::Vec2(box.getMaxX(), box.getMaxY()));
+    return engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+}
+
+}  // namespace
+
+// Every control of the battle lies inside the game's screen area (the 960 by
+// 640 area the window always shows whole, at 1280 x 720 as at 1280 x 500,
+// where the frame keeps that area and cuts the bands around it), not in the
+// bands around it.
+TEST_F(BattlePresentation, EveryControlLiesInsideTheScreenArea) {
+    BattleLayer* battle = open();
+    ASSERT_NE(battle, nullptr);
+    env.app->runFor(7.5f);
+    battle::BattleModel& model = battle->model();
+    model.calcVq(99999);
+    for (int s = 0; s < 5; ++s)
+        if (battle->panel(s)) model.tapUnitPanel(s);
+    env.app->runFrames(2);
+    const engine::Rect area(misc::getScreenWD(0.0f), misc::getScreenHT(0.0f), misc::getScreenWD(), misc::getScreenHT());
+    ASSERT_GT(area.origin.y, 0.0f);  // the bands lie above and below it
+    auto inside = [&](const engine::Rect& r, const char* what, int s) {
+        EXPECT_GE(r.getMinX(), area.getMinX() - 0.5f) << what << " " << s;
+        EXPECT_GE(r.getMinY(), area.getMinY() - 0.5f) << what << " " << s;
+        EXPECT_LE(r.getMaxX(), area.getMaxX() + 0.5f) << what << " " << s;
+        EXPECT_LE(r.getMaxY(), area.getMaxY() + 0.5f) << what << " " << s;
+    };
+    int gauges = 0;
+    for (int s = 0; s < 5; ++s) {
+        if (!battle->panel(s)) continue;
+        inside(worldBox(battle->panel(s)), "panel", s);
+        ASSERT_NE(battle->skillGauge(s), nullptr);
+        EXPECT_TRUE(battle->skillGauge(s)->isVisible()) << s;
+        inside(worldBox(battle->skillGauge(s)), "skill gauge", s);
+        inside(worldBox(battle->weaponIcon(s)), "weapon icon", s);
+        for (int m = 0; m < 3; ++m)
+            if (SSPlayer* mark = battle->skillMark(s, m)) {
+                const engine::Vec2 at = mark->getParent()->convertToWorldSpace(mark->getPosition());
+                inside(engine::Rect(at.x, at.y, 0, 0), "skill mark", s);
+            }
+        ++gauges;
+    }
+    EXPECT_GE(gauges, 1);
+    for (engine::Node* button : {static_cast<engine::Node*>(battle->pauseButton()),
+                                 static_cast<engine::Node*>(battle->dashButton()),
+                                 static_cast<engine::Node*>(battle->vqButton()),
+                                 static_cast<engine::Node*>(battle->cubeButton()),
+                                 static_cast<engine::Node*>(battle->tornadoButton()),
+                                 static_cast<engine::Node*>(battle->rescueButton())})
+        if (button) inside(worldBox(button), "button", 0);
+}
+
+// A hit's explosion joins the unit's explosions and follows the unit along
+// the lane while it plays; a unit drawn answers its motion's player.
+TEST_F(BattlePresentation, HitExplosionsFollowTheirUnitAndMotionsAnswerTheirPlayer) {
+    BattleLayer* battle = open();
+    ASSERT_NE(battle, nullptr);
+    env.app->runFor(7.5f);
+    battle::BattleUnit* enemy = firstEnemy(battle);
+    ASSERT_NE(enemy, nullptr);
+    battle->model().setPaused(true);  // the enemy stands still while it is checked
+    ASSERT_NE(enemy->getSSPlayer(), nullptr);
+    EXPECT_EQ(enemy->getSSPlayer(), battle->viewOf(enemy)->player());
+    SSPlayer* death = enemy->changeAnimation(battle::kMotionDeath, true);
+    EXPECT_NE(death, nullptr);
+    EXPECT_EQ(death, enemy->getSSPlayer());
+    EXPECT_EQ(battle->viewOf(enemy)->shownMotion(), battle::kMotionDeath);
+    enemy->changeAnimation(battle::kMotionStand + battle::kMotionsPerSet, true);
+
+    battle->model().m_seSet = 1;
+    battle->setHitEffectS(enemy);
+    ASSERT_EQ(enemy->getExplosions().size(), 1u);
+    enemy->m_x += 40.0f;
+    enemy->decDeathTime(0.0f);  // a living unit's step moves what still plays
+    if (!enemy->getExplosions().empty()) EXPECT_TRUE(enemy->getExplosions().front()->isPlaying());
+    battle->model().setPaused(false);
+}
