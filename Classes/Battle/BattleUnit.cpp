@@ -267,6 +267,13 @@ void BattleUnit::setRescueParameter(const CardRecord& card, int index, int level
     m_fileName = fileNameOf(card.cardId);
 }
 
+void BattleUnit::setRescueParameter(const CardRecord& card, int level, int skillLevel, const std::string& name,
+                                    bool own) {
+    setRescueParameter(card, 0, level, "", own, false);
+    m_skillLevel = skillLevel;
+    m_name = name;
+}
+
 void BattleUnit::setBaseParameter(int id) {
     m_statuses[0] = Status();
     m_statuses[1] = Status();

@@ -139,6 +139,10 @@ public:
     // the template's stats (0.8 friend, 0.2 own, 0.5 otherwise).
     void setRescueParameter(const CardRecord& card, int index, int level, const std::string& friendId, bool isOwn,
                             bool isFriend);
+    // A rescuing unit of a card shown by name outside a battle's rescue list
+    // (the card, its level and skill level, the name shown, and whether it is
+    // the player's own unit): the first rescue place, lent by nobody.
+    void setRescueParameter(const CardRecord& card, int level, int skillLevel, const std::string& name, bool own);
     // A base: id 1001 is the player base, any other id the enemy base.
     void setBaseParameter(int id);
 

@@ -507,3 +507,27 @@ TEST(BattleTiming, MultiHitCountTruncatesTheSum) {
         battle::WeaponSkillTable::shared().clear();
     }
 }
+
+// The rescuing unit of a card by name (as a profile preview sets one up):
+// a non-friend's share, the first rescue place, the name and skill level given.
+TEST(BattleUnitSetUp, RescueUnitOfACardByName) {
+    auto card = battle_test::card(40);
+    card.baseHp = 1000;
+    UnitRef r = UnitRef::adopt(new BattleUnit());
+    r->setRescueParameter(card, 0, 0, "test", false);
+    EXPECT_TRUE(r->isRescue());
+    EXPECT_EQ(r->m_name, "test");
+    EXPECT_EQ(r->m_skillLevel, 0);
+    EXPECT_EQ(r->m_level, 1);  // levels are at least 1
+    EXPECT_EQ(r->m_slot, 5);
+    EXPECT_EQ(r->m_hp, 500);
+    EXPECT_EQ(r->m_lookCardId, 40);
+    EXPECT_EQ(r->m_folder, "dlc/ss/00040/");
+    EXPECT_FALSE(r->m_isOwnRescue);
+    UnitRef own = UnitRef::adopt(new BattleUnit());
+    own->setRescueParameter(card, 12, 3, "mine", true);
+    EXPECT_EQ(own->m_hp, 200);
+    EXPECT_EQ(own->m_level, 12);
+    EXPECT_EQ(own->m_skillLevel, 3);
+    EXPECT_TRUE(own->m_isOwnRescue);
+}
