@@ -33,8 +33,9 @@ engine::Rect frameRectOf(const engine::Node* node) {
     engine::Rect frame = engine::Director::getInstance()->getOpenGLView()->designToFrameRect(design);
     // Clipped to the frame.
     float x0 = std::max(0.0f, frame.origin.x), y0 = std::max(0.0f, frame.origin.y);
-    float x1 = std::min(static_cast<float>(kFrameWidth), frame.getMaxX());
-    float y1 = std::min(static_cast<float>(kFrameHeight), frame.getMaxY());
+    const engine::Size size = engine::Director::getInstance()->getOpenGLView()->getFrameSize();
+    float x1 = std::min(size.width, frame.getMaxX());
+    float y1 = std::min(size.height, frame.getMaxY());
     return engine::Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
 }
 
@@ -173,4 +174,56 @@ TEST(BattleStatesOffscreen, WaveStartPanelsBaseHitParalysisAndBerserk) {
     const engine::Rect centre(kFrameWidth / 2 - 300, kFrameHeight / 2 - 200, 600, 400);
     EXPECT_GT(differingPixels(berserk, plain, centre), 500);
     engine::AutoreleasePool::getInstance()->clear();
+}
+
+// At 1280 x 720 and at 1280 x 500 the party's skill gauges are drawn inside
+// the frame, within the game's screen area (not in the bands around it).
+TEST(BattleStatesOffscreen, SkillGaugesAreDrawnInsideTheScreenAreaAtEitherWindowShape) {
+    for (int height : {720, 500}) {
+        SCOPED_TRACE(height);
+        OffscreenBattle game(kFrameWidth, height);
+        if (!game.app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << game.error << ")";
+        ASSERT_TRUE(game.app->start(&game.game));
+        // As the program does: the screen area stays in the window at any shape.
+        engine::Director::getInstance()->getOpenGLView()->setKeptSize(
+            engine::Size(misc::getScreenWD(), misc::getScreenHT()));
+        ASSERT_TRUE(MasterDataLoader::loadAll());
+        ASSERT_TRUE(game.login());
+        ASSERT_TRUE(BattleQuestEntry::prepare(BattleQuestKey{1, 1, 1, 1, 1, 1}));
+        engine::Director::getInstance()->replaceScene(BattleScene::create());
+        game.frames(60 * 7 + 2);
+        BattleLayer* battle = game.battle();
+        ASSERT_NE(battle, nullptr);
+        battle::BattleModel& model = battle->model();
+        model.calcVq(99999);
+        for (int s = 0; s < 5; ++s)
+            if (battle->panel(s)) model.tapUnitPanel(s);
+        game.frames(3);
+        model.setPaused(true);
+        game.frames(1);
+        Frame shot = game.capture();
+        ASSERT_EQ(shot.height, height);
+        keep(shot, height == 720 ? "battle-gauges-1280x720.png" : "battle-gauges-1280x500.png");
+        // The screen area (design (160, 40) to (1120, 680)) in frame pixels.
+        const engine::Rect area = engine::Director::getInstance()->getOpenGLView()->designToFrameRect(
+            engine::Rect(misc::getScreenWD(0.0f), misc::getScreenHT(0.0f), misc::getScreenWD(), misc::getScreenHT()));
+        int drawn = 0;
+        for (int s = 0; s < 5; ++s) {
+            engine::Sprite* gauge = battle->skillGauge(s);
+            if (!gauge || !gauge->isVisible()) continue;
+            engine::Vec2 low = gauge->getParent()->convertToWorldSpace(gauge->boundingBox().origin);
+            engine::Vec2 high = gauge->getParent()->convertToWorldSpace(
+                engine::Vec2(gauge->boundingBox().getMaxX(), gauge->boundingBox().getMaxY()));
+            const engine::Rect box = engine::Director::getInstance()->getOpenGLView()->designToFrameRect(
+                engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y));
+            EXPECT_GE(box.getMinY(), std::max(0.0f, area.getMinY()) - 0.5f) << s;
+            EXPECT_LE(box.getMaxY(), std::min(static_cast<float>(height), area.getMaxY()) + 0.5f) << s;
+            EXPECT_GE(box.getMinX(), area.getMinX() - 0.5f) << s;
+            EXPECT_LE(box.getMaxX(), area.getMaxX() + 0.5f) << s;
+            ++drawn;
+        }
+        EXPECT_GE(drawn, 1);
+        model.setPaused(false);
+        engine::AutoreleasePool::getInstance()->clear();
+    }
 }
