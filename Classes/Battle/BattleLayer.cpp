@@ -219,10 +219,18 @@ void BattleLayer::queueShownPictures() {
     add("fonts/bitmap/battle_number_0.png");
     add("dlc/named_ssba/skill_cutin.png");
     for (int element = 0; element < 5; ++element) add(getElemIcon(element));
+    // The wave start's plate; each sent unit's lit panel edges and the
+    // weapons a transformation shows.
+    add("dlc/battle/mission_start.png");
+    for (int weapon = 0; weapon < 4; ++weapon) add(getWepIcon(weapon));
     for (int slot = 0; slot < 5; ++slot) {
         const BattleUnit* unit = m_model->deckUnit(slot);
         if (!unit || !unit->hasStats()) continue;
         char file[64];
+        for (const char* side : {"r", "l"}) {
+            std::snprintf(file, sizeof file, "dlc/battle/edge_%d_%s.png", unit->m_element, side);
+            add(file);
+        }
         std::snprintf(file, sizeof file, "dlc/chara/picture/%05d.png", unit->m_cardId);
         add(file);
         if (const battle::SkillRecord* skill = m_model->commandSkillOf(unit)) {
@@ -534,6 +542,8 @@ void BattleLayer::stepFrame(float realDt) {
         ++steps;
         ++m_stepsRun;
         m_model->step();
+        bool fighting = m_model->m_isUpdateScheduled && !m_model->m_isEffectPaused && !m_model->isOver();
+        if (fighting && ++m_fightSteps % 60 == 0) addPlayerEffect();
         for (const BattleEvent& event : m_model->takeEvents()) {
             handleEvent(event);
             handleHudEvent(event);

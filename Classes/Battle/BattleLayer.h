@@ -394,6 +394,7 @@ private:
     std::vector<std::string> m_picturePreloads;     // still to load, the next at the back
     std::vector<engine::Texture2D*> m_keptPictures;  // retained
     int m_stepsRun = 0;
+    int m_fightSteps = 0;
     float m_unitScale = 0.5f;
     float m_baseScale = 0.7f;
 

@@ -118,9 +118,7 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
         case BattleEventType::SkillDamageStart:
             misc::playSe(event.value);
             break;
-        case BattleEventType::OnceASecond:
-            addPlayerEffect();
-            break;
+
         case BattleEventType::UnitKnockedBack:
             setHitEffectL(unit);
             break;
