@@ -133,6 +133,11 @@ int elementCode(int stageElement) {
     }
 }
 
+int materialPicture(int material, int stageElement) {
+    const int base = material == 1002001 ? 1002001 : material == 1002002 ? 1002006 : material == 1002003 ? 1002011 : 0;
+    return base ? base + elementCode(stageElement) : 0;
+}
+
 int continueVq(int startVq, int continueCount) {
     double vq = static_cast<double>(std::max(startVq, 0)) * (1.0 + 0.5 * std::max(continueCount, 0));
     return static_cast<int>(std::min(vq, 99999.0));

@@ -83,6 +83,10 @@ std::string continuePaymentBody(const std::string& coinUniqueId);
 
 // The stage element as the result pictures number it: 1->1, 2->2, 3->0, 4->4, 5->3, others 0.
 int elementCode(int stageElement);
+// The picture of a material-drop marker (item id): 1002001 + r, 1002006 + r or
+// 1002011 + r for the materials 1002001, 1002002 and 1002003, r being the
+// stage element's code above; 0 for any other material.
+int materialPicture(int material, int stageElement);
 
 // The energy a continue restarts with: int(start x (1 + 0.5 x continues)), at most 99999.
 int continueVq(int startVq, int continueCount);

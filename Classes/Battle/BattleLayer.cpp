@@ -20,6 +20,8 @@
 #include "Tutorial/TutorialLayer.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
+#include "engine/platform/Texture2D.h"
+#include "engine/platform/TextureCache.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/ActionInterval.h"
 #include "engine/scene/Director.h"
@@ -83,6 +85,9 @@ BattleLayer::~BattleLayer() {
                 mark = nullptr;
             }
     m_enemyPlates.clear();
+    clearBerserk();
+    for (auto& entry : m_paralysisLabels) entry.second->release();
+    m_paralysisLabels.clear();
     // The next screen (a story, the result) may hold the layers already.
     ParticleLayer::shared()->releaseBy(this);
     ParticleLayer::sharedUI()->releaseBy(this);
@@ -172,7 +177,10 @@ bool BattleLayer::buildLayers() {
     m_display.createMarkers(this);
     m_display.setBaseDistance(m_model->m_enemyBaseDistance);
     setMinimap();
-    setBaseStatus();
+    if (raid)
+        setRaidBaseStatus();
+    else
+        setBaseStatus();
     for (int i = 0; i < BattleDisplay::kRewardCounters; ++i) m_display.setRewardLabelText(i, 0);
     m_display.setVqGetupText(1, 150, 1.0f);
     m_display.setRescueCount(0);
@@ -188,6 +196,18 @@ bool BattleLayer::buildLayers() {
     return true;
 }
 
+// The offsets inside a panel by device class: class 1 or 2, class 3
+// (Android), and the others (whose element icon sits as on class 1 or 2).
+BattleLayer::PanelOffsets BattleLayer::panelOffsets(int deviceType, bool wide) {
+    if (deviceType == 3)
+        return PanelOffsets{{-140, 60}, {-145, 1}, {-65, 1}, {-145, -15}, {-70, -15}, {-65, 55}};
+    if (deviceType == 1 || deviceType == 2)
+        return PanelOffsets{wide ? engine::Vec2(15, 60) : engine::Vec2(-70, 95), {14, 1}, {92, 1}, {14, -15},
+                            {85, -15}, {95, 55}};
+    return PanelOffsets{wide ? engine::Vec2(15, 60) : engine::Vec2(-70, 95), {-75, 35}, {5, 35}, {-75, 20},
+                        {0, 20}, {5, 95}};
+}
+
 void BattleLayer::queueShownPictures() {
     std::vector<std::string> files;
     auto add = [&files](const std::string& file) {
@@ -199,10 +219,18 @@ void BattleLayer::queueShownPictures() {
     add("fonts/bitmap/battle_number_0.png");
     add("dlc/named_ssba/skill_cutin.png");
     for (int element = 0; element < 5; ++element) add(getElemIcon(element));
+    // The wave start's plate; each sent unit's lit panel edges and the
+    // weapons a transformation shows.
+    add("dlc/battle/mission_start.png");
+    for (int weapon = 0; weapon < 4; ++weapon) add(getWepIcon(weapon));
     for (int slot = 0; slot < 5; ++slot) {
         const BattleUnit* unit = m_model->deckUnit(slot);
         if (!unit || !unit->hasStats()) continue;
         char file[64];
+        for (const char* side : {"r", "l"}) {
+            std::snprintf(file, sizeof file, "dlc/battle/edge_%d_%s.png", unit->m_element, side);
+            add(file);
+        }
         std::snprintf(file, sizeof file, "dlc/chara/picture/%05d.png", unit->m_cardId);
         add(file);
         if (const battle::SkillRecord* skill = m_model->commandSkillOf(unit)) {
@@ -252,7 +280,7 @@ void BattleLayer::setStageInfo(int bgNo) {
             continue;
         }
         *strips[i] = strip;
-        addChild(strip, i + 1 == 2 ? 1 : i + 1);
+        addChild(strip, i + 1);  // z 1, 2 and 3; the character layer (z 2) comes after the ground
     }
 }
 
@@ -270,14 +298,23 @@ void BattleLayer::setBaseStatus() {
     m_enemyBarWidth = barW;
     float x = misc::getScreenWD(m_model->m_enemyBaseDistance);
     float y = misc::getScreenHT(0.78125f);
-    // The bar's left end sits at the background's left end (inset by the border).
-    m_enemyBaseHpBg->setPosition(x, y);
-    m_enemyBaseHpBar->setPosition(x - barW / 2, y);
-    m_enemyBaseHpLabel->setPosition(x, y + misc::getScreenRate(8));
+    // The background centred half its width left of the base, the bar (from
+    // its left end) centred in it, the label on the background's centre.
+    m_enemyBaseHpBg->setPosition(x - bgW / 2, y);
+    m_enemyBaseHpBar->setPosition(x - barW / 2 - bgW / 2, y);
+    m_enemyBaseHpLabel->setPosition(x - bgW / 2, y);
     m_charaLayer->addChild(m_enemyBaseHpBg, 1401);
     m_charaLayer->addChild(m_enemyBaseHpBar, 1402);
     m_charaLayer->addChild(m_enemyBaseHpLabel, 1403);
     updateEnemyBaseDispHp();
+}
+
+// A raid's bases: the player base alone (its unit and view come from the
+// model); there is no enemy base and no enemy base bar.
+void BattleLayer::setRaidBaseStatus() {
+    m_enemyBaseHpBg = nullptr;
+    m_enemyBaseHpBar = nullptr;
+    m_enemyBaseHpLabel = nullptr;
 }
 
 void BattleLayer::buildPlayerBaseHpBar() {
@@ -345,18 +382,44 @@ void BattleLayer::setDeckInfo() {
             panel.vehicleIcon->setAnchorPoint(engine::Vec2(-0.16f, -0.17f));
             node->addChild(panel.vehicleIcon, 102);
         }
+        // The panels stand at design points on every device, so the captions
+        // and icons keep the offsets of device class 1 and 2 (the class 3
+        // and other columns would put them over the neighbouring panel).
+        const PanelOffsets offsets = panelOffsets(1, misc::getScreenWD() > 1136.0f);
+        // The element icon (dark until the unit is made), scale 0.12.
+        panel.element = engine::Sprite::create("dlc/battle/dark_icon.png");
+        if (panel.element) {
+            // The unit is made: its element shows.
+            if (unit->m_element >= 1 && unit->m_element <= 5)
+                if (engine::Texture2D* t = engine::TextureCache::getInstance()->addImage(getElemIcon(unit->m_element - 1)))
+                    panel.element->setTexture(t);
+            panel.element->setScale(0.12f);
+            panel.element->setPosition(misc::getScreenRate(offsets.element.x), misc::getScreenRate(offsets.element.y));
+            node->addChild(panel.element, 103);
+        }
         ZVLabel* power = ZVLabel::create(JP::TXT_BATTLE_POWER, 16);
         panel.power = power;
         ZVLabel* costCaption = ZVLabel::create(JP::TXT_BATTLE_COST, 16);
         panel.level = ZVLabel::create(" ", 16);
         panel.cost = ZVLabel::create(" ", 16);
-        const engine::Vec2 at[4] = {{14, 1}, {92, 1}, {14, -15}, {85, -15}};
+        const engine::Vec2 at[4] = {offsets.power, offsets.level, offsets.costCaption, offsets.cost};
         engine::LabelTTF* labels[4] = {power, panel.level, costCaption, panel.cost};
         for (int i = 0; i < 4; ++i) {
             if (!labels[i]) continue;
             labels[i]->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
             labels[i]->setPosition(misc::getScreenRate(at[i].x), misc::getScreenRate(at[i].y));
             node->addChild(labels[i], i == 3 ? 105 : 104);
+        }
+        // One star a rarity step, the first at its offset, each further one
+        // half a star's width to the left.
+        for (int r = 0; r < std::clamp(unit->m_rarity, 0, 10); ++r) {
+            engine::Sprite* star = engine::Sprite::create("dlc/battle/rarity_star.png");
+            if (!star) break;
+            const float half = star->getContentSize().width / 2;
+            star->setPosition(misc::getScreenRate(offsets.firstStar.x) - half * static_cast<float>(r),
+                              misc::getScreenRate(offsets.firstStar.y));
+            node->addChild(star, 106);
+            ++panel.stars;
         }
         panel.sortie = engine::Sprite::create("dlc/battle/sortie.png");
         if (panel.sortie) {
@@ -399,6 +462,20 @@ void BattleLayer::setDeckInfo() {
             addChild(panel.hpBg, kPanelZ - 1);
             addChild(panel.hpBar, kPanelZ - 1);
         }
+    }
+    // Five weapon icons along the bottom, each showing its slot's weapon type
+    // of the current form (slots without a unit show none).
+    const float iconScale = misc::getScreenWD() > 1136.0f ? 1.0f : 0.46f;
+    for (int s = 0; s < 5; ++s) {
+        const BattleUnit* unit = m_model->deckUnit(s);
+        std::string file = unit && unit->hasStats() ? getWepIcon(unit->weaponTypeNow() - 1) : "";
+        engine::Sprite* icon = engine::Sprite::create(file.empty() ? getWepIcon(0) : file);
+        if (!icon) continue;
+        icon->setScale(iconScale);
+        icon->setPosition(misc::getScreenWD(0.04f + 0.146f * static_cast<float>(s)), misc::getScreenHT(0.078f));
+        icon->setVisible(unit && unit->hasStats());
+        addChild(icon, 101);
+        m_weaponIcons[s] = icon;
     }
     // The row of panels as one highlight for the tutorial, hidden.
     if (engine::LayerColor* row = engine::LayerColor::create(engine::Color4B(255, 0, 0, 128), misc::getScreenRate(630),
@@ -496,7 +573,7 @@ void BattleLayer::syncViews() {
     for (auto& entry : m_views) entry.second->m_seen = false;
     for (const std::vector<battle::UnitRef>* side : {&m_model->m_fieldUnits, &m_model->m_enemies}) {
         for (const battle::UnitRef& ref : *side) {
-            const BattleUnit* unit = ref.get();
+            BattleUnit* unit = ref.get();
             if (!unit) continue;
             ViewKey key(unit, unit->getEnemyUniqueId());
             auto found = m_views.find(key);
@@ -505,6 +582,7 @@ void BattleLayer::syncViews() {
                     BattleUnitView::create(*unit, m_charaLayer, unit->isBase() ? m_baseScale : m_unitScale);
                 if (!view) continue;
                 view->retain();
+                view->attach(*unit);
                 found = m_views.emplace(key, view).first;
                 if (unit->isBase() && !unit->m_isEnemy && view->player())
                     TutorialLayer::registerNode("player_base", view->player());

@@ -58,6 +58,12 @@ public:
         float bgWidth, bgHeight, barWidth, barHeight;
     };
     static BarSizes baseBarSizes();
+    // Where a panel's element icon, captions, values and first rarity star sit
+    // (design units from the panel's origin), by device class.
+    struct PanelOffsets {
+        engine::Vec2 element, power, level, costCaption, cost, firstStar;
+    };
+    static PanelOffsets panelOffsets(int deviceType, bool wideScreen);
 
     static BattleLayer* create();
     BattleLayer();
@@ -109,6 +115,11 @@ public:
     engine::Node* panel(int slot) const { return slot >= 0 && slot < 5 ? m_panels[slot].node : nullptr; }
     engine::Scale9Sprite* enemyBaseHpBar() const { return m_enemyBaseHpBar; }
     engine::Scale9Sprite* playerBaseHpBar() const { return m_playerBaseHpBar; }
+    engine::Sprite* panelElementIcon(int slot) const { return slot >= 0 && slot < 5 ? m_panels[slot].element : nullptr; }
+    int panelStars(int slot) const { return slot >= 0 && slot < 5 ? m_panels[slot].stars : 0; }
+    engine::Sprite* weaponIcon(int slot) const { return slot >= 0 && slot < 5 ? m_weaponIcons[slot] : nullptr; }
+    // The slot's weapon icon shows the weapon type of the unit's current form.
+    void updateWeaponIcon(const battle::BattleUnit* unit);
 
     // ---- the HUD ----
     BattleDisplay& getBattleDisplay() { return m_display; }
@@ -147,12 +158,23 @@ public:
     engine::ControlButton* rescueButton() const { return m_rescueButton; }
     // The three masks of a slot: 0 ready frame, 1 short mask, 2 on-field mark.
     bool isMaskShown(int slot, int mask) const;
-    bool isEnergyShort(int slot) const { return slot >= 0 && slot < 5 && m_energyShort[slot]; }
+    bool isEnergyShort(int slot) const {
+        return slot >= 0 && slot < 5 && m_model->m_isVyShort[static_cast<std::size_t>(slot)];
+    }
     engine::Node* enemyInfoPlate(int uniqueId) const;
+    // A boss's gauge element icon (null when it has no gauge).
+    engine::Sprite* bossGaugeElement(int uniqueId) const {
+        auto found = m_bossGauges.find(uniqueId);
+        return found == m_bossGauges.end() ? nullptr : found->second.element;
+    }
     engine::Sprite* skillGauge(int slot) const { return slot >= 0 && slot < 5 ? m_skillGauges[slot] : nullptr; }
     float skillGaugePercent(int slot) const { return slot >= 0 && slot < 5 ? m_gaugePercent[slot] : 0.0f; }
     // The slot's skill mark shown: 0 none, 1 ready, 2 ready but short, 3 cooling and short.
     int skillMarkShown(int slot) const;
+    // Mark 0 ready, 1 ready but short, 2 cooling and short (null when not built).
+    SSPlayer* skillMark(int slot, int mark) const {
+        return slot >= 0 && slot < 5 && mark >= 0 && mark < 3 ? m_skillMarks[slot][mark] : nullptr;
+    }
     engine::LabelTTF* slotLabel(int slot) const { return slot >= 0 && slot < 5 ? m_slotLabels[slot] : nullptr; }
     // The slot's buff display: icon, arrow, element icon and count, shown
     // from the model's current entry of the slot.
@@ -205,6 +227,7 @@ public:
     // ---- presentation (what the model's events show) ----
     void setStageInfo(int bgNo);
     void setBaseStatus();
+    void setRaidBaseStatus();
     void setDeckInfo();
     void updatePlayerBaseDispHp();
     void updateEnemyBaseDispHp();
@@ -234,6 +257,15 @@ public:
     void showBattleNumber();
     void hideBattleNumber();
     void showMissionStart();
+    void showWaveStartPlate();
+    // The boss's berserk display and its warning loop (null when not shown).
+    void showBerserk(const char* powerUp, bool warning);
+    void clearBerserk();
+    SSPlayer* berserkEffect() const { return m_berserkEffect; }
+    SSPlayer* berserkWarning() const { return m_berserkWarning; }
+    // The countdown over a paralysed enemy (null when it has none).
+    engine::LabelTTF* paralysisLabel(int uniqueId) const;
+    void updateParalyisisCount(const battle::BattleUnit* unit, int seconds);
     void setAttackEffect(const battle::BattleUnit* unit, float delay);
     void setHitEffectL(const battle::BattleUnit* unit);
     void setHitEffectM(const battle::BattleUnit* unit);
@@ -288,11 +320,14 @@ private:
         engine::Scale9Sprite* hpBar = nullptr;
         engine::LayerColor* shortMask = nullptr;
         engine::Sprite* sortie = nullptr;
+        engine::Sprite* element = nullptr;   // the unit's element icon
+        int stars = 0;                       // rarity stars built
     };
     struct BossGauge {
         engine::Node* plate = nullptr;  // on the character layer
         engine::Scale9Sprite* bar = nullptr;
         engine::LabelTTF* label = nullptr;
+        engine::Sprite* element = nullptr;
         float barWidth = 0;
     };
     struct Marks {
@@ -384,16 +419,20 @@ private:
     float m_playerBgWidth = 0;
     engine::LayerColor* m_blackLayer = nullptr;
     int m_warningSeId = 0;
+    SSPlayer* m_berserkEffect = nullptr;   // retained
+    SSPlayer* m_berserkWarning = nullptr;  // retained
+    std::map<int, engine::LabelTTF*> m_paralysisLabels;  // by unique id; on the character layer
+    void syncParalysisLabels();
     engine::Node* m_battleNumber = nullptr;
     engine::Node* m_battleWord = nullptr;
     Panel m_panels[5];
+    engine::Sprite* m_weaponIcons[5] = {};  // children of the layer
     engine::Vec2 m_panelHomes[5];
 
     // The HUD.
     BattleDisplay m_display;
     engine::LabelTTF* m_hpLabels[5] = {};
     engine::LabelTTF* m_skillCostLabels[5] = {};
-    bool m_energyShort[5] = {};
     engine::LabelTTF* m_totalVqLabel = nullptr;
     engine::ControlButton* m_pauseButton = nullptr;
     engine::ControlButton* m_dashButton = nullptr;

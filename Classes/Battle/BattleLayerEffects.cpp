@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "Battle/BattleLayer.h"
 #include "Battle/BattleUnitView.h"
@@ -65,6 +66,7 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
             if (BattleUnitView* base = viewOf(m_model->m_playerBase.get())) base->handBack();
             if (BattleUnitView* base = viewOf(m_model->m_enemyBase.get())) base->handBack();
             buildPlayerBaseHpBar();
+            showWaveStartPlate();
             break;
         case BattleEventType::WaveIntroStart:
             showBattleNumber();
@@ -89,8 +91,34 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
             setAttackEffect(unit, event.delay);
             break;
         case BattleEventType::UnitHit:
-            if (unit) setDamagedAction(unit, event.value2 == 0, event.delay);
+            // A killed unit gets its death handling only, no hit reaction.
+            if (unit && unit->m_hp >= 1) setDamagedAction(unit, event.value2 == 0, event.delay);
             break;
+        case BattleEventType::BerserkOn:
+            showBerserk("boss_berserkermode_powerup", true);
+            break;
+        case BattleEventType::Berserk2On:
+            showBerserk("boss_berserkermode_super_powerup", m_berserkWarning != nullptr);
+            break;
+        case BattleEventType::UnitHealed:
+            if (unit && event.value2 == 1)
+                ParticleLayer::shared()->createSsba(901, engine::Vec2(unit->m_x, unit->m_y), event.delay, false, true);
+            break;
+        case BattleEventType::HealerSwingEffect:
+            if (BattleUnitView* view = unit ? viewOf(unit) : nullptr) {
+                engine::Vec2 point = view->effectPoint();
+                if (point.x != 0 && point.y != 0)
+                    ParticleLayer::shared()->createSsba(91, point, event.delay, event.flag, true);
+            }
+            break;
+        case BattleEventType::BaseInvincibleStart:
+            enableBaseHpBar(1);
+            runDelayed(2.0f, [this] { disableBaseHpBar(1); });
+            break;
+        case BattleEventType::SkillDamageStart:
+            misc::playSe(event.value);
+            break;
+
         case BattleEventType::UnitKnockedBack:
             setHitEffectL(unit);
             break;
@@ -105,10 +133,12 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
             }
             misc::playSe(2);
             removeBossGauge(event.unitId);
+            if (unit && unit->m_isBoss) clearBerserk();
             break;
         }
         case BattleEventType::EnemyRemoved:
             removeBossGauge(event.unitId);
+            if (unit && unit->m_isBoss) clearBerserk();
             break;
         case BattleEventType::BaseHit: {
             bool enemy = event.value2 == 1;
@@ -116,6 +146,14 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
             const BattleUnit* attacker = event.otherId ? m_model->findUnit(event.otherId) : nullptr;
             int element = attacker ? attacker->m_element : m_model->m_seSet;
             if (base) setHitEffectToBase(base, element, !enemy);
+            // The full damage as a number at the base.
+            if (base && m_charaLayer) {
+                engine::Vec2 at(base->getPositionX() + misc::getScreenRate(50),
+                                base->getPositionY() + misc::getScreenRate(50));
+                if (engine::LabelTTF* label =
+                        m_display.createDamageText(event.value, at, 25, event.delay, 0, !enemy, event.flag))
+                    m_charaLayer->addChild(label, 1501);
+            }
             if (!enemy) {
                 enableBaseHpBar(1);
                 runDelayed(2.0f, [this] { disableBaseHpBar(1); });
@@ -175,6 +213,9 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
                 ParticleLayer::sharedUI()->createSsba("itemcount_05", misc::getScreenXY(755, 165), 0.0f, false, true);
             break;
         case BattleEventType::UnitSortied:
+            // A sent party unit's panel (sent by a tap or by a resumed wave) shows its edge lit.
+            if (unit && unit->isPartyUnit() && unit->m_slot >= 0 && unit->m_slot < 5) setEdgePicture(unit->m_slot, "r");
+            break;
         case BattleEventType::UnitLevelUp:
         case BattleEventType::UnitTransformed:
             if (event.type == BattleEventType::UnitTransformed) misc::playSe(event.value == 1 ? 3 : 4);
@@ -308,6 +349,14 @@ void BattleLayer::buildBossGauge(const BattleUnit* boss) {
         mark->setPositionX(-gauge.barWidth / 1.5f);
         gauge.plate->addChild(mark);
     }
+    // The boss's element icon, left of the protector plate.
+    const std::string elementIcon = getElemIcon(boss->m_element - 1);
+    if (engine::Sprite* element = elementIcon.empty() ? nullptr : engine::Sprite::create(elementIcon)) {
+        element->setScale(0.12f);
+        element->setPositionX((-element->getContentSize().width * 0.12f - gauge.barWidth) / 1.5f);
+        gauge.plate->addChild(element);
+        gauge.element = element;
+    }
     m_charaLayer->addChild(gauge.plate, 80010);
     m_charaLayer->addChild(gauge.label, 80011);
     m_bossGauges[uid] = gauge;
@@ -406,7 +455,7 @@ void BattleLayer::showBattleNumber() {
     for (engine::Node* node : nodes) {
         if (!node) continue;
         node->setPosition(at);
-        node->setScale(misc::getScreenRate(0.5f) * 2.0f);
+        node->setScale(misc::getScreenRate(0.5f));
         node->setOpacity(0);
         addChild(node, 1501);
         node->runAction(engine::Sequence::create(engine::FadeIn::create(0.25f), engine::DelayTime::create(1.0f),
@@ -433,6 +482,53 @@ void BattleLayer::showMissionStart() {
                                                   engine::FadeOut::create(0.5f), engine::RemoveSelf::create()));
     }
     misc::playSe(0, false, true);
+}
+
+// The wave start's plate: "dlc/battle/mission_start.png" at the centre,
+// fading out over 0.5 s.
+void BattleLayer::showWaveStartPlate() {
+    engine::Sprite* plate = engine::Sprite::create("dlc/battle/mission_start.png");
+    if (!plate) return;
+    plate->setPosition(misc::getScreenXY(480, 320));
+    addChild(plate, 1501);
+    plate->runAction(engine::Sequence::create(engine::FadeOut::create(0.5f), engine::RemoveSelf::create()));
+}
+
+// A berserk stage of the boss: its power-up animation at the window's centre
+// (replacing the last one), and the warning loop (re)started under it.
+void BattleLayer::showBerserk(const char* powerUp, bool warning) {
+    ParticleLayer* ui = ParticleLayer::sharedUI();
+    auto drop = [](SSPlayer*& player) {
+        if (!player) return;
+        player->stop();
+        player->removeFromParent();
+        player->release();
+        player = nullptr;
+    };
+    drop(m_berserkEffect);
+    m_berserkEffect = ui->createSsba(powerUp, windowCentre(), 0.0f, false, false);
+    if (m_berserkEffect) {
+        m_berserkEffect->retain();
+        m_berserkEffect->setZOrder(10000);
+    }
+    if (!warning) return;
+    drop(m_berserkWarning);
+    m_berserkWarning = ui->createSsba("boss_berserkermode_keikoku_loop", windowCentre(), 0.0f, false, false);
+    if (m_berserkWarning) {
+        m_berserkWarning->retain();
+        m_berserkWarning->setLoop(0);
+        m_berserkWarning->setZOrder(10000);
+    }
+}
+
+void BattleLayer::clearBerserk() {
+    for (SSPlayer** player : {&m_berserkEffect, &m_berserkWarning}) {
+        if (!*player) continue;
+        (*player)->stop();
+        (*player)->removeFromParent();
+        (*player)->release();
+        *player = nullptr;
+    }
 }
 
 // ---- attack and hit effects ----
@@ -482,14 +578,29 @@ void BattleLayer::setSoundEffect(const BattleUnit* unit, int kind, int number) {
 
 namespace {
 
+// A hit's explosion player, following its unit while it plays.
+class FollowingPlayer : public battle::FollowingEffect {
+public:
+    explicit FollowingPlayer(SSPlayer* player) : m_player(player) { m_player->retain(); }
+    ~FollowingPlayer() override { m_player->release(); }
+    bool isPlaying() const override { return m_player->isPlaying(); }
+    void moveToX(float x) override { m_player->setPositionX(x); }
+
+private:
+    SSPlayer* m_player;
+};
+
 // Effect n + offset of the battle's sound set at the unit; nothing for the
-// tornado's set (above 800).
+// tornado's set (above 800). Its player joins the unit's explosions.
 void hitEffect(BattleLayer* layer, const BattleUnit* unit, int seSet, int offset, float delay) {
     if (!unit) return;
     int n = 100 * seSet;
     if (n > 800) return;
     engine::Vec2 at(unit->m_x, unit->m_y + misc::getScreenRate(50));
-    ParticleLayer::shared()->createSsba(n + offset, at, delay, false, true);
+    SSPlayer* player = ParticleLayer::shared()->createSsba(n + offset, at, delay, false, true);
+    if (player)
+        if (BattleUnit* target = layer->model().findUnit(unit->getEnemyUniqueId()))
+            target->addExplosion(std::make_shared<FollowingPlayer>(player));
     layer->setSoundEffect(unit, 8100, n + offset);
 }
 
@@ -501,7 +612,7 @@ void BattleLayer::setHitEffectS(const BattleUnit* unit) { hitEffect(this, unit, 
 
 void BattleLayer::setHitEffectToBase(engine::Node* baseSprite, int element, bool towardsRight) {
     if (!baseSprite) return;
-    float d = misc::getScreenXIgnoredBorder(100);
+    float d = misc::getScreenX(100);
     if (!towardsRight) d = -d;
     float u = static_cast<float>(misc::randInt(100));
     int m = element >= 1 && element <= 5 ? 100 * element + 1 : 0;

@@ -12,6 +12,7 @@
 #include "SSPlayer/SSPlayer.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/ActionEase.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/ActionInterval.h"
@@ -602,9 +603,13 @@ void BattleLayer::pauseFromTutorial() {
 }
 void BattleLayer::resumeFromTutorial() {
     if (!fieldReady()) return;
-    // A battle held by the pause menu goes on, with its music.
-    if (m_model->m_isStopped && m_model->m_isPaused) misc::pauseBgm(false);
+    // A stopped battle goes on, with its music and the engine's director.
+    bool wasStopped = m_model->m_isStopped;
     m_model->resumeFromTutorial();
+    if (wasStopped && !m_model->m_isStopped) {
+        misc::pauseBgm(false);
+        engine::Director::getInstance()->resume();
+    }
 }
 void BattleLayer::showStartSfxFromTutorial() {
     if (!fieldReady()) return;

@@ -154,21 +154,23 @@ void BattleLayer::setButtons() {
 
 // The skill bar of each slot with a unit: background and gauge (hidden
 // until the unit is on the field), filling from the left.
+// Positions are fractions of the game's screen area (wherever the window
+// places it), so the bars stay inside it at any window shape.
 void BattleLayer::buildSkillGauges() {
-    const float W = misc::getScreenWD(), H = misc::getScreenHT();
+    const float y = misc::getScreenHT(0.03f);
     for (int s = 0; s < 5; ++s) {
         if (!m_panels[s].node) continue;
         const float fs = static_cast<float>(s);
         if (engine::Sprite* bg = engine::Sprite::create("dlc/battle/skill_bar_bg.png")) {
             bg->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-            bg->setPosition(W * (0.146f * fs + 0.021f), 0.03f * H);
+            bg->setPosition(misc::getScreenWD(0.146f * fs + 0.021f), y);
             addChild(bg, kHudZ);
         }
         engine::Sprite* gauge = engine::Sprite::create("dlc/battle/skill_bar_gauge.png");
         if (!gauge) continue;
         m_gaugeSize = gauge->getContentSize();
         gauge->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-        gauge->setPosition(W * (0.146f * fs + 0.036f), 0.03f * H);
+        gauge->setPosition(misc::getScreenWD(0.146f * fs + 0.036f), y);
         gauge->setVisible(false);
         addChild(gauge, kHudZ);
         m_skillGauges[s] = gauge;
@@ -183,7 +185,7 @@ void BattleLayer::buildSkillGauges() {
         for (int m = 0; m < 3; ++m) {
             char name[32];
             std::snprintf(name, sizeof name, "skill_attack_btn_%d", m + 1);
-            SSPlayer* mark = ui->createSsba(name, engine::Vec2(W * (0.146f * fs + 0.081f), 0.03f * H), 0, false, false);
+            SSPlayer* mark = ui->createSsba(name, engine::Vec2(misc::getScreenWD(0.146f * fs + 0.081f), y), 0, false, false);
             if (!mark) continue;
             mark->playAtLoop();
             mark->setVisible(false);
@@ -265,7 +267,8 @@ void BattleLayer::switchUnitMask(const BattleUnit* unit) {
     if (panel.sortie) panel.sortie->setVisible(c < e && unit->m_isStandby);
     if (panel.shortMask) panel.shortMask->setVisible(e < c || unit->m_mode == battle::kModeRetreat);
     if (panel.power) panel.power->setVisible(!unit->m_isStandby);
-    m_energyShort[s] = e < c;
+    // The slot's energy-short flag is the model's (its panel check of every
+    // frame sets it the same way); the slot text reads it.
 }
 
 bool BattleLayer::isMaskShown(int slot, int mask) const {
@@ -365,6 +368,66 @@ engine::Node* BattleLayer::enemyInfoPlate(int uniqueId) const {
 
 // Plates follow their enemies; a plate whose time is up, or whose enemy has
 // gone, is dropped.
+// The countdown over each paralysed enemy: "%d" of its whole seconds left,
+// size 24 (scaled), at its x and y + 120 (scaled), one above its player;
+// taken off when the paralysis ends or the enemy leaves.
+void BattleLayer::syncParalysisLabels() {
+    if (!m_charaLayer) return;
+    std::map<int, const BattleUnit*> paralysed;
+    for (const battle::UnitRef& ref : m_model->m_enemies) {
+        const BattleUnit* enemy = ref.get();
+        if (enemy && !enemy->isBase() && enemy->isParalysedNow()) paralysed[enemy->getEnemyUniqueId()] = enemy;
+    }
+    for (auto it = m_paralysisLabels.begin(); it != m_paralysisLabels.end();) {
+        if (paralysed.count(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second->removeFromParent();
+        it->second->release();
+        it = m_paralysisLabels.erase(it);
+    }
+    for (const auto& entry : paralysed) updateParalyisisCount(entry.second, entry.second->paralysisSeconds());
+}
+
+void BattleLayer::updateParalyisisCount(const BattleUnit* unit, int seconds) {
+    if (!unit || !m_charaLayer) return;
+    const int uid = unit->getEnemyUniqueId();
+    auto found = m_paralysisLabels.find(uid);
+    if (found != m_paralysisLabels.end()) {
+        if (seconds < 1) {
+            found->second->removeFromParent();
+            found->second->release();
+            m_paralysisLabels.erase(found);
+            return;
+        }
+        setText(found->second, number(seconds));
+        found->second->setPosition(unit->m_x, unit->m_y + misc::getScreenRate(120));
+        return;
+    }
+    if (seconds < 1) return;
+    ZVLabel* label = ZVLabel::create(number(seconds), misc::getScreenRate(24));
+    if (!label) return;
+    label->retain();
+    label->setPosition(unit->m_x, unit->m_y + misc::getScreenRate(120));
+    m_charaLayer->addChild(label, unit->m_z + 1);
+    m_paralysisLabels[uid] = label;
+}
+
+void BattleLayer::updateWeaponIcon(const BattleUnit* unit) {
+    if (!unit || !unit->isPartyUnit() || unit->m_slot < 0 || unit->m_slot > 4) return;
+    engine::Sprite* icon = m_weaponIcons[unit->m_slot];
+    if (!icon) return;
+    const std::string file = getWepIcon(unit->weaponTypeNow() - 1);
+    if (file.empty()) return;
+    if (engine::Texture2D* t = engine::TextureCache::getInstance()->addImage(file)) icon->setTexture(t);
+}
+
+engine::LabelTTF* BattleLayer::paralysisLabel(int uniqueId) const {
+    auto found = m_paralysisLabels.find(uniqueId);
+    return found == m_paralysisLabels.end() ? nullptr : found->second;
+}
+
 void BattleLayer::syncEnemyInfos() {
     for (auto it = m_enemyPlates.begin(); it != m_enemyPlates.end();) {
         const BattleUnit* unit = m_model->findUnit(it->first);
@@ -406,7 +469,7 @@ void BattleLayer::buildBuffIcons() {
             m_buffLayer->addChild(slot.arrow, 2);
         }
         if (slot.element) {
-            slot.element->setScale(0.5f);
+            slot.element->setScale(0.1f);
             slot.element->setPosition(misc::getScreenXY(x - 10, 230));
             m_buffLayer->addChild(slot.element, 2);
         }
@@ -474,10 +537,8 @@ void BattleLayer::setBuffInfoPlayer(int s) {
         if (code == 64) std::snprintf(file, sizeof file, "dlc/battle/icon_s.png");
         if (code == 62) std::snprintf(file, sizeof file, "dlc/thumbnail/item/%d.png", static_cast<int>(entry.amount));
         if (code == 63) {
-            const int material = static_cast<int>(entry.amount);
-            const int base = material == 1002001 ? 1002001 : material == 1002002 ? 1002006
-                             : material == 1002003 ? 1002011 : 0;
-            if (base) std::snprintf(file, sizeof file, "dlc/thumbnail/item/%d.png", base);
+            const int id = BattleEnd::materialPicture(static_cast<int>(entry.amount), m_model->stage().stageElement);
+            if (id) std::snprintf(file, sizeof file, "dlc/thumbnail/item/%d.png", id);
         }
         if (file[0]) {
             const bool small = code == 61 || code == 64;
@@ -592,6 +653,7 @@ void BattleLayer::syncHud() {
     if (m_display.getMode() == 1) m_display.setWaveText(0, 0);
     syncMinimap();
     syncEnemyInfos();
+    syncParalysisLabels();
     for (int s = 0; s < 5; ++s) setBuffInfoPlayer(s);
     syncBalloons();
     // The skill gauges of the units on the field.
@@ -643,7 +705,10 @@ void BattleLayer::handleHudEvent(const BattleEvent& event) {
         }
         case BattleEventType::UnitTransformed: {
             const BattleUnit* unit = m_model->findUnit(event.unitId);
-            if (unit && unit->isPartyUnit()) m_display.createTransformText(unit->m_slot);
+            if (unit && unit->isPartyUnit()) {
+                m_display.createTransformText(unit->m_slot);
+                updateWeaponIcon(unit);
+            }
             break;
         }
         case BattleEventType::UnitHit: {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Misc/misc.h"
+#include "engine/base/Log.h"
 
 namespace battle {
 
@@ -120,27 +121,13 @@ bool BattleModel::init(const BattleStage& stage, const BattleConfig& config) {
     enemyBase->m_y = m_geometry.ht(0.52f);
     enemyBase->m_z = 1400;
     enemyBase->m_mirrored = true;
-    m_enemies.push_back(m_enemyBase);
+    // The enemy base stands on the field except in a raid (its x still
+    // bounds the camera there).
+    if (m_stage.questCategoryId != 6) m_enemies.push_back(m_enemyBase);
     m_enemyBaseHp = m_enemyBaseMaxHp = std::max(1, m_stage.enemyBaseHp);
     enemyBase->m_hp = enemyBase->m_maxHp = m_enemyBaseHp;
 
-    // The party.
-    for (int s = 0; s < 5; ++s) {
-        UnitRef ref = UnitRef::adopt(new BattleUnit());
-        BattleUnit* unit = ref.get();
-        const PartyMember& member = m_stage.party[static_cast<std::size_t>(s)];
-        if (unit->setParameter(s, member)) {
-            if (!m_stage.questElements.empty()) unit->setQuestBonusElemnts(m_stage.questElements);
-            unit->setMotionTable(motionsFor(unit->m_lookCardId, unit->m_reverseFlag));
-            m_vq = std::min(kVqMax, m_vq + std::max(0, unit->m_vqBonus));
-        } else {
-            unit->m_slot = s;
-        }
-        m_deckUnits.push_back(ref);
-    }
-    if (m_wave != 1) m_vq = std::clamp(m_stage.resume.vq, 0, kVqMax);
-    m_startVq = m_vq;
-    calcVq(0);
+    loadCharaData();
 
     if (m_questCategoryId == 6) m_transitTime = 60.0f;
     // Team skills: each may fire once in this battle.
@@ -158,6 +145,27 @@ bool BattleModel::init(const BattleStage& stage, const BattleConfig& config) {
     return true;
 }
 
+void BattleModel::loadCharaData() {
+    m_deckUnits.clear();
+    BattleMotionSource* source = motionSource();
+    for (int s = 0; s < 5; ++s) {
+        UnitRef ref = UnitRef::adopt(new BattleUnit());
+        BattleUnit* unit = ref.get();
+        const PartyMember& member = m_stage.party[static_cast<std::size_t>(s)];
+        if (unit->setParameter(s, member)) {
+            if (!m_stage.questElements.empty()) unit->setQuestBonusElemnts(m_stage.questElements);
+            unit->loadAnimation(source);
+            m_vq = std::min(kVqMax, m_vq + std::max(0, unit->m_vqBonus));
+        } else {
+            unit->m_slot = s;
+        }
+        m_deckUnits.push_back(ref);
+    }
+    if (m_wave != 1) m_vq = std::clamp(m_stage.resume.vq, 0, kVqMax);
+    m_startVq = m_vq;
+    calcVq(0);
+}
+
 void BattleModel::setError(const std::string& text) {
     m_phase = BattlePhase::Error;
     m_errorText = text;
@@ -167,10 +175,9 @@ void BattleModel::setError(const std::string& text) {
     m_timers.clear();
 }
 
-MotionTablePtr BattleModel::motionsFor(int cardId, bool extra) {
-    BattleMotionSource* source = m_config.motions ? m_config.motions : &m_defaultMotions;
-    return source->motionsFor(cardId, extra);
-}
+BattleMotionSource* BattleModel::motionSource() { return m_config.motions ? m_config.motions : &m_defaultMotions; }
+
+MotionTablePtr BattleModel::motionsFor(int cardId, bool extra) { return motionSource()->motionsFor(cardId, extra); }
 
 // ---- loading ahead ----
 
@@ -317,6 +324,16 @@ void BattleModel::runTimer(const Timer& timer) {
         case kTimerStartupSkills:
             if (!m_isOver) showStartupSkillEffect();
             break;
+        case kTimerDeathMotion: {
+            BattleUnit* unit = findUnit(timer.unitId);
+            if (unit && unit->m_hp < 1) setDeathAnimation(unit);
+            break;
+        }
+        case kTimerDamagedMotion: {
+            BattleUnit* unit = findUnit(timer.unitId);
+            if (unit && unit->m_hp >= 1 && unit->m_mode != kModeKnockBack) setDamagedAnimationM(unit);
+            break;
+        }
         default:
             runFieldTimer(timer);
             break;
@@ -399,7 +416,8 @@ void BattleModel::nextWave() {
     enemyBase->changeAnimation(kBaseMotionStand, true);
     enemyBase->m_x = m_geometry.wd(m_enemyBaseDistance);
     enemyBase->m_y = m_geometry.ht(0.52f);
-    if (!contains(m_enemies, enemyBase)) m_enemies.insert(m_enemies.begin(), m_enemyBase);
+    // A raid has no enemy base on the field: nobody stops or swings at it.
+    if (m_questCategoryId != 6 && !contains(m_enemies, enemyBase)) m_enemies.insert(m_enemies.begin(), m_enemyBase);
 
     m_aliveEnemyCount = 0;
     emit(BattleEventType::WaveStart, nullptr, m_wave, m_waveMax);
@@ -514,6 +532,8 @@ void BattleModel::restoreResume() {
         }
         if (contains(m_fieldUnits, unit)) continue;
         int level = std::clamp(r.level[static_cast<std::size_t>(s)], 1, kMaxBattleLevel);
+        engine::log("ユニットID = %d", unit->m_cardId);
+        engine::log("%sの設定", unit->m_name.c_str());
         unit->m_form = form;
         // Sent first, then brought back to its stored level: the levels were
         // paid for before the interruption, so they cost nothing now (however
@@ -689,14 +709,15 @@ bool BattleModel::commonUpdate(float dt) {
             if (unit->hasStats()) setBuffInfoPlayer(unit.get());
         }
         for (const UnitRef& enemy : m_enemies) changeEnemyBuffInfo(enemy.get());
+        if (m_questCategoryId == 6) engine::log("現在のVQ%d", m_vq);
         m_secondTimer = 0.0f;
+        emit(BattleEventType::OnceASecond);
     }
     trace("checkPlayerStatus");
     for (const UnitRef& unit : m_deckUnits) {
         if (unit->hasStats()) checkPlayerStatus(unit.get());
     }
     for (const UnitRef& enemy : m_enemies) checkBuffEnemy(enemy.get());
-    trace("minimap");
     trace("dash");
     dashBookkeeping();
     return true;
@@ -722,11 +743,9 @@ void BattleModel::NomalUpdate(float dt) {
     if (!commonUpdate(dt)) return;
     trace("hudClock");
     m_transitTime += dt;
-    trace("effectsGc");
     baseInvincibleStep(dt);
     trace("fever");
     doFever(dt);
-    trace("jammingMarkers");
     trace("updatePlayerDebuff");
     updatePlayerDebuff(dt);
 }
@@ -760,7 +779,14 @@ void BattleModel::RaidUpdate(float dt) {
 
 // The panel masks follow the energy and the ready flags the HUD reads; the
 // skill ready flags themselves belong to checkSkillCoolDown.
-void BattleModel::checkUnitCost() {}
+// The panel check of every frame: a party slot is short of energy while the
+// energy is below the unit's current cost (the slot text reads "VY不足").
+void BattleModel::checkUnitCost() {
+    for (std::size_t s = 0; s < m_deckUnits.size() && s < m_isVyShort.size(); ++s) {
+        const BattleUnit* unit = m_deckUnits[s].get();
+        m_isVyShort[s] = unit && unit->hasStats() && m_vq < unit->m_cost;
+    }
+}
 
 void BattleModel::dashBookkeeping() {
     if (m_dashTapPending && !m_dashLocked) {
@@ -905,7 +931,10 @@ void BattleModel::calcVq(int delta) {
 int BattleModel::getVqGetUpCost(int level) { return kVqUpCost[std::clamp(level, 0, 10)]; }
 float BattleModel::getVqGetUpRateOf(int level) { return kVqUpRate[std::clamp(level, 0, 10)]; }
 
-bool BattleModel::isVqGetUpEnabled() const { return m_vqLevel != 10 && m_vq >= getVqGetUpCost(m_vqLevel); }
+// Disabled through a wave's clear sequence (the next wave start refreshes it).
+bool BattleModel::isVqGetUpEnabled() const {
+    return m_phase != BattlePhase::WaveClear && m_vqLevel != 10 && m_vq >= getVqGetUpCost(m_vqLevel);
+}
 
 void BattleModel::onClickSpGetUp() {
     if (m_isStopped || !isVqGetUpEnabled()) return;
@@ -1067,7 +1096,7 @@ BattleUnit* BattleModel::createEnemy(int cardId, int enemyId, int element, int w
     BattleUnit* enemy = ref.get();
     enemy->setEnemyParameter(cardIt->second, enemyIt->second, element, weaponType, protectorType, level);
     if (!m_stage.questElements.empty()) enemy->setQuestBonusElemnts(m_stage.questElements);
-    enemy->setMotionTable(motionsFor(cardId, enemy->m_reverseFlag));
+    enemy->loadAnimation(motionSource());
     bool raid = m_questCategoryId == 6;
     enemy->m_form = transformType == 2 ? 0 : 1;
     if (isBoss) enemy->m_form = raid ? 1 : 0;
@@ -1114,8 +1143,7 @@ void BattleModel::removeAllEnemy() {
         BattleUnit* enemy = m_enemies[i].get();
         if (enemy->isBase()) continue;
         bool wasAlive = enemy->m_hp >= 1;
-        enemy->changeAnimation(enemy->m_reverseFlag ? (enemy->m_form == 1 ? 30 : 41) : (enemy->m_form == 1 ? 8 : 19),
-                               true);
+        setDeathAnimation(enemy);
         enemy->m_hp = 0;
         enemy->m_deathTime = 0.0f;
         enemy->decDeathTime(0.0f);
@@ -1224,6 +1252,13 @@ std::vector<BattleUnit*> BattleModel::sortedByDistance(const std::vector<UnitRef
 
 // ---- modes ----
 
+// While a raid's intro runs only enemies in vehicle form move, at 80 scaled
+// design units a second; otherwise an enemy walks at its own speed.
+float BattleModel::enemyWalkStep(const BattleUnit* enemy, float dt, float ownStep) const {
+    if (!m_isRaidIntro) return ownStep;
+    return enemy->m_form == 1 ? dt * 80.0f * m_geometry.rate : 0.0f;
+}
+
 void BattleModel::modeForward(BattleUnit* unit, float dt) {
     if (!unit->hasStats()) return;
     int walk = walkMotion(unit, false);
@@ -1241,7 +1276,7 @@ void BattleModel::modeForward(BattleUnit* unit, float dt) {
     }
     float step = dt * static_cast<float>(unit->getMoveSpeed()) * m_geometry.rate;
     if (unit->m_isEnemy) {
-        unit->m_x -= step;
+        unit->m_x -= enemyWalkStep(unit, dt, step);
         unit->m_mirrored = true;
     } else {
         unit->m_x += step;
@@ -1279,7 +1314,7 @@ void BattleModel::modeBack(BattleUnit* unit, float dt) {
     }
     float step = dt * static_cast<float>(unit->getMoveSpeed()) * m_geometry.rate;
     if (unit->m_isEnemy) {
-        unit->m_x += step;
+        unit->m_x += enemyWalkStep(unit, dt, step);
         unit->m_mirrored = false;
         if (!unit->isMotionPlaying()) unit->changeAnimation(walk, true);
         return;
@@ -1428,6 +1463,7 @@ void BattleModel::hitEnemy(BattleUnit* attacker, BattleUnit* enemy, bool critica
         // A kill by a unit of the enemy's own form drops a fifth more.
         if (attacker->m_form == enemy->m_form) m_dropMultiplier = 1.2f;
         setDeathCharacter(enemy);
+        schedule(enemy->m_hitDelay, kTimerDeathMotion, enemy->m_enemyUniqueId);
         return;
     }
     applyStaggerAndKnockBack(enemy, damage);
@@ -1456,10 +1492,20 @@ void BattleModel::applyStaggerAndKnockBack(BattleUnit* defender, int damage) {
     if (strength >= 1.0f) {
         modeKnockBack(defender, 0.0f, strength, false);
     } else if (staggered) {
-        int set = defender->m_form == 1 ? 0 : 1;
-        bool mirrored = defender->m_isEnemy && defender->m_reverseFlag;
-        defender->changeAnimation(kMotionBigHit + kMotionsPerSet * (set + (mirrored ? 2 : 0)), false);
+        // The big-hit reaction follows the hit's delay (0.2 s when it has none).
+        float delay = defender->m_hitDelay > 0.0f ? defender->m_hitDelay : 0.2f;
+        schedule(delay, kTimerDamagedMotion, defender->m_enemyUniqueId);
     }
+}
+
+void BattleModel::setDamagedAnimationM(BattleUnit* unit) {
+    int set = unit->m_form == 1 ? 0 : 1;
+    bool mirrored = unit->m_isEnemy && unit->m_reverseFlag;
+    unit->changeAnimation(kMotionBigHit + kMotionsPerSet * (set + (mirrored ? 2 : 0)), false);
+}
+
+void BattleModel::setDeathAnimation(BattleUnit* unit) {
+    unit->changeAnimation(unit->m_reverseFlag ? (unit->m_form == 1 ? 30 : 41) : (unit->m_form == 1 ? 8 : 19), true);
 }
 
 void BattleModel::setDeathCharacter(BattleUnit* enemy) {

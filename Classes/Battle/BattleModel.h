@@ -95,6 +95,7 @@ enum class BattleEventType {
     EnergyChanged,     // value energy, value2 delta
     VqLevelUp,         // value new income level
     ResumeSaved,       // value wave
+    OnceASecond,       // the once-a-second step ran (m_secondTimer passed 1 s of frame time)
     UnitHealed,        // unitId healed, otherId healer, value amount, delay, value2 1 = effect 901
     // ---- skills ----
     SkillQueued,       // unitId caster, value slot
@@ -104,6 +105,7 @@ enum class BattleEventType {
     SkillEffect,       // unitId caster, value skill id, value2 effect (-n "unionskill_n",
                        // 0 "skill_normal_skill01", k numbered animation k), delay
     SkillUsed,         // unitId caster, value skill id, value2 energy charged at the use
+    SkillDamageStart,  // unitId caster, value the sound (element x 1000, or 8103)
     SkillHit,          // unitId enemy, otherId caster, value damage, flag critical, delay,
                        // value2 1 when the hit killed
     HealerSwingEffect, // unitId healer, delay, x/y the effect point, flag mirrored (effect 91)
@@ -197,6 +199,9 @@ struct SkillSlotState {
 struct SkillQueueEntry {
     UnitRef unit;
     int skillId = 0;
+    // A team skill chosen while the energy was short of its cost: it waits
+    // in the queue and is paid when the energy covers it.
+    int unpaidCost = 0;
 };
 
 struct BattleEvent {
@@ -385,6 +390,11 @@ public:
     float getVqGetUpRate() const { return getVqGetUpRateOf(m_vqLevel); }
     bool isVqGetUpEnabled() const;
 
+    // The five party units, one a slot (a slot without a unit keeps a unit
+    // without stats), their quest element rows, motions and energy bonuses;
+    // the energy the battle starts with.
+    void loadCharaData();
+
     // Spawns one enemy (the pop rule calls it; tests and benchmarks too).
     BattleUnit* createEnemy(int cardId, int enemyId, int element, int weaponType, int protectorType,
                             int transformType, int level, bool isBoss);
@@ -453,6 +463,9 @@ public:
     void useSkillHeal(BattleUnit* unit, const SkillRecord& skill);
     void useSkillHealAndInvincible(BattleUnit* unit, const SkillRecord& skill);
     void setBaseInvincible(float seconds);
+    // Empties the debuff map of every own unit on the field, the player base
+    // included (no flow of the battle calls it).
+    void recoveryStatus();
     void paralyse(BattleUnit* enemy, float seconds);
     void recoveryParalysis();
     // The wave-start roll and application of the weapon skills.
@@ -621,6 +634,8 @@ private:
         kTimerSkillUse,
         kTimerRecoveryParalysis,
         kTimerStartupSkills,
+        kTimerDeathMotion,    // a swing's kill plays its death motion after the hit delay
+        kTimerDamagedMotion,  // a staggered unit's big-hit motion after the hit delay
         // the battlefield's extras
         kTimerCheckFever,
         kTimerCheckJamming,
@@ -715,6 +730,7 @@ private:
     void setCharacterLayerCamera();
 
     // modes
+    float enemyWalkStep(const BattleUnit* enemy, float dt, float ownStep) const;
     void modeForward(BattleUnit* unit, float dt);
     void modeAttack(BattleUnit* unit, float dt);
     void modeBack(BattleUnit* unit, float dt);
@@ -733,6 +749,10 @@ private:
     bool hitPlayerBase(BattleUnit* attacker, int damage, bool critical);
     void applyStaggerAndKnockBack(BattleUnit* defender, int damage);
     void setDeathCharacter(BattleUnit* enemy);
+    // The death motion (8/19, or 30/41 with the reverse flag), looped.
+    void setDeathAnimation(BattleUnit* unit);
+    // The big-hit reaction motion of a staggered unit.
+    void setDamagedAnimationM(BattleUnit* unit);
     void leaveField(BattleUnit* unit);
     void sortieLane(BattleUnit* unit);
 
@@ -760,6 +780,7 @@ private:
     bool contains(const std::vector<UnitRef>& side, const BattleUnit* unit) const;
     const BossRecord* bossOf(const BattleUnit* unit) const;
     MotionTablePtr motionsFor(int cardId, bool extra);
+    BattleMotionSource* motionSource();
 
     BattleStage m_stage;
     BattleGeometry m_geometry;

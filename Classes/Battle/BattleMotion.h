@@ -5,11 +5,34 @@
 // picture.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
+class SSPlayer;
+
 namespace battle {
+
+// The drawing of one unit, when it is drawn: the rules hand it a new motion
+// at once (so the player of that motion can be had where the motion is
+// chosen) and read back the player shown. A battle without pictures has none.
+class UnitDrawing {
+public:
+    virtual ~UnitDrawing() = default;
+    // Shows motion n (looped or once) from its first frame; answers its player.
+    virtual SSPlayer* showMotion(int motion, bool loop, uint32_t serial) = 0;
+    virtual SSPlayer* currentPlayer() const = 0;
+};
+
+// An effect drawn over a unit that follows it along the lane (a hit's
+// explosion): the unit moves it to its x while it plays.
+class FollowingEffect {
+public:
+    virtual ~FollowingEffect() = default;
+    virtual bool isPlaying() const = 0;
+    virtual void moveToX(float x) = 0;
+};
 
 struct MotionInfo {
     float length = 0.5f;        // seconds of one play-through

@@ -1,5 +1,6 @@
 #include "Battle/BattlePauseLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Battle/BattleEndTexts.h"
@@ -26,8 +27,12 @@ namespace {
 constexpr int kSeTap = 9006;
 constexpr int kSeAgree = 9005;
 constexpr int kSeCancel = 9001;
-// Above the battle layer (added after it); the give-up question, added later at the same z-order, lies above the menu.
-constexpr int kMenuZ = 0;
+// The highest z-order among a scene's children (0 when it has none).
+int topZOf(const engine::Node* scene) {
+    int top = 0;
+    for (const engine::Node* child : scene->getChildren()) top = std::max(top, child->getZOrder());
+    return top;
+}
 
 // The information list's rows of the reward counters.
 struct RewardRow {
@@ -47,7 +52,8 @@ BattlePauseLayer* BattlePauseLayer::show(int skillStones, int coins, int materia
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
     if (!scene) return nullptr;
     BattlePauseLayer* menu = create(skillStones, coins, material, parts);
-    if (menu) scene->addChild(menu, kMenuZ);
+    // Above everything of the battle, a skill cut-in the pause froze included.
+    if (menu) scene->addChild(menu, topZOf(scene) + 1);
     return menu;
 }
 
@@ -341,7 +347,12 @@ void BattlePauseLayer::onPushedGiveup() {
         engine::String::create("bic/dialog/window/confirmation.png"), false);
     if (m_dialog) m_dialog->release();
     m_dialog = dialog;
-    if (m_dialog) m_dialog->retain();
+    if (m_dialog) {
+        m_dialog->retain();
+        // The question stands above the menu it blocks.
+        if (engine::Node* scene = m_dialog->getParent())
+            if (m_dialog->getZOrder() <= getZOrder()) scene->reorderChild(m_dialog, topZOf(scene) + 1);
+    }
 }
 
 void BattlePauseLayer::onDisagreeGiveup() {

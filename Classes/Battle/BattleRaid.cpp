@@ -61,7 +61,12 @@ void BattleModel::RaidAnimation(BattleUnit* boss) {
 
 void BattleModel::resumeFromTutorial() {
     m_isTutorialPaused = false;
-    if (m_isPaused) setPaused(false);
+    // Whatever stopped the fight (the pause menu, the intro, a wave clear), the
+    // tutorial's resume lets it go on; a battle that has ended stays stopped.
+    if (m_isStopped && !m_isOver) {
+        m_isPaused = false;
+        m_isStopped = false;
+    }
     m_isEffectPaused = false;
 }
 
@@ -123,7 +128,9 @@ void BattleModel::showStartupSkillFromTutorial() {
             info.stacks = 0;
             info.time = 0.0f;
             info.shown = true;
-            info.expiring = true;
+            // Not expiring: with time 0 an expiring entry would be cleared by
+            // the next frame's countdown before it was ever shown.
+            info.expiring = false;
             unit->m_buffs[10 * element + 1] = info;
         }
     }

@@ -294,6 +294,7 @@ struct BattleStage {
     std::string categoryType;
     int waveMax = 1;
     int bgNo = 0;
+    int stageElement = 0;  // the stage's element id (0 none, 1..5)
     int questEnemyCount = 0;
     // Schedules of waves 1..waveMax (index wave - 1), each in row order.
     std::vector<std::vector<EnemyPopInfo>> waves;

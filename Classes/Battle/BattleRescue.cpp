@@ -31,7 +31,7 @@ void BattleModel::loadRescueData() {
         unit->setRescueParameter(card->second, 5 + static_cast<int>(k), record.level, record.playerId, false,
                                  record.isFriend);
         unit->m_name = record.name;
-        unit->setMotionTable(motionsFor(card->second.cardId, unit->m_reverseFlag));
+        unit->loadAnimation(motionSource());
         m_rescueCandidates.push_back(ref);
     }
 }
@@ -103,7 +103,7 @@ void BattleModel::rescueMyUnit() {
     UnitRef ref = UnitRef::adopt(new BattleUnit());
     BattleUnit* unit = ref.get();
     unit->setRescueParameter(card->second, 1, pick->level, "0", true, false);
-    unit->setMotionTable(motionsFor(card->second.cardId, unit->m_reverseFlag));
+    unit->loadAnimation(motionSource());
     unit->m_isRescue = true;
     // Free, and not held back by the raid's intro.
     if (!forcedSortie(unit)) return;

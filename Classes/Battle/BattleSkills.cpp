@@ -111,12 +111,27 @@ bool BattleModel::startSkillSceneFromTutorial(int slot) {
 void BattleModel::checkUseSkill() {
     // One skill scene at a time: queued skills wait for the running one.
     if (m_isStopped || m_skillQueue.empty() || m_activeSkill.unit) return;
-    SkillQueueEntry entry = m_skillQueue.front();
-    m_skillQueue.pop_front();
+    // The first entry that can start: a team skill still waiting for its
+    // energy lets the skills queued behind it go first.
+    auto it = m_skillQueue.begin();
+    while (it != m_skillQueue.end() && it->unpaidCost > 0 && m_vq < it->unpaidCost) ++it;
+    if (it == m_skillQueue.end()) {
+        // Waiting entries whose unit has left the field are dropped.
+        m_skillQueue.erase(std::remove_if(m_skillQueue.begin(), m_skillQueue.end(),
+                                          [this](const SkillQueueEntry& e) {
+                                              const BattleUnit* u = e.unit.get();
+                                              return !u || !contains(m_fieldUnits, u) || u->m_hp <= 0;
+                                          }),
+                           m_skillQueue.end());
+        return;
+    }
+    SkillQueueEntry entry = *it;
+    m_skillQueue.erase(it);
     BattleUnit* unit = entry.unit.get();
     // A unit that left the field (or is down) drops its skill, and with it
     // the skill id the entry carried.
     if (!unit || !contains(m_fieldUnits, unit) || unit->m_hp <= 0) return;
+    if (entry.unpaidCost > 0) calcVq(-entry.unpaidCost);
     m_isEffectPaused = true;
     addSkillEffectLayer(unit, entry.skillId);
 }
@@ -230,18 +245,20 @@ void BattleModel::useSkill(BattleUnit* unit, int skillId) {
 
 void BattleModel::loggingAndUseUniteSkill(BattleUnit* unit) {
     m_skillLogger.add(m_battleTime, unit->m_cardId);
+    engine::log("%s", m_skillLogger.debugLog().c_str());
     int id = m_uniteSkillDirector.getUniteSkillId(m_battleTime, m_skillLogger);
     if (id == 0) return;
     const SkillRecord* skill = skillRecord(id);
-    int cost = skill ? skill->cost : 0;
-    // Checked and paid at the moment it is chosen; one that cannot be paid
-    // may fire later.
-    if (!m_config.tutorial && m_vq < cost) {
-        m_uniteSkillDirector.unuse(id);
-        return;
+    int cost = m_config.tutorial || !skill ? 0 : std::max(0, skill->cost);
+    SkillQueueEntry entry{UnitRef(unit), id};
+    // Paid when it is chosen; when the energy is short it waits in the queue
+    // and is paid when the energy covers it.
+    if (m_vq >= cost) {
+        if (cost > 0) calcVq(-cost);
+    } else {
+        entry.unpaidCost = cost;
     }
-    if (!m_config.tutorial && cost > 0) calcVq(-cost);
-    m_skillQueue.push_back(SkillQueueEntry{UnitRef(unit), id});
+    m_skillQueue.push_back(entry);
     emit(BattleEventType::TeamSkillChosen, unit, id);
 }
 
@@ -258,6 +275,7 @@ void BattleModel::useSkillDamage(BattleUnit* unit, const SkillRecord& skill, int
     float E = skill.damageRow.present
                   ? levelValue(skill.damageRow.effectValue, skill.damageRow.effectValueLimit, skill.levelLimit, L)
                   : 1.0f;
+    emit(BattleEventType::SkillDamageStart, unit, element != 0 ? element * 1000 : 8103);
     HitContext context{m_questCategoryId};
     std::vector<UnitRef> snapshot(m_enemies.begin(), m_enemies.end());
     for (std::size_t i = snapshot.size(); i-- > 0;) {
@@ -284,9 +302,7 @@ void BattleModel::useSkillDamage(BattleUnit* unit, const SkillRecord& skill, int
         if (killed) {
             m_seSet = unit->m_element;
             enemy->m_hitDelay = delay;
-            enemy->changeAnimation(enemy->m_reverseFlag ? (enemy->m_form == 1 ? 30 : 41)
-                                                        : (enemy->m_form == 1 ? 8 : 19),
-                                   false);
+            setDeathAnimation(enemy);
             setDeathCharacter(enemy);
         }
     }
@@ -417,6 +433,10 @@ void BattleModel::setBaseInvincible(float seconds) {
     emit(BattleEventType::BaseInvincibleStart, m_playerBase.get(), toInt(seconds * 1000.0f));
 }
 
+void BattleModel::recoveryStatus() {
+    for (const UnitRef& unit : m_fieldUnits) unit->m_debuffs.clear();
+}
+
 void BattleModel::useSkillBaseInvincible(BattleUnit* unit, const SkillRecord& skill) {
     const SkillSpecialRecord& sp = skill.special;
     float time = levelValue(static_cast<float>(sp.effectTime), static_cast<float>(sp.effectTimeLimit),
@@ -507,9 +527,9 @@ void BattleModel::useHeal(BattleUnit* healer) {
         if (other->m_hp >= other->m_maxHp) continue;  // passed over
         if (other->m_hp > 0) {
             int attack = std::max(0, healer->getAttack());
-            int before = other->m_hp;
             other->m_hp = std::min(other->m_maxHp, addClamped(other->m_hp, attack));
-            healUnit(healer, other, other->m_hp - before, healer->m_hitDelay, other->m_cardId != healer->m_cardId);
+            // The number shows the healer's attack (the hit points stop at the maximum).
+            healUnit(healer, other, attack, healer->m_hitDelay, other->m_cardId != healer->m_cardId);
             healed = true;
         }
         if (!healer->isMultiAttackable()) break;

@@ -19,6 +19,8 @@
 #include "Data/QuestEnemyManager.h"
 #include "Data/QuestGradeEnemySizeManager.h"
 #include "Data/QuestManager.h"
+#include "Data/QuestStage.h"
+#include "Data/QuestStageManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Data/SQLiteManager.h"
 #include "Data/UnitManager.h"
@@ -352,7 +354,7 @@ bool BattleStageLoader::loadWave(BattleStage& stage, int wave, std::string& erro
     return true;
 }
 
-bool BattleStageLoader::load(BattleStage& stage, std::string& error) {
+bool BattleStageLoader::loadStageData(BattleStage& stage, std::string& error) {
     stage = BattleStage();
     QuestStatusManager* selection = QuestStatusManager::sharedInstance();
     stage.questCategoryId = selection->getSelectQuestCategoryId();
@@ -378,6 +380,9 @@ bool BattleStageLoader::load(BattleStage& stage, std::string& error) {
         return false;
     }
     stage.bgNo = quest->getBgName();
+    if (QuestStage* row = QuestStageManager::getQuestStage(stage.questCategoryId, stage.categoryId, stage.areaNo,
+                                                           stage.stageNo))
+        stage.stageElement = static_cast<int>(std::min(row->getelementId(), 5u));
     stage.questEnemyCount = QuestEnemyManager::getQuestEnemyCount(stage.questCategoryId, stage.categoryId,
                                                                   stage.areaNo, stage.stageNo, stage.questNo,
                                                                   stage.questGradeId);
@@ -398,6 +403,32 @@ bool BattleStageLoader::load(BattleStage& stage, std::string& error) {
         sizes->release();
     }
 
+    MissionReturnManager* store = MissionReturnManager::sharedManager();
+    engine::log("urrentWave = %d", store->currentWave);
+    if (store->currentWave >= 2) {
+        if (resumeInRange(*store, stage.waveMax)) {
+            ResumeState& r = stage.resume;
+            r.present = true;
+            r.wave = store->currentWave;
+            r.vq = store->vq;
+            r.vqLevel = store->vqgetuplv;
+            r.playerBaseHp = store->pbaseHp;
+            r.enemyBaseHp = store->ebaseHp;
+            r.rescue = store->rescue;
+            r.time = store->time >= 0.0f ? store->time : 0.0f;
+            r.rewards = {store->skillStone, store->zeltGold, store->parts, store->tool};
+            for (const auto& e : store->getSortieMap()) r.onField[static_cast<std::size_t>(e.first)] = e.second;
+            for (const auto& e : store->getLevelMap()) r.level[static_cast<std::size_t>(e.first)] = e.second;
+            for (const auto& e : store->getFormMap()) r.form[static_cast<std::size_t>(e.first)] = e.second;
+        } else {
+            engine::log("BattleStageLoader: stored wave state out of range; starting from wave 1");
+        }
+    }
+    return true;
+}
+
+bool BattleStageLoader::load(BattleStage& stage, std::string& error) {
+    if (!loadStageData(stage, error)) return false;
     if (engine::Array* rows = SQLiteManager::sharedInstance()->selectRows(
             "select * from questcategory_elements where questcategory_id = ?", {stage.questCategoryId})) {
         for (engine::Ref* object : *rows) {
@@ -425,7 +456,8 @@ bool BattleStageLoader::load(BattleStage& stage, std::string& error) {
     stage.playerSp = std::clamp(player->getSp(), 0, MissionReturnManager::kMaxVq);
     stage.playerBaseHp = std::max(1, player->getGeneralLifePoint());
 
-    // The party of the resume store (an index outside 0..6 reads as 0).
+    // The party of the resume store (an index outside 0..6 reads as 0); it
+    // becomes the party manager's current party.
     MissionReturnManager* store = MissionReturnManager::sharedManager();
     int deckNo = store->currentDeckNo;
     if (deckNo < 0 || deckNo >= MissionReturnManager::kDeckCount) deckNo = 0;
@@ -467,26 +499,6 @@ bool BattleStageLoader::load(BattleStage& stage, std::string& error) {
         if (loadSkill(kTutorialTeamSkillId, skill)) stage.skills[kTutorialTeamSkillId] = skill;
     }
 
-    engine::log("urrentWave = %d", store->currentWave);
-    if (store->currentWave >= 2) {
-        if (resumeInRange(*store, stage.waveMax)) {
-            ResumeState& r = stage.resume;
-            r.present = true;
-            r.wave = store->currentWave;
-            r.vq = store->vq;
-            r.vqLevel = store->vqgetuplv;
-            r.playerBaseHp = store->pbaseHp;
-            r.enemyBaseHp = store->ebaseHp;
-            r.rescue = store->rescue;
-            r.time = store->time >= 0.0f ? store->time : 0.0f;
-            r.rewards = {store->skillStone, store->zeltGold, store->parts, store->tool};
-            for (const auto& e : store->getSortieMap()) r.onField[static_cast<std::size_t>(e.first)] = e.second;
-            for (const auto& e : store->getLevelMap()) r.level[static_cast<std::size_t>(e.first)] = e.second;
-            for (const auto& e : store->getFormMap()) r.form[static_cast<std::size_t>(e.first)] = e.second;
-        } else {
-            engine::log("BattleStageLoader: stored wave state out of range; starting from wave 1");
-        }
-    }
     loadField(stage);
     return true;
 }

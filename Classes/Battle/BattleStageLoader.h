@@ -19,6 +19,9 @@ class BattleStageLoader {
 public:
     // Fills `stage`; false with `error` set when the battle cannot be built.
     static bool load(BattleStage& stage, std::string& error);
+    // The first part of load: the quest selection, its waves and enemy sizes,
+    // the stage's element and the stored wave to resume from (a fresh stage).
+    static bool loadStageData(BattleStage& stage, std::string& error);
     // The template, setting, forms, rarity and command skill of a card;
     // false when the template, a form or the rarity row is missing.
     static bool loadCard(int cardId, CardRecord& out);

@@ -65,6 +65,10 @@ int toInt(double value) {
 
 int toInt(float value) { return toInt(static_cast<double>(value)); }
 
+int clampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+int levelScaled(int base, int level) { return clampToInt(static_cast<int64_t>(base) * (level + 10) / 10); }
+
 int addClamped(int a, int b) {
     int64_t sum = static_cast<int64_t>(a) + b;
     return static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
@@ -179,7 +183,7 @@ bool BattleUnit::setParameter(int slot, const PartyMember& member) {
     m_mode = kModeForward;
     m_order = kModeForward;
     m_knockBack = 0.0f;
-    m_powerUpCount = 0;
+    // m_powerUpCount stays: level-ups waiting for the next sortie outlive a retreat.
     m_skillDelay = card.skillDelay;
     m_folder = folderOf(m_cardId);
     m_fileName = fileNameOf(m_cardId);
@@ -263,6 +267,13 @@ void BattleUnit::setRescueParameter(const CardRecord& card, int index, int level
     m_fileName = fileNameOf(card.cardId);
 }
 
+void BattleUnit::setRescueParameter(const CardRecord& card, int level, int skillLevel, const std::string& name,
+                                    bool own) {
+    setRescueParameter(card, 0, level, "", own, false);
+    m_skillLevel = skillLevel;
+    m_name = name;
+}
+
 void BattleUnit::setBaseParameter(int id) {
     m_statuses[0] = Status();
     m_statuses[1] = Status();
@@ -316,8 +327,8 @@ float BattleUnit::getAtkSpeed() const {
 int BattleUnit::getAtkArea() const { return m_isRescue ? m_statuses[0].reach : currentStatus()->reach; }
 
 int BattleUnit::getAtkMulti() const {
-    int raise = toInt(WeaponSkillTable::shared().of(m_element).multi);
-    return addClamped(addClamped(currentStatus()->attackLimit, raise), m_selfMultiUp);
+    float raise = WeaponSkillTable::shared().of(m_element).multi;
+    return toInt(static_cast<float>(currentStatus()->attackLimit) + raise + static_cast<float>(m_selfMultiUp));
 }
 
 int BattleUnit::getToughness() const { return currentStatus()->toughness; }
@@ -358,14 +369,14 @@ bool BattleUnit::isSkillUsable(int energy) const { return m_coolTime == 0.0f && 
 
 // ---- the damage rule ----
 
-int BattleUnit::sumBuffs(bool debuffMap, int kind) const {
+float BattleUnit::sumBuffs(bool debuffMap, int kind, float start) const {
     const auto& map = debuffMap ? m_debuffs : m_buffs;
-    float sum = 0.0f;
+    float sum = start;
     for (int element = 0; element <= 5; ++element) {
         auto it = map.find(10 * element + kind + 1);
         if (it != map.end()) sum += it->second.amount;
     }
-    return toInt(sum);
+    return sum;
 }
 
 int BattleUnit::hitDamage(int attack, int attackerElement, int& damageOut, bool critical, int multi,
@@ -374,8 +385,9 @@ int BattleUnit::hitDamage(int attack, int attackerElement, int& damageOut, bool 
     (void)multi;
     if (!attacker) return m_hp;
     // Attack and defence percentages from the buffs and debuffs.
-    float P = 100.0f + static_cast<float>(attacker->sumBuffs(false, 0) + attacker->sumBuffs(true, 5));
-    float Q = 100.0f + static_cast<float>(sumBuffs(false, 1) + sumBuffs(true, 6));
+    // Summed in single precision from 100 in code order, never truncated.
+    float P = attacker->sumBuffs(true, 5, attacker->sumBuffs(false, 0, 100.0f));
+    float Q = sumBuffs(true, 6, sumBuffs(false, 1, 100.0f));
     float T = affinity(attacker->weaponTypeNow(), protectorTypeNow());
     int position = m_element - 1;
     bool inRange = position >= 0 && position < 5;
@@ -440,13 +452,14 @@ void BattleUnit::levelup() {
     if (m_level >= kMaxBattleLevel) return;
     int L = m_level;
     m_level = L + 1;
-    float factor = static_cast<float>(L + 10) / 10.0f;
-    m_maxHp = toInt(static_cast<float>(m_baseHp) * factor);
-    m_hp = std::min(toInt(static_cast<float>(m_hp) + 0.1f * static_cast<float>(m_maxHp)), m_maxHp);
-    m_cost = toInt(static_cast<double>(L + 1) * m_baseCost / 5.0);
+    // Exact: base x (L + 10) / 10 in integers (a float factor such as 1.3f lies
+    // below its true value and would lose a point).
+    m_maxHp = levelScaled(m_baseHp, L);
+    m_hp = std::min(toInt(static_cast<double>(m_hp) + static_cast<double>(m_maxHp) / 10.0), m_maxHp);
+    m_cost = clampToInt(static_cast<int64_t>(L + 1) * m_baseCost / 5);
     for (Status& s : m_statuses) {
-        s.attack = toInt(static_cast<float>(s.baseAttack) * factor);
-        s.defense = toInt(static_cast<float>(s.baseDefense) * factor);
+        s.attack = levelScaled(s.baseAttack, L);
+        s.defense = levelScaled(s.baseDefense, L);
     }
 }
 
@@ -581,6 +594,11 @@ float BattleUnit::decDeathTime(float dt) {
         m_deathTime = std::max(0.0f, m_deathTime - dt);
         return m_deathTime;
     }
+    // The explosions still playing follow the unit; finished ones are dropped.
+    m_explosions.erase(std::remove_if(m_explosions.begin(), m_explosions.end(),
+                                      [](const std::shared_ptr<FollowingEffect>& e) { return !e->isPlaying(); }),
+                       m_explosions.end());
+    for (const auto& explosion : m_explosions) explosion->moveToX(m_x);
     if (m_armorPierceTime > 0.0f) {
         m_armorPierceTime -= dt;
         if (m_armorPierceTime < 0.0f) {
@@ -617,18 +635,24 @@ void BattleUnit::countDownBuffs(float dt) {
 
 // ---- motions ----
 
-void BattleUnit::changeAnimation(int n, bool loop) {
-    if (m_motionTable && !m_motionTable->has(n)) return;
+void BattleUnit::loadAnimation(BattleMotionSource* cache) {
+    if (m_motionTable || !cache) return;
+    m_motionTable = cache->motionsFor(m_lookCardId > 0 ? m_lookCardId : m_cardId, m_reverseFlag);
+}
+
+SSPlayer* BattleUnit::changeAnimation(int n, bool loop) {
+    if (m_motionTable && !m_motionTable->has(n)) return getSSPlayer();
     m_motion = n;
     m_motionLoop = loop;
     m_motionTime = 0.0f;
     m_motionStopped = false;
     ++m_motionSerial;
+    return m_drawing ? m_drawing->showMotion(n, loop, m_motionSerial) : nullptr;
 }
 
-void BattleUnit::changeAnimation(int n) {
-    if (n == m_motion) return;
-    changeAnimation(n, m_motionLoop);
+SSPlayer* BattleUnit::changeAnimation(int n) {
+    if (n == m_motion) return getSSPlayer();
+    return changeAnimation(n, m_motionLoop);
 }
 
 bool BattleUnit::isMotionPlaying() const {

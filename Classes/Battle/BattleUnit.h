@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,10 @@ public:
     // the template's stats (0.8 friend, 0.2 own, 0.5 otherwise).
     void setRescueParameter(const CardRecord& card, int index, int level, const std::string& friendId, bool isOwn,
                             bool isFriend);
+    // A rescuing unit of a card shown by name outside a battle's rescue list
+    // (the card, its level and skill level, the name shown, and whether it is
+    // the player's own unit): the first rescue place, lent by nobody.
+    void setRescueParameter(const CardRecord& card, int level, int skillLevel, const std::string& name, bool own);
     // A base: id 1001 is the player base, any other id the enemy base.
     void setBaseParameter(int id);
 
@@ -224,11 +229,27 @@ public:
     // ---- motions ----
     void setMotionTable(MotionTablePtr table) { m_motionTable = std::move(table); }
     const MotionTable* motionTable() const { return m_motionTable.get(); }
+    // Loads the unit's motion list once from the motion source (by its look's
+    // card id; the mirrored sets for units with the reverse flag); later
+    // calls, and a call without a source, change nothing.
+    void loadAnimation(BattleMotionSource* cache);
     // Switches to motion n (started from its first frame, looped or once);
-    // an index outside the unit's motion list changes nothing.
-    void changeAnimation(int n, bool loop);
+    // an index outside the unit's motion list changes nothing. Answers the
+    // player of the motion when the unit is drawn, else none.
+    SSPlayer* changeAnimation(int n, bool loop);
     // Switches to motion n without restarting it when it is current.
-    void changeAnimation(int n);
+    SSPlayer* changeAnimation(int n);
+    // The player of the unit's current motion; none while it is not drawn.
+    SSPlayer* getSSPlayer() const { return m_drawing ? m_drawing->currentPlayer() : nullptr; }
+    // The drawing side attaches itself while it draws the unit.
+    void setDrawing(UnitDrawing* drawing) { m_drawing = drawing; }
+    const UnitDrawing* drawing() const { return m_drawing; }
+    // The explosions of hits on the unit: they follow its x while they play
+    // (each living unit's death-time step moves them and drops finished ones).
+    void addExplosion(std::shared_ptr<FollowingEffect> effect) {
+        if (effect) m_explosions.push_back(std::move(effect));
+    }
+    const std::vector<std::shared_ptr<FollowingEffect>>& getExplosions() const { return m_explosions; }
     int getAnimationType() const { return m_motion; }
     bool isMotionPlaying() const;
     void stopMotion() { m_motionStopped = true; }
@@ -243,7 +264,9 @@ public:
     bool hasStats() const { return m_hasStats; }
     bool isBase() const { return m_isBase; }
     bool isPartyUnit() const { return m_hasStats && !m_isEnemy && !m_isRescue && !m_isBase; }
-    int sumBuffs(bool debuffMap, int kind) const;
+    // `start` plus the amounts of a kind's codes of every element (1, 11 ... 51
+    // for kind 0), added in single precision in code order.
+    float sumBuffs(bool debuffMap, int kind, float start = 0.0f) const;
 
     static int clampForm(int form) { return form == 0 ? 0 : 1; }
 
@@ -345,6 +368,8 @@ private:
     void takeTemplate(const CardRecord& card);
     void recordMarker(int code);
     MotionTablePtr m_motionTable;
+    UnitDrawing* m_drawing = nullptr;  // not owned
+    std::vector<std::shared_ptr<FollowingEffect>> m_explosions;
 };
 
 // A float truncated toward zero into an int, saturating at the int range
@@ -353,6 +378,9 @@ int toInt(float value);
 int toInt(double value);
 // a + b and a - b saturating at the int range.
 int addClamped(int a, int b);
+int clampToInt(int64_t value);
+// A stat of level L raised to level L + 1: base x (L + 10) / 10, exact.
+int levelScaled(int base, int level);
 
 // The affinity of a weapon type against a protector type (both clamped).
 float affinity(int weaponType, int protectorType);

@@ -19,8 +19,34 @@ BattleUnitView* BattleUnitView::create(const battle::BattleUnit& unit, engine::N
 }
 
 BattleUnitView::~BattleUnitView() {
+    if (m_unit) {
+        if (m_unit->drawing() == this) m_unit->setDrawing(nullptr);
+        m_unit->release();
+    }
     detach();
     if (m_list) m_list->release();
+}
+
+void BattleUnitView::attach(battle::BattleUnit& unit) {
+    if (m_unit == &unit) return;
+    unit.retain();
+    if (m_unit) {
+        if (m_unit->drawing() == this) m_unit->setDrawing(nullptr);
+        m_unit->release();
+    }
+    m_unit = &unit;
+    unit.setDrawing(this);
+}
+
+// A motion chosen by the rules, shown at once (a held view keeps the
+// layer's staged motion; the unit's next sync shows its own again).
+SSPlayer* BattleUnitView::showMotion(int motion, bool loop, uint32_t serial) {
+    if (m_held || !m_list || motion < 0) return m_player;
+    if (motion >= ssba::kBaseMotionCount && !m_list->getPlayer(motion)) motion -= ssba::kBaseMotionCount;
+    m_serial = serial;
+    show(motion, loop);
+    m_stopped = false;
+    return m_player;
 }
 
 bool BattleUnitView::init(const battle::BattleUnit& unit, engine::Node* parent, float scale) {

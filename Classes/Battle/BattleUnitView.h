@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Battle/BattleMotion.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Geometry.h"
 
@@ -18,7 +19,7 @@ class Node;
 class SSPlayer;
 class SSPlayerList;
 
-class BattleUnitView : public engine::Ref {
+class BattleUnitView : public engine::Ref, public battle::UnitDrawing {
 public:
     // Loads the unit's motion list from its folder; null when none of its
     // motions can be loaded (the unit is then not drawn). `baseScale` is the
@@ -31,6 +32,12 @@ public:
     void sync(const battle::BattleUnit& unit);
     // Takes the shown player off the character layer.
     void detach();
+    // Draws this unit from now on: the unit hands it each new motion at once
+    // (its changeAnimation answers the player) and asks it for its player.
+    // The view holds the unit while it draws it and lets go when it goes.
+    void attach(battle::BattleUnit& unit);
+    SSPlayer* showMotion(int motion, bool loop, uint32_t serial) override;
+    SSPlayer* currentPlayer() const override { return m_player; }
 
     SSPlayer* player() const { return m_player; }
     SSPlayerList* motions() const { return m_list; }
@@ -58,6 +65,7 @@ private:
     bool init(const battle::BattleUnit& unit, engine::Node* parent, float scale);
     void show(int motion, bool loop);
 
+    battle::BattleUnit* m_unit = nullptr;  // retained while attached
     SSPlayerList* m_list = nullptr;  // retained
     SSPlayer* m_player = nullptr;    // owned by the list; child of m_parent while shown
     engine::Node* m_parent = nullptr;  // the character layer (outlives the views)

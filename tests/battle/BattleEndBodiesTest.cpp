@@ -132,3 +132,17 @@ TEST(BattleEndBodies, SmallRules) {
 }
 
 }  // namespace
+
+// The material marker's picture: 1002001 + r, 1002006 + r or 1002011 + r,
+// r being the stage element mapped 1->1, 2->2, 3->0, 4->4, 5->3 (0 otherwise).
+TEST(BattleEndRules, MaterialPictureFollowsTheStageElement) {
+    struct Case {
+        int material, element, picture;
+    } cases[] = {
+        {1002001, 1, 1002002}, {1002002, 2, 1002008}, {1002003, 3, 1002011}, {1002001, 4, 1002005},
+        {1002002, 4, 1002010}, {1002003, 4, 1002015}, {1002002, 5, 1002009}, {1002001, 0, 1002001},
+        {1002002, 9, 1002006}, {1002004, 4, 0},       {0, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BattleEnd::materialPicture(c.material, c.element), c.picture) << c.material << " " << c.element;
+}

@@ -602,7 +602,7 @@ TEST(BattleRaid, IncomeByRarityIntroAndPoints) {
         m.card.rarity = 5;
         m.vqBonus = 100;
     }
-    stage.enemies[1].moveSpeed = 0;
+    stage.enemies[1].moveSpeed = 30;  // the boss walks (at 80 while the intro runs)
     stage.enemies[1].reach = 0;
     BattleModel model;
     ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
@@ -659,6 +659,49 @@ TEST(BattleRaid, AResumedRaidBringsItsUnitsBackAndTheOwnRescueJoinsTheFirstWave)
     EXPECT_EQ(countEvents(events, BattleEventType::OwnRescue), 1);
 }
 
+// While the raid intro runs only enemies in vehicle form walk, at 80 scaled
+// units a second whatever their speed; robot-form enemies stand.
+TEST(BattleRaid, OnlyVehicleEnemiesWalkDuringTheIntroAtEighty) {
+    battle::EnemyPopInfo boss = battle_test::pop(901, 1, 0.0f, true);
+    battle::EnemyPopInfo escort = battle_test::pop(902, 2, 0.0f);
+    escort.transformType = 2;  // robot form
+    battle::EnemyPopInfo scout = battle_test::pop(902, 2, 0.1f);
+    auto stage = battle_test::stage(1, {boss, escort, scout}, 1);
+    stage.questCategoryId = 6;
+    stage.cards[902] = battle_test::card(902);
+    stage.enemies[2] = battle_test::enemy(2);
+    stage.enemies[1].moveSpeed = 30;
+    stage.enemies[2].moveSpeed = 45;
+    stage.enemies[1].reach = stage.enemies[2].reach = 0;
+    battle::BattleConfig config;
+    config.geometry.rate = 1.5f;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, config));
+    // A raid has no enemy base on the field: the side holds the three pops.
+    runUntil(model, [&] { return model.m_enemies.size() == 3; }, 8 * 60);
+    ASSERT_EQ(model.m_enemies.size(), 3u);
+    ASSERT_TRUE(model.m_isRaidIntro);
+    BattleUnit* b = model.m_enemies[0].get();
+    BattleUnit* robot = model.m_enemies[1].get();
+    BattleUnit* vehicle = model.m_enemies[2].get();
+    ASSERT_TRUE(b->m_isBoss);
+    ASSERT_EQ(robot->m_form, 0);
+    ASSERT_EQ(vehicle->m_form, 1);
+    model.step();
+    const float bx = b->m_x, rx = robot->m_x, vx = vehicle->m_x;
+    for (int i = 0; i < 60; ++i) model.step();
+    ASSERT_TRUE(model.m_isRaidIntro);
+    EXPECT_NEAR(bx - b->m_x, 80.0f * 1.5f, 0.5f);
+    EXPECT_NEAR(vx - vehicle->m_x, 80.0f * 1.5f, 0.5f);
+    EXPECT_FLOAT_EQ(robot->m_x, rx);
+    // After the intro every enemy walks at its own speed again.
+    runUntil(model, [&] { return !model.m_isRaidIntro; }, 10 * 60);
+    ASSERT_FALSE(model.m_isRaidIntro);
+    const float rx2 = robot->m_x;
+    for (int i = 0; i < 60; ++i) model.step();
+    EXPECT_NEAR(rx2 - robot->m_x, 45.0f * 1.5f, 0.5f);
+}
+
 // ---- tutorial hooks ----
 
 // The tutorial's script stages its first wave and pauses the battle before
@@ -707,6 +750,15 @@ TEST(BattleTutorialHooks, PauseResumeWavesEnemiesAndHitPoints) {
     model.resumeFromTutorial();
     EXPECT_FALSE(model.m_isStopped);
     EXPECT_FALSE(model.m_isPaused);
+    // Whatever stopped the fight, the tutorial's resume lets it go on.
+    model.m_isStopped = true;
+    model.resumeFromTutorial();
+    EXPECT_FALSE(model.m_isStopped);
+    BattleModel fresh;
+    ASSERT_TRUE(fresh.init(longLane(), config));
+    ASSERT_TRUE(fresh.m_isStopped);  // before the first wave
+    fresh.resumeFromTutorial();
+    EXPECT_FALSE(fresh.m_isStopped);
 
     model.initWave1FromTutorial();
     EXPECT_EQ(model.m_waveMax, 2);
@@ -813,4 +865,56 @@ TEST(BattleFieldReplay, ABattleWithEveryExtraReplaysAlike) {
     EXPECT_EQ(first.hashes, again.hashes);
     Replay other = playEverything(8);
     EXPECT_NE(first.hashes, other.hashes);
+}
+
+// The start-up skill hook's buffs on card 169 stay shown (inserted with time
+// 0, they must not expire on the next frame's countdown).
+TEST(BattleTutorialHooks, TheStartupSkillsBuffsStayShown) {
+    auto stage = longLane();
+    stage.party[0] = battle_test::member(169);
+    battle::BattleConfig config;
+    config.tutorial = true;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, config));
+    toFight(model);
+    ASSERT_TRUE(model.tapUnitPanel(0));
+    model.showStartupSkillFromTutorial();
+    ASSERT_EQ(model.startupCutIns().size(), 1u);
+    EXPECT_EQ(model.startupCutIns()[0].cardId, 169u);
+    stepFor(model, 120);
+    BattleUnit* unit = model.deckUnit(0);
+    for (int element = 1; element <= 5; ++element) {
+        const auto it = unit->m_buffs.find(10 * element + 1);
+        ASSERT_NE(it, unit->m_buffs.end()) << element;
+        EXPECT_TRUE(it->second.shown) << element;
+        EXPECT_FLOAT_EQ(it->second.amount, 25.0f) << element;
+        EXPECT_EQ(it->second.element, element);
+    }
+}
+
+// The text under a slot: "VY不足" while the energy is below the unit's cost,
+// "ZV不可" while transformation is locked, both alternating every 2 s.
+TEST(BattleSlotTexts, VyShortLockedAndBoth) {
+    BattleModel model;
+    ASSERT_TRUE(model.init(longLane(), battle::BattleConfig()));
+    toFight(model);
+    model.calcVq(-99999);  // 0 energy against a cost of 500
+    model.step();
+    EXPECT_TRUE(model.m_isVyShort[0]);
+    EXPECT_EQ(model.m_slotText[0], "VY不足");
+    EXPECT_EQ(model.m_slotText[4], "");  // no unit in slot 4
+    model.m_isTransformLocked[0] = true;
+    stepFor(model, 119);
+    EXPECT_EQ(model.m_slotText[0], "VY不足");
+    stepFor(model, 2);
+    EXPECT_EQ(model.m_slotText[0], "ZV不可");
+    stepFor(model, 121);
+    EXPECT_EQ(model.m_slotText[0], "VY不足");
+    model.calcVq(500);  // exactly the cost: not short
+    model.step();
+    EXPECT_FALSE(model.m_isVyShort[0]);
+    EXPECT_EQ(model.m_slotText[0], "ZV不可");
+    model.m_isTransformLocked[0] = false;
+    model.step();
+    EXPECT_EQ(model.m_slotText[0], "");
 }

@@ -480,7 +480,47 @@ TEST(BattleFaults, StoredWaveBeyondTheQuestIsClampedAndUnitsValuesToo) {
     toFight(model);
     EXPECT_EQ(model.deckUnit(0)->m_level, 30);
     EXPECT_EQ(model.deckUnit(0)->m_form, 1);
-    EXPECT_GE(model.m_enemyBaseHp, 1);
+    EXPECT_EQ(model.m_enemyBaseHp, 1);  // wave 2 of 2 has the floor 0: the stored 1 is kept
+}
+
+// A stored enemy base is held between the floor the wave starts above and
+// its maximum (3000 over three waves: wave 2 runs above 1000).
+TEST(BattleFaults, StoredEnemyBaseHitPointsStayBetweenTheWavesFloorAndTheMaximum) {
+    struct Case {
+        int stored, expected;
+    } cases[] = {{1, 1000}, {999, 1000}, {1500, 1500}, {3000, 3000}, {5000, 3000}};
+    for (const Case& c : cases) {
+        auto stage = battle_test::stage(3, {}, 1);
+        stage.enemyBaseHp = 3000;
+        stage.resume.present = true;
+        stage.resume.wave = 2;
+        stage.resume.enemyBaseHp = c.stored;
+        BattleModel model;
+        ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+        toFight(model);
+        EXPECT_EQ(model.m_enemyBaseHp, c.expected) << c.stored;
+    }
+}
+
+// Level-ups waiting for the next sortie (weapon skills 127 and 128) are not
+// lost when the unit falls and retreats.
+TEST(BattleGrowth, PendingLevelUpsWaitThroughARetreat) {
+    auto stage = battle_test::stage(1, {}, 1);
+    stage.playerSp = 5000;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    toFight(model);
+    BattleUnit* unit = model.deckUnit(0);
+    ASSERT_TRUE(model.tapUnitPanel(0));
+    unit->setPowerUp();
+    unit->m_hp = 0;
+    runUntil(model, [&] { return unit->m_isStandby; }, 600);
+    ASSERT_TRUE(unit->m_isStandby);
+    EXPECT_EQ(unit->m_powerUpCount, 1);
+    EXPECT_EQ(unit->m_level, 1);
+    ASSERT_TRUE(model.tapUnitPanel(0));
+    EXPECT_EQ(unit->m_level, 2);
+    EXPECT_EQ(unit->m_powerUpCount, 0);
 }
 
 TEST(BattleErrors, AStageWithoutWavesOrPartyIsAnErrorState) {
@@ -767,4 +807,35 @@ TEST(BattleRaid, TheBasesOfARaidDoNotFall) {
     EXPECT_EQ(model.m_raidPoints, 900);  // a tenth taken by the hit
     EXPECT_EQ(model.m_playerBaseHp, 100);
     EXPECT_NE(model.phase(), BattlePhase::Defeat);
+}
+
+// An enemy killed by a party unit's swing plays its death motion once the
+// hit lands (after the swing's hit delay), and leaves after twice the delay.
+TEST(BattleSwings, ASwingKillPlaysTheDeathMotionAfterTheHitDelay) {
+    auto stage = standingEnemies(1);
+    stage.playerSp = 5000;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    toFight(model);
+    ASSERT_TRUE(model.tapUnitPanel(0));
+    runUntil(model, [&] { return enemiesOnField(model) == 1; }, 600);
+    ASSERT_EQ(enemiesOnField(model), 1);
+    BattleUnit* enemy = model.m_enemies.back().get();
+    enemy->m_hp = 1;
+    float delay = 0.0f;
+    runUntil(model, [&] {
+        for (const auto& e : model.pendingEvents())
+            if (e.type == BattleEventType::EnemyDied) {
+                delay = e.delay;
+                return true;
+            }
+        return false;
+    }, 60 * 60);
+    ASSERT_GT(delay, 0.0f);
+    ASSERT_LT(enemy->m_hp, 1);
+    EXPECT_NE(enemy->m_motion, battle::kMotionDeath);  // the swing has not landed yet
+    const int frames = static_cast<int>(delay * 60.0f + 0.5f);
+    for (int i = 0; i < frames + 1; ++i) model.step();
+    EXPECT_EQ(enemy->m_motion, battle::kMotionDeath);  // vehicle form, not mirrored
+    EXPECT_TRUE(enemy->m_motionLoop);
 }

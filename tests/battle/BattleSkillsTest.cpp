@@ -511,6 +511,50 @@ TEST(BattleSkills, TeamSkillFollowsTheCastThatCompletesIt) {
     EXPECT_EQ(model.teamSkillMembers(2001), (std::vector<int>{11, 12}));
 }
 
+// A team skill met while the energy is short of its cost waits in the queue
+// and fires (and is paid) once the energy covers it.
+TEST(BattleSkills, ATeamSkillMetWithTooLittleEnergyWaitsForIt) {
+    auto stage = skillStage(2, 2);
+    stage.teamSkills[2001] = battle::TeamSkillRecord{2001, {{11, 12, 0, 0, 0}}};
+    stage.skills[2001] = skill(2001, 100, 800, 0.0f);
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    fieldAll(model, 2, 2);
+    model.calcVq(-99999);
+    model.calcVq(600);  // both members' skills, nothing left for the team skill
+    ASSERT_TRUE(model.execSkill(0));
+    ASSERT_TRUE(model.execSkill(1));
+    ASSERT_EQ(model.m_vq, 0);
+    std::vector<battle::BattleEvent> all;
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            model.step();
+            auto e = model.takeEvents();
+            all.insert(all.end(), e.begin(), e.end());
+        }
+    };
+    run(60 * 12);
+    auto used = [&] {
+        std::vector<int> out;
+        for (const auto& e : all)
+            if (e.type == BattleEventType::SkillUsed) out.push_back(e.value);
+        return out;
+    };
+    EXPECT_EQ(countEvents(all, BattleEventType::TeamSkillChosen), 1);
+    EXPECT_EQ(used(), (std::vector<int>{501, 502}));
+    ASSERT_EQ(model.m_skillQueue.size(), 1u);
+    EXPECT_EQ(model.m_skillQueue.front().skillId, 2001);
+    // One short: it still waits.
+    model.calcVq(99);
+    run(60 * 4);
+    EXPECT_EQ(used(), (std::vector<int>{501, 502}));
+    model.calcVq(1);
+    run(60 * 6);  // its cut-in (3 s) and follow-up (1.5 s)
+    EXPECT_EQ(used(), (std::vector<int>{501, 502, 2001}));
+    EXPECT_EQ(model.m_vq, 0);
+    EXPECT_TRUE(model.m_skillQueue.empty());
+}
+
 namespace {
 
 battle::WeaponSkillRecord weapon(int id, std::vector<int> elements, float value = 0.2f) {

@@ -3,6 +3,9 @@
 // death bonuses. Expected values are worked out by hand from the rules.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "battle/BattleTestSupport.h"
 
 using battle::BattleUnit;
@@ -409,4 +412,122 @@ TEST(BattleTiming, AttackTimerAndMultiHitCount) {
     u->m_critical[0] = 30.0f;
     EXPECT_TRUE(u->isCritical(129));
     EXPECT_FALSE(u->isCritical(130));
+}
+
+// The percentages P and Q are sums of float buff values from 100, never
+// truncated; the products are single precision and truncated where int()
+// stands (D = int(d x Q / 100), A = int(a x P / 100)).
+TEST(BattleDamage, FractionalBuffsAreSummedInSinglePrecision) {
+    struct Case {
+        const char* name;
+        int attack, defense;
+        std::vector<std::pair<int, float>> attackerBuffs, attackerDebuffs, defenderBuffs, defenderDebuffs;
+        int expected;
+    } cases[] = {
+        {"attack up 12.5", 1000, 0, {{1, 12.5f}}, {}, {}, {}, 1125},
+        {"three attack codes", 1000, 400, {{1, 10.0f}, {11, 2.5f}, {51, -3.0f}}, {}, {}, {}, 695},
+        {"attack-down debuffs", 1000, 400, {}, {{6, -20.0f}, {56, -1.25f}}, {}, {}, 387},
+        {"defence-up buffs", 1000, 400, {}, {}, {{2, 30.0f}, {22, 7.7f}}, {}, 450},
+        {"defence-down debuff", 1000, 400, {}, {}, {}, {{7, -12.5f}}, 650},
+        // 1000 x 128.4f / 100 is 1283.99.. in single precision (exactly 1284):
+        // the rule's single precision gives D = 1283.
+        {"single precision defence", 2000, 1000, {}, {}, {{2, 28.4f}}, {}, 717},
+    };
+    for (const Case& c : cases) {
+        UnitRef attacker = partyUnit(c.attack);
+        UnitRef defender = enemyUnit(80, c.defense);
+        for (const auto& [code, amount] : c.attackerBuffs) attacker->m_buffs[code].amount = amount;
+        for (const auto& [code, amount] : c.attackerDebuffs) attacker->m_debuffs[code].amount = amount;
+        for (const auto& [code, amount] : c.defenderBuffs) defender->m_buffs[code].amount = amount;
+        for (const auto& [code, amount] : c.defenderDebuffs) defender->m_debuffs[code].amount = amount;
+        int damage = 0;
+        defender->hitDamage(attacker->getAttack(), 1, damage, false, 1, attacker.get(), HitContext{1});
+        EXPECT_EQ(damage, c.expected) << c.name;
+    }
+}
+
+// int(base x (L + 10) / 10) is exact: a float factor such as 2.1f lies below
+// 2.1 and would lose a point (base 100 from level 11 gives 209 in floats).
+TEST(BattleGrowth, LevelUpStatsAreExactForEveryBaseAndLevel) {
+    ASSERT_EQ(static_cast<int>(100 * (21 / 10.0f)), 209);  // what single precision gives
+    struct Case {
+        int base, fromLevel, expected;
+    } cases[] = {{100, 11, 210}, {90, 3, 117}, {100, 16, 260}, {100, 21, 310}, {100, 1, 110}};
+    for (const Case& c : cases) {
+        UnitRef u = partyUnit(c.base, c.base);
+        u->m_baseHp = c.base;
+        while (u->m_level < c.fromLevel) u->levelup();
+        u->levelup();
+        EXPECT_EQ(u->m_level, c.fromLevel + 1);
+        EXPECT_EQ(u->m_maxHp, c.expected) << c.base << " from " << c.fromLevel;
+        EXPECT_EQ(u->m_statuses[0].attack, c.expected) << c.base << " from " << c.fromLevel;
+        EXPECT_EQ(u->m_statuses[1].defense, c.expected) << c.base << " from " << c.fromLevel;
+    }
+    // Every base 100..5000 at every level, against the exact expression.
+    int wrong = 0;
+    for (int base = 100; base <= 5000; base += 7) {
+        UnitRef u = partyUnit(base, base);
+        u->m_baseHp = base;
+        u->m_baseCost = base;
+        for (int L = 1; L < 30; ++L) {
+            u->levelup();
+            const int exact = base * (L + 10) / 10;
+            if (u->m_maxHp != exact || u->m_statuses[0].attack != exact || u->m_statuses[1].defense != exact ||
+                u->m_cost != (L + 1) * base / 5)
+                ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(BattleGrowth, PendingLevelUpsOutliveASecondSetUp) {
+    battle::PartyMember m = battle_test::member(11);
+    UnitRef u = UnitRef::adopt(new BattleUnit());
+    u->setParameter(0, m);
+    u->setPowerUp();
+    u->setParameter(0, m);  // a retreat sets the unit up again
+    EXPECT_EQ(u->m_powerUpCount, 1);
+    u->powerup();
+    EXPECT_EQ(u->m_level, 2);
+}
+
+// The multi-hit count adds the weapon raise unrounded, then truncates the sum.
+TEST(BattleTiming, MultiHitCountTruncatesTheSum) {
+    struct Case {
+        int limit;
+        float raise;
+        int self, expected;
+    } cases[] = {{4, -1.5f, 2, 4}, {4, 1.5f, 0, 5}, {1, 0.5f, 0, 1}, {3, 0.0f, 1, 4}, {2, 2.9f, 0, 4}};
+    for (const Case& c : cases) {
+        UnitRef u = partyUnit();
+        u->m_statuses[1].attackLimit = c.limit;
+        u->setSelfMultiAtkUp(c.self);
+        battle::WeaponSkillTable::shared().mutableOf(u->m_element)->multi = c.raise;
+        EXPECT_EQ(u->getAtkMulti(), c.expected) << c.limit << " " << c.raise << " " << c.self;
+        battle::WeaponSkillTable::shared().clear();
+    }
+}
+
+// The rescuing unit of a card by name (as a profile preview sets one up):
+// a non-friend's share, the first rescue place, the name and skill level given.
+TEST(BattleUnitSetUp, RescueUnitOfACardByName) {
+    auto card = battle_test::card(40);
+    card.baseHp = 1000;
+    UnitRef r = UnitRef::adopt(new BattleUnit());
+    r->setRescueParameter(card, 0, 0, "test", false);
+    EXPECT_TRUE(r->isRescue());
+    EXPECT_EQ(r->m_name, "test");
+    EXPECT_EQ(r->m_skillLevel, 0);
+    EXPECT_EQ(r->m_level, 1);  // levels are at least 1
+    EXPECT_EQ(r->m_slot, 5);
+    EXPECT_EQ(r->m_hp, 500);
+    EXPECT_EQ(r->m_lookCardId, 40);
+    EXPECT_EQ(r->m_folder, "dlc/ss/00040/");
+    EXPECT_FALSE(r->m_isOwnRescue);
+    UnitRef own = UnitRef::adopt(new BattleUnit());
+    own->setRescueParameter(card, 12, 3, "mine", true);
+    EXPECT_EQ(own->m_hp, 200);
+    EXPECT_EQ(own->m_level, 12);
+    EXPECT_EQ(own->m_skillLevel, 3);
+    EXPECT_TRUE(own->m_isOwnRescue);
 }

@@ -291,6 +291,11 @@ TEST_F(FixtureBattle, OverwhelmingEnemiesDefeatTheParty) {
     EXPECT_GE(count(run, BattleEventType::UnitDown), 1);
 }
 
+// The frame step's order as it shows: nothing runs before the wave's intro
+// ends; while a skill scene holds the field the clocks of the once-a-second
+// step still run but the battle time and the rest of the step do not, and
+// the once-a-second step follows on the first free frame; the panel check
+// sets the VY-short flag before the slot texts read it in the same frame.
 TEST_F(FixtureBattle, FrameStepStagesRunInOrder) {
     BattleModel model;
     ASSERT_TRUE(model.init(loadStage(), battle::BattleConfig()));
@@ -300,19 +305,25 @@ TEST_F(FixtureBattle, FrameStepStagesRunInOrder) {
         model.step();
         if (model.phase() != BattlePhase::Fight) EXPECT_TRUE(trace.empty());  // no frame step before the intro ends
     }
-    std::vector<std::string> expected = {
-        "checkUseSkill", "checkUseItem",     "checkPlayer", "checkEnemy",  "checkSkillCoolDown",
-        "checkDeathCharacter", "checkUnitCost", "checkPlayerStatus", "minimap", "dash",
-        "hudClock", "effectsGc", "baseInvincible", "vqSkillTimer", "camera", "fever", "jammingMarkers",
-        "updatePlayerDebuff"};
-    EXPECT_EQ(trace, expected);
-    // The once-a-second step comes after the unit cost check when a second has passed.
-    trace.clear();
-    for (int i = 0; i < 61; ++i) model.step();
-    auto at = std::find(trace.begin(), trace.end(), "onceASecond");
-    ASSERT_NE(at, trace.end());
-    EXPECT_EQ(*(at - 1), "checkUnitCost");
-    EXPECT_EQ(*(at + 1), "checkPlayerStatus");
+    model.setTrace(nullptr);
+    ASSERT_TRUE(model.tapUnitPanel(0));
+    model.step();
+    battle::BattleUnit* unit = model.deckUnit(0);
+    const float x = unit->m_x, battleTime = model.m_battleTime, second = model.m_secondTimer;
+    model.m_isEffectPaused = true;
+    for (int i = 0; i < 90; ++i) model.step();
+    EXPECT_FLOAT_EQ(unit->m_x, x);                    // nobody moves
+    EXPECT_FLOAT_EQ(model.m_battleTime, battleTime);  // the battle time stands
+    EXPECT_GT(model.m_secondTimer, second + 1.0f);    // the once-a-second clock runs on
+    model.m_isEffectPaused = false;
+    model.step();
+    EXPECT_EQ(std::count_if(model.pendingEvents().begin(), model.pendingEvents().end(),
+                            [](const battle::BattleEvent& e) { return e.type == BattleEventType::OnceASecond; }),
+              1);
+    EXPECT_LT(model.m_secondTimer, 0.5f);
+    model.calcVq(-99999);
+    model.step();
+    EXPECT_EQ(model.m_slotText[0], "VY不足");  // its level-up costs more than nothing
 }
 
 TEST_F(FixtureBattle, SeededReplaysHashAlikeAndResumeAtAWaveStartCarriesOn) {

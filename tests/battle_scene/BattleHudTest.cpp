@@ -492,6 +492,9 @@ TEST_F(BattleHudTest, SlotBuffIconsAndEnemyBalloonsShowTheModelsEntries) {
         {{1, 0, 3, 0}, "buff_atk", true, false, "x 3"},
         {{27, 2, 1, 0}, "buff_def", false, true, "x 1"},  // defence down of element 2
         {{64, 0, 1, 0}, "icon_s", true, false, "x 1"},
+        {{62, 0, 2, 1006001}, "item/1006001.png", true, false, "x 2"},
+        // The stage of this quest has element 3 (r = 0).
+        {{63, 0, 1, 1002002}, "item/1002006.png", true, false, "x 1"},
         {{0, 0, 0, 0}, nullptr, false, false, ""},
     };
     for (const Case& c : cases) {

@@ -53,7 +53,7 @@ inline engine::network::HttpClient* client() { return engine::network::HttpClien
 
 class OffscreenBattle {
 public:
-    OffscreenBattle() {
+    explicit OffscreenBattle(int width = kFrameWidth, int height = kFrameHeight) {
         env.packageRoot = contentDir();
         engine::FileUtils::getInstance()->setPackageRoot(env.packageRoot);
         downloadRoot = env.dataDir + "download/";
@@ -73,8 +73,8 @@ public:
 
         engine::DesktopOptions options;
         options.offscreen = true;
-        options.width = kFrameWidth;
-        options.height = kFrameHeight;
+        options.width = width;
+        options.height = height;
         app = std::make_unique<engine::DesktopApp>(options);
         if (!app->init()) {
             error = app->lastError();

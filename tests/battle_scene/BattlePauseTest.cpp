@@ -202,3 +202,39 @@ TEST_F(BattlePauseTest, NothingPausesBeforeTheFirstWave) {
 }
 
 }  // namespace
+
+namespace {
+
+// The z-order of a node among the running scene's children (its ancestor there).
+int sceneZ(engine::Node* node) {
+    engine::Node* scene = engine::Director::getInstance()->getRunningScene();
+    while (node && node->getParent() != scene) node = node->getParent();
+    return node ? node->getZOrder() : -1;
+}
+
+}  // namespace
+
+// The menu opened while a skill's cut-in plays is drawn above the frozen
+// cut-in, and the give-up question above the menu.
+TEST_F(BattlePauseTest, TheMenuIsDrawnAboveAFrozenCutIn) {
+    openAndFight();
+    battle::BattleModel& model = battle->model();
+    model.calcVq(99999);
+    ASSERT_TRUE(model.tapUnitPanel(0));
+    env.app->runFrames(2);
+    ASSERT_TRUE(model.execSkill(0));
+    engine::Node* cutIn = nullptr;
+    for (int i = 0; i < 10 && !cutIn; ++i) {
+        env.app->stepFrame();
+        cutIn = env.app->findByClass("CommandSkillEffectLayer");
+    }
+    ASSERT_NE(cutIn, nullptr);
+    env.app->tap(centreOf(battle->pauseButton()));
+    env.app->stepFrame();
+    BattlePauseLayer* m = menu();
+    ASSERT_NE(m, nullptr);
+    EXPECT_GT(sceneZ(m), sceneZ(cutIn));
+    m->onPushedGiveup();
+    ASSERT_NE(m->getDialog(), nullptr);
+    EXPECT_GT(sceneZ(m->getDialog()), sceneZ(m));
+}
