@@ -245,7 +245,6 @@ void UnitEditLayer::createPartySelectionContents(engine::Node* page, int partyIn
         button->addTargetWithActionForControlEvents(this, cccontrol_selector(&UnitEditLayer::onChooseUnit),
                                                     engine::ControlEvent::TOUCH_UP_INSIDE);
         if (!unit) {
-            UnitCard::Style style;
             if (engine::Sprite* frame = engine::Sprite::create("dlc/unitList/unit_frame.png")) {
                 engine::Size f = frame->getContentSize();
                 if (f.width > 0 && f.height > 0) {
@@ -255,18 +254,13 @@ void UnitEditLayer::createPartySelectionContents(engine::Node* page, int partyIn
                 frame->setPosition(engine::Vec2(slot.x * 0.55f, slot.y * 0.45f));
                 card->addChild(frame, 0);
             }
-            UnitCard::setShade(card, JP::TXT_UNIT_NOT_ORGANIZED, 20);
+            UnitCard::addStripFrame(card, "dlc/unitList/icon_frame.png");
+            UnitCard::setShade(card, JP::TXT_UNIT_NOT_ORGANIZED, 20, "dlc/unitList/party_noselect.png");
             continue;
         }
         button->addTargetWithActionForControlEvents(this, cccontrol_selector(&UnitEditLayer::onTapUnit),
                                                     engine::ControlEvent::TOUCH_DOWN);
-        UnitCard::Style style;
-        style.baseCardPicture = true;
-        style.pictureCentre = engine::Vec2(80, 165);
-        style.elementIcon = engine::Vec2(15 + 20, 58);
-        style.weaponIcon = engine::Vec2(53 + 20, 58);
-        style.iconsCentred = true;
-        UnitCard::build(card, unit, m_robotForm, style);
+        UnitCard::build(card, unit, m_robotForm, UnitCard::partyStyle());
         if (engine::Node* status = card->getChildByTag(UnitCard::kStatusTag)) {
             status->setTag(kStatusTagBase + kSlots * partyIndex + s);
             m_statusPanels.push_back(card);
@@ -299,7 +293,7 @@ void UnitEditLayer::updateModeStatus() {
                 child->setTag(UnitCard::kStatusTag);
                 break;
             }
-        UnitCard::fillStatus(card, unit, m_robotForm);
+        UnitCard::fillStatus(card, unit, m_robotForm, UnitCard::partyStyle());
         if (engine::Node* status = card->getChildByTag(UnitCard::kStatusTag)) status->setTag(kStatusTagBase + tag);
     }
 }
