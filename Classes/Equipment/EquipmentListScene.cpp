@@ -399,7 +399,6 @@ void EquipmentListLayer::createEquipmentSelectionTable() {
         m_tableView->addChild(bar, 5);
         m_controller->setScrollBar(bar);
     }
-    m_canMarkButtonForTutorial = true;
     m_tableView->reloadData();
 }
 

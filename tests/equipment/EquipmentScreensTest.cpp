@@ -24,6 +24,7 @@
 #include "Data/PlayerModel.h"
 #include "Equipment/ForceChipReinforceLayer.h"
 #include "Equipment/WeaponReinforceLayer.h"
+#include "Tutorial/TutorialLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/ZVLabel.h"
 #include "engine/ui/TableView.h"
@@ -210,6 +211,30 @@ TEST_F(EquipmentScreensTest, TheSortPopupsAndTheirTitles) {
     ASSERT_NE(chipPopup, nullptr);
     EXPECT_EQ(chipPopup->getTitles(),
               (std::vector<std::string>{"種類順", "レアリティ高い順", "レアリティ低い順", "強化値高い順", "入手した順"}));
+}
+
+// After entry (which sorts and loads the cards again) the first card shown holds the tutorial's keys.
+TEST_F(EquipmentScreensTest, TheFirstCardShownAfterEntryHoldsTheTutorialKeys) {
+    struct Case {
+        int cls;
+        std::vector<const char*> keys;
+    };
+    const Case cases[] = {
+        {0, {"Weapon_WeaponSprite", "Weapon_selectButton"}},
+        {1, {"Forcechip_ForcechipSprite", "Forcechip_StatusFrame", "Forcechip_selectButton"}},
+    };
+    for (const Case& c : cases) {
+        EquipmentListLayer* l = list(c.cls, "u1", 2);
+        ASSERT_NE(l, nullptr);
+        env.app->stepFrame();
+        engine::TableViewCell* first = l->getTableView()->cellAtIndex(0);
+        ASSERT_NE(first, nullptr);
+        for (const char* key : c.keys) {
+            engine::Node* node = TutorialLayer::getRegisteredNode(key);
+            ASSERT_NE(node, nullptr) << key;
+            EXPECT_EQ(node->getParent(), first) << key << " lies on the first card shown";
+        }
+    }
 }
 
 TEST_F(EquipmentScreensTest, TheCardsOfEachModeShowTheirButtonsAndMarks) {

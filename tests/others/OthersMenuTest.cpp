@@ -4,6 +4,8 @@
 // help catalogue's rows and the terms' two labels.
 #include <gtest/gtest.h>
 
+#include "Platform/Utilities.h"
+
 #include "Data/Deck.h"
 #include "Data/DeckManager.h"
 #include "Data/PublicSwitchManager.h"
@@ -120,16 +122,34 @@ TEST_F(OthersMenuTest, TheBannerSlotTakesTheOpenRowsAndTheLastOnesSettings) {
 }
 
 TEST_F(OthersMenuTest, PublicSwitchesHideTheInviteAndCampaignButtons) {
-    PublicSwitchManager::sharedInstance()->initWithJson(parse(
-        R"([{"id":1,"category_id":7,"publictype":1,"appversion":""},{"id":2,"category_id":8,"publictype":1,"appversion":""}])"));
-    bool invite = PublicSwitchManager::sharedInstance()->isPublic(7);
-    OthersLayer* menu = openMenu();
-    EXPECT_EQ(menu->getChildByTag(OthersLayer::kTagInvite) == nullptr, invite);
-    EXPECT_EQ(menu->getChildByTag(OthersLayer::kTagCampaign) == nullptr, PublicSwitchManager::sharedInstance()->isPublic(8));
+    // A switch row of category 7 (invite) or 8 (campaign) that is "public" hides that button, unless its
+    // Android version is this build's; a "limited" row hides nothing.
+    const std::string version = Utilities::getBundleVersion();
+    struct Case {
+        std::string rows;
+        bool invite;
+        bool campaign;
+    };
+    auto row = [](int id, int category, const char* type, const std::string& android) {
+        return "{\"id\":" + std::to_string(id) + ",\"publiccategory_id\":" + std::to_string(category) +
+               ",\"publictype\":\"" + type + "\",\"ios\":\"\",\"android\":\"" + android + "\"}";
+    };
+    const Case cases[] = {
+        {"[]", true, true},
+        {"[" + row(1, 7, "public", "0.0.0-other") + "]", false, true},
+        {"[" + row(1, 8, "public", "0.0.0-other") + "]", true, false},
+        {"[" + row(1, 7, "public", "0.0.0-other") + "," + row(2, 8, "public", "0.0.0-other") + "]", false, false},
+        {"[" + row(1, 7, "limited", "0.0.0-other") + "]", true, true},
+        {"[" + row(1, 7, "public", version) + "]", true, true},
+    };
+    for (const Case& c : cases) {
+        PublicSwitchManager::sharedInstance()->initWithJson(parse(c.rows));
+        OthersLayer* menu = openMenu();
+        EXPECT_EQ(menu->getChildByTag(OthersLayer::kTagInvite) != nullptr, c.invite) << c.rows;
+        EXPECT_EQ(menu->getChildByTag(OthersLayer::kTagCampaign) != nullptr, c.campaign) << c.rows;
+        env.app->stepFrame();
+    }
     PublicSwitchManager::sharedInstance()->initWithJson(parse("[]"));
-    menu = openMenu();
-    EXPECT_NE(menu->getChildByTag(OthersLayer::kTagInvite), nullptr);
-    EXPECT_NE(menu->getChildByTag(OthersLayer::kTagCampaign), nullptr);
 }
 
 TEST_F(OthersMenuTest, VolumesTakeEffectAtOnceAndAreStoredOnClose) {

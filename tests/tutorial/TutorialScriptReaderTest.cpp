@@ -124,7 +124,10 @@ TEST(TutorialScriptReaderTest, SpeechMarkup) {
         {"<player_name>!", "<red>x<br>", "<red>x<br>!", {}},
         {"<red><player_name></red>", "太郎", "太郎", {{0, 2}}},
         {"a<red>bc", "", "abc", {{1, 3}}},
-        {"a</red>b<red>c</red>", "", "abc", {{2, 3}}},
+        // A "</red>" closes only a "<red>" before it; a stray one is text.
+        {"a</red>b<red>c</red>", "", "a</red>bc", {{8, 9}}},
+        {"x</red>", "", "x</red>", {}},
+        {"<red>a</red></red>", "", "a</red>", {{0, 1}}},
         {"<red></red>x", "", "x", {}},
         {"<red>a<br>b</red>", "", "a\nb", {{0, 3}}},
         {"x\xff" "y", "", "x\xEF\xBF\xBDy", {}},
