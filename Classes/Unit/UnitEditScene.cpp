@@ -130,7 +130,7 @@ void UnitEditLayer::createUI() {
     if (engine::ControlButton* b = button("dlc/unit/button/switchlist_btn.png",
                                           cccontrol_selector(&UnitEditLayer::onSwitchList), 120)) {
         b->setAnchorPoint(engine::Vec2(0, 0.5f));
-        b->setPosition(misc::getScreenXY(150, 590));
+        b->setPosition(misc::getScreenXY(150, 610));
     }
     if (engine::ControlButton* b = button("dlc/unitList/featured_organization.png",
                                           cccontrol_selector(&UnitEditLayer::onRecommend), 160)) {
@@ -146,7 +146,7 @@ void UnitEditLayer::createUI() {
     }
     createPartySelectionUI();
     if (engine::ControlButton* b = button("dlc/header_footer/back.png", cccontrol_selector(&UnitEditLayer::onBack), 0))
-        b->setPosition(misc::getScreenXY(80, 590));
+        b->setPosition(misc::getScreenXY(80, 610));
 }
 
 float UnitEditLayer::restingX(int page) const { return -static_cast<float>(page - 1) * (m_pageWidth + m_gap); }
@@ -174,7 +174,7 @@ void UnitEditLayer::createPartySelectionUI() {
     m_pageLabel = ZVLabel::create(text, misc::getScreenRate(24));
     if (m_pageLabel) {
         m_pageLabel->setAnchorPoint(engine::Vec2(0, 0.5f));
-        m_pageLabel->setPosition(misc::getScreenXY(300, 590));
+        m_pageLabel->setPosition(misc::getScreenXY(300, 610));
         addChild(m_pageLabel, 5);
     }
     if (engine::Sprite* bonus = engine::Sprite::create("dlc/unitList/vybonus.png")) {

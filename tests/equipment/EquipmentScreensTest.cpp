@@ -23,6 +23,7 @@
 #include "Data/Player.h"
 #include "Data/PlayerModel.h"
 #include "Equipment/ForceChipReinforceLayer.h"
+#include "Equipment/EquipmentRules.h"
 #include "Equipment/WeaponReinforceLayer.h"
 #include "Tutorial/TutorialLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
@@ -267,6 +268,32 @@ TEST_F(EquipmentScreensTest, TheCardsOfEachModeShowTheirButtonsAndMarks) {
 }  // namespace
 
 namespace {
+
+// A group change lists the new group's materials as they are held, in unique-id text order, whatever order
+// was stored: weapons not carried (w3), then chips (c1, c2).
+TEST_F(EquipmentScreensTest, AGroupChangeListsTheMaterialsInUniqueIdOrder) {
+    for (int order = 0; order < EquipmentRules::kMaterialOrders; ++order) {
+        SCOPED_TRACE(order);
+        engine::UserDefault::getInstance()->setIntegerForKey(WeaponReinforceLayer::kSortKey, order);
+        EquipmentListLayer* l = list(0);
+        ASSERT_NE(l, nullptr);
+        l->openTuning("w2");
+        auto* window = unittest::find<WeaponReinforceLayer>(l);
+        ASSERT_NE(window, nullptr);
+        WeaponReinforceListLayer* m = window->getListLayer();
+        auto ids = [&] {
+            std::vector<std::string> out;
+            for (const auto& material : m->getMaterials()) out.push_back(material.uniqueId);
+            return out;
+        };
+        const std::vector<std::vector<std::string>> groups = {{"w3"}, {"c1", "c2"}, {"w3", "c1", "c2"}};
+        for (const auto& expected : groups) {
+            m->changeGroupe();
+            EXPECT_EQ(ids(), expected) << "group " << m->getGroup();
+        }
+    }
+    engine::UserDefault::getInstance()->setIntegerForKey(WeaponReinforceLayer::kSortKey, 0);
+}
 
 TEST_F(EquipmentScreensTest, ElevenMaterialsMakeTwoPagesWithOneIconOnTheSecond) {
     std::string rows = "[";

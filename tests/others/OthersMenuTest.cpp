@@ -258,8 +258,11 @@ TEST_F(OthersMenuTest, TheInquiryOpensOnlyAWebAddressWithThePlayersId) {
     EXPECT_EQ(InquiryLayer::contactUrl("12 34"), "https://support.robolane.jp/zv/Contact/?ContactCase_SystemInfo=12%2034");
     settings->setStringForKey(Constants::SUPPORT_SITE_KEY, "javascript:alert(1)");
     EXPECT_EQ(InquiryLayer::contactUrl("1"), "");
+    // The form carries the player's id: a plain http site is refused.
     settings->setStringForKey(Constants::SUPPORT_SITE_KEY, "http://127.0.0.1:8080/");
-    EXPECT_EQ(InquiryLayer::contactUrl("1"), "http://127.0.0.1:8080/zv/Contact/?ContactCase_SystemInfo=1");
+    EXPECT_EQ(InquiryLayer::contactUrl("1"), "");
+    settings->setStringForKey(Constants::SUPPORT_SITE_KEY, "https://127.0.0.1:8443/");
+    EXPECT_EQ(InquiryLayer::contactUrl("1"), "https://127.0.0.1:8443/zv/Contact/?ContactCase_SystemInfo=1");
     Player::sharedInstance()->initWithJson(parse(R"({"player":{"id":"77"}})"));
     engine::Layer* layer = env.stage();
     InquiryLayer* inquiry = InquiryLayer::create();
@@ -268,7 +271,7 @@ TEST_F(OthersMenuTest, TheInquiryOpensOnlyAWebAddressWithThePlayersId) {
     inquiry->onOtherInquiry(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
     auto calls = env.host.callsNamed("openUrl");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].args.at(0), "http://127.0.0.1:8080/zv/Contact/?ContactCase_SystemInfo=77");
+    EXPECT_EQ(calls[0].args.at(0), "https://127.0.0.1:8443/zv/Contact/?ContactCase_SystemInfo=77");
     settings->setStringForKey(Constants::SUPPORT_SITE_KEY, "");
 }
 
