@@ -109,6 +109,11 @@ protected:
     int m_startedCount = 0;
     int m_deckIndex = 0;
     bool m_busy = false;
+    bool m_startWaits = false;  // a start tap waits for the request out
+    void startWhenFree() {
+        m_startWaits = false;
+        startMission();
+    }
     bool m_randomFillTried = false;
     std::vector<std::string> m_slotsBeforeFill;  // the party before a random fill, until the server answers
     engine::Sprite* m_window = nullptr;  // child
