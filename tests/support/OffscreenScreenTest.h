@@ -22,6 +22,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/GLView.h"
 #include "engine/scene/Node.h"
+#include "engine/text/LabelTTF.h"
 
 namespace testsupport {
 
@@ -140,6 +141,16 @@ protected:
     }
     double inkIn(const std::vector<unsigned char>& rgba, const engine::Node* node) const {
         return inkIn(rgba, displayBox(node));
+    }
+
+    // The first visible text label under `root` (depth first) showing exactly `text`, or null.
+    static engine::LabelTTF* labelShowing(engine::Node* root, const std::string& text) {
+        if (!root || !root->isVisible()) return nullptr;
+        if (auto* label = dynamic_cast<engine::LabelTTF*>(root))
+            if (label->getString() == text) return label;
+        for (engine::Node* child : root->getChildren())
+            if (engine::LabelTTF* found = labelShowing(child, text)) return found;
+        return nullptr;
     }
 
     NoGame game;
