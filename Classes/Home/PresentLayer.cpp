@@ -46,7 +46,7 @@ bool PresentLayer::init(bool empty) {
     };
     auto button = [&](const char* caption, const engine::Vec2& at, engine::SEL_CCControlHandler action) {
         engine::ControlButton* b =
-            misc::createControlButton(kButtonPicture, caption, 22, engine::Color3B(255, 255, 255));
+            misc::createControlButton(kButtonPicture, caption, 17, engine::Color3B(255, 255, 255));
         if (!b) return b;
         b->setPosition(at);
         b->setTouchPriority(kTouchPriority - 1);  // ahead of the popup's own claim on every touch
