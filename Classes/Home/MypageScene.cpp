@@ -150,9 +150,8 @@ MypageLayer::MypageLayer() {
 }
 
 MypageLayer::~MypageLayer() {
-    // The shared effect layer is purged only when no later screen took it up.
-    ParticleLayer* effects = ParticleLayer::shared();
-    if (effects && !effects->getParent()) effects->purgeAll();
+    // The shared effect layer is let go (purged) only while the home still holds it.
+    if (ParticleLayer* effects = ParticleLayer::shared()) effects->releaseBy(this);
     // Motion sets handed out stay with their players; only the store lets go.
     SsbaCache::getInstance()->clearCache();
     engine::TextureCache::getInstance()->removeUnusedTextures();

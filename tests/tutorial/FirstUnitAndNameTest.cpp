@@ -105,7 +105,7 @@ TEST_F(FirstUnitAndNameTest, TheCandidatesAreTheHeroesAndVillainsOfTheMasterData
 // unit only; a repeated choice is answered 1020001 and the tutorial still goes on, a held unit of that card
 // made leader, none made when the card is not held.
 TEST_F(FirstUnitAndNameTest, AChoiceIsGrantedOnceAndARepeatedOneStillLetsTheTutorialGoOn) {
-    env.startServer();
+    env.startServer(false);  // a new player at the tutorial's first step
     env.logIn();
     atStep(4, "<call_method showWindow>\n<wait_for got_unit>\n<wait_for never>\n");
     env.run(SelectFirstUnitScene::create());

@@ -67,11 +67,12 @@ public:
     static void holdItems(const std::string& rows) { ItemManager::sharedInstance()->initWithJson(parse(rows)); }
 
     // ---- the local game server ----
-    void startServer() {
+    // `tutorialDone`: new accounts start with the tutorial finished (else at its first step).
+    void startServer(bool tutorialDone = true) {
         robolane_server::ServerOptions options;
         options.dbPath = dataDir + "server-state.db";
         options.masterPath = dataDir + "Db/gamedata.db";
-        options.tutorialDone = true;
+        options.tutorialDone = tutorialDone;
         server = std::make_unique<robolane_server::GameServer>(options);
         std::string error;
         ASSERT_TRUE(server->start(error)) << error;
