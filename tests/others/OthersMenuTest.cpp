@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Utilities.h"
+#include "Tutorial/TutorialLayer.h"
+#include "Tutorial/TutorialDirector.h"
+#include "tutorial/TutorialScriptFiles.h"
 
 #include "Data/Deck.h"
 #include "Data/DeckManager.h"
@@ -299,13 +302,54 @@ TEST_F(OthersMenuTest, TheTermsSplitInTwoAndAnswerTheTutorial) {
     ASSERT_EQ(env.sounds().size(), sounds + 1);
     EXPECT_EQ(env.sounds().back(), 9002);
 
-    // Agreeing needs a full party; with one it sends "ok" once.
-    std::vector<std::string> events;
-    DialogLayer::hooks().tutorialEvent = [&](const std::string& e) { events.push_back(e); };
+    // Agreeing needs a full party: without one a dialog says so and the terms stay.
     terms->onAgree(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
     EXPECT_NE(env.topDialogText().find("チュートリアルに必要なユニット"), std::string::npos);
     EXPECT_NE(terms->getParent(), nullptr);
-    DialogLayer::resetHooks();
+}
+
+// In the title's tutorial step the terms answer the tutorial: disagreeing sends "no", agreeing with a full
+// party sends "ok"; each closes the terms.
+TEST_F(OthersMenuTest, TheTermsAnswerTheTutorialNoOrOk) {
+    bool shipped = false;
+    tutorialtest::shipScript(env.dataDir + "scripts/", TutorialDirector::scriptFileOfStep(kTutorialScenesTitle),
+                             "<wait_for never>\n", shipped);
+    TutorialDirector::sharedInstance()->forgetScripts();
+    TutorialLayer::setIsTutorialEnabled(true);
+    TutorialDirector::sharedInstance()->setProgress(kTutorialScenesTitle, 0);
+    struct Case {
+        bool agree;
+        const char* event;
+    };
+    for (const Case& c : {Case{false, "no"}, Case{true, "ok"}}) {
+        SCOPED_TRACE(c.event);
+        engine::Layer* layer = env.stage();
+        TutorialLayer* overlay = TutorialLayer::show(kPassiveTipsNone);
+        ASSERT_NE(overlay, nullptr);
+        if (c.agree) {
+            hometest::HomeEnvironment::holdUnits(R"([{"id":"1","card_id":1001},{"id":"2","card_id":1011},{"id":"3","card_id":1021},)"
+                                       R"({"id":"4","card_id":1031},{"id":"5","card_id":1041}])");
+            DeckManager::sharedInstance()->initWithArray(DeckManager::jsonToCcarray(parse(
+                R"([{"deck_no":1,"no":1,"playercard_id":"1"},{"deck_no":1,"no":2,"playercard_id":"2"},)"
+                R"({"deck_no":1,"no":3,"playercard_id":"3"},{"deck_no":1,"no":4,"playercard_id":"4"},)"
+                R"({"deck_no":1,"no":5,"playercard_id":"5"}])")));
+            DeckManager::sharedInstance()->getDeck(0);
+        }
+        UserAgreementLayer* terms = UserAgreementLayer::create();
+        ASSERT_NE(terms, nullptr);
+        layer->addChild(terms);
+        env.app->stepFrame();
+        std::size_t before = overlay->getEvents().size();
+        if (c.agree) terms->onAgree(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+        else terms->onDisAgree(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+        env.app->runFor(0.2f);
+        EXPECT_EQ(hometest::findIn<UserAgreementLayer>(env.running()), nullptr) << "closed";
+        ASSERT_EQ(overlay->getEvents().size(), before + 1);
+        EXPECT_EQ(overlay->getEvents().back(), c.event);
+        TutorialLayer::hide();
+    }
+    TutorialDirector::sharedInstance()->forgetScripts();
+    TutorialDirector::sharedInstance()->setProgress(10, 2047);
 }
 
 }  // namespace
