@@ -25,8 +25,10 @@
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
+#include "Others/ModelChangeLayer.h"
 #include "SSPlayer/SSPlayer.h"
 #include "Title/SceneRoad.h"
+#include "Title/TitleScene.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/scene/ActionEase.h"
 #include "engine/scene/ActionInstant.h"
@@ -495,3 +497,15 @@ void BaseLayer::onPushedHeaderBack() {
     misc::playSe(kTapSe);
     SceneRoad::replaceScene(MypageScene::create());
 }
+
+void BaseLayer::onModelChange() {
+    misc::playSe(kTapSe);
+    if (ModelChangeLayer* popup = ModelChangeLayer::create(ModelChangeLayer::kModelChangeModeSend)) addChild(popup, 20);
+}
+
+void BaseLayer::onGotoTitle() {
+    misc::playSe(kTapSe);
+    SceneRoad::replaceScene(TitleScene::create());
+}
+
+void BaseLayer::onRejectedRename() { okDialog("", misc::getScreenCenter()); }

@@ -60,6 +60,14 @@ public:
     void onPushedUpdateProfileCommentYes(engine::Ref* text);
     void onRespondUpdateProfileComment();
     void onPushedHeaderBack();
+    // Kept for menus the base does not show: the data-transfer popup, the way back to the title, a button
+    // that does nothing, the rename refusal, and the two edit boxes' "no".
+    void onModelChange();
+    void onGotoTitle();
+    void noOperation() {}
+    void onRejectedRename();
+    void onPushedRenameNo() {}
+    void onPushedUpdateProfileCommentNo() {}
     // The power core.
     void onPushedOrbicore();
     void onRespondOrbicore();

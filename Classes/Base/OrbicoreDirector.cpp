@@ -101,11 +101,13 @@ long long OrbicoreDirector::lastStopeTime(const std::string& playerId) const {
     return it == m_lastStopeTimes.end() ? -1 : it->second;
 }
 
-bool OrbicoreDirector::sameLocalDay(long long a, long long b) {
-    std::time_t ta = static_cast<std::time_t>(a), tb = static_cast<std::time_t>(b);
-    std::tm da{}, db{};
-    if (!localtime_r(&ta, &da) || !localtime_r(&tb, &db)) return false;
-    return da.tm_year == db.tm_year && da.tm_yday == db.tm_yday;
+bool OrbicoreDirector::sameJapanDay(long long a, long long b) {
+    constexpr long long kJapanOffset = 9 * 3600, kDay = 86400;
+    auto day = [](long long t) {
+        long long shifted = t + kJapanOffset;
+        return shifted >= 0 ? shifted / kDay : (shifted - kDay + 1) / kDay;
+    };
+    return day(a) == day(b);
 }
 
 int OrbicoreDirector::getLevel(const std::string& playerId) {
@@ -117,7 +119,7 @@ int OrbicoreDirector::getLevel(const std::string& playerId, long long now) {
     if (it == m_lastStopeTimes.end()) return kMaxLevel;
     long long stored = it->second;
     if (stored > now) now = stored;
-    if (playerId != m_ownerPlayerId) return sameLocalDay(stored, now) ? 0 : kMaxLevel;
+    if (playerId != m_ownerPlayerId) return sameJapanDay(stored, now) ? 0 : kMaxLevel;
     long long elapsed = stored == 0 ? kFullSeconds : now - stored;
     if (elapsed < kFullSeconds && m_notifiedFor != stored) {
         // Once per collection: the footer and the base read the level again and again.

@@ -1,8 +1,8 @@
 // The power-core timer: when each player's power core was last collected on
 // this device, and how far it has charged since. The own core charges one
 // level an hour up to 3 and asks for a local notification when it will be
-// full; another player's core reads 0 on the local day it was collected here
-// and 3 otherwise. The times live in the settings store under their owner.
+// full; another player's core reads 0 on the Japan day it was collected here
+// (the day the server allows one collection of it) and 3 otherwise. The times live in the settings store under their owner.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +44,9 @@ public:
     std::string storedText() const;
     bool hasEntry(const std::string& playerId) const { return m_lastStopeTimes.count(playerId) > 0; }
     long long lastStopeTime(const std::string& playerId) const;
-    // Two times on the same local calendar day (year included).
-    static bool sameLocalDay(long long a, long long b);
+    // Two times on the same calendar day of Japan time (UTC+9), the server's day, whatever the
+    // device's time zone.
+    static bool sameJapanDay(long long a, long long b);
 
     // Tests: the old names of a recorded collection, and a clean director.
     void setCollectedAt(const std::string& playerId, std::time_t when) { setLastStopeTime(playerId, when); }

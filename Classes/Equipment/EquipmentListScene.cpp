@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Data/DbUtilities.h"
 #include "Data/ForceChipEquipmentManager.h"
 #include "Data/ForceChipManager.h"
 #include "Data/JsonRead.h"
@@ -42,6 +43,12 @@
 #include "engine/ui/TableView.h"
 
 namespace {
+
+// The selected mark's word, from the master texts ("選択中" when they have none).
+std::string selectedText() {
+    engine::String* text = DbUtilities::sharedInstance()->getMessage("TXT_CONST_SELECTED");
+    return text && !text->getString().empty() ? text->getString() : std::string(JP::TXT_EQUIPMENT_SELECTED);
+}
 
 const engine::Color3B kWhite(255, 255, 255);
 const engine::Color3B kGrey(166, 166, 166);
@@ -256,7 +263,7 @@ void EquipmentListTVC::createCellContent(engine::TableView*, engine::TableViewCe
         engine::Array* selection = list->getsellEquipmentList();
         switch (EquipmentRules::saleMark(selection, id, carried)) {
             case EquipmentRules::kSaleSelected:
-                UnitCard::setShade(cell, JP::TXT_EQUIPMENT_SELECTED, 32);
+                UnitCard::setShade(cell, selectedText(), 32);
                 break;
             case EquipmentRules::kSaleFull:
                 UnitCard::setShade(cell, JP::TXT_SELL_EQUIPMENT_WARNING_COUNT, 20);
@@ -399,7 +406,6 @@ void EquipmentListLayer::createEquipmentSelectionTable() {
         m_tableView->addChild(bar, 5);
         m_controller->setScrollBar(bar);
     }
-    m_canMarkButtonForTutorial = true;
     m_tableView->reloadData();
 }
 
@@ -441,7 +447,7 @@ void EquipmentListLayer::refreshContent() {
     char text[64];
     std::snprintf(text, sizeof text, JP::TXT_EQUIP_FREE_SLOTS, free, slots);
     m_freeSlots->setString(text);
-    m_freeSlots->setPosition(misc::getScreenXY(640, 614));
+    m_freeSlots->setPosition(misc::getScreenXY(320, 620));
 }
 
 void EquipmentListLayer::onList(engine::Ref*, engine::ControlEvent) {

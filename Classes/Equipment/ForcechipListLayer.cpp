@@ -62,6 +62,8 @@ EquipmentListTVC* ForcechipListLayer::createController(const engine::Size& cellS
 void ForcechipListLayer::onEnter() {
     EquipmentListLayer::onEnter();
     sortingEquipments(engine::UserDefault::getInstance()->getIntegerForKey(kSortKey, 0));
+    // The cards of this last load are the ones shown: the first of them registers the tutorial's keys.
+    m_canMarkButtonForTutorial = true;
     refreshCell();
     TutorialLayer::show(kPassiveTipsForcechipList);
 }

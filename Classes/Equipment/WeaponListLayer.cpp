@@ -60,6 +60,8 @@ EquipmentListTVC* WeaponListLayer::createController(const engine::Size& cellSize
 void WeaponListLayer::onEnter() {
     EquipmentListLayer::onEnter();
     sortingEquipments(engine::UserDefault::getInstance()->getIntegerForKey(kSortKey, 0));
+    // The cards of this last load are the ones shown: the first of them registers the tutorial's keys.
+    m_canMarkButtonForTutorial = true;
     refreshCell();
     TutorialLayer::show(kPassiveTipsWeaponList);
 }

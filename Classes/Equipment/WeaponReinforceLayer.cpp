@@ -247,12 +247,11 @@ void WeaponReinforceListLayer::sortReflect() {
 }
 
 void WeaponReinforceListLayer::changeGroupe() {
+    // The new group's materials in unique-id text order, as they are listed; the sort button orders them again.
     resetItemList((m_group + 1) % 3);
     m_imageIndex = 0;
     sortReflect();
     deselectAll();
-    // The order stays the one stored.
-    sortList(engine::UserDefault::getInstance()->getIntegerForKey(WeaponReinforceLayer::kSortKey, 0));
 }
 
 void WeaponReinforceListLayer::sortList(int order) {

@@ -50,7 +50,8 @@ bool FriendCaseListLayer::init(kFriendCaseList kind) {
     m_table->setDirection(engine::ScrollViewDirection::VERTICAL);
     m_table->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
     m_table->setDelegate(this);
-    m_table->setPosition(misc::getScreenXyIgnoredBorder(27, isRescueKind(kind) ? 125 : 0));
+    // The rescue lists lie at (16, 60) of the rescue window; their table sits just above that.
+    m_table->setPosition(misc::getScreenXyIgnoredBorder(27, isRescueKind(kind) ? 5 : 0));
     addChild(m_table);
     if (ScrollBar* bar = ScrollBar::create(m_table, 1)) {
         setScrollBar(bar);

@@ -318,8 +318,7 @@ void GachaMenuLayer::createGachaExecuteUi(int tag) {
     m_currentGacha->retain();
 
     engine::Node* nameParent = campaign ? static_cast<engine::Node*>(campaign) : body;
-    addLabel(nameParent, textOf(m_currentGacha, "name"), 24, inBody(220, 360 - (campaign ? 72 : 0)),
-             engine::Vec2(0.5f, 0.5f));
+    addLabel(nameParent, textOf(m_currentGacha, "name"), 24, inBody(220, 360), engine::Vec2(0.5f, 0.5f));
     if (ZVLabel* summary = addLabel(body, textOf(m_currentGacha, "summary"), 20, inBody(465, 385), engine::Vec2(0, 1))) {
         summary->setDimensions(engine::Size(inBody(480, 120).x, inBody(480, 120).y));
         summary->setHorizontalAlignment(engine::TextHAlignment::LEFT);

@@ -9,6 +9,7 @@
 #include "Data/FriendManager.h"
 #include "Data/Player.h"
 #include "Data/PresentManager.h"
+#include "Data/MasterDataLoader.h"
 #include "Data/SQLiteManager.h"
 #include "Data/Unit.h"
 #include "Data/QuestArea.h"
@@ -30,6 +31,7 @@
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
+#include "Home/LoginBonusScene.h"
 #include "Misc/ParticleLayer.h"
 #include "Misc/WebViewLayer.h"
 #include "Misc/ZVLabel.h"
@@ -38,6 +40,7 @@
 #include "Network/NetworkConstants.h"
 #include "Network/NetworkManager.h"
 #include "SSPlayer/SSPlayer.h"
+#include "SSPlayer/SsbaCache.h"
 #include "Title/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/base/Log.h"
@@ -147,9 +150,10 @@ MypageLayer::MypageLayer() {
 }
 
 MypageLayer::~MypageLayer() {
-    // The shared effect layer is purged only when no later screen took it up.
-    ParticleLayer* effects = ParticleLayer::shared();
-    if (effects && !effects->getParent()) effects->purgeAll();
+    // The shared effect layer is let go (purged) only while the home still holds it.
+    if (ParticleLayer* effects = ParticleLayer::shared()) effects->releaseBy(this);
+    // Motion sets handed out stay with their players; only the store lets go.
+    SsbaCache::getInstance()->clearCache();
     engine::TextureCache::getInstance()->removeUnusedTextures();
 }
 
@@ -508,6 +512,66 @@ void MypageLayer::onFliendRequest(engine::Ref*, engine::ControlEvent) {
     if (NetworkManager::sharedInstance()->isRequest()) return;
     SceneRoad::replaceScene(MypageRoad::createFriendMenuScene());
 }
+
+void MypageLayer::onPresentNone() {
+    misc::playSe(kTapSe);
+    SceneRoad::replaceScene(MypageRoad::createPresentboxScene());
+}
+
+void MypageLayer::oninitDB() {
+    if (!MasterDataLoader::loadAll()) engine::log("MypageLayer::oninitDB: a master-data manager failed to load");
+}
+
+engine::Array* MypageLayer::loggedThingsOf(int loggedCount) {
+    SQLiteManager* sql = SQLiteManager::sharedInstance();
+    // Rows come owned once; the answer is autoreleased.
+    auto owned = [](engine::Array* rows) {
+        if (!rows) return engine::Array::create();
+        rows->autorelease();
+        return rows;
+    };
+    // The rows of that very day, given once.
+    engine::Array* rows = owned(sql->selectRows(
+        "SELECT * FROM logged_things WHERE logged_day = ?1 AND repeat_flag = 0 ORDER BY id", {loggedCount}));
+    if (rows->count() > 0 || loggedCount <= 0) return rows;
+    // Else the repeating rows of the largest day that divides the count.
+    engine::Dictionary* day = sql->selectSingleRow(
+        "SELECT max(logged_day) AS logged_day FROM logged_things WHERE repeat_flag != 0 AND logged_day > 0 AND "
+        "?1 % logged_day = 0",
+        {loggedCount});
+    const engine::String* found = day ? day->valueForKey("logged_day") : nullptr;
+    if (!found || found->getString().empty()) return engine::Array::create();
+    return owned(sql->selectRows("SELECT * FROM logged_things WHERE logged_day = ?1 AND repeat_flag != 0 ORDER BY id",
+                                 {found->intValue()}));
+}
+
+std::string MypageLayer::loginBonusText(int loggedCount) {
+    char line[256];
+    std::snprintf(line, sizeof line, kLoginBonusHeader, loggedCount);
+    std::string text = line;
+    text += "\n";
+    engine::Array* rows = loggedThingsOf(loggedCount);
+    for (engine::Ref* object : *rows) {
+        auto* row = engine::as<engine::Dictionary>(object);
+        if (!row) continue;
+        const engine::String* quantity = row->valueForKey("quantity");
+        std::snprintf(line, sizeof line, kLoginBonusLine, LoginBonusLayer::createText(row).c_str(),
+                      quantity ? quantity->intValue() : 0);
+        text += "\n";
+        text += line;
+    }
+    text += "\n\n";
+    text += kLoginBonusFooter;
+    return text;
+}
+
+DialogLayer* MypageLayer::showLoginBonus() {
+    return DialogLayer::showDialog(loginBonusText(Player::sharedInstance()->getLoggedCount()),
+                                   misc::getScreenXY(480, 320), kDialogLayerTypeLoginBonus, this,
+                                   engine::callfunc_selector(&MypageLayer::onLoginBonusClosed), nullptr, nullptr);
+}
+
+void MypageLayer::onLoginBonusClosed() { DoneLoginBonus(0.0f); }
 
 void MypageLayer::DoneLoginBonus(float) {
     TutorialLayer::sendEvent("done_loginbonus");

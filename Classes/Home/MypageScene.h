@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/base/Values.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpResponse.h"
 #include "engine/scene/Layer.h"
@@ -23,6 +24,7 @@ class ControlButton;
 class Sprite;
 }  // namespace engine
 class SmallCampaignLayer;
+class DialogLayer;
 
 class LogLayer;
 class MypageLayer : public engine::Layer {
@@ -66,6 +68,20 @@ public:
     void doneQuestRescueBonus();
     void onRespondGetPresent();
     void checkTutorialTouchGuard(engine::Ref* object);
+    // Kept for a home that shows the login bonus itself: the bonus of the login count as one dialog
+    // (its OK goes on as the timed entry does), the present box whatever it holds, and a fresh read of
+    // every master-data manager.
+    DialogLayer* showLoginBonus();
+    void onLoginBonusClosed();
+    void onPresentNone();
+    void oninitDB();
+    // The "logged_things" rows of a login count: that day's one-off rows, else the repeating rows of the
+    // largest day that divides the count.
+    static engine::Array* loggedThingsOf(int loggedCount);
+    static std::string loginBonusText(int loggedCount);
+    static constexpr const char* kLoginBonusHeader = "毎日ログインすればプレゼントが豪華に！\n \n通算ログイン%d日目！";
+    static constexpr const char* kLoginBonusLine = "・%s  %d個ゲット！";
+    static constexpr const char* kLoginBonusFooter = "※ボーナスはすでに反映済みです。";
 
     // The big banners (with their sparkle) and the small campaign pager.
     void initBanners();

@@ -118,7 +118,7 @@ engine::TableViewCell* ItemUnitListTVC::tableCellAtIndex(engine::TableView* tabl
 void ItemUnitListTVC::createCellContent(engine::TableViewCell* cell, unsigned idx) {
     Unit* unit = unitAt(static_cast<int>(idx));
     if (!unit) return;
-    UnitCard::build(cell, unit, m_listMode == 1);
+    UnitCard::build(cell, unit, m_listMode == 1, UnitCard::rankUpStyle());
     ItemUnitListLayer* layer = m_layer.get();
     if (!layer) return;
     const engine::Size& size = getCellSize();

@@ -24,6 +24,12 @@
 
 namespace {
 
+// Seconds the server's clock runs ahead of this device's, from the last list answer.
+double& serverClockOffset() {
+    static double offset = 0.0;
+    return offset;
+}
+
 picojson::value& sharedEntries() {
     static auto* value = new picojson::value(picojson::array());
     return *value;
@@ -90,6 +96,12 @@ bool RaidEventsMissionLayer::init(const picojson::value& answer) {
     if (!engine::Layer::init()) return false;
     const picojson::value& raid = member(answer, "raid");
     sharedEntries() = raid.is<picojson::array>() ? raid : picojson::value(picojson::array());
+    // The passes' times are the server's: the minutes count from the server's clock, as its answer gave it,
+    // whatever this device's clock says.
+    const picojson::value& serverNow = member(answer, "server_ts");
+    serverClockOffset() = serverNow.is<double>()
+                              ? serverNow.get<double>() - static_cast<double>(engine::Clock::current()->now())
+                              : 0.0;
     if (BackGroundLayer* background = BackGroundLayer::create()) addChild(background, -10);
 
     // The raid quest of the current raid event on the left; without one the
@@ -217,8 +229,9 @@ engine::TableViewCell* RaidEventsTVC::tableCellAtIndex(engine::TableView* table,
         background->addChild(left, 1);
     }
     const picojson::value& created = member(member(entry, "raidbosspass"), "created_ts");
-    int minutes = RaidRules::minutesLeft(created.is<double>() ? created.get<double>() : 0.0,
-                                         static_cast<long long>(engine::Clock::current()->now()));
+    int minutes = RaidRules::minutesLeft(
+        created.is<double>() ? created.get<double>() : 0.0,
+        static_cast<long long>(static_cast<double>(engine::Clock::current()->now()) + serverClockOffset()));
     char text[16];
     std::snprintf(text, sizeof text, "%02d", minutes);
     if (engine::LabelBMFont* figure = engine::LabelBMFont::create(text, "fonts/bitmap/battle_number_green.fnt")) {

@@ -410,6 +410,9 @@ void ReadyToMissionLayer::startMission() {
 void ReadyToMissionLayer::putRandomDeck() {
     Deck* deck = DeckManager::sharedInstance()->getDeck(m_deckIndex);
     if (!deck) return;
+    // The party as the server holds it, put back should the server refuse the filled one.
+    m_slotsBeforeFill.clear();
+    for (int i = 0; i < Constants::DECK_SLOT_COUNT; ++i) m_slotsBeforeFill.push_back(deck->getDeckUnit(i));
     deck->setRandomDeck();
     NetworkManager::sharedInstance()->NetworkRequestPut(
         ServerConfig::domainUrl() + MissionRequests::kPathDeckOrganize,
@@ -423,6 +426,11 @@ void ReadyToMissionLayer::putRandomDeckRequestComplete(engine::network::HttpClie
     picojson::value answer;
     if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer)) {
         m_randomFillTried = false;
+        if (Deck* deck = DeckManager::sharedInstance()->getDeck(m_deckIndex)) {
+            for (std::size_t i = 0; i < m_slotsBeforeFill.size(); ++i)
+                deck->setDeckUnit(static_cast<int>(i), m_slotsBeforeFill[i]);
+            createPartyPages();
+        }
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;
     }

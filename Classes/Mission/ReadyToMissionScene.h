@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <picojson.h>
 
@@ -114,6 +115,7 @@ protected:
         startMission();
     }
     bool m_randomFillTried = false;
+    std::vector<std::string> m_slotsBeforeFill;  // the party before a random fill, until the server answers
     engine::Sprite* m_window = nullptr;  // child
     engine::Sprite* m_cursor = nullptr;  // child of the window
 };

@@ -78,7 +78,8 @@ std::string InquiryLayer::contactUrl(const std::string& userId) {
     std::string site = engine::UserDefault::getInstance()->getStringForKey(Constants::SUPPORT_SITE_KEY);
     if (site.empty()) site = Constants::SUPPORT_SITE_URL;
     while (!site.empty() && site.back() == '/') site.pop_back();
-    if (!OthersLayer::isOpenableUrl(site)) return std::string();
+    // The contact form carries the player's id: it opens only over https.
+    if (site.rfind("https://", 0) != 0) return std::string();
     return site + Constants::SUPPORT_CONTACT_PATH + Utilities::urlEncode(userId);
 }
 

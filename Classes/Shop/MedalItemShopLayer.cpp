@@ -84,8 +84,11 @@ void MedalItemShopLayer::buildCell(engine::Node* cell, unsigned index) {
     picture->setAnchorPoint(engine::Vec2(0, 0));
     picture->setPosition(d(30, 35));
     background->addChild(picture, 1);
-    text(background, DbUtilities::sharedInstance()->convertThingToName(textOf(article, "thing_type"), itemId), 20,
-         d(110, 95));
+    // The row names every thing its article gives, since the exchange buys the whole article.
+    if (ZVLabel* name = text(background, articleText(index, "、"), 20, d(110, 95))) {
+        float room = d(250, 0).x;
+        if (name->getContentSize().width > room) name->setScale(room / name->getContentSize().width);
+    }
     if (ZVLabel* summary = text(background, ItemTemplateManager::sharedInstance()->getSummary(itemId), 16, d(110, 70))) {
         summary->setDimensions(engine::Size(d(190, 55).x, d(190, 55).y));
         summary->setHorizontalAlignment(engine::TextHAlignment::LEFT);
@@ -103,6 +106,23 @@ void MedalItemShopLayer::buildCell(engine::Node* cell, unsigned index) {
     }
 }
 
+std::string MedalItemShopLayer::articleText(unsigned index, const std::string& separator) const {
+    engine::Dictionary* pressed = at(m_articles, index);
+    if (!pressed) return std::string();
+    int articleId = intOf(pressed, "rareshoparticle_id");
+    std::string out;
+    for (std::size_t i = 0; i < countOf(m_articles); ++i) {
+        engine::Dictionary* thing = at(m_articles, i);
+        if (!thing || intOf(thing, "rareshoparticle_id") != articleId) continue;
+        char quantity[32];
+        std::snprintf(quantity, sizeof quantity, " ×%d", intOf(thing, "quantity"));
+        if (!out.empty()) out += separator;
+        out += DbUtilities::sharedInstance()->convertThingToName(textOf(thing, "thing_type"), intOf(thing, "thing_id")) +
+               quantity;
+    }
+    return out;
+}
+
 void MedalItemShopLayer::onPushedBuyItem(engine::Ref* sender, engine::ControlEvent) {
     auto* node = dynamic_cast<engine::Node*>(sender);
     if (!node) return;
@@ -110,9 +130,7 @@ void MedalItemShopLayer::onPushedBuyItem(engine::Ref* sender, engine::ControlEve
     engine::Dictionary* article = index >= 0 ? at(m_articles, static_cast<std::size_t>(index)) : nullptr;
     if (!article) return;
     m_index = index;
-    std::string name = DbUtilities::sharedInstance()->convertThingToName(textOf(article, "thing_type"),
-                                                                        intOf(article, "thing_id"));
-    DialogLayer::showDialog(name + "と\n交換してもよろしいですか?", misc::getScreenXY(480, 320), kDialogLayerTypeYesNo,
+    DialogLayer::showDialog(articleText(static_cast<unsigned>(index), "\n") + "と\n交換してもよろしいですか?", misc::getScreenXY(480, 320), kDialogLayerTypeYesNo,
                             this, engine::callfunc_selector(&MedalItemShopLayer::onPushedAgreeBuyItem), this,
                             engine::callfunc_selector(&MedalItemShopLayer::onPushedDisAgreeBuyItem),
                             engine::String::create("bic/dialog/window/confirmation.png"));

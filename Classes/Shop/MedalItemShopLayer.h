@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/base/Values.h"
 #include "engine/scene/Layer.h"
@@ -29,6 +30,8 @@ public:
     int getPressedIndex() const { return m_index; }
     engine::TableView* getTableView() const { return m_view; }
     void buildCell(engine::Node* cell, unsigned index);
+    // Every thing of the article row `index` belongs to, "name ×quantity", joined by the separator.
+    std::string articleText(unsigned index, const std::string& separator) const;
 
 private:
     engine::Array* m_articles = nullptr;

@@ -95,7 +95,7 @@ void MedalSfxLayer::playgetAnimetion() {
     int rarity = tpl ? tpl->getRarity() : 1;
     for (int i = 0; i < rarity; ++i) {
         if (engine::Sprite* star = engine::Sprite::create("bic/misc/icon/rarity_star.png")) {
-            star->setPosition(misc::getScreenXY(-30.0f * (rarity - 1) + 60.0f * i + 480.0f, 100));
+            star->setPosition(misc::getScreenXyIgnoredBorder(-30.0f * (rarity - 1) + 60.0f * i + 580.0f, 100));
             addChild(star, 2);
         }
     }

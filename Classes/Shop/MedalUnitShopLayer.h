@@ -37,7 +37,7 @@ public:
 
     // ---- inspection ----
     engine::Array* getArticles() const { return m_articles; }
-    // The article of each banner, by index (banners are paired with articles by card id).
+    // The article of each banner, by index (banner n with the n-th unit article in rareshoparticle_id order).
     const std::vector<int>& getBannerArticles() const { return m_bannerArticles; }
     bool isExchangeable() const { return m_exchangeable; }
     engine::ControlButton* getExchangeButton() const { return m_button; }

@@ -272,7 +272,16 @@ void PurchaseLayer::onPushedClose() {
     misc::playSe(9001);
     setTouchEnabled(false);
     PurchaseService::sharedInstance()->clearListener(this);
+    engine::Ref* target = m_closeTarget.get();
+    engine::SEL_CallFunc selector = m_closeSelector;
+    m_closeTarget.reset();
     removeFromParentAndCleanup(true);
+    if (target && selector) (target->*selector)();
+}
+
+void PurchaseLayer::setOnCloseCallback(engine::Ref* target, engine::SEL_CallFunc selector) {
+    m_closeTarget.reset(target);
+    m_closeSelector = selector;
 }
 
 void PurchaseLayer::onPushedItemButton(engine::Ref*, engine::ControlEvent) { onPushedItem(); }

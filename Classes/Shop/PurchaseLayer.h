@@ -43,6 +43,8 @@ public:
     void onAgreePurchase();
     void onDisagreePurchase();
     void onPushedClose();
+    // Called (the target held weakly) once, when the player closes the coin shop.
+    void setOnCloseCallback(engine::Ref* target, engine::SEL_CallFunc selector);
     void onPushedItem();
     void onPushedItemButton(engine::Ref* sender, engine::ControlEvent event);
     void onPushedLaw(engine::Ref* sender, engine::ControlEvent event);
@@ -66,4 +68,6 @@ private:
     std::unique_ptr<RecordTable> m_source;
     engine::TableView* m_view = nullptr;
     bool m_closed = false;
+    engine::WeakRef<engine::Ref> m_closeTarget;
+    engine::SEL_CallFunc m_closeSelector = nullptr;
 };

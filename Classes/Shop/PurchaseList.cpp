@@ -120,12 +120,8 @@ bool PurchaseList::init() {
     return true;
 }
 
-void PurchaseList::showList() {
-    m_stormLabel = shadowed(holdingsText(holdingsOf(3)), 16);
-    m_chargeLabel = shadowed(holdingsText(holdingsOf(2)), 16);
-    if (m_stormLabel) m_stormLabel->retain();
-    if (m_chargeLabel) m_chargeLabel->retain();
-    m_entries = {
+std::vector<PurchaseList::PurchaseData> PurchaseList::menuEntries() {
+    return {
         {"ヴィリウムストーム", "ミッション中敵ユニット全員を画面右端まで吹き飛ばすこと\nができるお助けアイテムです",
          "bic/misc/icon/icon_storm.png", kPurchaseTypeStorm, 3},
         {"ヴィリウムチャージ",
@@ -134,6 +130,14 @@ void PurchaseList::showList() {
         {"フレンド登録数追加+5", "フレンド登録数の上限を増やします。", "dlc/mypage/fliend_btn.png", kPurchaseTypeFriend, 0},
         {"ユニット所持枠追加+5", "ユニット所持枠の上限を増やします。", "dlc/mypage/fliend_btn.png", kPurchaseTypeUnit, 0},
     };
+}
+
+void PurchaseList::showList() {
+    m_stormLabel = shadowed(holdingsText(holdingsOf(3)), 16);
+    m_chargeLabel = shadowed(holdingsText(holdingsOf(2)), 16);
+    if (m_stormLabel) m_stormLabel->retain();
+    if (m_chargeLabel) m_chargeLabel->retain();
+    m_entries = menuEntries();
     // The coin tab: its picture over the band between the header and the
     // item list (the list would hide it and take its taps), the whole picture
     // the button.
@@ -231,7 +235,20 @@ void PurchaseList::onPushedCoin() {
     if (m_view) m_view->reloadData();
     setTouchEnabled(false);
     misc::playSe(9006);
-    PurchaseLayer::show();
+    // The menu waits below, inert, and comes back whole when the coin shop closes.
+    if (PurchaseLayer* coins = PurchaseLayer::show())
+        coins->setOnCloseCallback(this, engine::callfunc_selector(&PurchaseList::onCoinShopClosed));
+    else
+        onCoinShopClosed();
+}
+
+void PurchaseList::onCoinShopClosed() {
+    if (m_closed) return;
+    m_entries = menuEntries();
+    if (m_source) m_source->setCount(static_cast<unsigned>(m_entries.size()));
+    if (m_view) m_view->reloadData();
+    refreshHoldings();
+    setTouchEnabled(true);
 }
 
 void PurchaseList::onPushedHeaderBack() {

@@ -46,6 +46,10 @@ public:
 
     void showList();
     void onPushedCoin();
+    // The coin shop opened from the menu has closed: the entries again, touches taken again.
+    void onCoinShopClosed();
+    // The menu's four entries (storm, charge, friend and unit slots).
+    static std::vector<PurchaseData> menuEntries();
     void onPushedCoinButton(engine::Ref* sender, engine::ControlEvent event) { onPushedCoin(); }
     void onPushedHeaderBack();
     void onPushedLaw(engine::Ref* sender, engine::ControlEvent event);

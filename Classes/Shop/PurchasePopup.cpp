@@ -79,6 +79,12 @@ bool PurchasePopup::initWith(PurchaseType type) {
             addButton(window, "bic/misc/button/left_arrow_btn.png", 0.3f, 0.42f, this,
                       engine::cccontrol_selector(&PurchasePopup::reduceBuyCount));
         }
+        // An invisible close spot in the window's top-right corner, beside the dialog's own close button.
+        if (engine::ControlButton* close = addButton(window, "bic/misc/button/x_btn.png", 0.95f, 0.94f, this,
+                                                     engine::cccontrol_selector(&PurchasePopup::onBackButton))) {
+            close->setOpacity(0);
+            m_closeSpot = close;
+        }
     }
     refresh();
     return true;

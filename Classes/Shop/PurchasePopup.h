@@ -7,6 +7,9 @@
 #include "engine/scene/Layer.h"
 #include "engine/ui/Control.h"
 
+namespace engine {
+class ControlButton;
+}
 class ZVLabel;
 
 // The purchase popup of one thing: a count (1 to 99; always 1 for the place
@@ -21,6 +24,7 @@ public:
     void onAgreePurchase();
     void onBack();
     void onBackButton(engine::Ref* sender, engine::ControlEvent event) { onBack(); }
+    engine::ControlButton* getCloseSpot() const { return m_closeSpot; }
     int getCount() const { return m_count; }
     PurchaseType getType() const { return m_type; }
     // The request of the current count: path, method (1 POST, 2 PUT), body and tag.
@@ -36,4 +40,5 @@ private:
     std::string m_name;
     PurchaseType m_type = kPurchaseTypeStorm;
     bool m_done = false;
+    engine::ControlButton* m_closeSpot = nullptr;  // the invisible close button on the window
 };

@@ -148,7 +148,7 @@ void RescueListLayer::updateLayer() {
     engine::Size listSize(size.width - misc::getScreenRate(32.0f), size.height * 0.55f);
     if (engine::Node* list = createFriendCaseList(
             m_mode == kRescueListModeFriend ? kListKindRescuedFriend : kListKindRescuedNotFriend, listSize)) {
-        list->setPosition(misc::getScreenXyIgnoredBorder(16.0f, -60.0f));
+        list->setPosition(misc::getScreenXyIgnoredBorder(16.0f, 60.0f));
         holder->addChild(list);
     }
     addChild(holder, 2, kListTag);

@@ -70,12 +70,12 @@ engine::ControlButton* addButton(engine::Node* parent, const char* picture, floa
 }  // namespace
 
 const std::vector<int>& SelectFirstUnitLayer::halvornCards() {
-    static const std::vector<int> cards = {1001, 1011, 1021};
+    static const std::vector<int> cards = {1, 65, 51};
     return cards;
 }
 
 const std::vector<int>& SelectFirstUnitLayer::kradaskCards() {
-    static const std::vector<int> cards = {1031, 1041, 1051};
+    static const std::vector<int> cards = {2, 66, 54};
     return cards;
 }
 

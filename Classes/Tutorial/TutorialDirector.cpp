@@ -58,6 +58,16 @@ void TutorialDirector::forgetScripts() {
     m_scripts.clear();
 }
 
+std::vector<TutorialCommand*> TutorialDirector::parse(TutorialScenes step) {
+    std::string file = scriptFileOfStep(static_cast<int>(step));
+    return file.empty() ? std::vector<TutorialCommand*>() : parse(file);
+}
+
+std::vector<TutorialCommand*> TutorialDirector::parse(PassiveTips tip) {
+    std::string file = scriptFileOfTip(static_cast<int>(tip));
+    return file.empty() ? std::vector<TutorialCommand*>() : parse(file);
+}
+
 std::vector<TutorialCommand*> TutorialDirector::parse(const std::string& fileName) {
     std::vector<TutorialCommand*> out;
     engine::FileUtils* files = engine::FileUtils::getInstance();

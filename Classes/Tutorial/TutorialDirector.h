@@ -66,6 +66,10 @@ public:
     // the script does not exist.
     virtual bool refreshTcv(TutorialScenes step);
     virtual bool refreshTcv(PassiveTips tip);
+    // The commands of a step's (0..9) or a tip's (0..10) script file; empty for any other or when the
+    // file cannot be read.
+    virtual std::vector<TutorialCommand*> parse(TutorialScenes step);
+    virtual std::vector<TutorialCommand*> parse(PassiveTips tip);
     // The commands of a script file; empty when it cannot be read.
     virtual std::vector<TutorialCommand*> parse(const std::string& fileName);
     // One script line as its command (not autoreleased; the caller keeps it).

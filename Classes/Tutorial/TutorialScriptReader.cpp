@@ -195,8 +195,9 @@ SerifText readSerifText(const std::string& line, const std::string& playerName) 
                 redStart = count;
             }
             i += 5;
-        } else if (startsWith(line, i, "</red>")) {
-            if (red && count > redStart) out.redRanges.emplace_back(redStart, count);
+        } else if (red && startsWith(line, i, "</red>")) {
+            // Only a "</red>" that closes a "<red>" is markup; a stray one stays in the text.
+            if (count > redStart) out.redRanges.emplace_back(redStart, count);
             red = false;
             i += 6;
         } else if (startsWith(line, i, "<player_name>")) {

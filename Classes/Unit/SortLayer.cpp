@@ -113,6 +113,21 @@ void SortLayer::AddButtonIntoScrollLayer(engine::Node* layer, float gap) {
     }
 }
 
+engine::ControlButton* SortLayer::createButton(const engine::Vec2& point, const char* imageFile,
+                                             engine::SEL_CCControlHandler selector, int tag, engine::Node* layer) {
+    engine::ControlButton* button = misc::createControlButton(std::string(imageFile ? imageFile : ""));
+    if (!button) return nullptr;
+    engine::Vec2 size = misc::getScreenXyIgnoredBorder(500, 60);
+    button->setPreferredSize(engine::Size(size.x, size.y));
+    button->setPosition(point);
+    button->setTouchPriority(kTouchPriority);
+    button->setAnchorPoint(engine::Vec2(0, 0));
+    button->setTag(tag);
+    if (selector) button->addTargetWithActionForControlEvents(this, selector, engine::ControlEvent::TOUCH_UP_INSIDE);
+    if (layer) layer->addChild(button);
+    return button;
+}
+
 void SortLayer::scrollViewDidScroll(engine::ScrollView*) {
     if (m_scrollBar) m_scrollBar->Refresh();
 }

@@ -17,6 +17,7 @@
 #include "engine/ui/ScrollView.h"
 
 namespace engine {
+class ControlButton;
 class Sprite;
 }
 class ScrollBar;
@@ -47,6 +48,11 @@ public:
     virtual void AddButtonIntoScrollLayer(engine::Node* layer, float gap);
     virtual void onClick(engine::Ref* sender, engine::ControlEvent event);
     virtual void onClose(engine::Ref* sender, engine::ControlEvent event);
+    // A picture button of the popup's size (500 by 60 design units) at `point` of `layer`, anchored at its
+    // lower left, at the popup's touch priority, calling `selector` on this popup when given. The sort
+    // popups draw their own buttons; this is for popups that want plain ones.
+    virtual engine::ControlButton* createButton(const engine::Vec2& point, const char* imageFile,
+                                                engine::SEL_CCControlHandler selector, int tag, engine::Node* layer);
 
     void scrollViewDidScroll(engine::ScrollView* view) override;
     void scrollViewDidZoom(engine::ScrollView*) override {}

@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kNotFoundPicture = "dlc/unit/large/unit_image_not_found.png";
 constexpr const char* kShadePicture = "dlc/unitList/noselect.png";
 constexpr const char* kStatusFramePicture = "dlc/unitList/status_frame.png";
+constexpr int kStripTag = 62;
 
 float rate(float v) { return misc::getScreenRate(v); }
 engine::Vec2 at(float x, float y) { return engine::Vec2(rate(x), rate(y)); }
@@ -64,6 +65,29 @@ ElementPictures picturesForElement(int element) {
         default: return {"dlc/unitList/unit_frame.png", "dlc/unitList/icon_frame.png", "dlc/unitList/party.png",
                          "dlc/unitList/lock.png"};
     }
+}
+
+Style partyStyle() {
+    Style style;
+    style.baseCardPicture = true;
+    style.pictureCentre = engine::Vec2(80, 165);
+    style.elementIcon = engine::Vec2(15 + 20, 58);
+    style.weaponIcon = engine::Vec2(53 + 20, 58);
+    style.iconsCentred = true;
+    style.hpFormat = "HP：%d";
+    style.levelFormat = "LV: %d";
+    return style;
+}
+
+Style rankUpStyle() {
+    Style style;
+    style.hpFormat = "HP  :%d";
+    style.attackFormat = "ATK:%d";
+    style.defenceFormat = "DEF:%d";
+    style.levelFormat = "Lv:%d";
+    style.statusFontSize = 12;
+    style.statusLineGap = 18;
+    return style;
 }
 
 std::string stars(int rarity) {
@@ -114,12 +138,9 @@ void build(engine::Node* node, Unit* unit, bool robotForm, const Style& style) {
     engine::Node* strip = engine::Node::create();
     strip->setContentSize(engine::Size(card.width - rate(5), card.height / 5));
     strip->setPosition(engine::Vec2(0, card.height - card.height / 5));
+    strip->setTag(kStripTag);
     content->addChild(strip, 2);
-    if (engine::Sprite* iconFrame = engine::Sprite::create(pictures.iconFrame)) {
-        fitBox(iconFrame, strip->getContentSize().width, strip->getContentSize().height);
-        iconFrame->setAnchorPoint(engine::Vec2(0, 0));
-        strip->addChild(iconFrame, 0);
-    }
+    addStripFrame(strip, pictures.iconFrame);
     char path[64];
     engine::Vec2 iconAnchor = style.iconsCentred ? engine::Vec2(0.5f, 0.5f) : engine::Vec2(0, 0.5f);
     std::snprintf(path, sizeof path, "dlc/icon/elements/element_%02d.png", t ? t->getElements() : 0);
@@ -170,16 +191,16 @@ void build(engine::Node* node, Unit* unit, bool robotForm, const Style& style) {
         float limit = rate(16) * 9;
         if (name->getContentSize().width > limit) name->setScale(limit / name->getContentSize().width);
     }
-    fillStatus(node, unit, robotForm);
+    fillStatus(node, unit, robotForm, style);
     char text[32];
-    std::snprintf(text, sizeof text, "LV：%d", unit->getLevel());
+    std::snprintf(text, sizeof text, style.levelFormat, unit->getLevel());
     label(content, text, 16, at(10, 62), engine::Vec2(0, 0.5f));
     if (ZVLabel* star = label(content, stars(t ? t->getRarity() : 0), 16, engine::Vec2(card.width - rate(8), rate(62)),
                               engine::Vec2(1, 0.5f)))
         star->setColor(engine::Color3B(255, 255, 0));
 }
 
-void fillStatus(engine::Node* node, Unit* unit, bool robotForm) {
+void fillStatus(engine::Node* node, Unit* unit, bool robotForm, const Style& style) {
     if (!node || !unit) return;
     if (node->getChildByTag(kStatusTag)) node->removeChildByTag(kStatusTag, true);
     const engine::Size card = node->getContentSize();
@@ -204,26 +225,32 @@ void fillStatus(engine::Node* node, Unit* unit, bool robotForm) {
     int attack = robotForm ? unit->getRobotAttack() : unit->getVehicleAttack();
     int defence = robotForm ? unit->getRobotDefense() : unit->getVehicleDefense();
     char line[3][32];
-    std::snprintf(line[0], sizeof line[0], "HP  ：%d", unit->getHp());
-    std::snprintf(line[1], sizeof line[1], "ATK：%d", attack);
-    std::snprintf(line[2], sizeof line[2], "DEF：%d", defence);
+    std::snprintf(line[0], sizeof line[0], style.hpFormat, unit->getHp());
+    std::snprintf(line[1], sizeof line[1], style.attackFormat, attack);
+    std::snprintf(line[2], sizeof line[2], style.defenceFormat, defence);
     float x = rate(10);
     float top = rate(92);
-    if (ZVLabel* name = label(texts, form ? form->getTransFormName() : std::string(), 14, engine::Vec2(x, top),
+    if (ZVLabel* name = label(texts, form ? form->getTransFormName() : std::string(), style.statusFontSize,
+                              engine::Vec2(x, top),
                               engine::Vec2(0, 1))) {
         float limit = box.width - 2 * x;
         if (name->getContentSize().width > limit) name->setScale(limit / name->getContentSize().width);
     }
     for (int i = 0; i < 3; ++i)
-        label(texts, line[i], 14, engine::Vec2(x, top - rate(21) * static_cast<float>(i + 1)), engine::Vec2(0, 1));
+        label(texts, line[i], style.statusFontSize,
+              engine::Vec2(x, top - rate(style.statusLineGap) * static_cast<float>(i + 1)), engine::Vec2(0, 1));
 }
 
 void setShade(engine::Node* node, const std::string& text, float fontSize) {
+    setShade(node, text, fontSize, kShadePicture);
+}
+
+void setShade(engine::Node* node, const std::string& text, float fontSize, const char* picture) {
     if (!node) return;
     if (node->getChildByTag(kShadeTag)) node->removeChildByTag(kShadeTag, true);
     if (text.empty()) return;
     const engine::Size card = node->getContentSize();
-    engine::Node* shade = engine::Sprite::create(kShadePicture);
+    engine::Node* shade = engine::Sprite::create(picture);
     if (!shade) shade = engine::Node::create();
     engine::Node* holder = engine::Node::create();
     holder->setContentSize(card);
@@ -232,6 +259,22 @@ void setShade(engine::Node* node, const std::string& text, float fontSize) {
     holder->addChild(shade, 0);
     label(holder, text, fontSize, engine::Vec2(card.width * 0.5f + rate(5), card.height * 2 / 3), engine::Vec2(0.5f, 0.5f));
     node->addChild(holder, 5, kShadeTag);
+}
+
+void addStripFrame(engine::Node* node, const char* picture) {
+    if (!node) return;
+    engine::Sprite* frame = engine::Sprite::create(picture);
+    if (!frame) return;
+    engine::Node* target = node;
+    engine::Size strip = node->getContentSize();
+    // On a whole card the strip is its top fifth; on a strip node the node itself.
+    if (node->getTag() != kStripTag) {
+        strip = engine::Size(node->getContentSize().width - rate(5), node->getContentSize().height / 5);
+        frame->setPosition(engine::Vec2(0, node->getContentSize().height - strip.height));
+    }
+    fitBox(frame, strip.width, strip.height);
+    frame->setAnchorPoint(engine::Vec2(0, 0));
+    target->addChild(frame, 0);
 }
 
 void setPressed(engine::Node* node, bool pressed) {

@@ -39,16 +39,31 @@ struct Style {
     engine::Vec2 elementIcon{6, 55};
     engine::Vec2 weaponIcon{45, 55};
     bool iconsCentred = false;     // the icon positions are centres (else left edges)
+    // The texts of the status panel and the level, as each screen words them.
+    const char* hpFormat = "HP  ：%d";
+    const char* attackFormat = "ATK：%d";
+    const char* defenceFormat = "DEF：%d";
+    const char* levelFormat = "LV：%d";
+    float statusFontSize = 14;  // design units, before the screen rate
+    float statusLineGap = 21;   // between the panel's lines
 };
+// Party editing's wording (its own colons and level text).
+Style partyStyle();
+// The rank-up chooser's wording: half-width colons, size 12, 18 apart.
+Style rankUpStyle();
 
 // Builds the card of `unit` into `node` (whose content size is the card size).
 // `robotForm` picks the form whose stats the status panel shows.
 void build(engine::Node* node, Unit* unit, bool robotForm, const Style& style = Style());
 // Rewrites the status panel for the other form.
-void fillStatus(engine::Node* node, Unit* unit, bool robotForm);
+void fillStatus(engine::Node* node, Unit* unit, bool robotForm, const Style& style = Style());
 // Lays the "noselect" shade with `text` (font size before the screen rate) as
 // the tag-kShadeTag child of `node`; an empty text removes it.
 void setShade(engine::Node* node, const std::string& text, float fontSize);
+// The same with another shade picture (party editing's empty slot).
+void setShade(engine::Node* node, const std::string& text, float fontSize, const char* picture);
+// The top strip's frame picture alone, as a card's (an empty slot's frame).
+void addStripFrame(engine::Node* node, const char* picture);
 // The card's shade sprite for a press (tag kPressedTag), unless the card has an overlay.
 void setPressed(engine::Node* node, bool pressed);
 // The picture of the unit: thumbnail of kind "Chara", else its large picture, else the not-found picture.

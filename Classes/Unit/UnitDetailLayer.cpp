@@ -198,9 +198,9 @@ void UnitDetailLayer::buildStatusWindow() {
     static const char* titles[kStatusRows] = {"属性: ",       "戦闘タイプ: ", "レベル: ",   "ランク: ",  "HP: ",
                                               "クリティカル確率: ", "ユニットタイプ: ", "コストVY: ", "所持VY: "};
     for (int i = 0; i < kStatusRows; ++i) {
-        float y = 120.0f + 170.0f - 10.0f - 17.0f * i;
-        addLabel(this, titles[i], 13, misc::getScreenXY(20 + 150, y), engine::Vec2(1.0f, 1.0f), kWhite, 2);
-        m_values[i] = addLabel(this, "", 13, misc::getScreenXY(20 + 152, y + 1), engine::Vec2(0.0f, 1.0f), kCyan, 2);
+        float y = 120.0f + 170.0f - 10.0f - 16.0f * i;
+        addLabel(this, titles[i], 16, misc::getScreenXY(20 + 150, y), engine::Vec2(1.0f, 1.0f), kWhite, 2);
+        m_values[i] = addLabel(this, "", 16, misc::getScreenXY(20 + 152, y + 1), engine::Vec2(0.0f, 1.0f), kCyan, 2);
     }
 }
 
@@ -319,7 +319,7 @@ void UnitDetailLayer::buildButtons() {
     m_skillUpButton = addButton(this, "dlc/unit/button/skilup_btn.png", misc::getScreenXY(635, y),
                                 engine::Vec2(0.0f, 0.5f), rate(0.7f), this,
                                 engine::cccontrol_selector(&UnitDetailLayer::onSkillUpButton));
-    addButton(this, "dlc/unitList/detail/introduction_btn.png", misc::getScreenXY(790, y), engine::Vec2(0.0f, 0.5f),
+    addButton(this, "dlc/unitList/detail/introduction_btn.png", misc::getScreenXY(828, y), engine::Vec2(0.0f, 0.5f),
               rate(0.7f), this, engine::cccontrol_selector(&UnitDetailLayer::onIntroductionButton));
 }
 

@@ -130,7 +130,7 @@ void UnitEditLayer::createUI() {
     if (engine::ControlButton* b = button("dlc/unit/button/switchlist_btn.png",
                                           cccontrol_selector(&UnitEditLayer::onSwitchList), 120)) {
         b->setAnchorPoint(engine::Vec2(0, 0.5f));
-        b->setPosition(misc::getScreenXY(150, 590));
+        b->setPosition(misc::getScreenXY(150, 610));
     }
     if (engine::ControlButton* b = button("dlc/unitList/featured_organization.png",
                                           cccontrol_selector(&UnitEditLayer::onRecommend), 160)) {
@@ -146,7 +146,7 @@ void UnitEditLayer::createUI() {
     }
     createPartySelectionUI();
     if (engine::ControlButton* b = button("dlc/header_footer/back.png", cccontrol_selector(&UnitEditLayer::onBack), 0))
-        b->setPosition(misc::getScreenXY(80, 590));
+        b->setPosition(misc::getScreenXY(80, 610));
 }
 
 float UnitEditLayer::restingX(int page) const { return -static_cast<float>(page - 1) * (m_pageWidth + m_gap); }
@@ -174,7 +174,7 @@ void UnitEditLayer::createPartySelectionUI() {
     m_pageLabel = ZVLabel::create(text, misc::getScreenRate(24));
     if (m_pageLabel) {
         m_pageLabel->setAnchorPoint(engine::Vec2(0, 0.5f));
-        m_pageLabel->setPosition(misc::getScreenXY(300, 590));
+        m_pageLabel->setPosition(misc::getScreenXY(300, 610));
         addChild(m_pageLabel, 5);
     }
     if (engine::Sprite* bonus = engine::Sprite::create("dlc/unitList/vybonus.png")) {
@@ -245,7 +245,6 @@ void UnitEditLayer::createPartySelectionContents(engine::Node* page, int partyIn
         button->addTargetWithActionForControlEvents(this, cccontrol_selector(&UnitEditLayer::onChooseUnit),
                                                     engine::ControlEvent::TOUCH_UP_INSIDE);
         if (!unit) {
-            UnitCard::Style style;
             if (engine::Sprite* frame = engine::Sprite::create("dlc/unitList/unit_frame.png")) {
                 engine::Size f = frame->getContentSize();
                 if (f.width > 0 && f.height > 0) {
@@ -255,18 +254,13 @@ void UnitEditLayer::createPartySelectionContents(engine::Node* page, int partyIn
                 frame->setPosition(engine::Vec2(slot.x * 0.55f, slot.y * 0.45f));
                 card->addChild(frame, 0);
             }
-            UnitCard::setShade(card, JP::TXT_UNIT_NOT_ORGANIZED, 20);
+            UnitCard::addStripFrame(card, "dlc/unitList/icon_frame.png");
+            UnitCard::setShade(card, JP::TXT_UNIT_NOT_ORGANIZED, 20, "dlc/unitList/party_noselect.png");
             continue;
         }
         button->addTargetWithActionForControlEvents(this, cccontrol_selector(&UnitEditLayer::onTapUnit),
                                                     engine::ControlEvent::TOUCH_DOWN);
-        UnitCard::Style style;
-        style.baseCardPicture = true;
-        style.pictureCentre = engine::Vec2(80, 165);
-        style.elementIcon = engine::Vec2(15 + 20, 58);
-        style.weaponIcon = engine::Vec2(53 + 20, 58);
-        style.iconsCentred = true;
-        UnitCard::build(card, unit, m_robotForm, style);
+        UnitCard::build(card, unit, m_robotForm, UnitCard::partyStyle());
         if (engine::Node* status = card->getChildByTag(UnitCard::kStatusTag)) {
             status->setTag(kStatusTagBase + kSlots * partyIndex + s);
             m_statusPanels.push_back(card);
@@ -299,7 +293,7 @@ void UnitEditLayer::updateModeStatus() {
                 child->setTag(UnitCard::kStatusTag);
                 break;
             }
-        UnitCard::fillStatus(card, unit, m_robotForm);
+        UnitCard::fillStatus(card, unit, m_robotForm, UnitCard::partyStyle());
         if (engine::Node* status = card->getChildByTag(UnitCard::kStatusTag)) status->setTag(kStatusTagBase + tag);
     }
 }

@@ -1,5 +1,7 @@
 #include "Unit/UnitEvolutionLayer.h"
 
+#include <algorithm>
+
 #include <picojson.h>
 
 #include "Data/CurrencyManager.h"
@@ -64,6 +66,9 @@ UnitGrowthRules::Evolution UnitEvolutionLayer::requirementsOf(const Unit* unit) 
     UnitEvolutionDataManager* data = UnitEvolutionDataManager::sharedInstance();
     int result = data->getEvolutionUnit(unit->getCardId());
     if (result <= 0) return e;
+    // The gold the server charges besides the parts.
+    e.goldCost = std::max(0, data->getEvolutionCost(result));
+    e.gold = CurrencyManager::sharedInstance()->getGoldQuantity();
     // The part rows of the customisation the unit's card goes through.
     engine::Array* rows = data->getRequirePartsList(unit->getCardId());
     if (!rows) return e;
@@ -121,6 +126,9 @@ void UnitEvolutionLayer::showContent() {
     m_message = shadowed(addLabel(this, "", 21, frac(0.5f, 0.75f), engine::Vec2(0.5f, 0.5f)));
     m_level = shadowed(addLabel(this, "", 18, frac(0.4f, 0.65f), engine::Vec2(0.0f, 0.5f)));
     m_requiredLevel = shadowed(addLabel(this, "", 18, frac(0.4f, 0.6f), engine::Vec2(0.0f, 0.5f), kCyan));
+    // The gold beside the levels: what the customisation costs and what is held.
+    m_cost = shadowed(addLabel(this, "", 18, frac(0.64f, 0.65f), engine::Vec2(0.0f, 0.5f)));
+    m_gold = shadowed(addLabel(this, "", 18, frac(0.64f, 0.6f), engine::Vec2(0.0f, 0.5f)));
     int n = static_cast<int>(m_requirements.parts.size());
     for (int i = 0; i < n; ++i) {
         const UnitGrowthRules::Part& part = m_requirements.parts[static_cast<std::size_t>(i)];
@@ -164,6 +172,11 @@ void UnitEvolutionLayer::updateWindow() {
         m_level->setColor(e.levelReached() ? kWhite : kRed);
     }
     if (m_requiredLevel) m_requiredLevel->setString(format("進化可能レベル：%d", e.requiredLevel));
+    if (m_cost) m_cost->setString(format(JP::TXT_UNIT_EVOLUTION_COST, e.goldCost));
+    if (m_gold) {
+        m_gold->setString(format(JP::TXT_UNIT_EVOLUTION_GOLD, e.gold));
+        m_gold->setColor(e.goldEnough() ? kWhite : kRed);
+    }
     for (std::size_t i = 0; i < m_columns.size() && i < e.parts.size(); ++i) {
         const UnitGrowthRules::Part& part = e.parts[i];
         Column& c = m_columns[i];
@@ -191,6 +204,9 @@ engine::Color3B UnitEvolutionLayer::getHeldColour(std::size_t part) const {
 engine::Color3B UnitEvolutionLayer::getThumbnailColour(std::size_t part) const {
     return part < m_columns.size() && m_columns[part].thumbnail ? m_columns[part].thumbnail->getColor() : kWhite;
 }
+std::string UnitEvolutionLayer::getCostText() const { return labelText(m_cost); }
+std::string UnitEvolutionLayer::getGoldText() const { return labelText(m_gold); }
+engine::Color3B UnitEvolutionLayer::getGoldColour() const { return m_gold ? m_gold->getColor() : kWhite; }
 float UnitEvolutionLayer::getColumnX(std::size_t part) const {
     return part < m_columns.size() ? m_columns[part].x : 0.0f;
 }

@@ -57,6 +57,9 @@ public:
     engine::Color3B getHeldColour(std::size_t part) const;
     engine::Color3B getThumbnailColour(std::size_t part) const;
     float getColumnX(std::size_t part) const;  // fraction of the screen width
+    std::string getCostText() const;
+    std::string getGoldText() const;
+    engine::Color3B getGoldColour() const;
 
 private:
     struct Column {
@@ -82,5 +85,7 @@ private:
     ZVLabel* m_level = nullptr;
     ZVLabel* m_requiredLevel = nullptr;
     ZVLabel* m_message = nullptr;
+    ZVLabel* m_cost = nullptr;
+    ZVLabel* m_gold = nullptr;
     engine::ControlButton* m_ok = nullptr;
 };

@@ -48,7 +48,8 @@ bool Evolution::partsSatisfied() const {
 std::string Evolution::message() const {
     if (!levelReached()) return JP::TXT_UNIT_EVOLUTION_LOW_LEVEL;
     if (enabled()) return JP::TXT_UNIT_EVOLUTION_READY;
-    return JP::TXT_UNIT_EVOLUTION_NO_PARTS;
+    if (!partsSatisfied()) return JP::TXT_UNIT_EVOLUTION_NO_PARTS;
+    return JP::TXT_UNIT_EVOLUTION_NO_GOLD;
 }
 
 float Evolution::columnX(int i, int n) {

@@ -55,10 +55,13 @@ struct Evolution {
     int level = 0;
     int requiredLevel = 0;
     std::vector<Part> parts;
+    int goldCost = 0;  // the gold the customisation costs (0 when the master data names none)
+    int gold = 0;      // the gold the player holds
 
     bool levelReached() const { return level >= requiredLevel; }
     bool partsSatisfied() const;
-    bool enabled() const { return levelReached() && partsSatisfied(); }
+    bool goldEnough() const { return gold >= goldCost; }
+    bool enabled() const { return levelReached() && partsSatisfied() && goldEnough(); }
     std::string message() const;
     // Horizontal place (fraction of the screen width) of part column i of n.
     static float columnX(int i, int n);

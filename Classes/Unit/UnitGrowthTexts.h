@@ -22,6 +22,9 @@ constexpr const char* TXT_UNIT_TRAINING_STONE_GUIDE = "スキルストーンを�
 constexpr const char* TXT_UNIT_EVOLUTION_LOW_LEVEL = "最大レベルに達していないのでカスタマイズできません";
 constexpr const char* TXT_UNIT_EVOLUTION_READY = "以下のパーツを消費してカスタマイズしますか";
 constexpr const char* TXT_UNIT_EVOLUTION_NO_PARTS = "カスタムパーツが不足しているのでカスタマイズできません";
+constexpr const char* TXT_UNIT_EVOLUTION_NO_GOLD = "ゼルトゴールドが不足しているのでカスタマイズできません";
+constexpr const char* TXT_UNIT_EVOLUTION_COST = "消費ゴールド：%d";
+constexpr const char* TXT_UNIT_EVOLUTION_GOLD = "所持ゴールド：%d";
 
 constexpr const char* TXT_UNIT_SKILL_LIST_TITLE = "発動スキル一覧";
 

@@ -110,7 +110,7 @@ void UnitIntroductionLayer::updateTabLayer() {
         UnitTemplateManager::sharedInstance()->initWithCardID(m_cardId);
         t = UnitTemplateManager::sharedInstance()->getUnitTemplate(m_cardId);
     }
-    profileText(m_content, t ? t->getName() : "", 26, engine::Vec2(430, 545));
+    profileText(m_content, t ? t->getName() : "", 28, engine::Vec2(430, 525));
     struct Section {
         const char* heading;
         float headingY;

@@ -326,7 +326,6 @@ void UnitListLayer::onMore(engine::Ref* sender, engine::ControlEvent) {
     int row = button->getTag() - UnitListTVC::kMoreButtonTag;
     Unit* unit = m_controller->unitAt(row);
     if (!unit) return;
-    misc::playSe(kTapSe);
     showUnitDetailLayer(unit->getUniqueId());
 }
 
@@ -429,7 +428,7 @@ void UnitListLayer::createPartyEditUI() {
     m_partyLeft = ZVLabel::create(JP::TXT_UNIT_PARTY_LEFT_UNKNOWN, misc::getScreenRate(24));
     if (m_partyLeft) {
         m_partyLeft->setAnchorPoint(engine::Vec2(0, 0.5f));
-        m_partyLeft->setPosition(misc::getScreenXY(30, 115));
+        m_partyLeft->setPosition(misc::getScreenXY(30, 121));
         addChild(m_partyLeft, 5, kPartyLeftTag);
     }
     if (engine::ControlButton* back = addButton("dlc/header_footer/back.png", misc::getScreenXY(28, 604),

@@ -130,14 +130,14 @@ void UnitReinforceLayer::buildPanel(Panel& p, int mode) {
         p.panel->addChild(picture, 1);
     }
     // Below the mode buttons at the window's top.
-    addLabel(p.panel, level ? JP::TXT_UNIT_TRAINING_GOLD_GUIDE : JP::TXT_UNIT_TRAINING_STONE_GUIDE, 21,
+    addLabel(p.panel, level ? JP::TXT_UNIT_TRAINING_GOLD_GUIDE : JP::TXT_UNIT_TRAINING_STONE_GUIDE, 23,
              engine::Vec2(misc::getScreenWD(0.4f), misc::getScreenHT(0.69f)), engine::Vec2(0.0f, 0.5f));
-    p.current = addLabel(p.panel, "Lv.-", 40, at(level ? 300 : 385, 270), engine::Vec2(0.0f, 0.5f));
+    p.current = addLabel(p.panel, "Lv.-", 48, at(level ? 300 : 385, 270), engine::Vec2(0.0f, 0.5f));
     addPicture(p.panel, "dlc/unitList/button/arrow.png", at(520, 270), 48, engine::Vec2(0.5f, 0.5f));
     p.minus = addButton(p.panel, "bic/misc/button/left_arrow_btn.png", at(level ? 600 : 580, 270),
                         engine::Vec2(0.5f, 0.5f), misc::getScreenRate(0.8f), kButtonPriority, this,
                         engine::cccontrol_selector(&UnitReinforceLayer::onMinusButton));
-    p.target = addLabel(p.panel, "Lv.-", 40, at(level ? 710 : 688, 270), engine::Vec2(0.5f, 0.5f), kCyan);
+    p.target = addLabel(p.panel, "Lv.-", 48, at(level ? 710 : 688, 270), engine::Vec2(0.5f, 0.5f), kCyan);
     p.plus = addButton(p.panel, "bic/misc/button/right_arrow_btn.png", at(level ? 820 : 800, 270),
                        engine::Vec2(0.5f, 0.5f), misc::getScreenRate(0.8f), kButtonPriority, this,
                        engine::cccontrol_selector(&UnitReinforceLayer::onPlusButton));

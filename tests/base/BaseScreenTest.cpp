@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Base/AnotherBaseScene.h"
 #include "Base/BaseBgLayer.h"
@@ -21,7 +22,10 @@
 #include "Data/PlayerModel.h"
 #include "Data/WeaponManager.h"
 #include "Data/ForceChipManager.h"
+#include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/ZVLabel.h"
 #include "Network/ApiManager.h"
+#include "Others/ModelChangeLayer.h"
 #include "Network/NetworkTexts.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "unit_detail/GrowthTestSupport.h"
@@ -128,6 +132,31 @@ TEST_F(BaseScreenTest, TheBaseLaysItsButtonsAndTheZoomReturnsExactlyToItsRest) {
 
     base->onPushedHeaderBack();
     EXPECT_EQ(GrowthEnvironment::nextName(), "MypageScene");
+}
+
+// The operations the base keeps for menus it does not show: each does what its name says.
+TEST_F(BaseScreenTest, TheKeptOperationsOpenTheTransferGoToTheTitleAndRefuseARename) {
+    BaseLayer* base = openBase();
+    ASSERT_NE(base, nullptr);
+    base->noOperation();
+    base->onPushedRenameNo();
+    base->onPushedUpdateProfileCommentNo();
+    EXPECT_EQ(findIn<DialogLayer>(env.running()), nullptr) << "the no's and the no-operation change nothing";
+    base->onRejectedRename();
+    DialogLayer* refusal = findIn<DialogLayer>(env.running());
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->getKind(), kDialogLayerTypeOk);
+    EXPECT_EQ(refusal->getMessageLabel()->getString(), "");
+    refusal->onAgreeButtonClick();
+    env.app->stepFrame();
+    env.audio->clearCalls();
+    base->onModelChange();
+    ModelChangeLayer* transfer = findIn<ModelChangeLayer>(base);
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_EQ(transfer->getMode(), ModelChangeLayer::kModelChangeModeSend);
+    EXPECT_EQ(env.sounds(), std::vector<int>{9006});
+    base->onGotoTitle();
+    EXPECT_EQ(GrowthEnvironment::nextName(), "TitleScene");
 }
 
 TEST_F(BaseScreenTest, AFullGaugeOnTheLocalServerGivesItsPresentAndEmpties) {

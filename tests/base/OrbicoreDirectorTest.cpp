@@ -1,5 +1,5 @@
 // The power-core timer: charge levels from the injectable clock, the local
-// notification asked once per collection, another player's core by local
+// notification asked once per collection, another player's core by Japan
 // day (year included), the stored form under its owner and owner switches.
 #include <gtest/gtest.h>
 
@@ -73,11 +73,14 @@ TEST_F(OrbicoreDirectorTest, TheOwnersCoreChargesALevelAnHourAndAsksForOneNotifi
     EXPECT_EQ(core()->lastStopeTime("OWNER"), static_cast<long long>(kittest::kFixedNow));
 }
 
-TEST_F(OrbicoreDirectorTest, AnotherPlayersCoreReadsEmptyOnTheLocalDayItWasCollectedOnly) {
+// Another player's core reads empty for the rest of the Japan day it was collected on (the server allows one
+// collection a Japan day), whatever the device's time zone.
+TEST_F(OrbicoreDirectorTest, AnotherPlayersCoreReadsEmptyOnTheJapanDayItWasCollectedOnly) {
     ::setenv("TZ", "JST-9", 1);
     ::tzset();
-    long long lateEvening = local(2026, 12, 26, 23, 59);
-    core()->setLastStopeTime("FRIEND", lateEvening);
+    const long long lateEvening = local(2026, 12, 26, 23, 59);  // Japan time
+    const long long midnight = local(2026, 12, 27, 0, 0);
+    const long long yearLater = local(2027, 12, 26, 23, 59);
     struct Case {
         const char* what;
         long long at;
@@ -86,11 +89,16 @@ TEST_F(OrbicoreDirectorTest, AnotherPlayersCoreReadsEmptyOnTheLocalDayItWasColle
     const Case cases[] = {
         {"at once", lateEvening, 0},
         {"a minute before midnight passes", lateEvening + 59, 0},
-        {"after midnight", local(2026, 12, 27, 0, 0), 3},
-        {"the same day a year later", local(2027, 12, 26, 23, 59), 3},
+        {"after midnight", midnight, 3},
+        {"the same day a year later", yearLater, 3},
         {"a clock set back", lateEvening - 86400 * 3, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(core()->getLevel("FRIEND", c.at), c.level) << c.what;
+    for (const char* zone : {"JST-9", "UTC", "PST8PDT", "NZST-12"}) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        core()->setLastStopeTime("FRIEND", lateEvening);
+        for (const Case& c : cases) EXPECT_EQ(core()->getLevel("FRIEND", c.at), c.level) << zone << ": " << c.what;
+    }
     EXPECT_TRUE(notifications().empty()) << "only the own core notifies";
 }
 

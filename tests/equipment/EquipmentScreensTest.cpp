@@ -23,7 +23,9 @@
 #include "Data/Player.h"
 #include "Data/PlayerModel.h"
 #include "Equipment/ForceChipReinforceLayer.h"
+#include "Equipment/EquipmentRules.h"
 #include "Equipment/WeaponReinforceLayer.h"
+#include "Tutorial/TutorialLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/ZVLabel.h"
 #include "engine/ui/TableView.h"
@@ -212,6 +214,30 @@ TEST_F(EquipmentScreensTest, TheSortPopupsAndTheirTitles) {
               (std::vector<std::string>{"種類順", "レアリティ高い順", "レアリティ低い順", "強化値高い順", "入手した順"}));
 }
 
+// After entry (which sorts and loads the cards again) the first card shown holds the tutorial's keys.
+TEST_F(EquipmentScreensTest, TheFirstCardShownAfterEntryHoldsTheTutorialKeys) {
+    struct Case {
+        int cls;
+        std::vector<const char*> keys;
+    };
+    const Case cases[] = {
+        {0, {"Weapon_WeaponSprite", "Weapon_selectButton"}},
+        {1, {"Forcechip_ForcechipSprite", "Forcechip_StatusFrame", "Forcechip_selectButton"}},
+    };
+    for (const Case& c : cases) {
+        EquipmentListLayer* l = list(c.cls, "u1", 2);
+        ASSERT_NE(l, nullptr);
+        env.app->stepFrame();
+        engine::TableViewCell* first = l->getTableView()->cellAtIndex(0);
+        ASSERT_NE(first, nullptr);
+        for (const char* key : c.keys) {
+            engine::Node* node = TutorialLayer::getRegisteredNode(key);
+            ASSERT_NE(node, nullptr) << key;
+            EXPECT_EQ(node->getParent(), first) << key << " lies on the first card shown";
+        }
+    }
+}
+
 TEST_F(EquipmentScreensTest, TheCardsOfEachModeShowTheirButtonsAndMarks) {
     EquipmentListLayer* l = list(0, "u1", 2);  // u1's one weapon slot is taken by w1
     ASSERT_NE(l, nullptr);
@@ -242,6 +268,32 @@ TEST_F(EquipmentScreensTest, TheCardsOfEachModeShowTheirButtonsAndMarks) {
 }  // namespace
 
 namespace {
+
+// A group change lists the new group's materials as they are held, in unique-id text order, whatever order
+// was stored: weapons not carried (w3), then chips (c1, c2).
+TEST_F(EquipmentScreensTest, AGroupChangeListsTheMaterialsInUniqueIdOrder) {
+    for (int order = 0; order < EquipmentRules::kMaterialOrders; ++order) {
+        SCOPED_TRACE(order);
+        engine::UserDefault::getInstance()->setIntegerForKey(WeaponReinforceLayer::kSortKey, order);
+        EquipmentListLayer* l = list(0);
+        ASSERT_NE(l, nullptr);
+        l->openTuning("w2");
+        auto* window = unittest::find<WeaponReinforceLayer>(l);
+        ASSERT_NE(window, nullptr);
+        WeaponReinforceListLayer* m = window->getListLayer();
+        auto ids = [&] {
+            std::vector<std::string> out;
+            for (const auto& material : m->getMaterials()) out.push_back(material.uniqueId);
+            return out;
+        };
+        const std::vector<std::vector<std::string>> groups = {{"w3"}, {"c1", "c2"}, {"w3", "c1", "c2"}};
+        for (const auto& expected : groups) {
+            m->changeGroupe();
+            EXPECT_EQ(ids(), expected) << "group " << m->getGroup();
+        }
+    }
+    engine::UserDefault::getInstance()->setIntegerForKey(WeaponReinforceLayer::kSortKey, 0);
+}
 
 TEST_F(EquipmentScreensTest, ElevenMaterialsMakeTwoPagesWithOneIconOnTheSecond) {
     std::string rows = "[";

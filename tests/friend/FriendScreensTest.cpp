@@ -92,9 +92,12 @@ TEST_F(FriendScreensTest, ListsHoldTwoCellsARowAndTheButtonsOfTheirKind) {
         kFriendCaseList kind;
         int cells;
         std::vector<std::string> buttons;
+        const char* firstName;  // friends P501-P503, a request sent to P504, requests from P505 and P506
     };
-    for (const Case& c : {Case{kFriendCaseListFriend, 3, {"解除", "訪問"}}, Case{kFriendCaseListRequesting, 1, {"取り消し"}},
-                          Case{kFriendCaseListAccept, 2, {"拒否", "承認"}}, Case{kFriendCaseListSearch, 3, {"申請", "訪問"}}}) {
+    for (const Case& c : {Case{kFriendCaseListFriend, 3, {"解除", "訪問"}, "P501"},
+                          Case{kFriendCaseListRequesting, 1, {"取り消し"}, "P504"},
+                          Case{kFriendCaseListAccept, 2, {"拒否", "承認"}, "P505"},
+                          Case{kFriendCaseListSearch, 3, {"申請", "訪問"}, "P501"}}) {
         SCOPED_TRACE(c.kind);
         FriendCaseListLayer* list = FriendCaseListLayer::create(c.kind);
         ASSERT_NE(list, nullptr);
@@ -107,7 +110,7 @@ TEST_F(FriendScreensTest, ListsHoldTwoCellsARowAndTheButtonsOfTheirKind) {
         FriendCase* first = hometest::findIn<FriendCase>(list);
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(titles(first), c.buttons);
-        EXPECT_EQ(first->getFriend()->getName(), c.kind == kFriendCaseListRequesting ? "P504" : first->getFriend()->getName());
+        EXPECT_EQ(first->getFriend()->getName(), c.firstName);
         list->removeFromParent();
     }
     // A visitor cell has only the visit button, where the friend cell has it.

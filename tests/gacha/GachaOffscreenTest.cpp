@@ -49,9 +49,19 @@ TEST_F(GachaOffscreenTest, TheMenuShowsItsTabsLotteryAndDrawButtons) {
     std::vector<unsigned char> shot = capture("menu.png");
     // A draw button and a tab are drawn over the background.
     EXPECT_NE(brightness(shot, 720, 295), brightness(shot, 5, 320));
+    // The lottery's name on its campaign layer, drawn inside the display.
+    engine::LabelTTF* name = labelShowing(engine::Director::getInstance()->getRunningScene(), "記念ガチャ");
+    ASSERT_NE(name, nullptr);
+    EXPECT_GT(inkIn(shot, name), 0.04);
+    EXPECT_GE(displayBox(name).getMinY(), 0.0f);
+    EXPECT_LE(displayBox(name).getMaxY(), 720.0f);
     engine::Director::getInstance()->replaceScene(GachaMenuScene::create(true));
     frames(20);
-    capture("menu-medal.png");
+    shot = capture("menu-medal.png");
+    // Each row of the two-thing article names both things.
+    engine::LabelTTF* row = labelShowing(engine::Director::getInstance()->getRunningScene(), "赤の装甲片 ×5、コアフレーム ×1");
+    ASSERT_NE(row, nullptr);
+    EXPECT_GT(inkIn(shot, row), 0.04);
 }
 
 TEST_F(GachaOffscreenTest, APresentationAndTheResults) {

@@ -6,6 +6,8 @@
 
 #include "Data/CurrencyManager.h"
 #include "Data/ItemManager.h"
+#include "Data/ItemTemplateManager.h"
+#include "Gacha/GachaRecords.h"
 #include "Data/UnitManager.h"
 #include "Data/UnitTemplate.h"
 #include "Data/UnitTemplateManager.h"
@@ -147,6 +149,39 @@ TEST_F(MedalShopTest, TooFewMedalsShowTheServersTextAndChangeNothing) {
     EXPECT_EQ(dialogText(), refusal);
     EXPECT_EQ(medals(), 90);
     EXPECT_EQ(findIn<MedalSfxLayer>(env.running()), nullptr);
+}
+
+// An article of two things has a row for each; either row names both, and the exchange through the second
+// row gives what it named: 4001 x5 and 4006 x1 for 10 medals.
+TEST_F(MedalShopTest, EachRowOfAnArticleNamesEveryThingTheExchangeGives) {
+    const std::string both = ItemTemplateManager::sharedInstance()->getName(4001) + " ×5\n" +
+                             ItemTemplateManager::sharedInstance()->getName(4006) + " ×1";
+    std::vector<int> rows;
+    for (unsigned i = 0; i < items->getArticles()->count(); ++i)
+        if (GachaRecords::intOf(GachaRecords::at(items->getArticles(), i), "rareshoparticle_id") == 1)
+            rows.push_back(static_cast<int>(i));
+    ASSERT_EQ(rows.size(), 2u);
+    for (int row : rows) {
+        EXPECT_EQ(items->articleText(static_cast<unsigned>(row), "\n"), both);
+        engine::ControlButton* button = GachaEnvironment::buttonTagged(items, MedalItemShopLayer::kButtonTagBase + row);
+        ASSERT_NE(button, nullptr);
+        items->onPushedBuyItem(button, engine::ControlEvent::TOUCH_UP_INSIDE);
+        env.app->stepFrame();
+        EXPECT_EQ(dialogText(), both + "と\n交換してもよろしいですか?");
+        if (row != rows.back()) {
+            DialogLayer* dialog = findIn<DialogLayer>(env.running());
+            ASSERT_NE(dialog, nullptr);
+            dialog->onDisagreeButtonClick();
+            env.app->stepFrame();
+        }
+    }
+    int cubes = ItemManager::sharedInstance()->getQuantity(4001);
+    int parts = ItemManager::sharedInstance()->getQuantity(4006);
+    closeDialog();
+    ASSERT_TRUE(env.answered());
+    EXPECT_EQ(medals(), 290);
+    EXPECT_EQ(ItemManager::sharedInstance()->getQuantity(4001), cubes + 5);
+    EXPECT_EQ(ItemManager::sharedInstance()->getQuantity(4006), parts + 1);
 }
 
 }  // namespace

@@ -9,10 +9,15 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Home/LoginBonusScene.h"
 #include "Home/MypageScene.h"
+#include "Home/PresentLayer.h"
 #include "Home/PresentboxScene.h"
+#include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/ZVLabel.h"
+#include "engine/ui/ControlButton.h"
 #include "Mission/RaidInformationLayer.h"
 #include "HomeTestSupport.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
@@ -121,6 +126,63 @@ TEST_F(MypageOffscreenTest, ThePresentBoxListsPresentsAndTheReceipt) {
     capture("presentbox-receipt.png");
     int background = brightness(shot, 5, 320);
     EXPECT_NE(brightness(shot, 480, 480), background);  // the first cell
+}
+
+// The home's own login-bonus dialog and the single-present popup in both variants, over the home.
+TEST_F(MypageOffscreenTest, TheLoginBonusDialogAndThePresentPopupShowTheirTexts) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    Player::sharedInstance()->setAccountWithJson(hometest::parse(R"({"name":"テスト","age":-1,"logged_count":1})"));
+    engine::UserDefault::getInstance()->setIntegerForKey(MypageLayer::kLoggedCountKey, 1);
+    MypageScene* scene = MypageScene::create();
+    ASSERT_NE(scene, nullptr);
+    engine::Director::getInstance()->runWithScene(scene);
+    frames(10);
+    DialogLayer* bonus = scene->getLayer()->showLoginBonus();
+    ASSERT_NE(bonus, nullptr);
+    frames(3);
+    std::vector<unsigned char> shot = capture("home-login-bonus-dialog.png");
+    ZVLabel* text = bonus->getMessageLabel();
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->getString().find("・ゴールド  1000個ゲット！"), std::string::npos);
+    EXPECT_TRUE(liesWithin(text, bonus->getWindow())) << "the lines fit the window";
+    EXPECT_GT(inkIn(shot, text), 0.04);
+    bonus->onAgreeButtonClick();
+    frames(2);
+
+    struct Shot {
+        bool empty;
+        const char* file;
+        std::vector<std::string> texts;
+    };
+    const Shot shots[] = {
+        {false, "present-popup.png",
+         {"「アイテム名」", "「個数」", "「クエスト：ステージ」", "「取得条件」", "「取得日時」"}},
+        {true, "present-popup-empty.png", {"プレゼントボックスには\n何も送られていません。"}},
+    };
+    for (const Shot& s : shots) {
+        PresentLayer* popup = PresentLayer::show(s.empty);
+        ASSERT_NE(popup, nullptr);
+        frames(3);
+        shot = capture(s.file);
+        for (const std::string& t : s.texts) {
+            engine::LabelTTF* label = labelShowing(popup, t);
+            ASSERT_NE(label, nullptr) << t;
+            EXPECT_GT(inkIn(shot, label), 0.04) << t;
+        }
+        std::vector<engine::ControlButton*> buttons = {popup->getBackButton()};
+        if (!s.empty) {
+            buttons.push_back(popup->getReceiveButton());
+            buttons.push_back(popup->getReceiveAllButton());
+        }
+        for (engine::ControlButton* b : buttons) {
+            ASSERT_NE(b, nullptr);
+            EXPECT_GT(inkIn(shot, b), 0.04);
+        }
+        EXPECT_EQ(popup->getReceiveButton() == nullptr, s.empty);
+        popup->onBack(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+        frames(2);
+    }
 }
 
 TEST_F(MypageOffscreenTest, TheRaidInformationShowsItsGauges) {

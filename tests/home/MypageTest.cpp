@@ -9,10 +9,12 @@
 
 #include "Campaign/SmallCampaignLayer.h"
 #include "Data/CurrencyManager.h"
+#include "Data/PresentManager.h"
 #include "Home/MypageScene.h"
 #include "HomeTestSupport.h"
 #include "Shop/PurchaseLayer.h"
 #include "Shop/PurchaseList.h"
+#include "engine/ui/TableView.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
@@ -195,6 +197,72 @@ TEST_F(MypageTest, ButtonsLeadWhereTheyName) {
     Player::sharedInstance()->setAccountWithJson(parse(R"({"name":"テスト","age":20})"));
     env.tapNode(home->getShopButton());
     EXPECT_NE(findIn<PurchaseLayer>(home), nullptr);
+}
+
+// The home's own login-bonus dialog: the one-off rows of the login count's day, else the repeating rows of
+// the largest day dividing the count (the fixture: day 1 for every count, day 7 for multiples of seven).
+TEST_F(MypageTest, TheLoginBonusDialogListsTheThingsOfTheLoginCount) {
+    struct Case {
+        int count;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {1, "・ゴールド  1000個ゲット！\n・赤の装甲片  2個ゲット！"},
+        {5, "・ゴールド  100個ゲット！"},
+        {14, "・ゼルトコイン  5個ゲット！\n・ゼルヴァ・ガンナー  1個ゲット！"},
+        {0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string lines = c.lines;
+        std::string expected = "毎日ログインすればプレゼントが豪華に！\n \n通算ログイン" + std::to_string(c.count) +
+                               "日目！\n" + (lines.empty() ? "" : "\n" + lines) + "\n\n※ボーナスはすでに反映済みです。";
+        EXPECT_EQ(MypageLayer::loginBonusText(c.count), expected) << c.count;
+    }
+    loggedCount(7);
+    set(MypageLayer::kLoggedCountKey, 7);
+    MypageLayer* home = enter();
+    DialogLayer* bonus = home->showLoginBonus();
+    ASSERT_NE(bonus, nullptr);
+    env.app->stepFrame();
+    EXPECT_EQ(bonus->getKind(), kDialogLayerTypeLoginBonus);
+    EXPECT_NE(bonus->getMessageLabel()->getString().find("通算ログイン7日目！"), std::string::npos);
+    bonus->onAgreeButtonClick();
+    env.app->stepFrame();
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+// The present box is opened with or without presents, with the tap sound.
+TEST_F(MypageTest, PresentNoneOpensThePresentBoxWhateverItHolds) {
+    MypageLayer* home = enter();
+    env.deliver();
+    ASSERT_EQ(PresentManager::sharedInstance()->getPresentListAsCcarray()->count(), 0u);
+    std::size_t sounds = env.audioCalls(engine::RecordingAudioBackend::Kind::PlayEffect).size();
+    home->onPresentNone();
+    EXPECT_EQ(env.audioCalls(engine::RecordingAudioBackend::Kind::PlayEffect).size(), sounds + 1);
+    EXPECT_EQ(HomeEnvironment::nextName(), "PresentboxScene");
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+// The shop menu waits inert under the coin shop it opened and comes back whole when that closes.
+TEST_F(MypageTest, TheShopMenuComesBackWhenItsCoinShopCloses) {
+    MypageLayer* home = enter();
+    env.deliver();
+    env.tapNode(home->getShopButton());
+    auto* menu = findIn<PurchaseList>(home);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->getEntries().size(), 4u);
+    menu->onPushedCoin();
+    env.app->stepFrame();
+    EXPECT_TRUE(menu->getEntries().empty());
+    EXPECT_FALSE(menu->isTouchEnabled());
+    PurchaseLayer* coins = findIn<PurchaseLayer>(env.running());
+    ASSERT_NE(coins, nullptr);
+    coins->onPushedClose();
+    env.app->stepFrame();
+    EXPECT_EQ(findIn<PurchaseLayer>(env.running()), nullptr);
+    EXPECT_EQ(menu->getEntries().size(), 4u);
+    EXPECT_EQ(menu->getTableView()->getNumberOfCells(), 4u);
+    EXPECT_TRUE(menu->isTouchEnabled());
 }
 
 TEST_F(MypageTest, ButtonsWaitWhileARequestIsInFlight) {

@@ -3,6 +3,9 @@
 // kept as PNGs to look at.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "support/OffscreenScreenTest.h"
 
 #include "Item/ItemListScene.h"
@@ -60,7 +63,26 @@ TEST_F(ItemOffscreenTest, TheItemListItsSalePopupAndTheRankUpChooserAreDrawn) {
     expectDrawn(capture("item-sale.png"), engine::Vec2(640, 360));
 
     show(ItemUnitListScene::create(1001001, ""));
-    expectDrawn(capture("item-rankup-units.png"), engine::Vec2(200, 360));
+    std::vector<unsigned char> shot = capture("item-rankup-units.png");
+    expectDrawn(shot, engine::Vec2(200, 360));
+    // The chooser words its cards its own way (half-width colons, "Lv:"), not as the unit list does.
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    for (const char* text : {"Lv:20", "Lv:7"}) {
+        engine::LabelTTF* label = labelShowing(scene, text);
+        ASSERT_NE(label, nullptr) << text;
+        EXPECT_GT(inkIn(shot, label), 0.02) << text;
+    }
+    std::function<void(engine::Node*, int&, int&)> count = [&](engine::Node* n, int& own, int& listWording) {
+        if (auto* label = dynamic_cast<engine::LabelTTF*>(n)) {
+            own += label->getString().rfind("HP  :", 0) == 0;
+            listWording += label->getString().rfind("HP  ：", 0) == 0 || label->getString().rfind("LV：", 0) == 0;
+        }
+        for (engine::Node* child : n->getChildren()) count(child, own, listWording);
+    };
+    int own = 0, listWording = 0;
+    count(scene, own, listWording);
+    EXPECT_EQ(own, 3);
+    EXPECT_EQ(listWording, 0);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(LoadFailureTest, ReloadingFromTheFixtureRestoresEverything) {
     loadAllManagers();
     useFixture();
     loadAllManagers();
-    EXPECT_EQ(UnitTemplateManager::sharedInstance()->records().size(), 36u);
+    EXPECT_EQ(UnitTemplateManager::sharedInstance()->records().size(), 42u);  // the fixture's 42 cards
     EXPECT_EQ(UnitTemplateManager::sharedInstance()->getUnitTemplate(1011)->getCommandSkillId(), 1002);
     EXPECT_EQ(QuestManager::sharedInstance()->getQuestList()->count(), 32u);
 }

@@ -226,14 +226,14 @@ TEST_F(SQLiteManagerTest, BoundTextNeverChangesTheStatement) {
         EXPECT_EQ(rows->count(), 0u);
         rows->release();
     }
-    EXPECT_EQ(countRows(db(), "select * from cards"), 36);
+    EXPECT_EQ(countRows(db(), "select * from cards"), 42);
 }
 
 TEST_F(SQLiteManagerTest, TheDatabaseIsOpenedReadOnly) {
     engine::Log::Capture log;
     EXPECT_FALSE(db()->executeSql("delete from cards", nullptr, nullptr));
     EXPECT_TRUE(log.contains("readonly"));
-    EXPECT_EQ(countRows(db(), "select * from cards"), 36);
+    EXPECT_EQ(countRows(db(), "select * from cards"), 42);
 }
 
 TEST_F(SQLiteManagerTest, GenerationGrowsWhenTheFileIsReplaced) {

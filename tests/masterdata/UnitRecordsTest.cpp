@@ -32,7 +32,7 @@ picojson::value parse(const char* text) {
 }  // namespace
 
 TEST_F(UnitRecordsTest, TemplatesCarryTheCardRowSkillsAndAttackElements) {
-    EXPECT_EQ(templates()->records().size(), 36u);
+    EXPECT_EQ(templates()->records().size(), 42u);  // the fixture's 42 cards
     UnitTemplate* unit = templates()->getUnitTemplate(1011);
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->getBaseCardID(), 1011);
@@ -112,7 +112,7 @@ TEST_F(UnitRecordsTest, OwnedCardsAreMarkedAndNeverUnmarked) {
 }
 
 TEST_F(UnitRecordsTest, FormsOfEveryCard) {
-    EXPECT_EQ(forms()->records().size(), 72u);
+    EXPECT_EQ(forms()->records().size(), 84u);  // two forms of each card
     UnitTransformations* vehicle = forms()->getTransformationInfo(1001, kUnitTransformVehicle);
     UnitTransformations* robot = forms()->getTransformationInfo(1001, kUnitTransformRobot);
     ASSERT_NE(vehicle, nullptr);
@@ -145,7 +145,7 @@ TEST_F(UnitRecordsTest, FormLoadOfOneCardInstallsFreshRecords) {
     EXPECT_EQ(after->getAttackLimit(), 99999);
     EXPECT_EQ(before->getAttackLimit(), 1);
     before->release();
-    EXPECT_EQ(forms()->records().size(), 72u);
+    EXPECT_EQ(forms()->records().size(), 84u);  // two forms of each card
 }
 
 TEST_F(UnitRecordsTest, LaterFormRowOfTheSameCardAndFormWins) {

@@ -241,6 +241,29 @@ TEST_F(MissionRoadTest, AShortPartyIsFilledOnceAtRandom) {
     EXPECT_EQ(MissionReturnManager::sharedManager()->currentDeckNo, 1);
 }
 
+// A refused random fill puts the party back as the server holds it: after the error dialog the next start
+// fills again (one more deck/organize) instead of entering with a party the server never stored.
+TEST_F(MissionRoadTest, ARefusedRandomFillPutsThePartyBack) {
+    LocalServer server(env);
+    server.logIn();
+    engine::UserDefault::getInstance()->setIntegerForKey("deck_No", 1);
+    walkToPreparation(server);
+    server.control(R"({"clear_log":true})");
+    server.control(R"({"fail":{"errcode":1000001,"errmsg":"エラー","path":"deck/organize","count":1}})");
+    pressStart(server);
+    ASSERT_EQ(server.dialogs.size(), 1u);
+    EXPECT_EQ(DeckManager::sharedInstance()->getDeck(1)->count(), 0) << "the party as the server holds it";
+    std::vector<std::string> log = server.requests();
+    EXPECT_EQ(countOf(log, "PUT /api/deck/organize"), 1);
+    EXPECT_FALSE(contains(log, "POST /api/quest/enter"));
+
+    pressStart(server);
+    log = server.requests();
+    EXPECT_EQ(countOf(log, "PUT /api/deck/organize"), 2);
+    EXPECT_TRUE(contains(log, "POST /api/quest/enter"));
+    EXPECT_EQ(DeckManager::sharedInstance()->getDeck(1)->count(), 5);
+}
+
 TEST_F(MissionRoadTest, APlayerWithTooFewUnitsGetsADialogAndNoRequest) {
     LocalServer server(env, false);
     // A player holding three units, all in the first party.

@@ -16,7 +16,9 @@
 #include "Mission/RaidReadyToMissionScene.h"
 #include "Misc/TableViewCell.h"
 #include "Misc/ZVLabel.h"
+#include "engine/base/Clock.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/text/LabelBMFont.h"
 #include "engine/ui/TableView.h"
 
 namespace {
@@ -129,6 +131,45 @@ TEST_F(RaidRoadTest, FromTheRaidBannerToTheRaidBattleAndBack) {
     ASSERT_NE(loading, nullptr);
     EXPECT_EQ(loading->getLoadingLayer()->getNextScene(), kNextSceneBattleNoPlate);
     EXPECT_EQ(MissionReturnManager::sharedManager()->selectDifficulity, 1);
+}
+
+// The boss's minutes come from the server's clock: a device clock two hours off either way still shows the
+// full hour of a boss just found (the pass's created_ts is the server's).
+TEST_F(RaidRoadTest, TheBossMinutesCountOnTheServersClock) {
+    LocalServer server(env);
+    server.logIn();
+    struct Case {
+        long long deviceOffset;  // seconds the device clock is off
+    };
+    const Case cases[] = {{0}, {7200}, {-7200}};
+    for (const Case& c : cases) {
+        engine::ManualClock clock;
+        clock.set(std::time(nullptr) + static_cast<std::time_t>(c.deviceOffset));
+        engine::Clock::setCurrent(&clock);
+        engine::UserDefault::getInstance()->setIntegerForKey(MypageLayer::kLoggedCountKey,
+                                                             Player::sharedInstance()->getLoggedCount());
+        env.app->director()->runWithScene(MypageScene::create());
+        env.app->stepFrame();
+        settle(server);
+        ASSERT_NE(running<MypageScene>(), nullptr);
+        running<MypageScene>()->getLayer()->onRaidInformation();
+        settle(server);
+        RaidInformationLayer* info = findIn<RaidInformationLayer>(engine::Director::getInstance()->getRunningScene());
+        ASSERT_NE(info, nullptr);
+        info->onRaidBossBattle(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+        settle(server);
+        auto* list = running<RaidEventsMissionScene>();
+        ASSERT_NE(list, nullptr);
+        engine::TableViewCell* cell = list->getLayer()->getTableView()->cellAtIndex(0);
+        ASSERT_NE(cell, nullptr);
+        engine::Node* parts = cell->getChildByTag(RaidEventsTVC::kCellPartsTag);
+        ASSERT_NE(parts, nullptr);
+        auto* minutes = dynamic_cast<engine::LabelBMFont*>(parts->getChildByTag(1));
+        ASSERT_NE(minutes, nullptr);
+        std::string shown = minutes->getString();
+        EXPECT_TRUE(shown == "60" || shown == "59") << c.deviceOffset << ": " << shown;
+        engine::Clock::setCurrent(nullptr);
+    }
 }
 
 }  // namespace

@@ -81,12 +81,11 @@ TEST_F(AccountScreensTest, OutsideTheWindowsAndWithTheCampaignSwitchPublic) {
     ASSERT_NE(codes->getController(), nullptr);
     EXPECT_EQ(codes->getController()->getCampaigns().size(), 1u);
     PublicSwitchManager::sharedInstance()->initWithJson(
-        parse(R"([{"id":1,"category_id":8,"publictype":1,"appversion":""}])"));
-    if (PublicSwitchManager::sharedInstance()->isPublic(8)) {
-        codes = openCodes();
-        EXPECT_EQ(codes->getController(), nullptr);
-        EXPECT_EQ(codes->getTable(), nullptr);
-    }
+        parse(R"([{"id":1,"publiccategory_id":8,"publictype":"public","ios":"","android":"0.0.0-other"}])"));
+    ASSERT_TRUE(PublicSwitchManager::sharedInstance()->isPublic(8));
+    codes = openCodes();
+    EXPECT_EQ(codes->getController(), nullptr);
+    EXPECT_EQ(codes->getTable(), nullptr);
     PublicSwitchManager::sharedInstance()->initWithJson(parse("[]"));
 }
 

@@ -4,6 +4,11 @@
 // help catalogue's rows and the terms' two labels.
 #include <gtest/gtest.h>
 
+#include "Platform/Utilities.h"
+#include "Tutorial/TutorialLayer.h"
+#include "Tutorial/TutorialDirector.h"
+#include "tutorial/TutorialScriptFiles.h"
+
 #include "Data/Deck.h"
 #include "Data/DeckManager.h"
 #include "Data/PublicSwitchManager.h"
@@ -120,16 +125,34 @@ TEST_F(OthersMenuTest, TheBannerSlotTakesTheOpenRowsAndTheLastOnesSettings) {
 }
 
 TEST_F(OthersMenuTest, PublicSwitchesHideTheInviteAndCampaignButtons) {
-    PublicSwitchManager::sharedInstance()->initWithJson(parse(
-        R"([{"id":1,"category_id":7,"publictype":1,"appversion":""},{"id":2,"category_id":8,"publictype":1,"appversion":""}])"));
-    bool invite = PublicSwitchManager::sharedInstance()->isPublic(7);
-    OthersLayer* menu = openMenu();
-    EXPECT_EQ(menu->getChildByTag(OthersLayer::kTagInvite) == nullptr, invite);
-    EXPECT_EQ(menu->getChildByTag(OthersLayer::kTagCampaign) == nullptr, PublicSwitchManager::sharedInstance()->isPublic(8));
+    // A switch row of category 7 (invite) or 8 (campaign) that is "public" hides that button, unless its
+    // Android version is this build's; a "limited" row hides nothing.
+    const std::string version = Utilities::getBundleVersion();
+    struct Case {
+        std::string rows;
+        bool invite;
+        bool campaign;
+    };
+    auto row = [](int id, int category, const char* type, const std::string& android) {
+        return "{\"id\":" + std::to_string(id) + ",\"publiccategory_id\":" + std::to_string(category) +
+               ",\"publictype\":\"" + type + "\",\"ios\":\"\",\"android\":\"" + android + "\"}";
+    };
+    const Case cases[] = {
+        {"[]", true, true},
+        {"[" + row(1, 7, "public", "0.0.0-other") + "]", false, true},
+        {"[" + row(1, 8, "public", "0.0.0-other") + "]", true, false},
+        {"[" + row(1, 7, "public", "0.0.0-other") + "," + row(2, 8, "public", "0.0.0-other") + "]", false, false},
+        {"[" + row(1, 7, "limited", "0.0.0-other") + "]", true, true},
+        {"[" + row(1, 7, "public", version) + "]", true, true},
+    };
+    for (const Case& c : cases) {
+        PublicSwitchManager::sharedInstance()->initWithJson(parse(c.rows));
+        OthersLayer* menu = openMenu();
+        EXPECT_EQ(menu->getChildByTag(OthersLayer::kTagInvite) != nullptr, c.invite) << c.rows;
+        EXPECT_EQ(menu->getChildByTag(OthersLayer::kTagCampaign) != nullptr, c.campaign) << c.rows;
+        env.app->stepFrame();
+    }
     PublicSwitchManager::sharedInstance()->initWithJson(parse("[]"));
-    menu = openMenu();
-    EXPECT_NE(menu->getChildByTag(OthersLayer::kTagInvite), nullptr);
-    EXPECT_NE(menu->getChildByTag(OthersLayer::kTagCampaign), nullptr);
 }
 
 TEST_F(OthersMenuTest, VolumesTakeEffectAtOnceAndAreStoredOnClose) {
@@ -238,8 +261,11 @@ TEST_F(OthersMenuTest, TheInquiryOpensOnlyAWebAddressWithThePlayersId) {
     EXPECT_EQ(InquiryLayer::contactUrl("12 34"), "https://support.robolane.jp/zv/Contact/?ContactCase_SystemInfo=12%2034");
     settings->setStringForKey(Constants::SUPPORT_SITE_KEY, "javascript:alert(1)");
     EXPECT_EQ(InquiryLayer::contactUrl("1"), "");
+    // The form carries the player's id: a plain http site is refused.
     settings->setStringForKey(Constants::SUPPORT_SITE_KEY, "http://127.0.0.1:8080/");
-    EXPECT_EQ(InquiryLayer::contactUrl("1"), "http://127.0.0.1:8080/zv/Contact/?ContactCase_SystemInfo=1");
+    EXPECT_EQ(InquiryLayer::contactUrl("1"), "");
+    settings->setStringForKey(Constants::SUPPORT_SITE_KEY, "https://127.0.0.1:8443/");
+    EXPECT_EQ(InquiryLayer::contactUrl("1"), "https://127.0.0.1:8443/zv/Contact/?ContactCase_SystemInfo=1");
     Player::sharedInstance()->initWithJson(parse(R"({"player":{"id":"77"}})"));
     engine::Layer* layer = env.stage();
     InquiryLayer* inquiry = InquiryLayer::create();
@@ -248,7 +274,7 @@ TEST_F(OthersMenuTest, TheInquiryOpensOnlyAWebAddressWithThePlayersId) {
     inquiry->onOtherInquiry(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
     auto calls = env.host.callsNamed("openUrl");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].args.at(0), "http://127.0.0.1:8080/zv/Contact/?ContactCase_SystemInfo=77");
+    EXPECT_EQ(calls[0].args.at(0), "https://127.0.0.1:8443/zv/Contact/?ContactCase_SystemInfo=77");
     settings->setStringForKey(Constants::SUPPORT_SITE_KEY, "");
 }
 
@@ -276,13 +302,54 @@ TEST_F(OthersMenuTest, TheTermsSplitInTwoAndAnswerTheTutorial) {
     ASSERT_EQ(env.sounds().size(), sounds + 1);
     EXPECT_EQ(env.sounds().back(), 9002);
 
-    // Agreeing needs a full party; with one it sends "ok" once.
-    std::vector<std::string> events;
-    DialogLayer::hooks().tutorialEvent = [&](const std::string& e) { events.push_back(e); };
+    // Agreeing needs a full party: without one a dialog says so and the terms stay.
     terms->onAgree(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
     EXPECT_NE(env.topDialogText().find("チュートリアルに必要なユニット"), std::string::npos);
     EXPECT_NE(terms->getParent(), nullptr);
-    DialogLayer::resetHooks();
+}
+
+// In the title's tutorial step the terms answer the tutorial: disagreeing sends "no", agreeing with a full
+// party sends "ok"; each closes the terms.
+TEST_F(OthersMenuTest, TheTermsAnswerTheTutorialNoOrOk) {
+    bool shipped = false;
+    tutorialtest::shipScript(env.dataDir + "scripts/", TutorialDirector::scriptFileOfStep(kTutorialScenesTitle),
+                             "<wait_for never>\n", shipped);
+    TutorialDirector::sharedInstance()->forgetScripts();
+    TutorialLayer::setIsTutorialEnabled(true);
+    TutorialDirector::sharedInstance()->setProgress(kTutorialScenesTitle, 0);
+    struct Case {
+        bool agree;
+        const char* event;
+    };
+    for (const Case& c : {Case{false, "no"}, Case{true, "ok"}}) {
+        SCOPED_TRACE(c.event);
+        engine::Layer* layer = env.stage();
+        TutorialLayer* overlay = TutorialLayer::show(kPassiveTipsNone);
+        ASSERT_NE(overlay, nullptr);
+        if (c.agree) {
+            hometest::HomeEnvironment::holdUnits(R"([{"id":"1","card_id":1001},{"id":"2","card_id":1011},{"id":"3","card_id":1021},)"
+                                       R"({"id":"4","card_id":1031},{"id":"5","card_id":1041}])");
+            DeckManager::sharedInstance()->initWithArray(DeckManager::jsonToCcarray(parse(
+                R"([{"deck_no":1,"no":1,"playercard_id":"1"},{"deck_no":1,"no":2,"playercard_id":"2"},)"
+                R"({"deck_no":1,"no":3,"playercard_id":"3"},{"deck_no":1,"no":4,"playercard_id":"4"},)"
+                R"({"deck_no":1,"no":5,"playercard_id":"5"}])")));
+            DeckManager::sharedInstance()->getDeck(0);
+        }
+        UserAgreementLayer* terms = UserAgreementLayer::create();
+        ASSERT_NE(terms, nullptr);
+        layer->addChild(terms);
+        env.app->stepFrame();
+        std::size_t before = overlay->getEvents().size();
+        if (c.agree) terms->onAgree(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+        else terms->onDisAgree(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+        env.app->runFor(0.2f);
+        EXPECT_EQ(hometest::findIn<UserAgreementLayer>(env.running()), nullptr) << "closed";
+        ASSERT_EQ(overlay->getEvents().size(), before + 1);
+        EXPECT_EQ(overlay->getEvents().back(), c.event);
+        TutorialLayer::hide();
+    }
+    TutorialDirector::sharedInstance()->forgetScripts();
+    TutorialDirector::sharedInstance()->setProgress(10, 2047);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(ServerTest, TutorialGiftsAreHandedOutOnlyAtTheirSteps) {
     Json pd = signUp(d).pd();
     ASSERT_EQ(put("tutorial/update", parse(R"({"tutorial_no":"1","progress":"5"})"), d).status, 200);
     d.hash = robolane_server::sha1Hex("card");
-    EXPECT_EQ(post("tutorial/card", parse(R"({"card_id":1001})"), d).errcode(), 1020001);
+    EXPECT_EQ(post("tutorial/card", parse(R"({"card_id":1})"), d).errcode(), 1020001);
     d.hash = robolane_server::sha1Hex("progress");
     ASSERT_EQ(put("tutorial/update", parse(R"({"tutorial_no":"1","progress":"7"})"), d).status, 200);
     d.hash = robolane_server::sha1Hex("draw");
@@ -103,7 +103,7 @@ TEST_F(ServerTest, TutorialGiftsAreHandedOutOnlyAtTheirSteps) {
     Device fresh = Device::named("device-fresh");
     signUp(fresh);
     fresh.hash = robolane_server::sha1Hex("card");
-    EXPECT_EQ(post("tutorial/card", parse(R"({"card_id":1001})"), fresh).status, 200);
+    EXPECT_EQ(post("tutorial/card", parse(R"({"card_id":1})"), fresh).status, 200);
     fresh.hash = robolane_server::sha1Hex("draw");
     EXPECT_EQ(post("tutorial/gacha", Json(JObject()), fresh).status, 200);
 
@@ -114,7 +114,7 @@ TEST_F(ServerTest, TutorialGiftsAreHandedOutOnlyAtTheirSteps) {
     done.hash = robolane_server::sha1Hex("draw");
     EXPECT_NE(post("tutorial/gacha", Json(JObject()), done).status, 200);
     done.hash = robolane_server::sha1Hex("card");
-    EXPECT_EQ(post("tutorial/card", parse(R"({"card_id":1001})"), done).errcode(), 1020001);
+    EXPECT_EQ(post("tutorial/card", parse(R"({"card_id":1})"), done).errcode(), 1020001);
     done.hash = robolane_server::sha1Hex("login");
     EXPECT_EQ(member(get("account/login?load=all", done).pd(), "playercards").serialize(),
               member(finished, "playercards").serialize());

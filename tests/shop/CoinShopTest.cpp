@@ -4,6 +4,8 @@
 // accept it, and the store's answer after the shop has closed.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Network/NetworkManager.h"
 #include "Shop/PurchaseLayer.h"
@@ -11,6 +13,9 @@
 #include "Shop/PurchasePopup.h"
 #include "Shop/SpecifiedCommercialTransactionsLayer.h"
 #include "Shop/VerificationLayer.h"
+#include "engine/ui/EditBox.h"
+#include "Misc/ZVLabel.h"
+#include "Misc/DialogLayer/EditBoxDialogLayer.h"
 #include "ShopTestSupport.h"
 #include "Title/TitleScene.h"
 #include "engine/scene/Director.h"
@@ -183,6 +188,35 @@ TEST(ShopMenu, WithoutAgeTheBirthMonthEntryComesFirst) {
     stage->addChild(list);
     EXPECT_NE(findIn<VerificationLayer>(list), nullptr);
     EXPECT_EQ(list->getEntries().size(), 4u);
+}
+
+// A birth year of three digits is refused with the message, whose OK opens the entry again.
+TEST(ShopMenu, AWrongBirthDateIsRefusedWithTheMessageAndTheEntryAgain) {
+    GachaEnvironment env;
+    engine::Layer* stage = env.stage();
+    PurchaseList* list = PurchaseList::create();
+    stage->addChild(list);
+    env.app->stepFrame();
+    EditBoxDialogLayer* entry = findIn<EditBoxDialogLayer>(env.running());
+    ASSERT_NE(entry, nullptr);
+    entry->getEditBox()->typeText("199");
+    entry->getSecondEditBox()->typeText("04");
+    entry->onAgreeButtonClick();
+    env.app->stepFrame();
+    DialogLayer* message = nullptr;
+    std::function<void(engine::Node*)> walk = [&](engine::Node* n) {
+        auto* d = dynamic_cast<DialogLayer*>(n);
+        if (d && !d->isRemoved() && !dynamic_cast<EditBoxDialogLayer*>(d)) message = d;
+        for (engine::Node* child : n->getChildren()) walk(child);
+    };
+    walk(env.running());
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->getMessageLabel()->getString(), "生年月日を正しく入力してください。");
+    message->onAgreeButtonClick();
+    env.app->stepFrame();
+    EditBoxDialogLayer* again = findIn<EditBoxDialogLayer>(env.running());
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, entry);
 }
 
 TEST(LegalNotice, EveryFourthScrollReportTicksAndCloseLeavesTheShop) {

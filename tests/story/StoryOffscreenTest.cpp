@@ -5,6 +5,12 @@
 // folder for a look, and checked where its parts must show.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <algorithm>
+
+#include <functional>
+
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +23,8 @@
 #include "StoryTestSupport.h"
 #include "desktop/DesktopTestSupport.h"
 #include "Story/RescueListLayer.h"
+#include "Friend/FriendCase.h"
+#include "engine/text/LabelTTF.h"
 #include "Story/RewardScene.h"
 #include "Story/StorySelectionScene.h"
 #include "engine/backend/desktop/DesktopApp.h"
@@ -207,6 +215,24 @@ TEST_F(StoryOffscreenTest, TheReplayListsTheRewardDialogAndTheRescueList) {
     app->runFrames(10);
     Shot list = capture("story-rescue-list.png");
     EXPECT_GT(list.colours(), 10);
+    // The list lies under the window's title and tabs: the first cell clear of the title.
+    auto box = [](const engine::Node* n) {
+        engine::Vec2 lo = n->convertToWorldSpace(engine::Vec2(0, 0));
+        engine::Vec2 hi = n->convertToWorldSpace(engine::Vec2(n->getContentSize().width, n->getContentSize().height));
+        return engine::Rect(std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::abs(hi.x - lo.x), std::abs(hi.y - lo.y));
+    };
+    engine::Node* title = nullptr;
+    std::function<void(engine::Node*)> walk = [&](engine::Node* n) {
+        if (auto* label = dynamic_cast<engine::LabelTTF*>(n))
+            if (label->getString() == RescueListLayer::kTitle) title = label;
+        for (engine::Node* child : n->getChildren()) walk(child);
+    };
+    walk(rescue);
+    ASSERT_NE(title, nullptr);
+    FriendCase* first = hometest::findIn<FriendCase>(rescue);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(box(first).intersectsRect(box(title)));
+    EXPECT_LT(box(first).getMaxY(), box(title).getMinY());
     rescuers->initWithJsonValue(hometest::parse("[]"), hometest::parse("{}"));
 }
 

@@ -242,7 +242,7 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
     auto* select = hometest::findIn<SelectFirstUnitLayer>(env.running());
     ASSERT_NE(select, nullptr);
     int chosen = select->getFrontCardId();
-    EXPECT_EQ(chosen, 1001);
+    EXPECT_EQ(chosen, 1);
     env.app->tap(engine::Vec2(misc::getScreenWD(0.5f), misc::getScreenHT(0.4f)));
     ASSERT_TRUE(select->isIntroductionOpen());
     env.app->tap(engine::Vec2(misc::getScreenWD(0.5f), misc::getScreenHT(0.1f)));

@@ -5,8 +5,10 @@
 
 #include "support/OffscreenScreenTest.h"
 
+#include "Data/MasterDataLoader.h"
 #include "Home/MypageScene.h"
 #include "Tutorial/MaskLayer.h"
+#include "Tutorial/SelectFirstUnitScene.h"
 #include "Tutorial/TutorialSerifLayer.h"
 #include "TutorialTestSupport.h"
 #include "engine/sprite/Sprite.h"
@@ -76,6 +78,35 @@ TEST_F(TutorialOffscreenTest, TheSpeechWindowShowsTheSpeakerAndTheTypedLine) {
     // The window is drawn where it lies (its lower left at design 129, 202.5).
     int background = brightness(shot, 5, 630);
     EXPECT_NE(brightness(shot, 160, 230), background);
+}
+
+// The first unit selection: the heroes' front unit (card 1) with its title and status, then its profile.
+TEST_F(TutorialOffscreenTest, TheFirstUnitSelectionShowsTheFrontUnitAndItsProfile) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    MasterDataLoader::loadAll();
+    SelectFirstUnitScene* scene = SelectFirstUnitScene::create();
+    ASSERT_NE(scene, nullptr);
+    engine::Director::getInstance()->runWithScene(scene);
+    frames(3);
+    SelectFirstUnitLayer* layer = hometest::findIn<SelectFirstUnitLayer>(scene);
+    ASSERT_NE(layer, nullptr);
+    layer->showWindow();
+    frames(45);  // the carousel's move
+    std::vector<unsigned char> shot = capture("first-unit-selection.png");
+    EXPECT_EQ(layer->getFrontCardId(), 1);
+    engine::LabelTTF* title = labelShowing(scene, "ハルヴォーン 遊撃隊長　アルス・ガンナー");
+    ASSERT_NE(title, nullptr);
+    EXPECT_GT(inkIn(shot, title), 0.04);
+    engine::LabelTTF* status = labelShowing(scene, SelectFirstUnitLayer::statusText(1));
+    ASSERT_NE(status, nullptr);
+    EXPECT_GT(inkIn(shot, status), 0.04);
+    layer->showUnitIntroduction(1);
+    frames(3);
+    shot = capture("first-unit-profile.png");
+    engine::LabelTTF* profile = labelShowing(scene, "連合軍の新型機。若きパイロットと共に初陣を飾る。");
+    ASSERT_NE(profile, nullptr);
+    EXPECT_GT(inkIn(shot, profile), 0.04);
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 // The tutorial's line grammar and speech markup as tables of lines.
 #include <gtest/gtest.h>
 
+#include "home/HomeTestSupport.h"
+
+#include "Tutorial/TutorialCommand.h"
+
+#include "Tutorial/TutorialDirector.h"
+
 #include <string>
 #include <vector>
 
@@ -124,7 +130,10 @@ TEST(TutorialScriptReaderTest, SpeechMarkup) {
         {"<player_name>!", "<red>x<br>", "<red>x<br>!", {}},
         {"<red><player_name></red>", "太郎", "太郎", {{0, 2}}},
         {"a<red>bc", "", "abc", {{1, 3}}},
-        {"a</red>b<red>c</red>", "", "abc", {{2, 3}}},
+        // A "</red>" closes only a "<red>" before it; a stray one is text.
+        {"a</red>b<red>c</red>", "", "a</red>bc", {{8, 9}}},
+        {"x</red>", "", "x</red>", {}},
+        {"<red>a</red></red>", "", "a</red>", {{0, 1}}},
         {"<red></red>x", "", "x", {}},
         {"<red>a<br>b</red>", "", "a\nb", {{0, 3}}},
         {"x\xff" "y", "", "x\xEF\xBF\xBDy", {}},
@@ -153,3 +162,34 @@ TEST(TutorialScriptReaderTest, CharactersAreWholeOrReplaced) {
 }
 
 }  // namespace
+
+// The director reads a step's or a tip's script by its number, as by its file name; a number of neither
+// reads nothing.
+TEST(TutorialDirectorParse, StepsAndTipsAreReadByNumberAsByFileName) {
+    hometest::HomeEnvironment env;
+    TutorialDirector* director = TutorialDirector::sharedInstance();
+    auto count = [](std::vector<TutorialCommand*> commands) {
+        std::size_t n = commands.size();
+        for (TutorialCommand* c : commands) c->release();
+        return n;
+    };
+    struct Case {
+        std::vector<TutorialCommand*> (*byNumber)(TutorialDirector*);
+        std::string file;
+        bool some;
+    };
+    const Case cases[] = {
+        {[](TutorialDirector* d) { return d->parse(kTutorialScenesUnitSelection); },
+         TutorialDirector::scriptFileOfStep(kTutorialScenesUnitSelection), true},
+        {[](TutorialDirector* d) { return d->parse(kPassiveTipsBattle); }, TutorialDirector::scriptFileOfTip(kPassiveTipsBattle),
+         true},
+        {[](TutorialDirector* d) { return d->parse(kTutorialScenesFinished); }, "", false},
+        {[](TutorialDirector* d) { return d->parse(kPassiveTipsNone); }, "", false},
+    };
+    for (const Case& c : cases) {
+        std::size_t byNumber = count(c.byNumber(director));
+        EXPECT_EQ(byNumber > 0, c.some) << c.file;
+        if (!c.file.empty()) EXPECT_EQ(byNumber, count(director->parse(c.file))) << c.file;
+    }
+}
+

@@ -339,9 +339,9 @@ TEST_F(DialogTest, YearAndMonthMustBeFourDigitsAndAMonth) {
         dialog->getEditBox()->typeText(c.year);
         dialog->getSecondEditBox()->typeText(c.month);
         dialog->onAgreeButtonClick();
-        EXPECT_EQ(probe->calls.size(), c.accepted ? 1u : 0u) << c.year << "/" << c.month;
-        EXPECT_EQ(dialog->isRemoved(), c.accepted) << c.year << "/" << c.month;
-        if (!c.accepted) dialog->onDisagreeButtonClick();  // the player can still back out
+        // A wrong date is handed on empty, for the receiver to say so; the dialog closes either way.
+        ASSERT_EQ(probe->calls.size(), 1u) << c.year << "/" << c.month;
+        EXPECT_EQ(probe->calls[0] == "text:", !c.accepted) << c.year << "/" << c.month << " " << probe->calls[0];
         EXPECT_TRUE(dialog->isRemoved());
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "UnitTestSupport.h"
 #include "Unit/UnitAutoFormationLayer.h"
@@ -41,6 +42,21 @@ protected:
         unittest::holdParty(1, {"11", "12", "13"});
     }
     void frames(int n) { app->runFrames(n); }
+    // Every visible label under `root` whose text starts with `prefix`.
+    static void labelsStarting(engine::Node* root, const std::string& prefix, std::vector<engine::LabelTTF*>& out) {
+        if (!root || !root->isVisible()) return;
+        if (auto* label = dynamic_cast<engine::LabelTTF*>(root))
+            if (label->getString().rfind(prefix, 0) == 0) out.push_back(label);
+        for (engine::Node* child : root->getChildren()) labelsStarting(child, prefix, out);
+    }
+    // The label shows, drawn (ink in its box) and inside the display.
+    void expectDrawn(const std::vector<unsigned char>& shot, engine::Node* root, const std::string& text) {
+        engine::LabelTTF* label = labelShowing(root, text);
+        ASSERT_NE(label, nullptr) << text;
+        engine::Rect box = displayBox(label);
+        EXPECT_TRUE(box.getMinX() >= 0 && box.getMaxX() <= 1280 && box.getMinY() >= 0 && box.getMaxY() <= 720) << text;
+        EXPECT_GT(inkIn(shot, label), 0.04) << text << " is not drawn";
+    }
 
     HomeEnvironment env{false};
 };
@@ -52,13 +68,20 @@ TEST_F(UnitListOffscreenTest, TheListShowsCardsModeButtonsAndCount) {
     ASSERT_NE(scene, nullptr);
     engine::Director::getInstance()->runWithScene(scene);
     frames(10);
-    capture("unit-list.png");
+    std::vector<unsigned char> shot = capture("unit-list.png");
     UnitListLayer* list = scene->getLayer();
     ASSERT_NE(list, nullptr);
+    // The count and the list's own card texts.
+    expectDrawn(shot, scene, "8 / 100");
+    std::vector<engine::LabelTTF*> hp;
+    labelsStarting(scene, "HP  ：", hp);
+    ASSERT_FALSE(hp.empty()) << "the unit list words its cards \"HP  ：\"";
+    EXPECT_GT(inkIn(shot, hp.front()), 0.02) << hp.front()->getString();
     list->changeMode(kUnitListModeSell);
     list->updateCell();
     frames(70);
-    capture("unit-list-sale.png");
+    shot = capture("unit-list-sale.png");
+    expectDrawn(shot, scene, "8 / 100");
 }
 
 TEST_F(UnitListOffscreenTest, ThePartyModeShowsTheSlotsTaken) {
@@ -68,7 +91,9 @@ TEST_F(UnitListOffscreenTest, ThePartyModeShowsTheSlotsTaken) {
     ASSERT_NE(scene, nullptr);
     engine::Director::getInstance()->runWithScene(scene);
     frames(10);
-    capture("unit-list-party.png");
+    std::vector<unsigned char> shot = capture("unit-list-party.png");
+    // Party 1 holds three of its five slots.
+    expectDrawn(shot, scene, "あと2ユニット選択可");
 }
 
 }  // namespace
@@ -82,7 +107,21 @@ TEST_F(UnitListOffscreenTest, PartyEditingShowsThePageSlotsAndAutoFormation) {
     ASSERT_NE(scene, nullptr);
     engine::Director::getInstance()->runWithScene(scene);
     frames(10);
-    capture("unit-edit.png");
+    std::vector<unsigned char> shot = capture("unit-edit.png");
+    // Party editing words its cards its own way; the two empty slots show their shade and word.
+    std::vector<engine::LabelTTF*> hp, listWording, levels;
+    labelsStarting(scene, "HP：", hp);
+    labelsStarting(scene, "HP  ：", listWording);
+    labelsStarting(scene, "LV: ", levels);
+    EXPECT_EQ(hp.size(), 3u);
+    EXPECT_TRUE(listWording.empty());
+    EXPECT_EQ(levels.size(), 3u);
+    for (engine::LabelTTF* label : hp) EXPECT_GT(inkIn(shot, label), 0.02) << label->getString();
+    expectDrawn(shot, scene, "LV: 12");
+    std::vector<engine::LabelTTF*> empty;
+    labelsStarting(scene, "未編成", empty);
+    ASSERT_EQ(empty.size(), 2u);
+    for (engine::LabelTTF* label : empty) EXPECT_GT(inkIn(shot, label), 0.04);
     UnitAutoFormationLayer* popup = UnitAutoFormationLayer::show();
     ASSERT_NE(popup, nullptr);
     frames(5);

@@ -295,6 +295,27 @@ TEST_F(UnitListTest, ThePopupTakesTapsOnlyInsideItsVisibleColumnAndNotAfterADrag
     EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey(Constants::SORT_UNIT_MODE_KEY, -1), before);
 }
 
+// The popup's plain button maker: a picture button of the popup's size at the point, anchored at its lower
+// left, ahead of the popup's claim on touches, that closes the popup when given the popup's close.
+TEST_F(UnitListTest, ThePopupsButtonMakerLaysAButtonThatTakesATap) {
+    UnitListLayer* list = enter(UnitRoad::createUnitListScene(100));
+    ASSERT_NE(list, nullptr);
+    list->onSort(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    env.app->stepFrame();
+    auto* popup = unittest::find<UnitSortLayer>(list);
+    ASSERT_NE(popup, nullptr);
+    engine::Vec2 at = misc::getScreenXY(230, 120);
+    engine::ControlButton* button = popup->createButton(at, "bic/misc/button/cancel_btn.png",
+                                                        engine::cccontrol_selector(&SortLayer::onClose), 77, popup);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getParent(), popup);
+    EXPECT_EQ(button->getTag(), 77);
+    EXPECT_EQ(button->getAnchorPoint(), engine::Vec2(0, 0));
+    EXPECT_EQ(button->getTouchPriority(), SortLayer::kTouchPriority);
+    env.tapNode(button);
+    EXPECT_EQ(unittest::find<UnitSortLayer>(list), nullptr) << "the tap reached the popup's close";
+}
+
 TEST_F(UnitListTest, ModeOverlaysFollowTheUnits) {
     // Unit "15" (card 1041, rarity 1) at its maximum level.
     Unit* capped = UnitManager::sharedInstance()->getUnitData("15");

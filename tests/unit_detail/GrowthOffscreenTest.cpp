@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Data/DeckManager.h"
 #include "GrowthTestSupport.h"
@@ -108,14 +109,15 @@ TEST_F(GrowthOffscreenTest, TheTrainingCustomisationAndSalePopupsAreDrawn) {
     ASSERT_TRUE(app->start(&game));
     GrowthEnvironment::holdUnits(R"([{"id":"1","card_id":1001,"level":20,"skill_level":2},)"
                                  R"({"id":"2","card_id":1011,"level":7,"skill_level":1}])");
-    GrowthEnvironment::holdGold(34500, 120);
     GrowthEnvironment::holdItems(R"([{"id":"a","item_id":4001,"quantity":2},{"id":"b","item_id":4006,"quantity":0}])");
     struct Shot {
         const char* file;
+        int gold;
         std::function<engine::Layer*()> make;
+        std::vector<std::string> texts;  // each drawn, inside the display
     };
     const Shot shots[] = {
-        {"unit-training.png",
+        {"unit-training.png", 34500,
          [] {
              UnitReinforceLayer* t = UnitReinforceLayer::create("2", UnitReinforceLayer::kModeLevel, 0);
              if (t) {
@@ -123,24 +125,54 @@ TEST_F(GrowthOffscreenTest, TheTrainingCustomisationAndSalePopupsAreDrawn) {
                  t->onPlus();
              }
              return static_cast<engine::Layer*>(t);
-         }},
-        {"unit-skill-training.png", [] { return static_cast<engine::Layer*>(UnitReinforceLayer::create("1", 101, 0)); }},
-        {"unit-customisation.png", [] { return static_cast<engine::Layer*>(UnitEvolutionLayer::create("1")); }},
-        {"unit-sale.png", [] { return static_cast<engine::Layer*>(UnitSellLayer::create({"1", "2"})); }},
-        {"unit-profile.png", [] { return static_cast<engine::Layer*>(UnitIntroductionLayer::create(1011)); }},
+         },
+         {"ゼルトゴールドを消費してチューニングできます"}},
+        {"unit-skill-training.png", 34500, [] { return static_cast<engine::Layer*>(UnitReinforceLayer::create("1", 101, 0)); },
+         {"スキルストーンを消費してチューニングできます"}},
+        // A part short: the parts message; the gold cost and what is held beside the levels.
+        {"unit-customisation.png", 34500, [] { return static_cast<engine::Layer*>(UnitEvolutionLayer::create("1")); },
+         {"カスタムパーツが不足しているのでカスタマイズできません", "現在のレベル　：20", "消費ゴールド：1000",
+          "所持ゴールド：34500"}},
+        {"unit-sale.png", 34500, [] { return static_cast<engine::Layer*>(UnitSellLayer::create({"1", "2"})); },
+         {"2体のユニットを売却して"}},
+        {"unit-profile.png", 34500, [] { return static_cast<engine::Layer*>(UnitIntroductionLayer::create(1011)); },
+         {"コルタ・ランサー"}},
     };
     for (const Shot& s : shots) {
+        GrowthEnvironment::holdGold(s.gold, 120);
         engine::Layer* layer = stage();
         engine::Layer* popup = s.make();
         ASSERT_NE(popup, nullptr) << s.file;
         layer->addChild(popup);
         app->runFrames(3);
         std::vector<unsigned char> shot = capture(s.file);
-        // The window is drawn over the dimmed backdrop: the centre differs from a corner.
-        const unsigned char* centre = pixel(shot, engine::Vec2(640, 360));
-        const unsigned char* corner = pixel(shot, engine::Vec2(4, 4));
-        EXPECT_NE(centre[0] + centre[1] + centre[2], corner[0] + corner[1] + corner[2]) << s.file;
+        for (const std::string& text : s.texts) {
+            engine::LabelTTF* label = labelShowing(popup, text);
+            ASSERT_NE(label, nullptr) << s.file << ": " << text;
+            engine::Rect box = displayBox(label);
+            EXPECT_TRUE(box.getMinX() >= 0 && box.getMaxX() <= 1280 && box.getMinY() >= 0 && box.getMaxY() <= 720)
+                << s.file << ": " << text;
+            EXPECT_GT(inkIn(shot, label), 0.04) << s.file << ": " << text << " is not drawn";
+        }
     }
+
+    // The gold short of the cost with every part held: the gold message, the held gold in red, the button grey.
+    GrowthEnvironment::holdItems(R"([{"id":"a","item_id":4001,"quantity":2},{"id":"b","item_id":4006,"quantity":1}])");
+    GrowthEnvironment::holdGold(500, 0);
+    engine::Layer* layer = stage();
+    UnitEvolutionLayer* popup = UnitEvolutionLayer::create("1");
+    ASSERT_NE(popup, nullptr);
+    layer->addChild(popup);
+    app->runFrames(3);
+    std::vector<unsigned char> shot = capture("unit-customisation-gold-short.png");
+    engine::LabelTTF* message = labelShowing(popup, "ゼルトゴールドが不足しているのでカスタマイズできません");
+    ASSERT_NE(message, nullptr);
+    EXPECT_GT(inkIn(shot, message), 0.04);
+    engine::LabelTTF* held = labelShowing(popup, "所持ゴールド：500");
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->getColor().g, 0) << "red";
+    EXPECT_GT(inkIn(shot, held), 0.04);
+    EXPECT_FALSE(popup->getOkButton()->isEnabled());
 }
 
 }  // namespace

@@ -67,11 +67,12 @@ public:
     static void holdItems(const std::string& rows) { ItemManager::sharedInstance()->initWithJson(parse(rows)); }
 
     // ---- the local game server ----
-    void startServer() {
+    // `tutorialDone`: new accounts start with the tutorial finished (else at its first step).
+    void startServer(bool tutorialDone = true) {
         robolane_server::ServerOptions options;
         options.dbPath = dataDir + "server-state.db";
         options.masterPath = dataDir + "Db/gamedata.db";
-        options.tutorialDone = true;
+        options.tutorialDone = tutorialDone;
         server = std::make_unique<robolane_server::GameServer>(options);
         std::string error;
         ASSERT_TRUE(server->start(error)) << error;
@@ -99,31 +100,36 @@ public:
         app->stepFrame();
         return ok;
     }
-    // Creates the device's account on the server and logs in: the stores hold the answer.
-    void logIn() {
+    // Sends one request (type 0 GET, 1 POST, 2 PUT) to the local server and waits for its answer; true when
+    // the server accepted it.
+    bool request(int type, const std::string& path, const std::string& body, picojson::value& answer) {
         struct Caller : engine::Ref {
             void onAnswer(engine::network::HttpClient*, engine::network::HttpResponse* r) {
                 ok = NetworkManager::sharedInstance()->onNetworkRequestComplete(r);
                 Utilities::httpResponseToJSON(r, body);
-                ++answers;
+                answered = true;
             }
             bool ok = false;
-            int answers = 0;
+            bool answered = false;
             picojson::value body;
         };
         Caller* caller = new Caller();
-        auto send = [&](int type, const std::string& path) {
-            int before = caller->answers;
-            NetworkManager::sharedInstance()->NetworkRequest(
-                ServerConfig::domainUrl() + path, type, type == 0 ? "" : "{}", "RAW", caller,
-                engine::network::httpresponse_selector(&Caller::onAnswer), false, Constants::CONTENT_TYPE_JSON);
-            EXPECT_TRUE(runUntil([&] { return caller->answers > before; })) << path;
-            EXPECT_TRUE(caller->ok) << path << ": " << caller->body.serialize();
-        };
-        send(1, "account");
-        send(0, "account/login?load=all");
-        TitleLayer::applyLoginAnswer(caller->body);
+        NetworkManager::sharedInstance()->NetworkRequest(
+            ServerConfig::domainUrl() + path, type, type == 0 ? "" : body, "RAW", caller,
+            engine::network::httpresponse_selector(&Caller::onAnswer), false, Constants::CONTENT_TYPE_JSON);
+        EXPECT_TRUE(runUntil([&] { return caller->answered; })) << path;
+        bool ok = caller->ok;
+        answer = caller->body;
         caller->release();
+        return ok;
+    }
+    // Creates the device's account on the server (an account made before is kept) and logs in: the stores
+    // hold the answer.
+    void logIn() {
+        picojson::value answer;
+        EXPECT_TRUE(request(1, "account", "{}", answer)) << answer.serialize();
+        EXPECT_TRUE(request(0, "account/login?load=all", "", answer)) << answer.serialize();
+        TitleLayer::applyLoginAnswer(answer);
     }
     // The first held unit of a card (at a level when given), or null.
     static Unit* heldUnit(int cardId, int level = -1) {

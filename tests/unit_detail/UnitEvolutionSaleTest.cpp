@@ -4,6 +4,7 @@
 // replaced, a refusal kept in its popup.
 #include "GrowthTestSupport.h"
 
+#include "Data/CurrencyManager.h"
 #include "Data/ItemManager.h"
 #include "Unit/CustomResultLayer.h"
 #include "Unit/UnitEvolutionLayer.h"
@@ -41,29 +42,31 @@ protected:
 };
 
 TEST_F(UnitEvolutionSaleTest, CustomisationShowsWhyItCannotYetBeDone) {
-    // 1001 becomes 1002 with two 4001 and one 4006, at level 20.
+    // 1001 becomes 1002 with two 4001 and one 4006, at level 20, for 1000 gold.
     struct Case {
         int level;
         const char* items;
+        int gold;
         bool enabled;
         const char* message;
         bool levelRed;
         bool firstPartRed;
     };
+    const char* allParts = R"([{"id":"a","item_id":4001,"quantity":2},{"id":"b","item_id":4006,"quantity":1}])";
     const Case cases[] = {
-        {19, R"([{"id":"a","item_id":4001,"quantity":2},{"id":"b","item_id":4006,"quantity":1}])", false,
-         "最大レベルに達していないのでカスタマイズできません", true, false},
-        {20, R"([{"id":"a","item_id":4001,"quantity":1},{"id":"b","item_id":4006,"quantity":1}])", false,
+        {19, allParts, 5000, false, "最大レベルに達していないのでカスタマイズできません", true, false},
+        {20, R"([{"id":"a","item_id":4001,"quantity":1},{"id":"b","item_id":4006,"quantity":1}])", 5000, false,
          "カスタムパーツが不足しているのでカスタマイズできません", false, true},
-        {20, R"([{"id":"a","item_id":4001,"quantity":2},{"id":"b","item_id":4006,"quantity":1}])", true,
-         "以下のパーツを消費してカスタマイズしますか", false, false},
-        {20, R"([{"id":"b","item_id":4006,"quantity":1}])", false, "カスタムパーツが不足しているのでカスタマイズできません",
-         false, true},
+        {20, allParts, 1000, true, "以下のパーツを消費してカスタマイズしますか", false, false},
+        {20, allParts, 999, false, "ゼルトゴールドが不足しているのでカスタマイズできません", false, false},
+        {20, R"([{"id":"b","item_id":4006,"quantity":1}])", 0, false,
+         "カスタムパーツが不足しているのでカスタマイズできません", false, true},
     };
     for (const Case& c : cases) {
         GrowthEnvironment::holdUnits(std::string(R"([{"id":"1","card_id":1001,"level":)") + std::to_string(c.level) +
                                      "}]");
         GrowthEnvironment::holdItems(c.items);
+        GrowthEnvironment::holdGold(c.gold);
         UnitEvolutionLayer* e = lay(UnitEvolutionLayer::create("1"));
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->getResultCardId(), 1002);
@@ -76,6 +79,9 @@ TEST_F(UnitEvolutionSaleTest, CustomisationShowsWhyItCannotYetBeDone) {
         EXPECT_EQ(e->getThumbnailColour(0).r == 166, c.firstPartRed);
         EXPECT_NEAR(e->getColumnX(0), 0.49f, 1e-5f);
         EXPECT_NEAR(e->getColumnX(1), 0.66f, 1e-5f);
+        EXPECT_EQ(e->getCostText(), "消費ゴールド：1000");
+        EXPECT_EQ(e->getGoldText(), "所持ゴールド：" + std::to_string(c.gold));
+        EXPECT_EQ(e->getGoldColour().g == 0, c.gold < 1000) << c.gold;
     }
     EXPECT_EQ(UnitEvolutionLayer::create("nope"), nullptr);
 }
@@ -139,6 +145,39 @@ TEST_F(UnitEvolutionSaleTest, CustomisationAgainstTheLocalServerLaysTheCutInOnTh
     std::vector<int> sounds = env.sounds();
     EXPECT_EQ(sounds.front(), 9005);
     EXPECT_EQ(sounds.back(), 9001);
+}
+
+// The gold the server's answers leave decides the button: a new account's 10,000, then 1,000 after a
+// ten-draw of the gold lottery (the cost exactly), then none after one more draw.
+TEST_F(UnitEvolutionSaleTest, TheCustomisationButtonFollowsTheGoldTheServerLeaves) {
+    env.startServer();
+    env.logIn();
+    Unit* unit = GrowthEnvironment::heldUnit(1001, 20);
+    ASSERT_NE(unit, nullptr);
+    const std::string id = unit->getUniqueId();
+    struct Case {
+        int draws;  // of the gold lottery (id 3) before the popup opens; 0: none
+        int gold;
+        bool enabled;
+    };
+    const Case cases[] = {{0, 10000, true}, {10, 1000, true}, {1, 0, false}};
+    for (const Case& c : cases) {
+        if (c.draws > 0) {
+            picojson::value answer;
+            ASSERT_TRUE(env.request(1, "gachashop", R"({"gacha":{"id":3,"quantity":)" + std::to_string(c.draws) + "}}",
+                                    answer))
+                << answer.serialize();
+            env.logIn();
+        }
+        EXPECT_EQ(CurrencyManager::sharedInstance()->getGoldQuantity(), c.gold);
+        UnitEvolutionLayer* e = lay(UnitEvolutionLayer::create(id));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->getOkButton()->isEnabled(), c.enabled) << c.gold;
+        EXPECT_EQ(e->getGoldText(), "所持ゴールド：" + std::to_string(c.gold));
+        EXPECT_EQ(e->getMessage(), c.enabled ? "以下のパーツを消費してカスタマイズしますか"
+                                             : "ゼルトゴールドが不足しているのでカスタマイズできません");
+        e->removeFromParent();
+    }
 }
 
 TEST_F(UnitEvolutionSaleTest, SaleAgainstTheLocalServerPaysAndARefusalKeepsThePopup) {

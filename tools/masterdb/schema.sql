@@ -151,3 +151,5 @@ CREATE TABLE IF NOT EXISTS helps (id INTEGER PRIMARY KEY, helpcategory_id INTEGE
 CREATE TABLE IF NOT EXISTS collections (id INTEGER PRIMARY KEY, name TEXT);
 CREATE TABLE IF NOT EXISTS cardcollections (id INTEGER PRIMARY KEY, collection_id INTEGER, card_id INTEGER,
   collection_no INTEGER);
+CREATE TABLE IF NOT EXISTS logged_things (id INTEGER PRIMARY KEY, logged_day INTEGER, repeat_flag INTEGER,
+  thing_type TEXT, thing_id INTEGER, quantity INTEGER);

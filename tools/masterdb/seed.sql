@@ -2157,3 +2157,44 @@ INSERT INTO cardcollections (id, collection_id, card_id, collection_no) VALUES
   (1, 1, 1001, 1), (2, 1, 1002, 2), (3, 1, 1003, 3), (4, 1, 1021, 4), (5, 1, 1022, 5),
   (6, 1, 1031, 6), (7, 1, 1041, 7), (8, 1, 1051, 8), (9, 1, 1061, 9),
   (10, 2, 1011, 1), (11, 2, 1012, 2), (12, 2, 1013, 3);
+-- The tutorial's first units to choose from: heroes 1, 65, 51 and villains 2, 66, 54 (one each of the three
+-- races), with the profile texts the selection window shows.
+INSERT INTO cards (id, base_card_id, name, cardrarity_id, cardrace_id, element_id, life_point, sp_bonus) VALUES
+  (1, 1, 'アルス・ガンナー', 2, 1, 1, 1100, 10),
+  (65, 65, 'ソラ・ランサー', 2, 2, 2, 1120, 10),
+  (51, 51, 'ガイア・シールド', 2, 3, 3, 1180, 10),
+  (2, 2, 'ヴァイス・ガンナー', 2, 1, 5, 1090, 10),
+  (66, 66, 'ネロ・ランサー', 2, 2, 4, 1110, 10),
+  (54, 54, 'ゴルド・シールド', 2, 3, 1, 1190, 10);
+INSERT INTO cardattackelements (card_id, element_id, damage_rate) VALUES
+  (1, 1, 150), (1, 2, 50), (65, 2, 150), (65, 3, 50), (51, 3, 150), (51, 4, 50),
+  (2, 5, 150), (2, 1, 50), (66, 4, 150), (66, 5, 50), (54, 1, 150), (54, 2, 50);
+INSERT INTO cardtransformations (card_id, transformation_no, name, cardweapon_id, cardprotector_id, attack_point, defense_point, attack_limit, move_speed, attack_speed, toughness, kickback, reach, critical) VALUES
+  (1, 1, 'アルス・ガンナー・ビークル', 1, 1, 100, 60, 99999, 60.0, 1.5, 12, 0.5, 120.0, 0.1),
+  (1, 2, 'アルス・ガンナー・ロボ', 1, 1, 118, 66, 99999, 30.0, 1.0, 12, 1.5, 80.0, 0.1),
+  (65, 1, 'ソラ・ランサー・ビークル', 2, 2, 100, 60, 99999, 60.0, 1.5, 12, 0.5, 120.0, 0.1),
+  (65, 2, 'ソラ・ランサー・ロボ', 2, 2, 112, 72, 99999, 30.0, 1.0, 12, 1.5, 80.0, 0.1),
+  (51, 1, 'ガイア・シールド・ビークル', 3, 3, 100, 60, 99999, 60.0, 1.5, 12, 0.5, 120.0, 0.1),
+  (51, 2, 'ガイア・シールド・ロボ', 3, 3, 104, 84, 99999, 30.0, 1.0, 12, 1.5, 80.0, 0.1),
+  (2, 1, 'ヴァイス・ガンナー・ビークル', 1, 1, 100, 60, 99999, 60.0, 1.5, 12, 0.5, 120.0, 0.1),
+  (2, 2, 'ヴァイス・ガンナー・ロボ', 1, 1, 120, 64, 99999, 30.0, 1.0, 12, 1.5, 80.0, 0.1),
+  (66, 1, 'ネロ・ランサー・ビークル', 2, 2, 100, 60, 99999, 60.0, 1.5, 12, 0.5, 120.0, 0.1),
+  (66, 2, 'ネロ・ランサー・ロボ', 2, 2, 114, 70, 99999, 30.0, 1.0, 12, 1.5, 80.0, 0.1),
+  (54, 1, 'ゴルド・シールド・ビークル', 3, 3, 100, 60, 99999, 60.0, 1.5, 12, 0.5, 120.0, 0.1),
+  (54, 2, 'ゴルド・シールド・ロボ', 3, 3, 102, 86, 99999, 30.0, 1.0, 12, 1.5, 80.0, 0.1);
+INSERT INTO cardsettings (card_id, reverse_flag, motiontype, sand_flag) VALUES
+  (1, 0, 0, 1), (65, 0, 1, 0), (51, 0, 0, 0), (2, 1, 0, 0), (66, 1, 1, 0), (54, 1, 0, 0);
+INSERT INTO cardprofiles (card_id, profile, skillserif, managerial_position, ability, personality) VALUES
+  (1, '連合軍の新型機。若きパイロットと共に初陣を飾る。', 'いくぞ！', 'ハルヴォーン 遊撃隊長', '連射で敵を寄せつけない。', '真っすぐで熱い。'),
+  (65, '連合軍の高機動機。槍の一撃で道を開く。', '突き抜ける！', 'ハルヴォーン 突撃兵', '素早い突撃で敵を崩す。', '明るく前向き。'),
+  (51, '連合軍の重装機。仲間の盾となる。', '守りきる！', 'ハルヴォーン 防衛兵', '厚い装甲で前線を守る。', '寡黙で頼れる。'),
+  (2, 'クラダスクの試作機。冷たい射撃で敵を撃つ。', '消えろ！', 'クラダスク 狙撃手', '遠くから確実に狙う。', '冷酷で計算高い。'),
+  (66, 'クラダスクの強襲機。闇を裂いて迫る。', '逃がさない！', 'クラダスク 強襲兵', '素早い槍さばきで攻める。', '好戦的で大胆。'),
+  (54, 'クラダスクの要塞機。どんな攻撃にも揺るがない。', '崩れはしない！', 'クラダスク 重装兵', '分厚い装甲で耐え抜く。', '誇り高く頑固。');
+INSERT INTO cards_cardskills (card_id, cardskill_id, cardcount) VALUES
+  (1, 1001, 1), (65, 1002, 1), (51, 1003, 1), (2, 1005, 1), (66, 1004, 1), (54, 1013, 1);
+-- The home's own login-bonus dialog: the first login's one-off things, gold on every login (day 1 divides
+-- every count) and coins on every seventh.
+INSERT INTO logged_things (id, logged_day, repeat_flag, thing_type, thing_id, quantity) VALUES
+  (1, 1, 0, 'Currency', 2, 1000), (2, 1, 0, 'Item', 4001, 2), (3, 1, 1, 'Currency', 2, 100),
+  (4, 7, 1, 'Currency', 1, 5), (5, 7, 1, 'Card', 1001, 1);

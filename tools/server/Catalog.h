@@ -55,7 +55,7 @@ constexpr int BATTLE_ITEM_USES = 1;  // each battle item fires at most once in o
 struct Amount { int id; int quantity; };
 inline const std::vector<int>& startingCards() { static const std::vector<int> v{1001, 1011, 1021}; return v; }
 // The tutorial's first units to choose from (one of them is handed out, once).
-inline const std::vector<int>& firstUnitCards() { static const std::vector<int> v{1001, 1011, 1021, 1031, 1041, 1051}; return v; }
+inline const std::vector<int>& firstUnitCards() { static const std::vector<int> v{1, 65, 51, 2, 66, 54}; return v; }
 // Units lent for the tutorial's first battles, given back after its draw.
 inline const std::vector<int>& lentTutorialCards() { static const std::vector<int> v{169, 52, 84, 83, 70}; return v; }
 // Units that fill a new account's first party to five (those the tutorial hands out: its first unit and its draw).

@@ -1885,6 +1885,7 @@ Answer Game::raidBosses(JObject& doc, int64_t pid) {
     }
     JObject answer;
     answer["raid"] = Json(raid);
+    answer["server_ts"] = num(now());  // the clock the passes' created_ts count on
     return Answer::ok(Json(answer));
 }
 

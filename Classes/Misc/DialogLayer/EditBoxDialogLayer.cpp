@@ -174,9 +174,12 @@ bool EditBoxDialogLayer::isYearMonth(const std::string& year, const std::string&
 
 void EditBoxDialogLayer::onAgreeButtonClick() {
     // The joined year and month only make sense as four digits and a month:
-    // "199" + "04" would read like "1990" + "4". Anything else keeps the
-    // dialog open for correction.
-    if (m_secondEditBox && m_editBox && !isYearMonth(m_editBox->getText(), m_secondEditBox->getText())) return;
+    // "199" + "04" would read like "1990" + "4". Anything else is handed on
+    // as an empty text, which the receiver refuses with its own message.
+    if (m_secondEditBox && m_editBox && !isYearMonth(m_editBox->getText(), m_secondEditBox->getText())) {
+        closeAndHandText(std::string(), m_agreeTarget, m_agreeTextSelector);
+        return;
+    }
     closeAndHandText(getAgreeText(), m_agreeTarget, m_agreeTextSelector);
 }
 
