@@ -553,9 +553,11 @@ void BattleLayer::stepFrame(float realDt) {
     }
     if (steps == kMaxStepsPerFrame) m_accumulator = 0.0;
     if (m_accumulator < 0.0) m_accumulator = 0.0;
-    // One card's motions, or else one skill picture, loaded ahead a frame,
-    // so that no frame of the battle waits on files and pictures.
-    if (!m_model->preloadStep()) preloadPictureStep();
+    // One card's motions, or else one picture, loaded ahead a frame (none in
+    // the frame that dropped the caches), so that no frame of the battle
+    // waits on files and pictures.
+    if (!m_purgedThisFrame && !m_model->preloadStep()) preloadPictureStep();
+    m_purgedThisFrame = false;
     syncViews();
     syncCamera();
     syncPanels();

@@ -394,6 +394,7 @@ private:
     double m_accumulator = 0.0;
     std::vector<std::string> m_picturePreloads;     // still to load, the next at the back
     std::vector<engine::Texture2D*> m_keptPictures;  // retained
+    bool m_purgedThisFrame = false;
     int m_stepsRun = 0;
     int m_fightSteps = 0;
     float m_unitScale = 0.5f;

@@ -169,6 +169,7 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
             // loaded ahead while the sequence runs.
             purgeDrawnCaches();
             UniteSkillEffectLayer::clearCache();
+            m_purgedThisFrame = true;
             engine::Sprite* plate = engine::Sprite::create("dlc/battle/victory.png");
             if (plate) {
                 float w = plate->getContentSize().width;

@@ -53,7 +53,7 @@ TEST_F(BattleLoadAheadTest, SpawnsReadNoFileAndTheClearSequenceAndTheEndDropWhat
     EXPECT_EQ(filesReadBySpawn(model, 60 * 10), 0);
 
     // The clear sequence's first frame: the motion cache and unused pictures
-    // are gone (the next wave's first card is loaded again in that frame).
+    // are gone; the next wave's motions are loaded from the next frame on.
     ASSERT_NE(textures->addImage(kUnusedPicture), nullptr);
     for (int frame = 0; frame < 60 * 240 && model.phase() != battle::BattlePhase::WaveClear; ++frame) {
         if (frame % 30 == 0)
@@ -62,7 +62,7 @@ TEST_F(BattleLoadAheadTest, SpawnsReadNoFileAndTheClearSequenceAndTheEndDropWhat
     }
     ASSERT_EQ(model.phase(), battle::BattlePhase::WaveClear);
     EXPECT_EQ(textures->textureForKey(kUnusedPicture), nullptr);
-    EXPECT_LE(SsbaCache::getInstance()->size(), 1u);
+    EXPECT_EQ(SsbaCache::getInstance()->size(), 0u);
     EXPECT_GT(model.pendingPreloads(), 0u);
 
     // Loaded again while the sequence runs; the next wave's spawns read nothing.
