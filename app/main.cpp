@@ -430,6 +430,7 @@ private:
         m_layoutClashes += static_cast<int>(clashes.size());
         for (const misc::LayoutClash& clash : clashes)
             std::fprintf(stderr, "layout: %s: %s\n", name.c_str(), clash.describe().c_str());
+        std::fprintf(stderr, "robolane: layout of %s looked at: %zu over each other\n", name.c_str(), clashes.size());
     }
     static constexpr int kSettledFrames = 180;
 

@@ -9,6 +9,7 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/text/LabelBMFont.h"
 #include "engine/text/LabelTTF.h"
+#include "engine/text/TextLayout.h"
 #include "engine/ui/ControlButton.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/ScrollView.h"
@@ -16,18 +17,6 @@
 namespace misc {
 
 namespace {
-
-engine::Rect worldBox(const engine::Node* node, const engine::Size& size) {
-    const engine::AffineTransform t = node->nodeToWorldTransform();
-    const engine::Vec2 corners[4] = {t.apply({0, 0}), t.apply({size.width, 0}), t.apply({0, size.height}),
-                                     t.apply({size.width, size.height})};
-    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (const engine::Vec2& p : corners) {
-        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-    }
-    return engine::Rect(x0, y0, x1 - x0, y1 - y0);
-}
 
 // The part of both boxes; an empty box when they do not meet.
 engine::Rect intersection(const engine::Rect& a, const engine::Rect& b) {
@@ -40,6 +29,38 @@ engine::Rect intersection(const engine::Rect& a, const engine::Rect& b) {
 bool holds(const engine::Rect& outer, const engine::Rect& inner, float tolerance) {
     return inner.getMinX() >= outer.getMinX() - tolerance && inner.getMaxX() <= outer.getMaxX() + tolerance &&
            inner.getMinY() >= outer.getMinY() - tolerance && inner.getMaxY() <= outer.getMaxY() + tolerance;
+}
+
+// The box the letters of a label cover, in its own space: the lines as laid
+// out (a label with a fixed box writes only part of it).
+engine::Rect inkBox(const engine::LabelTTF* label) {
+    const engine::TextLayoutResult& layout = label->getLayout();
+    if (layout.lines.empty()) return engine::Rect(0, 0, label->getContentSize().width, label->getContentSize().height);
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const engine::TextLine& line : layout.lines) {
+        if (line.width <= 0.0f) continue;
+        const float descent = (line.top - line.baseline) * 0.25f;
+        x0 = std::min(x0, line.x), x1 = std::max(x1, line.x + line.width);
+        y0 = std::min(y0, line.baseline - descent), y1 = std::max(y1, line.top);
+    }
+    if (x1 <= x0 || y1 <= y0) return engine::Rect(0, 0, 0, 0);
+    return engine::Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+engine::Rect worldRect(const engine::Node* node, const engine::Rect& local) {
+    const engine::AffineTransform t = node->nodeToWorldTransform();
+    const engine::Vec2 corners[4] = {t.apply({local.getMinX(), local.getMinY()}), t.apply({local.getMaxX(), local.getMinY()}),
+                                     t.apply({local.getMinX(), local.getMaxY()}), t.apply({local.getMaxX(), local.getMaxY()})};
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const engine::Vec2& p : corners) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    return engine::Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+engine::Rect worldBox(const engine::Node* node, const engine::Size& size) {
+    return worldRect(node, engine::Rect(0, 0, size.width, size.height));
 }
 
 bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
@@ -59,8 +80,10 @@ void collect(const engine::Node* node, const engine::Rect& clip, const LayoutSki
     LayoutPiece piece;
     piece.node = node;
     const engine::Size& size = node->getContentSize();
+    engine::Rect local(0, 0, size.width, size.height);
     if (auto* label = dynamic_cast<const engine::LabelTTF*>(node)) {
         if (!blank(label->getString())) piece.name = "\"" + label->getString() + "\"", piece.text = true;
+        local = inkBox(label);
     } else if (auto* bm = dynamic_cast<const engine::LabelBMFont*>(node)) {
         if (!blank(bm->getString())) piece.name = "\"" + bm->getString() + "\"", piece.text = true;
     } else if (auto* button = dynamic_cast<const engine::ControlButton*>(node)) {
@@ -84,8 +107,8 @@ void collect(const engine::Node* node, const engine::Rect& clip, const LayoutSki
             piece.name = (file.empty() ? "picture" : file) + text;
         }
     }
-    if (!piece.name.empty() && size.width > 0 && size.height > 0) {
-        engine::Rect box = worldBox(node, size);
+    if (!piece.name.empty() && local.size.width > 0 && local.size.height > 0) {
+        engine::Rect box = worldRect(node, local);
         engine::Rect seen = intersection(box, inside);
         if (seen.size.width > 0 && seen.size.height > 0) {
             piece.box = seen;

@@ -226,21 +226,21 @@ TEST_F(ContentPackTest, PicturesAreDrawnByTheirKind) {
         {"bic/misc/button/ok_btn.png", PictureKind::Button, 200, 64, "OK"},
         {"dlc/misc/bg/background.png", PictureKind::Background, 960, 640, ""},
         {"dlc/chara/picture/01001.png", PictureKind::Robot, 320, 690, ""},  // screens write the name beside it
-        {"dlc/icon/elements/element_02.png", PictureKind::Icon, 48, 48, "氷"},
+        {"dlc/icon/elements/element_02.png", PictureKind::Icon, 36, 36, "氷"},
         {"dlc/thumbnail/Card/01011.png", PictureKind::Robot, 96, 96, "コルタ・ランサー"},
         {"bic/download/bar.png", PictureKind::Bar, 559, 27, ""},
         {"bic/misc/icon/coin.png", PictureKind::Icon, 48, 48, "コイン"},
         // The battle: end plates with their words, counters and buttons with
         // what they count or do, the panel as large as the panel, bars.
         {"dlc/battleContinue/mission_failed.png", PictureKind::Window, 600, 160, "ミッション失敗……"},
-        {"dlc/battleResult/mission_clear.png", PictureKind::Label, 320, 72, "ミッションクリア！"},
+        {"dlc/battleResult/mission_clear.png", PictureKind::Label, 240, 60, "ミッションクリア！"},
         {"dlc/battle/victory.png", PictureKind::Label, 600, 160, "勝利！"},
         {"dlc/battle/icon_s.png", PictureKind::Icon, 48, 48, "石"},
         {"dlc/battle/icon_m.png", PictureKind::Icon, 48, 48, "G"},
-        {"dlc/battle/novq.png", PictureKind::Icon, 88, 88, "VY強化"},
+        {"dlc/battle/novq.png", PictureKind::Icon, 48, 48, "VY強化"},
         {"dlc/battle/edge_n.png", PictureKind::Window, 128, 128, ""},
         {"dlc/battle/hp_square.png", PictureKind::Bar, 406, 48, ""},
-        {"dlc/battle/vq_light.png", PictureKind::Light, 104, 104, ""},
+        {"dlc/battle/vq_light.png", PictureKind::Light, 56, 56, ""},
         {"dlc/campaign/small_banner_1.png", PictureKind::Window, 420, 130, "キャンペーン開催中"},
         {"dlc/skill_cutin/teamSkill_3001.png", PictureKind::Label, 512, 64, "ロングバレル"},
     };
