@@ -467,7 +467,7 @@ bool BattleStageLoader::load(BattleStage& stage, std::string& error) {
         if (loadSkill(kTutorialTeamSkillId, skill)) stage.skills[kTutorialTeamSkillId] = skill;
     }
 
-    engine::log("urrentWave = %d", store->currentWave);
+    engine::logDebug("urrentWave = %d", store->currentWave);
     if (store->currentWave >= 2) {
         if (resumeInRange(*store, stage.waveMax)) {
             ResumeState& r = stage.resume;

@@ -35,7 +35,7 @@ CampaignLayer* CampaignLayer::create() {
     return layer;
 }
 
-void CampaignLayer::createOverlay() { engine::log("CampaignLayer::createOverlay()"); }
+void CampaignLayer::createOverlay() { engine::logDebug("CampaignLayer::createOverlay()"); }
 
 engine::Sprite* CampaignLayer::createBackground() {
     engine::Sprite* frame = engine::Sprite::create(kFramePicture);

@@ -347,8 +347,10 @@ TEST_F(BattleFieldSceneTest, TheFirstNormalBattlesTipHoldsTheFightWhileItSpeaks)
     ASSERT_TRUE(TutorialLayer::isFound());
     // While it speaks (and a player reads) nothing of the fight goes on.
     const float clock = model.m_transitTime, fought = model.m_battleTime;
+    const int steps = model.frameCount();
     env.app->runFor(20.0f);
     EXPECT_TRUE(TutorialLayer::isFound());
+    EXPECT_EQ(model.frameCount(), steps);
     EXPECT_FLOAT_EQ(model.m_transitTime, clock);
     EXPECT_FLOAT_EQ(model.m_battleTime, fought);
     // Read to its end, the tip lets the fight go on.
@@ -357,6 +359,7 @@ TEST_F(BattleFieldSceneTest, TheFirstNormalBattlesTipHoldsTheFightWhileItSpeaks)
         env.app->runFor(2.0f);
     }
     EXPECT_FALSE(TutorialLayer::isFound());
-    env.app->runFor(3.0f);
+    env.app->runFor(10.0f);  // the wave starts 5 s into the fight
+    EXPECT_GT(model.frameCount(), steps + 9 * 60);
     EXPECT_GT(model.m_transitTime, clock + 2.0f);
 }
