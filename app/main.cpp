@@ -1,11 +1,13 @@
 // The game program: starts the game on the headless back end (a number of
-// frames, then the node tree of the running scene is printed), in a window
-// until it is closed, or offscreen for a number of frames.
+// frames), in a window until it is closed, or offscreen for a number of
+// frames; at the end it names the running scene (and prints its node tree
+// when asked to).
 //
 //   robolane [--frames N] [--headless] [--package-root DIR] [--data-dir DIR]
 //            [--desktop | --offscreen N] [--screenshot FILE]
 //            [--server URL] [--press-start] [--stop-at SCENE] [--frame-sleep-ms N]
 //            [--battle CATEGORY,ID,AREA,STAGE,QUEST[,GRADE]]
+//            [--log-level LEVEL | --verbose] [--print-tree]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +22,21 @@
 #include <chrono>
 #include <thread>
 
+#include "Misc/LayoutCheck.h"
 #include "Misc/misc.h"
+#include "Base/BaseScene.h"
+#include "Friend/FriendMenuScene.h"
+#include "Gacha/GachaMenuScene.h"
+#include "Home/MypageScene.h"
+#include "Home/PresentboxScene.h"
+#include "Home/SelectAreaScene.h"
+#include "Item/ItemListScene.h"
+#include "Others/HelpCatalogScene.h"
+#include "Others/OthersScene.h"
+#include "SSPlayer/SSPlayer.h"
+#include "Story/StorySelectionScene.h"
+#include "Unit/UnitEditScene.h"
+#include "Unit/UnitListScene.h"
 #include "Battle/BattleQuestEntry.h"
 #include "Battle/BattleScene.h"
 #include "Network/ServerConfig.h"
@@ -30,6 +46,7 @@
 #include "Title/TitleScene.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/audio/AudioBackend.h"
+#include "engine/base/Log.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/backend/desktop/DesktopApp.h"
 #include "engine/backend/desktop/EditBoxTextInput.h"
@@ -67,6 +84,19 @@ struct Options {
     // Size of the window (or of the offscreen frame).
     int windowWidth = 1280;
     int windowHeight = 720;
+    // What the terminal shows: info lines and above unless asked for more;
+    // the node tree of the running scene at the end only on request.
+    engine::LogLevel logLevel = engine::LogLevel::Info;
+    bool printTree = false;
+    // Development: texts and pictures drawn over each other, reported for
+    // every screen once it has settled.
+    bool checkLayout = false;
+    // Development: once home, every screen of the footer and the others
+    // menu in turn, each for tourFrames frames (a picture of each into the
+    // folder when drawn).
+    bool tour = false;
+    std::string tourDir;
+    int tourFrames = 240;
 };
 
 void printUsage(std::FILE* out) {
@@ -78,7 +108,7 @@ void printUsage(std::FILE* out) {
                  "  --data-dir DIR      writable data and host storage (default: the user data folder)\n"
                  "  --desktop           run in a window (SDL2, OpenGL ES 2) until it is closed\n"
                  "                      (or for --frames N frames when given)\n"
-                 "  --offscreen N       draw N frames with OpenGL ES without a window, then print the tree\n"
+                 "  --offscreen N       draw N frames with OpenGL ES without a window\n"
                  "  --screenshot FILE   with --offscreen or --desktop: write the last frame to FILE as PNG\n"
                  "  --window-size WxH   size of the window or offscreen frame (default 1280x720)\n"
                  "  --server URL        game server address (\"http://host:port\")\n"
@@ -89,7 +119,16 @@ void printUsage(std::FILE* out) {
                  "                      fast headless and offscreen runs)\n"
                  "  --battle KEY        development: once logged in, open the battle of the quest KEY =\n"
                  "                      CATEGORY,ID,AREA,STAGE,QUEST[,GRADE] (e.g. 1,1,1,1,1) in place of\n"
-                 "                      the home screen\n");
+                 "                      the home screen\n"
+                 "  --log-level LEVEL   debug, info (the default), warning or error: the least a log line\n"
+                 "                      must matter to be shown\n"
+                 "  --verbose           the same as --log-level debug (file lists, data dumps, traces)\n"
+                 "  --print-tree        print the running scene's node tree at the end\n"
+                 "  --check-layout      development: name the texts and pictures drawn over each other on every\n"
+                 "                      screen once it has settled (lines \"layout: SCENE: ...\")\n"
+                 "  --tour DIR          development: once home, show every screen of the footer and the others\n"
+                 "                      menu in turn (--tour-frames N frames each, default 240), writing a\n"
+                 "                      picture of each into DIR when drawn; then the run ends\n");
 }
 
 bool isDirectory(const std::string& path) {
@@ -198,6 +237,31 @@ int parseOptions(int argc, char** argv, Options& options) {
                 return 2;
             }
             options.battle = true;
+        } else if (arg == "--log-level") {
+            const char* text = value("--log-level");
+            if (!text) return 2;
+            if (!engine::Log::levelFromName(text, options.logLevel)) {
+                std::fprintf(stderr, "robolane: --log-level wants debug, info, warning or error, not \"%s\"\n", text);
+                return 2;
+            }
+        } else if (arg == "--verbose") {
+            options.logLevel = engine::LogLevel::Debug;
+        } else if (arg == "--print-tree") {
+            options.printTree = true;
+        } else if (arg == "--check-layout") {
+            options.checkLayout = true;
+        } else if (arg == "--tour") {
+            const char* text = value("--tour");
+            if (!text) return 2;
+            options.tour = true;
+            options.tourDir = text;
+        } else if (arg == "--tour-frames") {
+            const char* text = value("--tour-frames");
+            if (!text) return 2;
+            if (!parseFrames(text, options.tourFrames) || options.tourFrames < 1) {
+                std::fprintf(stderr, "robolane: --tour-frames wants a whole number of frames, not \"%s\"\n", text);
+                return 2;
+            }
         } else if (arg == "--package-root") {
             const char* text = value("--package-root");
             if (!text) return 2;
@@ -247,19 +311,23 @@ class FrameDriver {
 public:
     explicit FrameDriver(const Options& options) : m_options(options) {}
 
-    // After one frame; false once the stop scene is running.
+    // After one frame; false once the stop scene is running (or the tour is over).
     bool afterFrame() {
         ++m_frames;
         if (m_options.frameSleepMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_options.frameSleepMs));
         std::string name = runningSceneName();
+        if (m_options.checkLayout) watchLayout(name);
         // "TutorialLayer" stops once a tutorial overlay is shown.
         if (!m_options.stopAt.empty() &&
             (name == m_options.stopAt || (m_options.stopAt == "TutorialLayer" && TutorialLayer::isFound()))) {
             if (!m_reached) std::fprintf(stderr, "robolane: reached %s after %d frames\n", name.c_str(), m_frames);
             m_reached = true;
+            if (m_options.checkLayout) checkLayout(name);
             return false;
         }
-        if (m_options.battle && !m_battleOpened && name == "MypageScene") openBattle();
+        if (m_options.tour && !tourStep(name)) return false;
+        if (m_options.battle && !m_battleOpened && name == "MypageScene" && (!m_options.tour || m_tourDone))
+            openBattle();
         if (m_options.pressStart) {
             TitleLayer* title = TitleLayer::runningInstance();
             if (title && title != m_pressed && title->getState() == kLoadingStateReady && title->getStartButton()) {
@@ -269,6 +337,13 @@ public:
         }
         return true;
     }
+    // A picture the run is to write after this frame ("" for none), taken once.
+    std::string takeShot() {
+        std::string shot;
+        shot.swap(m_shot);
+        return shot;
+    }
+    int layoutClashes() const { return m_layoutClashes; }
     bool reached() const { return m_reached; }
     int frames() const { return m_frames; }
 
@@ -282,6 +357,84 @@ public:
     }
 
 private:
+    // The tour: from the home screen every listed screen in turn.
+    bool tourStep(const std::string& name) {
+        struct Stop {
+            const char* name;
+            engine::Scene* (*make)();
+        };
+        static const Stop stops[] = {
+            {"first", [] { return static_cast<engine::Scene*>(MypageScene::create()); }},
+            {"home", [] { return static_cast<engine::Scene*>(MypageScene::create()); }},
+            {"area-map",
+             [] { return static_cast<engine::Scene*>(SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo())); }},
+            {"units", [] { return static_cast<engine::Scene*>(UnitListScene::create(kUnitListModeDetail)); }},
+            {"party", [] { return static_cast<engine::Scene*>(UnitEditScene::create(0, "")); }},
+            {"lottery", [] { return static_cast<engine::Scene*>(GachaMenuScene::create(false)); }},
+            {"base", [] { return static_cast<engine::Scene*>(BaseScene::create(false)); }},
+            {"others", [] { return static_cast<engine::Scene*>(OthersScene::create()); }},
+            {"friends", [] { return static_cast<engine::Scene*>(FriendMenuScene::create()); }},
+            {"items", [] { return static_cast<engine::Scene*>(ItemListScene::create()); }},
+            {"stories", [] { return static_cast<engine::Scene*>(StorySelectionScene::create()); }},
+            {"help", [] { return static_cast<engine::Scene*>(HelpCatalogScene::create()); }},
+            {"presents", [] { return static_cast<engine::Scene*>(PresentboxScene::create()); }},
+        };
+        constexpr int kStops = static_cast<int>(sizeof stops / sizeof stops[0]);
+        if (m_tourDone) return true;
+        if (m_tourStop < 0) {
+            if (name != "MypageScene") return true;
+            m_tourStop = 0;
+            m_tourFrame = 0;
+        }
+        ++m_tourFrame;
+        if (m_tourFrame == m_options.tourFrames) {
+            // This stop has been shown long enough: its picture of the next
+            // frame, then on to the next stop.
+            char file[64];
+            std::snprintf(file, sizeof file, "%02d-%s.png", m_tourStop + 1, stops[m_tourStop].name);
+            if (!m_options.tourDir.empty()) m_shot = m_options.tourDir + "/" + file;
+            std::fprintf(stderr, "robolane: tour stop %s: %s\n", stops[m_tourStop].name, name.c_str());
+            if (m_options.checkLayout) checkLayout(name);
+            return true;
+        }
+        if (m_tourFrame < m_options.tourFrames) return true;
+        m_tourFrame = 0;
+        if (++m_tourStop >= kStops) {
+            m_tourDone = true;
+            if (!m_options.battle) return false;
+            SceneRoad::replaceScene(MypageScene::create());
+            return true;
+        }
+        SceneRoad::replaceScene(stops[m_tourStop].make());
+        return true;
+    }
+
+    // A screen is looked at once it has run unchanged for a while (its
+    // entrance run and first answers in).
+    void watchLayout(const std::string& name) {
+        engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+        if (scene != m_watched) {
+            m_watched = scene;
+            m_watchedFrames = 0;
+            return;
+        }
+        if (++m_watchedFrames == kSettledFrames) checkLayout(name);
+    }
+    // Once a screen: the first look after it settled.
+    void checkLayout(const std::string& name) {
+        engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+        if (!scene || scene == m_checked) return;
+        m_checked = scene;
+        // Animation players lay out their own parts as they play.
+        std::vector<misc::LayoutClash> clashes = misc::findLayoutClashes(
+            scene, 4.0f, [](const engine::Node* node) { return dynamic_cast<const SSPlayer*>(node) != nullptr; });
+        m_layoutClashes += static_cast<int>(clashes.size());
+        for (const misc::LayoutClash& clash : clashes)
+            std::fprintf(stderr, "layout: %s: %s\n", name.c_str(), clash.describe().c_str());
+        std::fprintf(stderr, "robolane: layout of %s looked at: %zu over each other\n", name.c_str(), clashes.size());
+    }
+    static constexpr int kSettledFrames = 180;
+
     // The home screen after the login gives way to the battle of --battle,
     // selected and saved as mission preparation does.
     void openBattle() {
@@ -300,6 +453,14 @@ private:
     bool m_battleOpened = false;
     int m_frames = 0;
     bool m_reached = false;
+    int m_tourStop = -1;
+    int m_tourFrame = 0;
+    bool m_tourDone = false;
+    std::string m_shot;
+    const engine::Scene* m_watched = nullptr;
+    const engine::Scene* m_checked = nullptr;
+    int m_watchedFrames = 0;
+    int m_layoutClashes = 0;
 };
 
 // The game on the desktop back end: in a window until it closes (or for
@@ -337,13 +498,21 @@ int runDesktop(const Options& options) {
         // In a window: until it is closed, the stop scene runs or --frames
         // frames were drawn. With a screenshot every frame is kept, so the
         // picture written is the last one shown.
+        std::string pendingShot;
         app.setFrameHandler([&] {
+            // The frame just drawn was captured for the tour's picture.
+            if (!pendingShot.empty()) {
+                if (!app.saveScreenshot(pendingShot))
+                    std::fprintf(stderr, "robolane: cannot write the picture %s\n", pendingShot.c_str());
+                pendingShot.clear();
+            }
             if (stopped) return;
             if (!driver.afterFrame() || (options.framesGiven && driver.frames() >= options.frames)) {
                 stopped = true;
                 engine::Director::getInstance()->end();
             }
-            if (!options.screenshot.empty()) app.captureNextFrame();
+            pendingShot = driver.takeShot();
+            if (!options.screenshot.empty() || !pendingShot.empty()) app.captureNextFrame();
         });
         if (!options.screenshot.empty()) app.captureNextFrame();
         app.run();
@@ -354,6 +523,12 @@ int runDesktop(const Options& options) {
         for (int frame = 0; frame + 1 < options.offscreenFrames && !stopped; ++frame) {
             if (app.runFrames(1) == 0) break;
             if (!driver.afterFrame()) stopped = true;
+            std::string shot = driver.takeShot();
+            if (!shot.empty()) {
+                app.captureNextFrame();
+                app.runFrames(1);
+                if (!app.saveScreenshot(shot)) std::fprintf(stderr, "robolane: cannot write the picture %s\n", shot.c_str());
+            }
         }
         if (options.offscreenFrames > 0) {
             if (!options.screenshot.empty()) app.captureNextFrame();
@@ -366,7 +541,7 @@ int runDesktop(const Options& options) {
         if (status == 0) status = 1;
     }
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    std::printf("%s", scene ? scene->describe().c_str() : "");
+    if (options.printTree) std::printf("%s", scene ? scene->describe().c_str() : "");
     std::printf("running scene: %s\n", runningSceneName().c_str());
     std::fflush(stdout);
     return status;
@@ -388,6 +563,7 @@ int main(int argc, char** argv) {
     Options options;
     int status = parseOptions(argc, argv, options);
     if (status != 0) return status < 0 ? 0 : status;
+    engine::Log::setLevel(options.logLevel);
 
     if (options.packageRoot.empty()) options.packageRoot = defaultPackageRoot(argc > 0 ? argv[0] : nullptr);
     if (!options.packageRoot.empty() && !isDirectory(options.packageRoot)) {
@@ -419,7 +595,7 @@ int main(int argc, char** argv) {
             exitStatus = 1;
         } else {
             exitStatus = runHeadlessFrames(app, options);
-            std::printf("%s", app.describe().c_str());
+            if (options.printTree) std::printf("%s", app.describe().c_str());
             std::printf("running scene: %s\n", runningSceneName().c_str());
             std::fflush(stdout);
         }

@@ -108,10 +108,7 @@ bool BattlePauseLayer::init(int skillStones, int coins, int material, int parts)
         m_scrollView->setDelegate(this);
         addChild(m_scrollView, 2);
         m_scrollBar = ScrollBar::create(m_scrollView, 1);
-        if (m_scrollBar) {
-            addChild(m_scrollBar, 5);
-            m_scrollBar->Refresh();
-        }
+        if (m_scrollBar) m_scrollBar->Refresh();  // in the view, where it placed itself
     }
     setKeypadEnabled(true);
     return true;

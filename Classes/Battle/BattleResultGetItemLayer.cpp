@@ -107,10 +107,7 @@ bool BattleResultGetItemScrollView::init(engine::Array* list, float maxWidth) {
     m_view->setDelegate(this);
     addChild(m_view, 0);
     m_bar = ScrollBar::create(m_view, 1);
-    if (m_bar) {
-        addChild(m_bar, 5);
-        m_bar->Refresh();
-    }
+    if (m_bar) m_bar->Refresh();  // in the view, where it placed itself
     return true;
 }
 

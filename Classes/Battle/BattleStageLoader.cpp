@@ -404,7 +404,7 @@ bool BattleStageLoader::loadStageData(BattleStage& stage, std::string& error) {
     }
 
     MissionReturnManager* store = MissionReturnManager::sharedManager();
-    engine::log("urrentWave = %d", store->currentWave);
+    engine::logDebug("urrentWave = %d", store->currentWave);
     if (store->currentWave >= 2) {
         if (resumeInRange(*store, stage.waveMax)) {
             ResumeState& r = stage.resume;

@@ -7,13 +7,17 @@
 
 #include "Data/DbUtilities.h"
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/sprite/Sprite.h"
 
 namespace {
 
 void addPages(engine::Array* pages, int maxPages, const std::function<std::string(int)>& nameOf) {
     for (int n = 1; n <= maxPages; ++n) {
-        engine::Sprite* page = engine::Sprite::create(nameOf(n));
+        // The pages end where a picture is missing: asked for quietly.
+        const std::string name = nameOf(n);
+        if (!engine::FileUtils::getInstance()->isFileExist(name)) break;
+        engine::Sprite* page = engine::Sprite::create(name);
         if (!page) break;
         pages->addObject(page);
     }
@@ -31,7 +35,7 @@ CampaignLayer* CampaignLayer::create() {
     return layer;
 }
 
-void CampaignLayer::createOverlay() { engine::log("CampaignLayer::createOverlay()"); }
+void CampaignLayer::createOverlay() { engine::logDebug("CampaignLayer::createOverlay()"); }
 
 engine::Sprite* CampaignLayer::createBackground() {
     engine::Sprite* frame = engine::Sprite::create(kFramePicture);

@@ -44,7 +44,7 @@ SmallCampaignLayer* SmallCampaignLayer::create() {
     return layer;
 }
 
-void SmallCampaignLayer::createOverlay() { engine::log("CampaignLayer::createOverlay()"); }
+void SmallCampaignLayer::createOverlay() { engine::logDebug("CampaignLayer::createOverlay()"); }
 
 engine::Sprite* SmallCampaignLayer::createBackground() {
     engine::Sprite* frame = engine::Sprite::create(kFramePicture);

@@ -30,7 +30,7 @@ void logRows(engine::Array* rows) {
     for (engine::Ref* object : *rows) {
         auto* row = engine::as<engine::Dictionary>(object);
         if (!row) continue;
-        engine::log("sqlResult = %s", Utilities::formatJson(Utilities::outputDictionary(row)).c_str());
+        engine::logDebug("sqlResult = %s", Utilities::formatJson(Utilities::outputDictionary(row)).c_str());
     }
 }
 
@@ -251,7 +251,7 @@ int DbUtilities::sumFactoryLevelsExp(int fromLevel, int toLevel) {
         int value = row->valueForKey("exp")->intValue();
         if (level < 0 || static_cast<std::size_t>(level) >= exp.size()) continue;
         exp[static_cast<std::size_t>(level)] = value;
-        engine::log("expVector[%d] = %d", level, value);
+        engine::logDebug("expVector[%d] = %d", level, value);
     }
     rows->release();
     // Only the indices inside the table add anything, so the walk stays inside

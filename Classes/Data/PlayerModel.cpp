@@ -212,7 +212,7 @@ void PlayerModel::setLoginBonusWithJson(const picojson::value& logindata) {
         row->setObject(engine::String::create(JsonRead::numberTextOf(prize, "login_prize_id")), "login_prize_id");
         row->setObject(engine::String::create(day), "day");
         rows->addObject(row);
-        engine::logTag("PlayerModel", "setLoginBonusWithJson day %s", day.c_str());
+        engine::logDebug("PlayerModel: setLoginBonusWithJson day %s", day.c_str());
     }
     setLoginInfo(rows);
 }

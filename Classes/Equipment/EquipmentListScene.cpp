@@ -403,7 +403,6 @@ void EquipmentListLayer::createEquipmentSelectionTable() {
     m_tableView->setPosition(misc::getScreenXY(10, 175));
     addChild(m_tableView, 2);
     if (ScrollBar* bar = ScrollBar::create(m_tableView, 3)) {
-        m_tableView->addChild(bar, 5);
         m_controller->setScrollBar(bar);
     }
     m_tableView->reloadData();

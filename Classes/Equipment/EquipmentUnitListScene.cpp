@@ -138,7 +138,6 @@ bool EquipmentUnitListLayer::init(int cls, const std::string& itemId) {
         m_tableView->setPosition(misc::getScreenXY(10, 320 + 50 - 210));
         addChild(m_tableView, 2);
         if (ScrollBar* bar = ScrollBar::create(m_tableView, 3)) {
-            m_tableView->addChild(bar, 5);
             m_controller->setScrollBar(bar);
         }
         m_tableView->reloadData();

@@ -560,6 +560,6 @@ void GachaMenuLayer::onEnter() {
 }
 
 void GachaMenuLayer::onExit() {
-    engine::log("GachaMenuLayer::onExit()");
+    engine::logDebug("GachaMenuLayer::onExit()");
     engine::Layer::onExit();
 }

@@ -104,7 +104,6 @@ bool ChainMissionSelectionLayer::init() {
         m_tableView->setPosition(misc::getScreenXY(480, 130));
         addChild(m_tableView, 3);
         if (ScrollBar* bar = ScrollBar::create(m_tableView, 1)) {
-            m_tableView->addChild(bar, 5);
             m_controller->setScrollBar(bar);
         }
         m_tableView->reloadData();

@@ -506,7 +506,7 @@ bool DownloadManager::verifyAssets(const picojson::value& manifest) {
     for (const auto& e : add.get<picojson::array>()) {
         if (!e.is<std::string>() || !engine::isSafeRelativePath(e.get<std::string>())) return false;
         std::string path = root + e.get<std::string>();
-        engine::log("filePath %s", path.c_str());
+        engine::logDebug("filePath %s", path.c_str());
         if (!files->isFileExist(path)) return false;
     }
     return true;

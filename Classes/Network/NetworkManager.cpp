@@ -338,7 +338,7 @@ void NetworkManager::send() {
     request->setResponseCallback(this, engine::network::httpresponse_selector(&NetworkManager::checkResend));
     request->setUserNumber(m_activeSerial);
     request->setCreatedTimeMs(Utilities::getCurrentTimeMs());
-    engine::log("NetworkManager::NetworkRequest %s %s tag %s%s", request->methodName(), loggableUrl(m_url).c_str(),
+    engine::logDebug("NetworkManager::NetworkRequest %s %s tag %s%s", request->methodName(), loggableUrl(m_url).c_str(),
                 m_tag.c_str(), m_resendCount > 0 ? " (resend)" : "");
     m_client->send(request);
     request->release();
@@ -502,7 +502,7 @@ void NetworkManager::NetworkRequestFile(const std::string& url, const std::strin
                                  engine::network::httpresponse_selector(&NetworkManager::onNetworkRequestFileComplete));
     request->setCompletionCallback(target, selector);
     request->setCreatedTimeMs(Utilities::getCurrentTimeMs());
-    engine::log("NetworkManager::NetworkRequestFile %s tag %s", loggableUrl(url).c_str(), tag.c_str());
+    engine::logDebug("NetworkManager::NetworkRequestFile %s tag %s", loggableUrl(url).c_str(), tag.c_str());
     m_client->send(request);
     request->release();
 }

@@ -41,7 +41,7 @@ void SSImageList::addTexture(const std::string& name, const std::string& folder)
     engine::Texture2D* texture = nullptr;
     if (hooked != hooks().end()) {
         texture = hooked->second;
-        engine::log("SSImageList::addTexture() テクスチャ「%s」はhookされました", name.c_str());
+        engine::logDebug("SSImageList::addTexture() テクスチャ「%s」はhookされました", name.c_str());
     } else if (ssba::isSafeImageName(name)) {
         texture = engine::TextureCache::getInstance()->addImage(folder + name);
         if (!texture) engine::log("SSImageList::addTexture() テクスチャ「%s」を読み込めません", (folder + name).c_str());

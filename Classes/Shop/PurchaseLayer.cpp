@@ -158,7 +158,7 @@ bool PurchaseLayer::init() {
     std::vector<std::string> products;
     for (std::size_t i = 0; i < countOf(m_packs); ++i) {
         std::string product = textOf(at(m_packs, i), "product_id");
-        engine::log("productId[%d] = %s", static_cast<int>(i), product.c_str());
+        engine::logDebug("productId[%d] = %s", static_cast<int>(i), product.c_str());
         products.push_back(product);
     }
     zv::StoreKitForAndroid::sharedStoreKitForAndroid()->setProductData(products);

@@ -75,8 +75,8 @@ void StoryListLayer::finishFrame() {
     // The top of the list first.
     m_scrollView->setContentOffset(
         engine::Vec2(0.0f, m_scrollView->getViewSize().height - m_container->getContentSize().height));
+    // The bar places itself in the list.
     m_scrollBar = ScrollBar::create(m_scrollView, 1);
-    if (m_scrollBar) m_scrollView->getContainer()->addChild(m_scrollBar, 5);
     if (HeaderFooterLayer* header =
             HeaderFooterLayer::create(true, kHeaderTypeTitleOnly, kHeaderTitle, kButtonTypeBack, kCurrentSceneOthers)) {
         header->setBackButtonCallback(this, engine::callfunc_selector(&StoryListLayer::onPushedHeaderBack));

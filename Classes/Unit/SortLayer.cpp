@@ -67,10 +67,7 @@ bool SortLayer::init() {
         m_scrollView->setDelegate(this);
         window->addChild(m_scrollView, 1);
         m_scrollBar = ScrollBar::create(m_scrollView, 1);
-        if (m_scrollBar) {
-            m_scrollView->addChild(m_scrollBar, 5);
-            m_scrollBar->Refresh();
-        }
+        if (m_scrollBar) m_scrollBar->Refresh();  // in the view, where it placed itself
     }
     if (engine::ControlButton* close = misc::createControlButton(kClosePicture)) {
         close->addTargetWithActionForControlEvents(this, cccontrol_selector(&SortLayer::onClose),

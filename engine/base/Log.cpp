@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 namespace engine {
 
@@ -9,6 +10,11 @@ namespace {
 Log::Sink& sink() {
     static Log::Sink s;
     return s;
+}
+
+LogLevel& threshold() {
+    static LogLevel l = LogLevel::Debug;
+    return l;
 }
 
 }  // namespace
@@ -29,7 +35,22 @@ std::string vformat(const char* format, va_list args) {
 
 void Log::setSink(Sink s) { sink() = std::move(s); }
 
-void Log::write(const std::string& line) {
+void Log::setLevel(LogLevel level) { threshold() = level; }
+LogLevel Log::level() { return threshold(); }
+
+bool Log::levelFromName(const std::string& name, LogLevel& out) {
+    static const std::pair<const char*, LogLevel> names[] = {
+        {"debug", LogLevel::Debug}, {"info", LogLevel::Info}, {"warning", LogLevel::Warning}, {"error", LogLevel::Error}};
+    for (const auto& n : names)
+        if (name == n.first) {
+            out = n.second;
+            return true;
+        }
+    return false;
+}
+
+void Log::write(const std::string& line, LogLevel level) {
+    if (!shows(level)) return;
     if (sink()) {
         sink()(line);
     } else {
@@ -43,6 +64,15 @@ void log(const char* format, ...) {
     std::string text = vformat(format, args);
     va_end(args);
     Log::write(text);
+}
+
+void logDebug(const char* format, ...) {
+    if (!Log::shows(LogLevel::Debug)) return;
+    va_list args;
+    va_start(args, format);
+    std::string text = vformat(format, args);
+    va_end(args);
+    Log::write(text, LogLevel::Debug);
 }
 
 void logTag(const char* tag, const char* format, ...) {

@@ -104,13 +104,10 @@ void Node::removeChild(Node* child, bool cleanup) {
     detachChild(child, cleanup);
 }
 
+// Removing what is not there leaves nothing to do: screens clear an old
+// window or highlight by its tag whether or not one was shown.
 void Node::removeChildByTag(int tag, bool cleanup) {
-    Node* child = getChildByTag(tag);
-    if (!child) {
-        log("Node::removeChildByTag: no child with tag %d", tag);
-        return;
-    }
-    removeChild(child, cleanup);
+    if (Node* child = getChildByTag(tag)) removeChild(child, cleanup);
 }
 
 void Node::removeFromParent() { removeFromParentAndCleanup(true); }

@@ -268,7 +268,9 @@ std::shared_ptr<FontFace> FontFace::find(const std::string& fontName) {
         if (!resolved.empty()) face = faceForPath(r, resolved);
         if (!face) {
             face = faceForPath(r, kFallbackFontPath);
-            if (face) logTag("font", "font \"%s\" not found, using %s", fontName.c_str(), kFallbackFontPath);
+            // No name asks for the default face: nothing to warn of.
+            if (face && !fontName.empty())
+                logTag("font", "font \"%s\" not found, using %s", fontName.c_str(), kFallbackFontPath);
         }
         if (face) {
             r.byName[fontName] = face;

@@ -324,3 +324,42 @@ TEST_F(BattleFieldSceneTest, TheIncomeSkillShowsItsLabelOverTheSlotWhileItRuns) 
     env.app->runFor(4.5f);
     EXPECT_EQ(battle->vqIncomeLabel(0), nullptr);
 }
+
+TEST_F(BattleFieldSceneTest, TheFirstNormalBattlesTipHoldsTheFightWhileItSpeaks) {
+    // The tutorial finished, every tip seen but the battle's: the content
+    // pack's own tip script comes up when the battle starts.
+    struct Reset {
+        ~Reset() {
+            TutorialLayer::hide();
+            TutorialLayer::setIsTutorialEnabled(false);
+            TutorialDirector::sharedInstance()->setProgress(0, 0);
+            TutorialDirector::sharedInstance()->forgetScripts();
+        }
+    } reset;
+    env.loginToLocalServer();
+    TutorialLayer::setIsTutorialEnabled(true);
+    TutorialDirector::sharedInstance()->setProgress(10, 2047 & ~(1 << kPassiveTipsBattle));
+    env.openBattle(kFirstQuest);
+    BattleLayer* battle = layer();
+    ASSERT_NE(battle, nullptr);
+    battle::BattleModel& model = battle->model();
+    env.app->runFor(1.0f);
+    ASSERT_TRUE(TutorialLayer::isFound());
+    // While it speaks (and a player reads) nothing of the fight goes on.
+    const float clock = model.m_transitTime, fought = model.m_battleTime;
+    const int steps = model.frameCount();
+    env.app->runFor(20.0f);
+    EXPECT_TRUE(TutorialLayer::isFound());
+    EXPECT_EQ(model.frameCount(), steps);
+    EXPECT_FLOAT_EQ(model.m_transitTime, clock);
+    EXPECT_FLOAT_EQ(model.m_battleTime, fought);
+    // Read to its end, the tip lets the fight go on.
+    for (int i = 0; i < 20 && TutorialLayer::isFound(); ++i) {
+        env.app->tap(engine::Vec2(640, 360));
+        env.app->runFor(2.0f);
+    }
+    EXPECT_FALSE(TutorialLayer::isFound());
+    env.app->runFor(10.0f);  // the wave starts 5 s into the fight
+    EXPECT_GT(model.frameCount(), steps + 9 * 60);
+    EXPECT_GT(model.m_transitTime, clock + 2.0f);
+}

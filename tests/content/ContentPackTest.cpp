@@ -226,10 +226,23 @@ TEST_F(ContentPackTest, PicturesAreDrawnByTheirKind) {
         {"bic/misc/button/ok_btn.png", PictureKind::Button, 200, 64, "OK"},
         {"dlc/misc/bg/background.png", PictureKind::Background, 960, 640, ""},
         {"dlc/chara/picture/01001.png", PictureKind::Robot, 320, 690, ""},  // screens write the name beside it
-        {"dlc/icon/elements/element_02.png", PictureKind::Icon, 48, 48, "氷"},
+        {"dlc/icon/elements/element_02.png", PictureKind::Icon, 36, 36, "氷"},
         {"dlc/thumbnail/Card/01011.png", PictureKind::Robot, 96, 96, "コルタ・ランサー"},
         {"bic/download/bar.png", PictureKind::Bar, 559, 27, ""},
         {"bic/misc/icon/coin.png", PictureKind::Icon, 48, 48, "コイン"},
+        // The battle: end plates with their words, counters and buttons with
+        // what they count or do, the panel as large as the panel, bars.
+        {"dlc/battleContinue/mission_failed.png", PictureKind::Window, 600, 160, "ミッション失敗……"},
+        {"dlc/battleResult/mission_clear.png", PictureKind::Label, 240, 60, "ミッションクリア！"},
+        {"dlc/battle/victory.png", PictureKind::Label, 600, 160, "勝利！"},
+        {"dlc/battle/icon_s.png", PictureKind::Icon, 48, 48, "石"},
+        {"dlc/battle/icon_m.png", PictureKind::Icon, 48, 48, "G"},
+        {"dlc/battle/novq.png", PictureKind::Icon, 48, 48, "VY強化"},
+        {"dlc/battle/edge_n.png", PictureKind::Window, 128, 128, ""},
+        {"dlc/battle/hp_square.png", PictureKind::Bar, 406, 48, ""},
+        {"dlc/battle/vq_light.png", PictureKind::Light, 56, 56, ""},
+        {"dlc/campaign/small_banner_1.png", PictureKind::Window, 420, 130, "キャンペーン開催中"},
+        {"dlc/skill_cutin/teamSkill_3001.png", PictureKind::Label, 512, 64, "ロングバレル"},
     };
     for (const Case& c : cases) {
         const Item* item = pictureItem(*s_pack, c.name);
@@ -285,6 +298,21 @@ TEST_F(ContentPackTest, PicturesLookLikeWhatTheyStandFor) {
     // An icon shows the thing's name: several colours in its middle.
     Picture coin = load("bic/misc/icon/coin.png");
     EXPECT_GT(coin.distinct(8, 16, 40, 32), 4);
+    // An icon with nothing to name shows a pictogram, never its file name:
+    // the same mirrored (letters are not).
+    Picture marker = load("dlc/battle/minimap_chr00.png");
+    ASSERT_EQ(marker.w, 32);
+    int mirrored = 0;
+    for (int y = 0; y < marker.h; ++y)
+        for (int x = 0; x < marker.w; ++x)
+            if (std::abs(marker.at(x, y)[0] - marker.at(marker.w - 1 - x, y)[0]) > 40) ++mirrored;
+    EXPECT_LT(mirrored, 8);
+    // A plate with words shows them across its middle; the battle's
+    // pictures carry no small print of their file names.
+    Picture failed = load("dlc/battleContinue/mission_failed.png");
+    ASSERT_EQ(failed.w, 600);
+    EXPECT_GT(failed.countNear(40, 40, 560, 120, {255, 255, 255, 255}, 60), 1000) << "words drawn";
+    EXPECT_EQ(failed.countNear(480, 130, 590, 156, {255, 255, 255, 255}, 200), 0) << "no file name";
 }
 
 TEST_F(ContentPackTest, BitmapFontsParseWithTheirPages) {

@@ -7,7 +7,9 @@
 
 #include "Battle/BattleLayer.h"
 #include "Battle/BattleResultGetItemLayer.h"
+#include "Misc/LayoutCheck.h"
 #include "ResultTestSupport.h"
+#include "SSPlayer/SSPlayer.h"
 #include "engine/ui/ControlButton.h"
 #include "support/OffscreenScreenTest.h"
 
@@ -82,6 +84,15 @@ TEST_F(ResultOffscreenTest, TheQuestResultShowsItsCountersListAndButton) {
     // The window stands at the centre over the dimmed battle; the button at (0.82, 0.25).
     EXPECT_GT(brightnessAt(done, misc::getScreenXY(480.0f, 320.0f)), 30);
     EXPECT_GT(brightnessAt(done, engine::Vec2(misc::getScreenWD(0.82f), misc::getScreenHT(0.25f))), 60);
+    // Nothing of the window drawn over anything else: the plate, the leader,
+    // the counters, their icons and the button (the "getitem" animations
+    // play over their icons).
+    std::vector<misc::LayoutClash> clashes = misc::findLayoutClashes(
+        engine::Director::getInstance()->getRunningScene(), 4.0f,
+        [](const engine::Node* node) { return dynamic_cast<const SSPlayer*>(node) != nullptr; });
+    std::string all;
+    for (const misc::LayoutClash& clash : clashes) all += clash.describe() + "\n";
+    EXPECT_TRUE(clashes.empty()) << all;
 }
 
 TEST_F(ResultOffscreenTest, TheRaidResultShowsItsPointsBarAndNextPrize) {

@@ -110,3 +110,22 @@ TEST_F(TutorialOffscreenTest, TheFirstUnitSelectionShowsTheFrontUnitAndItsProfil
 }
 
 }  // namespace
+
+TEST_F(TutorialOffscreenTest, TheFirstUnitSelectionShowsTheCandidateAboveItsStatusPlate) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    SelectFirstUnitLayer* layer = SelectFirstUnitLayer::create();
+    ASSERT_NE(layer, nullptr);
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(layer);
+    engine::Director::getInstance()->runWithScene(scene);
+    frames(10);
+    std::vector<unsigned char> before = capture("first-unit-selection-window.png");
+    layer->showWindow();
+    frames(60);
+    layer->showHalvornIcons();
+    frames(30);
+    std::vector<unsigned char> shot = capture("first-unit-selection.png");
+    // The candidate shows above the status plate (the plate's top at 265).
+    EXPECT_NE(brightness(shot, 480, 330), brightness(before, 480, 330));
+}

@@ -405,8 +405,12 @@ bool drawCentred(Canvas& canvas, Font& font, const std::string& text, double cx,
 
 // The file name (without its folder) in small print in the bottom-right
 // corner, on a faint plate so it stays readable on any ground.
+// The battle's pictures (field, HUD, pause, continue and result) carry no
+// file name: the player reads them while fighting.
+bool quietName(const std::string& name) { return name.rfind("dlc/battle", 0) == 0; }
+
 void smallPrint(Canvas& canvas, Font& font, const std::string& name, int inset) {
-    if (!font.isOpen() || canvas.width() < 64 || canvas.height() < 36) return;
+    if (!font.isOpen() || canvas.width() < 64 || canvas.height() < 36 || quietName(name)) return;
     std::size_t slash = name.rfind('/');
     std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
     int size = canvas.height() >= 200 && canvas.width() >= 300 ? 12 : 9;
@@ -473,7 +477,7 @@ bool pictureKindFromName(const std::string& word, PictureKind& out) {
         {"label", PictureKind::Label},   {"light", PictureKind::Light},
         {"background", PictureKind::Background}, {"bar", PictureKind::Bar},
         {"robot", PictureKind::Robot},   {"icon", PictureKind::Icon},
-        {"sheet", PictureKind::Sheet},
+        {"sheet", PictureKind::Sheet},   {"tab", PictureKind::Tab},
     };
     for (const auto& k : kinds)
         if (word == k.first) {
@@ -547,6 +551,19 @@ Canvas stylePicture(Font& font, const std::string& name, int width, int height, 
                         static_cast<int>(height * 0.6), Rgba{255, 255, 255, 255}, true);
             return c;
         }
+        case PictureKind::Tab: {
+            // Clear but for a tab along its foot: a picture placed above
+            // what it marks shows as a tab on that thing's top edge.
+            Canvas c(width, height);
+            const double tabH = std::max(14.0, height * 0.24), tabW = width * 0.8;
+            const Rgba base = shade(hue, 0.62);
+            c.blendRoundRect((width - tabW) / 2, height - tabH, tabW, tabH, tabH * 0.35, shade(base, 0.45));
+            c.blendRoundRect((width - tabW) / 2 + 2, height - tabH + 2, tabW - 4, tabH - 2, tabH * 0.3, base);
+            if (!style.caption.empty())
+                drawCentred(c, font, style.caption, width / 2.0, height - tabH / 2.0 + 1, static_cast<int>(tabW - 8),
+                            static_cast<int>(tabH - 4), static_cast<int>(tabH * 0.75), Rgba{255, 255, 255, 255}, true);
+            return c;
+        }
         case PictureKind::Button: {
             Canvas c(width, height);
             const double r = minSide * 0.22;
@@ -570,6 +587,11 @@ Canvas stylePicture(Font& font, const std::string& name, int width, int height, 
             c.blendRoundRect(t, t, width - 2 * t, height - 2 * t, r - t, shade(hue, 0.28));
             c.blendRoundRect(t * 2.5, t * 2.5, width - 5 * t, height - 5 * t, std::max(0.0, r - 2 * t),
                              Rgba{24, 30, 48, 240});
+            // A plate with words (an end plate, a banner) shows them across its middle.
+            if (!style.caption.empty())
+                drawCentred(c, font, style.caption, width / 2.0, height / 2.0, static_cast<int>(width * 0.76),
+                            static_cast<int>(height - 8 * t), static_cast<int>(height * 0.4), Rgba{255, 255, 255, 255},
+                            true);
             smallPrint(c, font, name, static_cast<int>(t * 2.5));
             return c;
         }
@@ -678,15 +700,18 @@ Canvas stylePicture(Font& font, const std::string& name, int width, int height, 
                              width - 2 * std::max(1.0, minSide / 24), height - 2 * std::max(1.0, minSide / 24), r * 0.8,
                              base);
             c.blendEllipse(width * 0.15, height * 0.1, width * 0.7, height * 0.45, shade(base, 1.3, 120));
-            std::string text = style.caption;
-            if (text.empty()) {
-                std::size_t slash = name.rfind('/');
-                std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
-                std::size_t dot = file.rfind('.');
-                text = dot == std::string::npos ? file : file.substr(0, dot);
-            }
             Rgba ink = darkInk(base) ? Rgba{20, 20, 26, 255} : Rgba{255, 255, 255, 255};
-            drawCentred(c, font, text, width / 2.0, height / 2.0, static_cast<int>(width * 0.88),
+            if (style.caption.empty()) {
+                // Nothing to name: a pictogram (a ring round a dot), the same
+                // mirrored, never the file name.
+                const double d = minSide * 0.56, dot = minSide * 0.2;
+                c.blendEllipse((width - d) / 2, (height - d) / 2, d, d, ink);
+                c.blendEllipse((width - d) / 2 + minSide * 0.08, (height - d) / 2 + minSide * 0.08, d - minSide * 0.16,
+                               d - minSide * 0.16, base);
+                c.blendEllipse((width - dot) / 2, (height - dot) / 2, dot, dot, ink);
+                return c;
+            }
+            drawCentred(c, font, style.caption, width / 2.0, height / 2.0, static_cast<int>(width * 0.88),
                         static_cast<int>(height * 0.8), static_cast<int>(height * 0.4), ink, true, 5);
             return c;
         }

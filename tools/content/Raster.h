@@ -98,6 +98,7 @@ enum class PictureKind {
     Robot,       // a unit or an enemy: a robot in its element's colour
     Icon,        // a small badge with the thing's name
     Sheet,       // a unit's motion sheet: the robot's body, its arm and its effect point
+    Tab,         // clear but for a captioned tab along its foot (a mark placed above what it marks)
 };
 
 // Text form of a kind ("plain", "dim", ...); false for an unknown word.
