@@ -39,6 +39,11 @@ const Meant kMeant[] = {
      "the header's news line runs through its bar from the right edge to the left, under the counters' icons"},
     {"", "dlc/header_footer/bar_ap.png", "\"", "the action points are written on their bar"},
     {"", "dlc/header_footer/bar_exp.png", "\"", "the experience is written on its bar"},
+    {"BattleScene", "dlc/unit/small/", "_icon.png", "a unit panel's element and vehicle marks lie on its unit picture"},
+    {"BattleScene", "dlc/battle/vehicle_icon.png", "_icon.png", "the vehicle mark and the element mark share the panel's corner"},
+    {"BattleScene", "\"COST\"", "dlc/icon/weapon_types/", "a panel's weapon icon stands at the start of its cost caption"},
+    {"BattleScene", "dlc/battle/rarity_star.png", "dlc/battle/rarity_star.png",
+     "a panel's rarity stars are laid half over each other, one per rarity step"},
 };
 // Pairs the screen itself lays over each other, its pictures scaled to the
 // sizes it gives them whatever their own: the screen's layout is still to be
