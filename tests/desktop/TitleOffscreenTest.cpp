@@ -175,7 +175,7 @@ Pixel frameAt(const Frame& f, float x, float y) {
 
 // Kept beside the other test pictures for a look when a case fails.
 void keep(const Frame& f, const std::string& name) {
-    engine::writePngFile(desktoptest::scratchDir() + name, f.rgba, f.width, f.height);
+    engine::writePngFile(desktoptest::keptPicturesDir() + name, f.rgba, f.width, f.height);
 }
 
 #define START_OR_SKIP(game)                                                                              \

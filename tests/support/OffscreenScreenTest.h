@@ -1,12 +1,12 @@
 // Base of the screen tests drawn offscreen: a 640 x 360 desktop frame showing
 // the 1280 x 720 design, an application that starts nothing, pictures kept in
-// a folder of the build and pixels read at design or display points.
+// the run's picture folder (support/TestFolders.h) and pixels read at design
+// or display points.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/GLView.h"
+#include "support/TestFolders.h"
 
 namespace testsupport {
 
@@ -34,7 +35,7 @@ protected:
     static constexpr int kFrameWidth = 640;
     static constexpr int kFrameHeight = 360;
 
-    // `folder` names where the pictures go, under the build folder.
+    // `folder` names the pictures' folder in the run's picture folder.
     explicit OffscreenScreenTest(std::string folder) : m_folder(std::move(folder)) {}
 
     // Opens the offscreen frame; false (with `error`) where there is no
@@ -64,9 +65,7 @@ protected:
         app->captureNextFrame();
         app->runFrames(1);
         std::vector<unsigned char> rgba = app->lastFramePixels();
-        std::string dir = std::string(ROBOLANE_BINARY_DIR) + "/" + m_folder + "/";
-        std::system(("mkdir -p '" + dir + "'").c_str());
-        engine::writePngFile(dir + name, rgba, app->frameWidth(), app->frameHeight());
+        engine::writePngFile(keptPicture(m_folder, name), rgba, app->frameWidth(), app->frameHeight());
         return rgba;
     }
     // The pixel at a display point (1280 x 720, origin at the lower left).
