@@ -25,7 +25,6 @@
 #include "Battle/BattleScene.h"
 #include "Network/ServerConfig.h"
 #include "Platform/GameApplication.h"
-#include "Title/StandInLayer.h"
 #include "Title/SceneRoad.h"
 #include "Title/TitleScene.h"
 #include "Tutorial/TutorialLayer.h"
@@ -234,9 +233,10 @@ std::string defaultPackageRoot(const char* argv0) {
     return std::string();
 }
 
-// The name of the running scene: the screen a stand-in shows, or its class.
+// The name of the running scene: its class.
 std::string runningSceneName() {
-    return StandInLayer::screenName(engine::Director::getInstance()->getRunningScene());
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    return scene ? scene->className() : std::string();
 }
 
 // What happens after every frame of any back end: pressing the title's start

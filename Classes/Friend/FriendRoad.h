@@ -1,5 +1,5 @@
 // The screens the friends screens open that are built elsewhere, made in one
-// place: another player's base (a stand-in until the visited base is there).
+// place: another player's base.
 #pragma once
 
 namespace engine {

@@ -7,36 +7,10 @@
 #include "Home/PresentboxScene.h"
 
 #include "Others/Invite_CampaignLayer.h"
-#include "Title/StandInLayer.h"
 #include "Unit/UnitRoad.h"
 #include "engine/scene/Scene.h"
 
-namespace {
-
-class StandInWindow : public StandInLayer {
-public:
-    static StandInWindow* create(const std::string& name) {
-        auto* layer = new StandInWindow();
-        if (!layer->initAsWindow(name)) {
-            delete layer;
-            return nullptr;
-        }
-        layer->autorelease();
-        return layer;
-    }
-};
-
-}  // namespace
-
 namespace MypageRoad {
-
-engine::Scene* createStandInScene(const std::string& name) {
-    engine::Scene* scene = engine::Scene::create();
-    addStandInLayer(scene, name);
-    return scene;
-}
-
-engine::Layer* createStandInWindow(const std::string& name) { return StandInWindow::create(name); }
 
 engine::Scene* createLoginBonusScene() { return LoginBonusScene::create(); }
 engine::Scene* createPresentboxScene() { return PresentboxScene::create(); }

@@ -1,7 +1,5 @@
 // The scenes and windows the home screen and its page rows open that are
-// built elsewhere: each is made here, so the home can be used while they
-// show only their names (a stand-in screen goes back to the screen before
-// it, a stand-in window closes).
+// built elsewhere: each is made here.
 #pragma once
 
 #include <string>
@@ -12,11 +10,6 @@ class Scene;
 }  // namespace engine
 
 namespace MypageRoad {
-
-// A scene showing the name of the screen it stands for.
-engine::Scene* createStandInScene(const std::string& name);
-// A modal window showing the name of what it stands for.
-engine::Layer* createStandInWindow(const std::string& name);
 
 engine::Scene* createLoginBonusScene();
 engine::Scene* createPresentboxScene();

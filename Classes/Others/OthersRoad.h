@@ -1,5 +1,5 @@
 // The screens the others menu opens that are built elsewhere, made in one
-// place (a stand-in showing its name where a screen is not there yet).
+// place.
 #pragma once
 
 namespace engine {

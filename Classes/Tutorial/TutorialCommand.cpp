@@ -16,7 +16,6 @@
 #include "Network/ServerConfig.h"
 #include "Others/UserAgreementLayer.h"
 #include "Platform/Utilities.h"
-#include "Title/StandInLayer.h"
 #include "Tutorial/TutorialLayer.h"
 #include "Tutorial/TutorialSerifLayer.h"
 #include "engine/base/Log.h"
@@ -249,11 +248,7 @@ bool TutorialEulaCommand::execute(TutorialLayer* layer) {
         TutorialCommand::execute(layer);
         if (!layer) return false;
         UserAgreementLayer* terms = UserAgreementLayer::create();
-        if (terms) {
-            layer->addChild(terms, 10);
-            // The stand-in window of the terms agrees at once.
-            if (dynamic_cast<StandInLayer*>(terms)) TutorialLayer::sendEvent("ok");
-        }
+        if (terms) layer->addChild(terms, 10);
         return false;
     }
     if (key == "ok") return enterFirstQuest();

@@ -7,7 +7,6 @@
 #include "Others/OthersScene.h"
 #include "Unit/UnitEditScene.h"
 #include "Unit/UnitListScene.h"
-#include "Unit/UnitStandInLayer.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Scene.h"
 

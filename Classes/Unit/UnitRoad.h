@@ -2,7 +2,6 @@
 // the unit list in its modes, party editing, the windows laid over them
 // (detail, training, customisation, sale, profile) and the screens of the
 // equipment and the item rank-up, which lead back to where they were opened.
-// A screen that is not built yet is a stand-in showing its name.
 //
 // The list side (unit list, party editing, sort popup, auto formation) is
 // made in UnitRoad.cpp; the windows over one unit (detail, training,

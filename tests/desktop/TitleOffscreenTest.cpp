@@ -41,7 +41,6 @@
 #include "Others/InquiryLayer.h"
 #include "Others/ModelChangeLayer.h"
 #include "Misc/ZVLabel.h"
-#include "Title/StandInLayer.h"
 #include "kit/KitTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -524,26 +523,3 @@ TEST(TitleOffscreen, AWideLowWindowShowsEveryControlAndTakesClicks) {
     view->setKeptSize(engine::Size());
 }
 
-TEST(TitleOffscreen, AStandInScreenShowsItsNameOverABackgroundAndItsBackButtonLeadsBack) {
-    OffscreenGame game;
-    START_OR_SKIP(game);
-    ASSERT_TRUE(game.untilReady());
-    engine::Director::getInstance()->replaceScene(MypageRoad::createStandInScene("OthersScene"));
-    game.frame();
-    Frame shot = game.capture();
-    keep(shot, "stand-in-screen.png");
-    StandInLayer* home = findIn<StandInLayer>(engine::Director::getInstance()->getRunningScene());
-    ASSERT_NE(home, nullptr);
-    EXPECT_EQ(home->getName(), "OthersScene");
-    // The background fills the display.
-    for (auto c : {std::pair<int, int>{2, 2}, {kFrameWidth - 3, kFrameHeight - 3}}) {
-        Pixel p = shot.at(c.first, c.second);
-        EXPECT_GT(p.r + p.g + p.b, 40);
-    }
-    // A click on its back button leads back to the title.
-    engine::ControlButton* back = findIn<engine::ControlButton>(home);
-    ASSERT_NE(back, nullptr);
-    mouseClick(game, centreOf(back));
-    game.frame();
-    EXPECT_NE(TitleLayer::runningInstance(), nullptr);
-}
