@@ -25,7 +25,8 @@
 #include "Battle/BattleScene.h"
 #include "Network/ServerConfig.h"
 #include "Platform/GameApplication.h"
-#include "Title/SceneRoad.h"
+#include "Screens.h"
+#include "Misc/SceneRoad.h"
 #include "Title/TitleScene.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/audio/AudioBackend.h"
@@ -393,6 +394,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "robolane: no package folder %s\n", options.packageRoot.c_str());
         return 2;
     }
+
+    registerScreens();
 
     engine::host::DesktopHost host(absolutePath(options.dataDir));
     engine::host::Host::setCurrent(&host);

@@ -14,19 +14,18 @@
 #include "Data/DbUtilities.h"
 #include "Data/Player.h"
 #include "Data/PlayerModel.h"
-#include "Home/MypageScene.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/DialogLayer/EditBoxDialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/ParticleLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/misc.h"
 #include "Network/ApiManager.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
 #include "SSPlayer/SSPlayer.h"
-#include "Title/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/scene/ActionEase.h"
 #include "engine/scene/ActionInstant.h"
@@ -493,5 +492,5 @@ void BaseLayer::onOrbicoreSfxFinished() {
 void BaseLayer::onPushedHeaderBack() {
     if (isBusy()) return;
     misc::playSe(kTapSe);
-    SceneRoad::replaceScene(MypageScene::create());
+    SceneRoad::goTo(SceneRoad::kDestinationMypage);
 }

@@ -6,10 +6,21 @@
 
 namespace engine {
 class Layer;
+class Node;
 class Scene;
 }  // namespace engine
 
 namespace MypageRoad {
+
+// Registers the home screen and the area map, reached by name (start-up).
+void registerScenes();
+
+// The home screen with the detail of `unitId` open.
+engine::Scene* createMypageScene(const std::string& unitId);
+// The game log ticker showing `text` (another player's base shows one).
+engine::Layer* createLogLayer(const std::string& text);
+// The sparkle the home's banners wear, added to `banner` under `tag`.
+void addBannerSparkle(engine::Node* banner, int tag);
 
 engine::Scene* createLoginBonusScene();
 engine::Scene* createPresentboxScene();

@@ -14,7 +14,7 @@
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
-#include "Others/UserAgreementLayer.h"
+#include "Others/OthersRoad.h"
 #include "Platform/Utilities.h"
 #include "Tutorial/TutorialLayer.h"
 #include "Tutorial/TutorialSerifLayer.h"
@@ -247,7 +247,7 @@ bool TutorialEulaCommand::execute(TutorialLayer* layer) {
     if (m_isFirstRun) {
         TutorialCommand::execute(layer);
         if (!layer) return false;
-        UserAgreementLayer* terms = UserAgreementLayer::create();
+        engine::Layer* terms = OthersRoad::createUserAgreementLayer();
         if (terms) layer->addChild(terms, 10);
         return false;
     }

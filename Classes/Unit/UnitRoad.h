@@ -18,6 +18,9 @@ class Scene;
 
 namespace UnitRoad {
 
+// Registers the unit list, reached by name (start-up).
+void registerScenes();
+
 // ---- screens (scenes) ----
 
 // The unit list in `mode` (100 detail ... 104 sale); footer and others menu use 100.
@@ -69,5 +72,11 @@ engine::Layer* createUnitSellLayer(const std::vector<std::string>& selection);
 engine::Layer* createUnitIntroductionLayer(int cardId);
 // The skill list.
 engine::Layer* createUnitSkillListLayer();
+// Opens the automatic-formation pop-up above the running scene.
+void showAutoFormation();
+// The profile texts of the card `cardId`: its managerial position and its
+// profile ("" when missing).
+std::string unitPosition(int cardId);
+std::string unitProfile(int cardId);
 
 }  // namespace UnitRoad
