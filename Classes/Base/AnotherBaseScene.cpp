@@ -131,7 +131,7 @@ void AnotherBaseLayer::onExit() {
 }
 
 void AnotherBaseLayer::onPushedVisit() {
-    if (NetworkManager::sharedInstance()->isRequest()) return;
+    if (LightLoadingLayer::isShow()) return;
     LightLoadingLayer::show(true, nullptr);
     ApiManager::sharedInstance()->getPlayerProfile("", this, engine::callfunc_selector(&AnotherBaseLayer::searchComplete));
 }
@@ -174,7 +174,7 @@ void AnotherBaseLayer::onPushedSendMessage() {
 
 void AnotherBaseLayer::onPushedSendMessageOk(engine::Ref* text) {
     auto* typed = engine::as<engine::String>(text);
-    if (!typed || typed->getString().empty() || NetworkManager::sharedInstance()->isRequest()) return;
+    if (!typed || typed->getString().empty() || LightLoadingLayer::isShow()) return;
     LightLoadingLayer::show(true, nullptr);
     ApiManager::sharedInstance()->postMessage(visitedId(), typed->getString(), this,
                                               engine::callfunc_selector(&AnotherBaseLayer::onRespondPostMessage));

@@ -289,6 +289,6 @@ void BaseReinforceSfxLayer::whiteOut() {
 
 void BaseReinforceSfxLayer::finish() {
     unscheduleAllSelectors();
-    ParticleLayer::sharedUI()->reset();
+    ParticleLayer::sharedUI()->releaseBy(this);
     SceneRoad::replaceScene(BaseScene::create(true));
 }

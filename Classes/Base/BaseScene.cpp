@@ -398,7 +398,7 @@ void BaseLayer::onPushedRenameYes(engine::Ref* text) {
         okDialog(JP::TXT_CHANGE_NAME_EMPTY, misc::getScreenCenter());
         return;
     }
-    if (NetworkManager::sharedInstance()->isRequest()) return;
+    if (LightLoadingLayer::isShow()) return;
     LightLoadingLayer::show(true, nullptr);
     ApiManager::sharedInstance()->putPlayerUpdateName(name, this, engine::callfunc_selector(&BaseLayer::onRespondRename));
 }
@@ -426,7 +426,7 @@ void BaseLayer::onPushedUpdateProfileComment() {
 
 void BaseLayer::onPushedUpdateProfileCommentYes(engine::Ref* text) {
     std::string comment = textOf(text);
-    if (comment.empty() || NetworkManager::sharedInstance()->isRequest()) return;
+    if (comment.empty() || LightLoadingLayer::isShow()) return;
     LightLoadingLayer::show(true, nullptr);
     ApiManager::sharedInstance()->putPlayerUpdateProfile(
         comment, this, engine::callfunc_selector(&BaseLayer::onRespondUpdateProfileComment));

@@ -270,10 +270,11 @@ void ItemDevelopLayer::onClickStrengthen() {
 
 void ItemDevelopLayer::strengthenRequest() {
     NetworkManager* network = NetworkManager::sharedInstance();
-    if (network->isRequest()) return;
-    network->NetworkRequestPost(ServerConfig::domainUrl() + kPath, requestBody(), kTag, this,
-                                engine::network::httpresponse_selector(&ItemDevelopLayer::strengthenComplete));
+    if (LightLoadingLayer::isShow()) return;
+    // Under the cover the development waits for any request out, then goes.
     LightLoadingLayer::show(true, nullptr);
+    network->NetworkRequestMustArrive(ServerConfig::domainUrl() + kPath, 1, requestBody(), kTag, this,
+                                      engine::network::httpresponse_selector(&ItemDevelopLayer::strengthenComplete));
 }
 
 void ItemDevelopLayer::strengthenComplete(engine::network::HttpClient*, engine::network::HttpResponse* response) {

@@ -84,7 +84,7 @@ void OrbicoreSfxLayer::checkAnimation(float) {
 
 void OrbicoreSfxLayer::finish() {
     engine::RetainScope keep(this);
-    ParticleLayer::sharedCutin()->reset();
+    ParticleLayer::sharedCutin()->releaseBy(this);
     removeFromParentAndCleanup(true);
     if (engine::Ref* t = m_finishedTarget.get())
         if (m_finishedSelector) (t->*m_finishedSelector)();

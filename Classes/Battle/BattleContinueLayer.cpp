@@ -7,6 +7,7 @@
 #include "Battle/BattleLayer.h"
 #include "Battle/MissionReturnManager.h"
 #include "Data/CurrencyManager.h"
+#include "Data/JsonRead.h"
 #include "Data/Player.h"
 #include "Data/QuestData.h"
 #include "Data/QuestManager.h"
@@ -14,6 +15,7 @@
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
+#include "Network/NetworkConstants.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
@@ -388,18 +390,15 @@ void BattleContinueLayer::onCancel() {
     questOutRequest();
 }
 
-// The transport drops a request made while another is on its way: wait.
-bool BattleContinueLayer::waitForTransport(void (BattleContinueLayer::*step)()) {
-    if (!NetworkManager::sharedInstance()->isRequest()) return false;
-    runAction(engine::Sequence::create(engine::DelayTime::create(0.1f),
-                                       engine::CallFunc::create([this, step] { (this->*step)(); })));
-    return true;
-}
-
+// The payment is the player's press: both buttons go dead at once, and the
+// payment waits for any request still out, then goes.
 void BattleContinueLayer::useZeltCoin() {
     m_paying = true;
-    if (waitForTransport(&BattleContinueLayer::useZeltCoin)) return;
     setButtonsEnabled(false);
+    NetworkManager::sharedInstance()->whenIdle(this, engine::callfunc_selector(&BattleContinueLayer::sendPayment));
+}
+
+void BattleContinueLayer::sendPayment() {
     std::string coin = CurrencyManager::sharedInstance()->getCurrencyUniqueId(1);
     NetworkManager::sharedInstance()->NetworkRequestPut(
         ServerConfig::domainUrl() + "player/thinguse", BattleEnd::continuePaymentBody(coin), "THINGUSE", this,
@@ -410,7 +409,13 @@ void BattleContinueLayer::useZeltCoinComplete(engine::network::HttpClient*, engi
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value json;
     const bool accepted = network->onNetworkRequestComplete(response);
-    if (!accepted || !Utilities::httpResponseToJSON(response, json) || !json.is<picojson::object>()) {
+    const bool readable = Utilities::httpResponseToJSON(response, json) && json.is<picojson::object>();
+    if (!accepted && readable && json.contains("errcode")) {
+        refusedPayment(json);
+        return;
+    }
+    if (!accepted || !readable) {
+        // No answer: the payment may never have arrived, so OK sends it again.
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this,
                                engine::callfunc_selector(&BattleContinueLayer::useZeltCoin));
         return;
@@ -423,6 +428,38 @@ void BattleContinueLayer::useZeltCoinComplete(engine::network::HttpClient*, engi
             CurrencyManager::sharedInstance()->initWithJsonValue(playerData.get("playercurrencies"));
     }
     toContinue();
+}
+
+// The server refused the payment: nothing was paid. The offer comes back
+// (both buttons live), the coins are those the server holds, and the
+// server's message leads to the coin shop question (no: the offer with Cancel).
+void BattleContinueLayer::refusedPayment(const picojson::value& answer) {
+    m_paying = false;
+    const picojson::value& playerData = answer.contains("playerdata") ? answer.get("playerdata") : picojson::value();
+    if (playerData.is<picojson::object>() && playerData.contains("playercurrencies"))
+        CurrencyManager::sharedInstance()->initWithJsonValue(playerData.get("playercurrencies"));
+    const int errcode = JsonRead::toInt(JsonRead::member(answer, "errcode"));
+    m_coinsHeld = errcode == kErrNotEnoughCurrency && !playerData.is<picojson::object>()
+                      ? 0
+                      : CurrencyManager::sharedInstance()->getZeltCoinQuantity();
+    if (m_coinsLabel) m_coinsLabel->setString(std::to_string(m_coinsHeld));
+    setButtonsEnabled(true);
+    if (errcode == Constants::ERRCODE_MAINTENANCE) {
+        NetworkManager::showMaintenance(JsonRead::toText(JsonRead::member(answer, "errmsg")));
+        return;
+    }
+    std::string message = JsonRead::toText(JsonRead::member(answer, "errmsg"));
+    if (message.empty()) message = JP::TXT_CONST_NETWORK_FAILED;
+    DialogLayer::showDialog(message, misc::getScreenXY(480, 320), kDialogLayerTypeOk, this,
+                            engine::callfunc_selector(&BattleContinueLayer::offerCoinShop), nullptr, nullptr,
+                            engine::String::create("bic/dialog/window/error.png"));
+}
+
+void BattleContinueLayer::offerCoinShop() {
+    if (m_leaving || m_paying || m_refused || m_coinShop) return;
+    DialogLayer::showDialog(JP::TXT_CONTINUE_NO_COIN, misc::getScreenXY(480, 320), kDialogLayerTypeYesNo, this,
+                            engine::callfunc_selector(&BattleContinueLayer::toCoinShop), nullptr, nullptr,
+                            engine::String::create("bic/dialog/window/confirmation.png"));
 }
 
 void BattleContinueLayer::toContinue() {
@@ -450,7 +487,6 @@ void BattleContinueLayer::toCoinShop() {
 }
 
 void BattleContinueLayer::questOutRequest() {
-    if (waitForTransport(&BattleContinueLayer::questOutRequest)) return;
     battle::QuestKeys quest;
     QuestStatusManager* quests = QuestStatusManager::sharedInstance();
     quest.questCategoryId = quests->getSelectQuestCategoryId();
@@ -460,8 +496,9 @@ void BattleContinueLayer::questOutRequest() {
     quest.questGradeId = quests->getSelectQuestGradeId();
     // A defeat carries no raid damage and no encounter.
     std::string body = BattleEnd::questOutBody(quest, false, m_things, m_playerIds, nullptr, 0);
-    NetworkManager::sharedInstance()->NetworkRequestPut(
-        ServerConfig::domainUrl() + "quest/out", body, "quest/out", this,
+    // The defeat's report must reach the server: it waits for any request out.
+    NetworkManager::sharedInstance()->NetworkRequestMustArrive(
+        ServerConfig::domainUrl() + "quest/out", 2, body, "quest/out", this,
         engine::network::httpresponse_selector(&BattleContinueLayer::questOutRequestCompleted));
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <picojson.h>
+
 #include "engine/network/HttpClient.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
@@ -84,7 +86,10 @@ public:
 
 private:
     void setButtonsEnabled(bool enabled);
-    bool waitForTransport(void (BattleContinueLayer::*step)());
+    void sendPayment();
+    void refusedPayment(const picojson::value& answer);
+    void offerCoinShop();
+    static constexpr int kErrNotEnoughCurrency = 1002001;
     ZVLabel* addLineLabel(const std::string& text, float size, const engine::Vec2& at, bool cyan);
 
     BattleLayer* m_battle = nullptr;  // the parent of the scene (not retained)

@@ -45,6 +45,8 @@ namespace BattleEnd {
 constexpr int kCubeItemId = 1004001;
 constexpr int kTornadoItemId = 1003001;
 constexpr int kRaidCategory = 6;
+// A report the server had taken already (its first answer was lost).
+constexpr const char* kAlreadyReportedText = "このミッションの結果は報告済みです。";
 // Tag and z-order of the continue offer on the battle layer; z-order of the result.
 constexpr int kContinueTag = 120;
 constexpr int kOverlayZ = 10000;

@@ -34,7 +34,6 @@ void BattleModel::initField() {
     m_tornadoUsable = field.tornadoUsable;
     judgeDropItems();
     if (!m_config.tutorial) loadRescueData();
-    if (m_wave != 1 && field.poolsRestored) m_gotItems = field.gotItems;
     if (raid) {
         m_isRaidIntro = true;
     } else {
@@ -50,6 +49,7 @@ void BattleModel::fieldResume(ResumeState& r) const {
     r.cardPool = m_cardPool;
     r.weaponPool = m_weaponPool;
     r.chipPool = m_chipPool;
+    r.gotItems = m_gotItems;
     r.cubeCount = m_cubeCount;
     r.tornadoCount = m_tornadoCount;
     r.cubeUsable = m_cubeUsable;

@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <vector>
 
 #include "Battle/BattleModel.h"
+#include "engine/base/Log.h"
 
 namespace battle {
 
@@ -25,9 +29,61 @@ float roundedTo(float value, int decimals) {
     return std::strtof(text, nullptr);
 }
 
+constexpr int kGoldThingId = 2;  // Currency 2, the gold
+
 int64_t product(int a, int b) { return static_cast<int64_t>(a) * static_cast<int64_t>(b); }
 
 long rollBelow(long roll, int64_t n) { return n > 0 ? static_cast<long>(roll % n) : 0; }
+
+// What the quest's rows can put into each pool, and at most how much (the
+// roll of the battle's set-up gives a quantity below qMin + qMax).
+struct PoolLimits {
+    std::map<int, int64_t> drop, card, weapon, chip;
+};
+
+PoolLimits poolLimits(const std::vector<QuestThingRow>& rows) {
+    PoolLimits limits;
+    for (const QuestThingRow& row : rows) {
+        if (!row.hasCoefficient) continue;
+        if (row.thingType == "Card") {
+            limits.card[row.thingId] = 1;
+            continue;
+        }
+        int qc = row.quantityCoefficient / 100;
+        int64_t most = std::min<int64_t>(product(row.quantityMin, qc) + product(row.quantityMax, qc), 1000000);
+        if (most <= 0) continue;
+        bool currency = row.thingType == "Currency" && row.thingId >= 1 && row.thingId <= 5;
+        bool item = row.thingType == "Item" && row.itemCategory >= 1 && row.itemCategory <= 6;
+        std::map<int, int64_t>* pool = currency || item ? &limits.drop
+                                       : row.thingType == "Passiveskill" ? &limits.weapon
+                                       : row.thingType == "Rune"         ? &limits.chip
+                                                                         : nullptr;
+        if (pool) (*pool)[row.thingId] = std::max((*pool)[row.thingId], most);
+    }
+    return limits;
+}
+
+// Keeps of a restored pool only what the quest can drop, each at most what
+// its row can give; the rest is dropped with a log line (a save is a file on
+// the device and may have been edited).
+template <class Quantity>
+void keepQuestDrops(std::map<int, Quantity>& pool, const std::map<int, int64_t>& limits, const char* kind) {
+    for (auto it = pool.begin(); it != pool.end();) {
+        auto limit = limits.find(it->first);
+        if (limit == limits.end()) {
+            engine::log("BattleModel: restored %s %d x%g is not a drop of this quest; dropped", kind, it->first,
+                        static_cast<double>(it->second));
+            it = pool.erase(it);
+            continue;
+        }
+        if (static_cast<double>(it->second) > static_cast<double>(limit->second)) {
+            engine::log("BattleModel: restored %s %d x%g capped at %lld", kind, it->first,
+                        static_cast<double>(it->second), static_cast<long long>(limit->second));
+            it->second = static_cast<Quantity>(limit->second);
+        }
+        ++it;
+    }
+}
 }  // namespace
 
 // ---- the energy cube ----
@@ -132,6 +188,17 @@ void BattleModel::judgeDropItems() {
         m_cardPool = field.cardPool;
         m_weaponPool = field.weaponPool;
         m_chipPool = field.chipPool;
+        const PoolLimits limits = poolLimits(field.questThings);
+        keepQuestDrops(m_dropPool, limits.drop, "drop");
+        keepQuestDrops(m_cardPool, limits.card, "card");
+        keepQuestDrops(m_weaponPool, limits.weapon, "weapon");
+        keepQuestDrops(m_chipPool, limits.chip, "chip");
+        // Got items come from the drop pool's shares, and gold also from the
+        // fever's boxes.
+        std::map<int, int64_t> gotLimits = limits.drop;
+        gotLimits[kGoldThingId] = INT32_MAX;
+        m_gotItems = field.gotItems;
+        keepQuestDrops(m_gotItems, gotLimits, "got item");
         return;
     }
     for (const QuestThingRow& row : field.questThings) {

@@ -78,8 +78,9 @@ BattleLayer::~BattleLayer() {
                 mark = nullptr;
             }
     m_enemyPlates.clear();
-    ParticleLayer::shared()->reset();
-    ParticleLayer::sharedUI()->reset();
+    // The next screen (a story, the result) may hold the layers already.
+    ParticleLayer::shared()->releaseBy(this);
+    ParticleLayer::sharedUI()->releaseBy(this);
     SsbaCache::getInstance()->clearCache();
 }
 

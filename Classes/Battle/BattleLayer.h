@@ -328,7 +328,6 @@ private:
     void movePanelHome(int slot);
     void afterItemReport();
     void setHudTouchable(bool touchable);
-    bool waitForTransport(void (BattleLayer::*step)());
 
     // The end of the battle.
     engine::Dictionary* m_things = nullptr;  // retained

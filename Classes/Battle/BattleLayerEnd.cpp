@@ -14,6 +14,7 @@
 #include "Battle/MissionReturnManager.h"
 #include "Battle/SkillEffectLayer.h"
 #include "Data/CurrencyManager.h"
+#include "Data/JsonRead.h"
 #include "Data/Item.h"
 #include "Data/ItemManager.h"
 #include "Data/ItemTemplateManager.h"
@@ -22,6 +23,8 @@
 #include "Data/QuestStatusManager.h"
 #include "Misc/ParticleLayer.h"
 #include "Misc/misc.h"
+#include "Network/NetworkConstants.h"
+#include "Network/NetworkDialog.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
@@ -109,14 +112,6 @@ void BattleLayer::setHudTouchable(bool touchable) {
         if (button) button->setTouchEnabled(touchable);
 }
 
-// The transport drops a request made while another is on its way, so a
-// report waits for it (a frame or so) instead of being lost.
-bool BattleLayer::waitForTransport(void (BattleLayer::*step)()) {
-    if (!NetworkManager::sharedInstance()->isRequest()) return false;
-    runDelayed(0.1f, [this, step] { (this->*step)(); });
-    return true;
-}
-
 void BattleLayer::useItemRequest() {
     if (m_itemReportPending) return;
     if (m_itemReportDone) {
@@ -135,11 +130,11 @@ void BattleLayer::useItemRequest() {
         afterItemReport();
         return;
     }
-    if (waitForTransport(&BattleLayer::useItemRequest)) return;
     m_itemReportPending = true;
     ++m_itemReportsSent;
-    NetworkManager::sharedInstance()->NetworkRequestPut(
-        ServerConfig::domainUrl() + "player/thinguse", body, "THINGUSE", this,
+    // The reports must reach the server: they wait for any request out.
+    NetworkManager::sharedInstance()->NetworkRequestMustArrive(
+        ServerConfig::domainUrl() + "player/thinguse", 2, body, "THINGUSE", this,
         engine::network::httpresponse_selector(&BattleLayer::useItemRequestComplete));
 }
 
@@ -207,7 +202,6 @@ void BattleLayer::giveup() {
 
 void BattleLayer::questOutRequest() {
     if (m_questOutPending || m_questOutDone) return;
-    if (waitForTransport(&BattleLayer::questOutRequest)) return;
     m_questOutPending = true;
     ++m_questOutsSent;
     // What the battle drew is not needed any more.
@@ -226,8 +220,8 @@ void BattleLayer::questOutRequest() {
     if (!m_things) setGetItems();
     std::string body = BattleEnd::questOutBody(quest, m_model->m_isVictory, m_things, setFriendIds(),
                                                raid ? &raidReport : nullptr, encounter);
-    NetworkManager::sharedInstance()->NetworkRequestPut(
-        ServerConfig::domainUrl() + "quest/out", body, "quest/out", this,
+    NetworkManager::sharedInstance()->NetworkRequestMustArrive(
+        ServerConfig::domainUrl() + "quest/out", 2, body, "quest/out", this,
         engine::network::httpresponse_selector(&BattleLayer::questOutRequestCompleted));
 }
 
@@ -236,7 +230,22 @@ void BattleLayer::questOutRequestCompleted(engine::network::HttpClient*, engine:
     picojson::value json;
     const bool accepted = network->onNetworkRequestComplete(response);
     m_questOutPending = false;
-    if (!accepted || !Utilities::httpResponseToJSON(response, json) || !json.is<picojson::object>()) {
+    const bool readable = Utilities::httpResponseToJSON(response, json) && json.is<picojson::object>();
+    if (!accepted && readable &&
+        JsonRead::toInt(JsonRead::member(json, "errcode")) == Constants::ERRCODE_QUEST_NOT_OPEN) {
+        // The server holds no open entry for this battle: its report was
+        // taken already (the answer was lost, the game closed). The resume
+        // save ends here and is never offered again.
+        m_questOutDone = true;
+        MissionReturnManager::sharedManager()->removeMissionReturnData();
+        NetworkDialog::Request d;
+        d.text = BattleEnd::kAlreadyReportedText;
+        d.kind = NetworkDialog::kMission;
+        d.window = Constants::DIALOG_WINDOW_ERROR;
+        NetworkDialog::show(d);
+        return;
+    }
+    if (!accepted || !readable) {
         // OK sends the same report again (the answer never arrived or was refused).
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this,
                                engine::callfunc_selector(&BattleLayer::questOutRequest));
@@ -293,6 +302,12 @@ void BattleLayer::gameContinue() {
     m_endShown = false;
     m_itemReportDone = false;
     m_questOutDone = false;
+    // The things of the defeat are not those of the next end: what is picked
+    // up from here on belongs to it, so they are collected again then.
+    if (m_things) {
+        m_things->release();
+        m_things = nullptr;
+    }
     setTouchEnabled(true);
     setHudTouchable(true);
     misc::pauseBgm(false);

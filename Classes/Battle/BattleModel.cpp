@@ -174,7 +174,9 @@ MotionTablePtr BattleModel::motionsFor(int cardId, bool extra) {
 // ---- the frame ----
 
 void BattleModel::step() {
-    if (m_phase == BattlePhase::Error || m_isPaused) return;
+    // While the pause menu or the tutorial holds the battle nothing of the
+    // fight advances: no timer, no motion, no frame step.
+    if (m_phase == BattlePhase::Error || m_isPaused || m_isTutorialPaused) return;
     ++m_frame;
     float dt = kFrameTime * timeScale();
     m_clock += dt;
@@ -433,8 +435,11 @@ void BattleModel::nextWave() {
     m_lastRow = 0;
     m_secondTimer = 0.0f;
     m_enemyPopInfo.clear();
-    const auto& rows = m_stage.waves[static_cast<std::size_t>(std::clamp(m_wave, 1, m_waveMax) - 1)];
-    m_enemyPopInfo.assign(rows.begin(), rows.end());
+    // A wave the tutorial stages itself has no schedule of the quest's.
+    if (!(m_config.tutorial && m_tutorialStagedWave >= m_wave)) {
+        const auto& rows = m_stage.waves[static_cast<std::size_t>(std::clamp(m_wave, 1, m_waveMax) - 1)];
+        m_enemyPopInfo.assign(rows.begin(), rows.end());
+    }
     schedule(0.1f, kTimerStartupSkills);
     m_skillLogger.clear();
 
@@ -468,9 +473,16 @@ void BattleModel::restoreResume() {
         if (contains(m_fieldUnits, unit)) continue;
         int level = std::clamp(r.level[static_cast<std::size_t>(s)], 1, kMaxBattleLevel);
         unit->m_form = form;
-        // Sent first, then levelled, so the level-up cost follows the level.
+        // Sent first, then brought back to its stored level: the levels were
+        // paid for before the interruption, so they cost nothing now (however
+        // many units and however dear, each comes back at its level).
         forcedSortie(unit);
-        for (int i = 1; i < level; ++i) levelupChara(unit);
+        while (unit->m_level < level) {
+            int before = unit->m_level;
+            unit->levelup();
+            if (unit->m_level == before) break;
+            emit(BattleEventType::UnitLevelUp, unit, unit->m_level, 1);
+        }
     }
     m_vq = std::clamp(r.vq, 0, kVqMax);
     m_vqLevel = std::clamp(r.vqLevel, 0, 10);

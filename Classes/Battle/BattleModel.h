@@ -489,6 +489,7 @@ public:
     bool m_isGiveUp = false;
     bool m_isBossWarning = false;
     bool m_isTutorialPaused = false;
+    int m_tutorialStagedWave = 0;  // waves up to this one are staged by the tutorial
     bool m_isResuming = true;
     bool m_isDash = false;
     bool m_dashTapPending = false;

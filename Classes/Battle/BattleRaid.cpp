@@ -67,6 +67,7 @@ void BattleModel::resumeFromTutorial() {
 
 void BattleModel::initWave1FromTutorial() {
     m_enemyPopInfo.clear();
+    m_tutorialStagedWave = std::max(m_tutorialStagedWave, 1);
     m_waveMax = 2;
     m_vq = 5000;
     calcVq(0);
@@ -75,6 +76,7 @@ void BattleModel::initWave1FromTutorial() {
 
 void BattleModel::initWave2FromTutorial() {
     m_enemyPopInfo.clear();
+    m_tutorialStagedWave = std::max(m_tutorialStagedWave, 2);
     m_vq = 5000;
     calcVq(0);
 }

@@ -220,6 +220,8 @@ struct ResumeState {
     // The battlefield's drop pools and items (written at each wave start).
     std::map<int, float> dropPool;
     std::map<int, int> cardPool, weaponPool, chipPool;
+    // What was picked up so far (gold and items), reported at the end.
+    std::map<int, int> gotItems;
     int cubeCount = 0;
     int tornadoCount = 0;
     bool cubeUsable = true;

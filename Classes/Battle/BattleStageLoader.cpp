@@ -512,6 +512,8 @@ void BattleStageLoader::writeResume(const ResumeState& state) {
     store->setanotherGetItems(state.cardPool);
     store->setanotherGetItems_Passiveskill(state.weaponPool);
     store->setanotherGetItems_Rune(state.chipPool);
+    // The things picked up so far, as they are at this wave's start.
+    store->replaceGotItems(state.gotItems);
     store->vyriumCubeNum = state.cubeCount;
     store->vyriumCubeFlg = state.cubeUsable;
     store->tornadoNum = state.tornadoCount;

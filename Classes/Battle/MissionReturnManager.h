@@ -47,6 +47,8 @@ public:
     void setFriendsJsonValue(const picojson::value& friends, const picojson::value& others);
     // Each adds the entries of the map; an id already held keeps its quantity.
     void setGetingItems(const std::map<int, int>& items);
+    // The got items become exactly these (the battle's count at a wave start).
+    void replaceGotItems(const std::map<int, int>& items) { m_gotItems = items; }
     void setanotherGetItems(const std::map<int, int>& items);
     void setanotherGetItems_Passiveskill(const std::map<int, int>& items);
     void setanotherGetItems_Rune(const std::map<int, int>& items);

@@ -212,6 +212,6 @@ void GachaGetLayer::onEnter() {
 
 void GachaGetLayer::onExit() {
     engine::Layer::onExit();
-    ParticleLayer::shared()->reset();
-    ParticleLayer::sharedUI()->reset();
+    ParticleLayer::shared()->releaseBy(this);
+    ParticleLayer::sharedUI()->releaseBy(this);
 }

@@ -28,6 +28,7 @@
 #include "Platform/Constants.h"
 #include "Platform/Utilities.h"
 #include "Misc/SceneRoad.h"
+#include "Tutorial/TutorialDirector.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/base/Log.h"
 #include "engine/platform/UserDefault.h"
@@ -376,66 +377,109 @@ void GachaMenuLayer::showTutorialMedal() { onTouchedIcon(kMedalTab); }
 
 void GachaMenuLayer::replaceToSfxFromTutorial() { SceneRoad::replaceScene(GachaSfxScene::create(kGachaTypeCoin)); }
 
+// The tutorial's draw and give-back are the game's own steps: the transport
+// queues them behind any request still out, so the script's wait always ends.
 void GachaMenuLayer::executeFromTutorial() {
-    if (NetworkManager::sharedInstance()->isRequest()) return;
+    if (m_tutorialDrawBusy) return;  // the script asks once; a second call waits for the first
+    m_tutorialDrawBusy = true;
     rememberLentUnits();
     ApiManager::sharedInstance()->postGachashop(-1, 4, this, engine::callfunc_selector(&GachaMenuLayer::onRespondTutorialGacha));
     LightLoadingLayer::show(true, nullptr);
 }
 
+// A server answer of any kind settles the draw: a refusal means the account
+// has drawn already (a repeat of a draw whose answer was lost), so the
+// tutorial goes on to the give-back. Only a draw the server never answered
+// readably is asked again, from the dialog's OK; the server answers a repeat
+// with the first draw's result.
 void GachaMenuLayer::onRespondTutorialGacha() {
+    m_tutorialDrawBusy = false;
     ApiManager* api = ApiManager::sharedInstance();
     std::string error = api->getPostGachashopErrorMessage();
-    if (!error.empty()) {
-        // Nothing was drawn: the lent units stay, the overlay goes and the draw can be tried again.
+    if (!error.empty() && api->getPostGachashopIsNetworkError()) {
         LightLoadingLayer::hide();
         DialogLayer::showDialog(error, misc::getScreenCenter(), kDialogLayerTypeOk, this,
                                 engine::callfunc_selector(&GachaMenuLayer::executeFromTutorial), nullptr, nullptr);
         return;
     }
+    if (!error.empty()) engine::log("GachaMenuLayer: tutorial draw refused (%s); taken as drawn", error.c_str());
+    m_giveBackReread = false;
     deleteTutorialUnitRequest();
 }
 
 void GachaMenuLayer::deleteTutorialUnitRequest() {
     std::string list;
-    for (const std::string& id : lentUnitIds()) {
-        if (!UnitManager::sharedInstance()->getUnitData(id)) continue;
-        if (!list.empty()) list += ",";
-        list += "{\"id\":" + picojson::value(id).serialize() + ",\"quantity\":1,\"usetype\":0}";
+    if (!m_giveBackReread) {
+        for (const std::string& id : lentUnitIds()) {
+            if (!UnitManager::sharedInstance()->getUnitData(id)) continue;
+            if (!list.empty()) list += ",";
+            list += "{\"id\":" + picojson::value(id).serialize() + ",\"quantity\":1,\"usetype\":0}";
+        }
     }
     std::string body = "{\"things\":{\"Card\":[" + list + "]}}";
-    NetworkManager::sharedInstance()->NetworkRequestPut(
-        ServerConfig::domainUrl() + "player/thinguse", body, "THINGUSE", this,
+    LightLoadingLayer::show(true, nullptr);
+    NetworkManager::sharedInstance()->NetworkRequestMustArrive(
+        ServerConfig::domainUrl() + "player/thinguse", 2, body, "THINGUSE", this,
         engine::network::httpresponse_selector(&GachaMenuLayer::deleteTutorialUnitRequestComplete));
+}
+
+void GachaMenuLayer::rereadUnitsForGiveBack() {
+    m_giveBackReread = true;
+    deleteTutorialUnitRequest();
+}
+
+void GachaMenuLayer::giveBackLentUnitsStillHeld() {
+    m_giveBackReread = false;
+    deleteTutorialUnitRequest();
 }
 
 void GachaMenuLayer::deleteTutorialUnitRequestComplete(engine::network::HttpClient*,
                                                        engine::network::HttpResponse* response) {
     LightLoadingLayer::hide();
     NetworkManager* network = NetworkManager::sharedInstance();
-    if (!network->onNetworkRequestComplete(response)) {
-        network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this,
-                               engine::callfunc_selector(&GachaMenuLayer::deleteTutorialUnitRequest));
+    const bool accepted = network->onNetworkRequestComplete(response);
+    picojson::value json;
+    const bool readable = Utilities::httpResponseToJSON(response, json) && json.is<picojson::object>();
+    if (!accepted && readable && !m_giveBackReread) {
+        // Refused with a reason: the tutorial leaves the lottery for the name input.
+        engine::log("GachaMenuLayer: give-back refused; the tutorial goes on at the name input");
+        lentUnitIds().clear();
+        TutorialDirector::sharedInstance()->skipTutorial(kTutorialScenesNameInput);
+        TutorialLayer::hide();
+        TutorialLayer::replaceSceneToCurrentTutorial();
         return;
     }
-    picojson::value json;
-    std::string data = response ? response->getResponseDataText() : std::string();
-    if (picojson::parse(json, data).empty()) {
-        const picojson::value& pd = json.is<picojson::object>() && json.contains("playerdata") ? json.get("playerdata")
-                                                                                               : picojson::value();
-        if (pd.is<picojson::object>() && pd.contains("playercards") && pd.get("playercards").is<picojson::array>() &&
-            !pd.get("playercards").get<picojson::array>().empty()) {
-            engine::Array* units = UnitManager::jsonToCcarray(pd.get("playercards"));
-            UnitManager::sharedInstance()->setUnitData(units);
-            Player::sharedInstance()->setPlayerUnit(units);
-            Player::sharedInstance()->sortUnit(engine::UserDefault::getInstance()->getIntegerForKey("sortunitmode", 19));
-        }
-        if (pd.is<picojson::object>() && pd.contains("playerdecks") && pd.get("playerdecks").is<picojson::array>()) {
-            engine::Array* rows = UnitManager::jsonToCcarray(pd.get("playerdecks"));
-            Player::sharedInstance()->setPartyInfo(rows);
-            DeckManager::sharedInstance()->initWithArray(rows);
+    const picojson::value& pd = readable && json.contains("playerdata") ? json.get("playerdata") : picojson::value();
+    if (!accepted || !pd.is<picojson::object>()) {
+        // Nothing usable came back (the server may have taken the units or
+        // not): after the dialog the holdings are read again before
+        // anything else is given back, so nothing is lost or sent twice.
+        network->receivedError(accepted ? nullptr : response, JP::TXT_CONST_NETWORK_FAILED, this,
+                               engine::callfunc_selector(&GachaMenuLayer::rereadUnitsForGiveBack));
+        return;
+    }
+    if (pd.contains("playercards") && pd.get("playercards").is<picojson::array>() &&
+        !pd.get("playercards").get<picojson::array>().empty()) {
+        engine::Array* units = UnitManager::jsonToCcarray(pd.get("playercards"));
+        UnitManager::sharedInstance()->setUnitData(units);
+        Player::sharedInstance()->setPlayerUnit(units);
+        Player::sharedInstance()->sortUnit(engine::UserDefault::getInstance()->getIntegerForKey("sortunitmode", 19));
+    }
+    if (pd.contains("playerdecks") && pd.get("playerdecks").is<picojson::array>()) {
+        engine::Array* rows = UnitManager::jsonToCcarray(pd.get("playerdecks"));
+        Player::sharedInstance()->setPartyInfo(rows);
+        DeckManager::sharedInstance()->initWithArray(rows);
+    }
+    if (m_giveBackReread) {
+        bool stillHeld = false;
+        for (const std::string& id : lentUnitIds())
+            if (UnitManager::sharedInstance()->getUnitData(id)) stillHeld = true;
+        if (stillHeld) {
+            giveBackLentUnitsStillHeld();
+            return;
         }
     }
+    m_giveBackReread = false;
     lentUnitIds().clear();
     TutorialLayer::sendEvent("onRespond");
 }

@@ -89,6 +89,13 @@ private:
     void createMedalshopUi();
     engine::Sprite* tabWithTag(int tag) const;
     void deleteTutorialUnitRequest();
+    // After a give-back whose answer was lost or unreadable: ask the server
+    // for the units as they are now (a give-back of nothing, answered with
+    // the holdings), then give back whatever lent unit is still held.
+    void rereadUnitsForGiveBack();
+    void giveBackLentUnitsStillHeld();
+    bool m_giveBackReread = false;
+    bool m_tutorialDrawBusy = false;
     void deleteTutorialUnitRequestComplete(engine::network::HttpClient* client,
                                            engine::network::HttpResponse* response);
 

@@ -212,7 +212,7 @@ void GachaSfxLayer::gotoResult(float) {
     m_stage = kStageDone;
     stopLoopingSe();
     if (m_whiteOut) m_whiteOut->setVisible(false);
-    ParticleLayer::shared()->reset();
+    ParticleLayer::shared()->releaseBy(this);
     m_machine = m_whiteOut = m_emblem = nullptr;
     SceneRoad::replaceScene(GachaGetScene::create(nullptr));
 }

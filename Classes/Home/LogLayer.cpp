@@ -110,9 +110,10 @@ engine::Color3B LogLayer::colourOf(int category) {
 }
 
 void LogLayer::requestMessage() {
-    NetworkManager::sharedInstance()->NetworkRequestGet(ServerConfig::domainUrl() + Constants::API_GAMELOG, kTag, this,
-                                                        engine::network::httpresponse_selector(
-                                                            &LogLayer::requestMessageComplete));
+    // The ticker runs from this answer: it waits for any request out rather than stop.
+    NetworkManager::sharedInstance()->NetworkRequestMustArrive(
+        ServerConfig::domainUrl() + Constants::API_GAMELOG, 0, std::string(), kTag, this,
+        engine::network::httpresponse_selector(&LogLayer::requestMessageComplete));
 }
 
 void LogLayer::cancellRequest() { NetworkManager::sharedInstance()->cancellRequest(kTag); }

@@ -184,13 +184,13 @@ void ItemSellLayer::onClickOK() { sellRequest(); }
 
 void ItemSellLayer::sellRequest() {
     NetworkManager* network = NetworkManager::sharedInstance();
-    // A request made while another is outstanding would be dropped unanswered.
-    if (network->isRequest()) return;
     Item* item = ItemManager::sharedInstance()->getItemData(m_itemId);
-    if (!item) return;
-    network->NetworkRequestPut(ServerConfig::domainUrl() + kPath, saleBody(item->getUniqueId(), m_quantity), kTag, this,
-                               engine::network::httpresponse_selector(&ItemSellLayer::networkRequestComplete));
+    if (!item || LightLoadingLayer::isShow()) return;
+    // Under the cover the sale waits for any request out, then goes.
     LightLoadingLayer::show(true, nullptr);
+    network->NetworkRequestMustArrive(ServerConfig::domainUrl() + kPath, 2, saleBody(item->getUniqueId(), m_quantity),
+                                      kTag, this,
+                                      engine::network::httpresponse_selector(&ItemSellLayer::networkRequestComplete));
 }
 
 void ItemSellLayer::networkRequestComplete(engine::network::HttpClient*, engine::network::HttpResponse* response) {

@@ -304,3 +304,25 @@ void ParticleLayer::reset() {
     purgeAll();
     if (getParent()) removeFromParentAndCleanup(true);
 }
+
+namespace {
+
+bool isInside(const engine::Node* node, const engine::Node* ancestor) {
+    for (const engine::Node* n = node; n; n = n->getParent())
+        if (n == ancestor) return true;
+    return false;
+}
+
+}  // namespace
+
+bool ParticleLayer::isHeldBy(const engine::Node* holder) const {
+    const engine::Node* parent = getParent();
+    if (!parent) return true;
+    if (!holder) return false;
+    return isInside(parent, holder) || isInside(holder, parent);
+}
+
+void ParticleLayer::releaseBy(engine::Node* holder) {
+    if (!isHeldBy(holder)) return;  // adopted by the next screen meanwhile
+    reset();
+}

@@ -5,7 +5,9 @@
 //
 // Three process-wide instances: shared() for the playing field, sharedUI()
 // for interface effects and sharedCutin() for cut-ins. Screens add them to
-// their scene and take them off with reset().
+// their scene when they are built (reset(), then addChild) and let them go
+// when they end (releaseBy(this)). Only the holder lets a layer go: a screen
+// that ends after the next one has adopted the layer leaves it where it is.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +59,14 @@ public:
     // Drops every cached system, player and data block, removes every child
     // and sets the z order to 0.
     void purgeAll();
-    // purgeAll(), then takes the layer off its parent.
+    // purgeAll(), then takes the layer off its parent: a screen taking the
+    // layer over calls it before adding the layer to itself.
     void reset();
+    // A screen that ends lets the layer go: reset() when the layer is held by
+    // `holder` (its parent is `holder`, inside it, or one of its parents) or
+    // by nobody; when another screen holds it now, nothing changes.
+    void releaseBy(engine::Node* holder);
+    bool isHeldBy(const engine::Node* holder) const;
 
     // File of a particle number; folder and file of a numbered animation.
     static std::string particleFileFor(int number);

@@ -346,8 +346,15 @@ void ReadyToMissionLayer::showDialog(const std::string& text, int kind, engine::
 }
 
 void ReadyToMissionLayer::startMission() {
-    // A request sent while another is in flight would be dropped unanswered.
-    if (m_busy || NetworkManager::sharedInstance()->isRequest()) return;
+    if (m_busy || m_startWaits) return;
+    // The tap is kept while another request is out: it goes on (sound, the
+    // tutorial's event, the entry) as soon as that one has been answered.
+    if (NetworkManager::sharedInstance()->isRequest()) {
+        m_startWaits = true;
+        NetworkManager::sharedInstance()->whenIdle(this,
+                                                   engine::callfunc_selector(&ReadyToMissionLayer::startWhenFree));
+        return;
+    }
     if (!isRaid()) TutorialLayer::sendEvent("on_pushed_ReadyToMission_Start");
     misc::playSe(kStartSe);
 

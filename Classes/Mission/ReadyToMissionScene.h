@@ -108,6 +108,11 @@ protected:
     int m_startedCount = 0;
     int m_deckIndex = 0;
     bool m_busy = false;
+    bool m_startWaits = false;  // a start tap waits for the request out
+    void startWhenFree() {
+        m_startWaits = false;
+        startMission();
+    }
     bool m_randomFillTried = false;
     engine::Sprite* m_window = nullptr;  // child
     engine::Sprite* m_cursor = nullptr;  // child of the window

@@ -78,6 +78,7 @@ ApiManager::~ApiManager() { resetForTests(); }
 
 void ApiManager::resetForTests() {
     for (auto& e : m_ep) e = EndpointState();
+    m_tutorialResends = 0;
     m_stopeResult.clear();
     replaceRetained<PlayerModel>(m_profile, nullptr);
     m_profileErrorCode = 0;
@@ -123,6 +124,13 @@ void ApiManager::send(int type, const std::string& path, const std::string& body
                       engine::network::SEL_HttpResponse handler) {
     NetworkManager::sharedInstance()->NetworkRequest(ServerConfig::domainUrl() + path, type, body, tag, this,
                                                      handler, false, Constants::CONTENT_TYPE_JSON);
+}
+
+// A request the game needs (progress, results): queued behind the one out.
+void ApiManager::sendMustArrive(int type, const std::string& path, const std::string& body, const std::string& tag,
+                                engine::network::SEL_HttpResponse handler) {
+    NetworkManager::sharedInstance()->NetworkRequestMustArrive(ServerConfig::domainUrl() + path, type, body, tag,
+                                                               this, handler, Constants::CONTENT_TYPE_JSON);
 }
 
 // ---- support ----
@@ -261,7 +269,7 @@ void ApiManager::getPlayerProfile(const std::string& inviteCode, engine::Ref* ta
     m_ep[kProfile].error = JP::TXT_CONST_NETWORK_FAILED;
     std::string path = inviteCode.empty() ? std::string("player/profile")
                                           : "player/invitecode_profile?invitecode=" + Utilities::urlEncode(inviteCode);
-    send(0, path, std::string(), "player/invitecode_profile", httpresponse_selector(&ApiManager::onPlayerProfile));
+    sendMustArrive(0, path, std::string(), "player/invitecode_profile", httpresponse_selector(&ApiManager::onPlayerProfile));
 }
 
 void ApiManager::onPlayerProfile(HttpClient*, HttpResponse* response) {
@@ -305,7 +313,8 @@ void ApiManager::postGachashop(int gachaId, int count, engine::Ref* target, Sel 
     m_gachaId = gachaId;
     m_gachaNetworkError = true;
     if (gachaId == -1) {
-        send(1, "tutorial/gacha", "{}", "gachashop", httpresponse_selector(&ApiManager::onGachashop));
+        // The tutorial's draw is the game's step, not a press: it waits its turn.
+        sendMustArrive(1, "tutorial/gacha", "{}", "gachashop", httpresponse_selector(&ApiManager::onGachashop));
         return;
     }
     Dictionary* options = Dictionary::create();
@@ -534,7 +543,9 @@ void ApiManager::onVisitorLog(HttpClient*, HttpResponse* response) {
 
 void ApiManager::getPresent(engine::Ref* target, Sel callback) {
     remember(kPresent, target, callback);
-    send(0, "present?page=1&per=50", std::string(), "present", httpresponse_selector(&ApiManager::onPresent));
+    // The home asks on its own when it opens, often while the previous
+    // screen's progress report is still out: the list waits for it.
+    sendMustArrive(0, "present?page=1&per=50", std::string(), "present", httpresponse_selector(&ApiManager::onPresent));
 }
 
 void ApiManager::onPresent(HttpClient*, HttpResponse* response) {
@@ -666,8 +677,8 @@ void ApiManager::putPlayerUpdateProfile(const std::string& comment, engine::Ref*
     remember(kProfileUpdate, target, callback);
     Dictionary* body = Dictionary::create();
     body->setObject(str(comment), "profile");
-    send(2, "player/update_profile", Utilities::outputDictionary(body), "player/update_profile",
-         httpresponse_selector(&ApiManager::onPlayerUpdateProfile));
+    sendMustArrive(2, "player/update_profile", Utilities::outputDictionary(body), "player/update_profile",
+                   httpresponse_selector(&ApiManager::onPlayerUpdateProfile));
 }
 
 void ApiManager::onPlayerUpdateProfile(HttpClient*, HttpResponse* response) {
@@ -690,8 +701,8 @@ void ApiManager::putPlayerUpdateName(const std::string& name, engine::Ref* targe
     remember(kNameUpdate, target, callback);
     Dictionary* body = Dictionary::create();
     body->setObject(str(name), "name");
-    send(2, "player/update_name", Utilities::outputDictionary(body), "player/update_name",
-         httpresponse_selector(&ApiManager::onPlayerUpdateName));
+    sendMustArrive(2, "player/update_name", Utilities::outputDictionary(body), "player/update_name",
+                   httpresponse_selector(&ApiManager::onPlayerUpdateName));
 }
 
 void ApiManager::onPlayerUpdateName(HttpClient*, HttpResponse* response) {
@@ -727,7 +738,8 @@ void ApiManager::putQuestOut(int questCategoryId, const std::string& categoryTyp
     body->setObject(str(victory ? "win" : "lose"), "victory");
     body->setObject(things ? static_cast<engine::Ref*>(things) : Dictionary::create(), "things");
     body->setObject(playerIds ? static_cast<engine::Ref*>(playerIds) : Array::create(), "player_ids");
-    send(2, "quest/out", Utilities::outputDictionary(body), "quest/out", httpresponse_selector(&ApiManager::onQuestOut));
+    sendMustArrive(2, "quest/out", Utilities::outputDictionary(body), "quest/out",
+                   httpresponse_selector(&ApiManager::onQuestOut));
 }
 
 void ApiManager::onQuestOut(HttpClient*, HttpResponse* response) {
@@ -810,7 +822,7 @@ void ApiManager::postMessage(const std::string& toPlayerId, const std::string& t
     Dictionary* body = Dictionary::create();
     body->setObject(str(toPlayerId), "to_player_id");
     body->setObject(str(text), "summary");
-    send(1, "message", Utilities::outputDictionary(body), "message", httpresponse_selector(&ApiManager::onMessagePost));
+    sendMustArrive(1, "message", Utilities::outputDictionary(body), "message", httpresponse_selector(&ApiManager::onMessagePost));
 }
 
 void ApiManager::onMessagePost(HttpClient*, HttpResponse* response) {
@@ -830,8 +842,8 @@ void ApiManager::putTutorialUpdate(int tutorialNo, int progress, engine::Ref* ta
     Dictionary* body = Dictionary::create();
     body->setObject(String::createWithFormat("%d", tutorialNo), "tutorial_no");
     body->setObject(String::createWithFormat("%d", progress), "progress");
-    send(2, "tutorial/update", Utilities::outputDictionary(body), "tutorial/update",
-         httpresponse_selector(&ApiManager::onTutorialUpdate));
+    sendMustArrive(2, "tutorial/update", Utilities::outputDictionary(body), "tutorial/update",
+                   httpresponse_selector(&ApiManager::onTutorialUpdate));
 }
 
 void ApiManager::onTutorialUpdate(HttpClient*, HttpResponse* response) {
@@ -840,6 +852,19 @@ void ApiManager::onTutorialUpdate(HttpClient*, HttpResponse* response) {
     std::string msg;
     Outcome o = read(kTutorial, response, json, code, msg);
     if (o == Outcome::Maintenance) return;
+    // Progress the server never heard of is sent again (it only sets a value,
+    // so a repeat is harmless); a refusal is not.
+    engine::network::HttpRequest* sent = response ? response->getHttpRequest() : nullptr;
+    if (o == Outcome::Unreadable && sent && response->getResponseCode() == -1 &&
+        m_tutorialResends < kTutorialResendMax) {
+        ++m_tutorialResends;
+        engine::log("ApiManager: tutorial progress unanswered; sent again (%d)", m_tutorialResends);
+        NetworkManager::sharedInstance()->NetworkRequestMustArrive(
+            sent->getUrl(), 2, sent->getRequestDataText(), sent->getTag(), this,
+            httpresponse_selector(&ApiManager::onTutorialUpdate), Constants::CONTENT_TYPE_JSON);
+        return;
+    }
+    m_tutorialResends = 0;
     if (o == Outcome::Success) {
         Player::sharedInstance()->initWithJson(at(json, "playerdata"));
         m_ep[kTutorial].error.clear();

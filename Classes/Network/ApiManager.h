@@ -5,6 +5,11 @@
 // callback it reads the endpoint's error text (empty: success) and results.
 // Server code 1000019 (maintenance) in any answer leads to the title scene
 // and the caller's callback is not called.
+// The tutorial's progress and draw, battle reports, the home's present list,
+// and the edits a screen makes under its loading cover (name, comment, visit,
+// message) wait in the transport's queue behind any request out; purchases,
+// draws and other presses are refused while one is out (the screen tests
+// isRequest first).
 #pragma once
 
 #include <string>
@@ -110,6 +115,8 @@ private:
     void call(Endpoint e);
     void send(int type, const std::string& path, const std::string& body, const std::string& tag,
               engine::network::SEL_HttpResponse handler);
+    void sendMustArrive(int type, const std::string& path, const std::string& body, const std::string& tag,
+                        engine::network::SEL_HttpResponse handler);
     // Common start of a handler: success and the parsed object; on a server
     // error answer fills `errcode`/`errmsg`. False for maintenance (handled).
     enum class Outcome { Success, ServerError, Unreadable, Maintenance };
@@ -135,6 +142,8 @@ private:
     void onTutorialUpdate(HttpClient*, HttpResponse*);
 
     EndpointState m_ep[kEndpointCount];
+    static constexpr int kTutorialResendMax = 3;
+    int m_tutorialResends = 0;
     std::string m_stopeResult;
     PlayerModel* m_profile = nullptr;
     int m_profileErrorCode = 0;

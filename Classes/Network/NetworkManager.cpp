@@ -78,6 +78,9 @@ void NetworkManager::resetState() {
     m_contentType.clear();
     m_resendCount = 0;
     m_activeSerial = 0;
+    m_queue.clear();
+    m_waiters.clear();
+    m_pumping = false;
     m_exitAppObject.reset();
     m_exitAppCallFunc = nullptr;
 }
@@ -192,6 +195,54 @@ void NetworkManager::NetworkRequest(const std::string& url, int type, const std:
     send();
 }
 
+void NetworkManager::NetworkRequestMustArrive(const std::string& url, int type, const std::string& body,
+                                              const std::string& tag, engine::Ref* target, SEL_HttpResponse selector,
+                                              const std::string& contentType) {
+    Queued q;
+    q.url = url;
+    q.type = type;
+    q.body = body;
+    q.tag = tag;
+    q.target.reset(target);
+    q.selector = selector;
+    q.contentType = contentType;
+    if (m_inFlight || !m_queue.empty())
+        engine::log("NetworkManager: %s (tag %s) waits for the request out", loggableUrl(url).c_str(), tag.c_str());
+    m_queue.push_back(std::move(q));
+    pump();
+}
+
+void NetworkManager::whenIdle(engine::Ref* target, engine::SEL_CallFunc selector) {
+    if (!target || !selector) return;
+    Waiter w;
+    w.target.reset(target);
+    w.selector = selector;
+    m_waiters.push_back(std::move(w));
+    pump();
+}
+
+void NetworkManager::pump() {
+    if (m_pumping) return;  // a callback below asked again: the loop sees it
+    m_pumping = true;
+    while (!m_inFlight) {
+        if (!m_queue.empty()) {
+            Queued q = std::move(m_queue.front());
+            m_queue.pop_front();
+            // The request goes even when its target is gone: the server needs it.
+            NetworkRequest(q.url, q.type, q.body, q.tag, q.target.get(), q.selector, false, q.contentType);
+            continue;
+        }
+        if (m_waiters.empty()) break;
+        Waiter w = std::move(m_waiters.front());
+        m_waiters.pop_front();
+        engine::Ref* target = w.target.get();
+        if (!target) continue;
+        engine::RetainScope keep(target);
+        (target->*w.selector)();
+    }
+    m_pumping = false;
+}
+
 void NetworkManager::send() {
     auto* request = new HttpRequest();
     switch (m_type) {
@@ -255,6 +306,7 @@ void NetworkManager::checkResend(HttpClient*, HttpResponse* response) {
         (target->*selector)(nullptr, response);
         target->release();
     }
+    pump();
 }
 
 bool NetworkManager::onNetworkRequestComplete(HttpResponse* response) {
@@ -264,11 +316,15 @@ bool NetworkManager::onNetworkRequestComplete(HttpResponse* response) {
 }
 
 void NetworkManager::cancellRequest(const std::string& tag) {
+    // A queued request of that tag still goes, but its answer reaches nobody.
+    for (Queued& q : m_queue)
+        if (q.tag == tag) q.target.reset();
     if (tag != m_tag) return;
     m_target.reset();
     m_selector = nullptr;
     m_inFlight = false;
     m_activeSerial = 0;
+    pump();
 }
 
 // ---- errors ----

@@ -2,10 +2,31 @@
 //
 // Callers hand it a method, a URL, a body, a tag and a (target, selector);
 // it adds the header lines (content type, and the cookie line naming the
-// session, the device, the account and the request), keeps the one request
-// that may be outstanding (a request made while another is outstanding is
-// dropped without a callback), sends it again when no HTTP answer came, and
-// offers the error dialogs every answer handler uses.
+// session, the device, the account and the request), carries one request at a
+// time, sends it again when no HTTP answer came, and offers the error dialogs
+// every answer handler uses.
+//
+// Two kinds of request, one rule each:
+//  * Presses (NetworkRequest, NetworkRequestGet/Post/Put/PostForm): what a
+//    person asks for with a tap (a purchase, a draw, a rename). Sent at once
+//    when the transport is free; while another request is out a press is
+//    refused (logged, its callback never runs), so a second press can never
+//    buy twice. A screen tests isRequest() first; a press that should not be
+//    lost to an unrelated request (the game's own progress report, say) waits
+//    with whenIdle() under the screen's cover and then sends.
+//  * Must-arrive requests (NetworkRequestMustArrive): what the game itself
+//    needs the server to hear: tutorial progress, the tutorial's draw and
+//    gifts, battle result reports, the give-back of lent units. Never
+//    refused: when the transport is busy the request waits in a queue, and
+//    the queued requests go one after the other, in the order made, each when
+//    the answer before it has reached its handler. Its (target, selector) is
+//    kept with it; an answer whose target has gone meanwhile reaches nobody,
+//    but the request is still sent. Only resetState() forgets the queue.
+//    A press made under the screen's loading cover (which takes every further
+//    tap, so it cannot be pressed twice) goes the same way rather than be lost
+//    to a request the game made meanwhile: a training, a sale, a rename.
+//  whenIdle() callbacks run once the transport is free and the queue empty,
+//  in the order asked; queued requests go before them.
 //
 // Resends: a request without any HTTP answer is sent again up to three times
 // with the same digest, except a POST or PUT whose bytes may already have
@@ -15,6 +36,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -43,6 +65,16 @@ public:
                             engine::Ref* target, SEL_HttpResponse selector);
     void NetworkRequestPut(const std::string& url, const std::string& body, const std::string& tag,
                            engine::Ref* target, SEL_HttpResponse selector);
+    // A request the game needs: sent now when the transport is free, otherwise
+    // queued behind the one out (and any queued before it); never dropped.
+    void NetworkRequestMustArrive(const std::string& url, int type, const std::string& body, const std::string& tag,
+                                  engine::Ref* target, SEL_HttpResponse selector,
+                                  const std::string& contentType = "application/json;");
+    // Calls (target, selector) once the transport is free and nothing is
+    // queued: at once when it is free now. A press waits this way.
+    void whenIdle(engine::Ref* target, engine::SEL_CallFunc selector);
+    // Must-arrive requests waiting for their turn.
+    std::size_t queuedCount() const { return m_queue.size(); }
     // A form post (content type application/x-www-form-urlencoded).
     void NetworkRequestPostForm(const std::string& url, const std::string& body, const std::string& tag,
                                 engine::Ref* target, SEL_HttpResponse selector);
@@ -105,6 +137,25 @@ private:
     void checkResend(HttpClient* client, HttpResponse* response);
     void onNetworkRequestFileComplete(HttpClient* client, HttpResponse* response);
     void retryDownload();
+    // Sends the next queued request when the transport is free, then the waiters.
+    void pump();
+
+    struct Queued {
+        std::string url;
+        int type = 0;
+        std::string body;
+        std::string tag;
+        engine::WeakRef<engine::Ref> target;
+        SEL_HttpResponse selector = nullptr;
+        std::string contentType;
+    };
+    struct Waiter {
+        engine::WeakRef<engine::Ref> target;
+        engine::SEL_CallFunc selector = nullptr;
+    };
+    std::deque<Queued> m_queue;
+    std::deque<Waiter> m_waiters;
+    bool m_pumping = false;
 
     engine::WeakRef<engine::Ref> m_target;
     SEL_HttpResponse m_selector = nullptr;

@@ -207,7 +207,7 @@ void OptionLayer::onPushedRenameYes(engine::Ref* text) {
         onRejectedRename(refusal);
         return;
     }
-    if (NetworkManager::sharedInstance()->isRequest()) return;
+    if (LightLoadingLayer::isShow()) return;
     LightLoadingLayer::show(true, nullptr);
     ApiManager::sharedInstance()->putPlayerUpdateName(name, this, engine::callfunc_selector(&OptionLayer::onRespondRename));
 }
@@ -242,7 +242,7 @@ void OptionLayer::onPushedUpdateProfileComment(engine::Ref*, engine::ControlEven
 
 void OptionLayer::onPushedUpdateProfileCommentYes(engine::Ref* text) {
     auto* typed = dynamic_cast<engine::String*>(text);
-    if (!typed || typed->getString().empty() || NetworkManager::sharedInstance()->isRequest()) return;
+    if (!typed || typed->getString().empty() || LightLoadingLayer::isShow()) return;
     LightLoadingLayer::show(true, nullptr);
     ApiManager::sharedInstance()->putPlayerUpdateProfile(
         typed->getString(), this, engine::callfunc_selector(&OptionLayer::onRespondUpdateProfileComment));

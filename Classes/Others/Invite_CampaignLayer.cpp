@@ -346,6 +346,9 @@ void Invite_CampaignLayer::onClickFacebook(engine::Ref*, engine::ControlEvent) {
 }
 
 void Invite_CampaignLayer::onPushedHeaderBack() {
+    // While a code is on its way the layer waits for the answer (a granted
+    // reward is announced); back works again once the cover is gone.
+    if (isCovered()) return;
     misc::playSe(9001);
     removeFromParentAndCleanup(true);
 }

@@ -78,15 +78,13 @@ void PictureBookLayer::onExit() {
 }
 
 void PictureBookLayer::collectionRequest() {
-    NetworkManager* network = NetworkManager::sharedInstance();
-    if (network->isRequest()) {
-        show();
-        return;
-    }
+    // The ownership list is always asked fresh: under the cover the question
+    // waits for any request out.
     LightLoadingLayer::show(true, nullptr);
-    network->NetworkRequestGet(ServerConfig::domainUrl() + "account/login?load=playercardcollections",
-                               "playercardcollections", this,
-                               engine::network::httpresponse_selector(&PictureBookLayer::collectionRequestComplete));
+    NetworkManager::sharedInstance()->NetworkRequestMustArrive(
+        ServerConfig::domainUrl() + "account/login?load=playercardcollections", 0, std::string(),
+        "playercardcollections", this,
+        engine::network::httpresponse_selector(&PictureBookLayer::collectionRequestComplete));
 }
 
 void PictureBookLayer::collectionRequestComplete(engine::network::HttpClient*, engine::network::HttpResponse* response) {

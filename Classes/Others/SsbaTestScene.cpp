@@ -17,7 +17,7 @@ bool SsbaTestLayer::init() {
 }
 
 void SsbaTestLayer::onExit() {
-    ParticleLayer::shared()->reset();
+    ParticleLayer::shared()->releaseBy(this);
     DeveloperTestLayer::onExit();
 }
 

@@ -155,8 +155,7 @@ bool MedalSfxLayer::close() {
     if (SSPlayer* light = m_light.get()) light->stop();
     if (SSPlayer* text = m_text.get()) text->stop();
     if (engine::Sprite* unit = m_rankUpUnit.get()) unit->removeFromParentAndCleanup(true);
-    ParticleLayer* effects = ParticleLayer::shared();
-    if (effects->getParent() == this) effects->reset();
+    ParticleLayer::shared()->releaseBy(this);
     m_light.reset();
     m_text.reset();
     m_rankUpUnit.reset();

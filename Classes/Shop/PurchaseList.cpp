@@ -133,19 +133,20 @@ void PurchaseList::showList() {
         {"フレンド登録数追加+5", "フレンド登録数の上限を増やします。", "dlc/mypage/fliend_btn.png", kPurchaseTypeFriend, 0},
         {"ユニット所持枠追加+5", "ユニット所持枠の上限を増やします。", "dlc/mypage/fliend_btn.png", kPurchaseTypeUnit, 0},
     };
-    if (engine::Sprite* picture = engine::Sprite::create("dlc/purchase/choice_coin.png")) {
-        picture->setPosition(misc::getScreenXY(480, 340));
-        addChild(picture, 0);
-        engine::Size size = picture->getContentSize();
-        if (engine::ControlButton* toCoins =
-                misc::createControlButton(engine::Size(misc::getScreenRate(320), misc::getScreenRate(60)))) {
-            toCoins->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-            toCoins->setPosition(engine::Vec2(misc::getScreenRate(320) * 0.65f, size.height * 0.9f));
-            toCoins->setTouchPriority(-128);
-            toCoins->addTargetWithActionForControlEvents(this, engine::cccontrol_selector(&PurchaseList::onPushedCoinButton),
-                                                         engine::ControlEvent::TOUCH_UP_INSIDE);
-            picture->addChild(toCoins, 1);
-        }
+    // The coin tab: its picture over the band between the header and the
+    // item list (the list would hide it and take its taps), the whole picture
+    // the button.
+    if (engine::ControlButton* toCoins = misc::createControlButton("dlc/purchase/choice_coin.png")) {
+        toCoins->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+        engine::Size size = toCoins->getContentSize();
+        float height = misc::getScreenRate(60);
+        if (size.height > 0.0f) toCoins->setScale(height / size.height);
+        toCoins->setPosition(misc::getScreenXY(200, 530));
+        toCoins->setTouchPriority(-128);
+        toCoins->addTargetWithActionForControlEvents(this, engine::cccontrol_selector(&PurchaseList::onPushedCoinButton),
+                                                     engine::ControlEvent::TOUCH_UP_INSIDE);
+        toCoins->setTag(kCoinTabTag);
+        addChild(toCoins, 6);
     }
     if (engine::ControlButton* law = misc::createControlButton("dlc/purchase/law_btn.png")) {
         law->setPosition(misc::getScreenXY(550, 605));

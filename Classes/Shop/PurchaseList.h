@@ -28,6 +28,7 @@ enum PurchaseType {
 class PurchaseList : public engine::Layer {
 public:
     static constexpr int kTouchPriority = -127;
+    static constexpr int kCoinTabTag = 7101;  // the tab that opens the coin shop
 
     struct PurchaseData {
         std::string title;

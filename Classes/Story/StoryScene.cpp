@@ -101,8 +101,7 @@ StoryLayer::StoryLayer() = default;
 
 StoryLayer::~StoryLayer() {
     m_steps.clear();
-    ParticleLayer* effects = ParticleLayer::shared();
-    if (effects->getParent() == this) effects->reset();
+    ParticleLayer::shared()->releaseBy(this);
 }
 
 StoryLayer* StoryLayer::create(const std::string& name, int endType) {
@@ -309,7 +308,7 @@ void StoryLayer::refreshButtons() {
 // ---- touches ----
 
 bool StoryLayer::ccTouchBegan(engine::Touch* touch, engine::Event*) {
-    if (m_wipeRunning || m_finished) return false;
+    if (isWipeRunning() || m_finished) return false;
     m_touchStart = touch->getLocation();
     return true;
 }
@@ -329,7 +328,7 @@ void StoryLayer::ccTouchEnded(engine::Touch* touch, engine::Event*) {
 void StoryLayer::ccTouchCancelled(engine::Touch*, engine::Event*) {}
 
 void StoryLayer::onPushedSkip(engine::Ref*, engine::ControlEvent) {
-    if (m_wipeRunning) return;
+    if (isWipeRunning()) return;
     m_skipHeld = true;
     m_direction = 1;
 }
@@ -337,7 +336,7 @@ void StoryLayer::onPushedSkip(engine::Ref*, engine::ControlEvent) {
 void StoryLayer::onReleasedSkip(engine::Ref*, engine::ControlEvent) { m_skipHeld = false; }
 
 void StoryLayer::onPushedBack(engine::Ref*, engine::ControlEvent) {
-    if (m_wipeRunning) return;
+    if (isWipeRunning()) return;
     misc::playSe(kTapSe);
     m_backRequested = true;
 }
@@ -602,8 +601,19 @@ void StoryLayer::load_bg(int number) {
 
 void StoryLayer::turn_load_bg(int number) { replaceBackground(number); }
 
+bool StoryLayer::isWipeRunning() const {
+    if (!m_wipeRunning) return false;
+    SSPlayer* wipe = m_wipe.get();
+    return wipe && wipe->isRunning();
+}
+
 void StoryLayer::wipe_in(int type) {
     ParticleLayer* effects = ParticleLayer::shared();
+    // The story plays its wipes on its own effect layer.
+    if (!effects->isHeldBy(this) || !effects->getParent()) {
+        effects->reset();
+        addChild(effects, kZEffects);
+    }
     SSPlayer* wipe = effects->createSsba("story_performance_0", misc::getScreenCenter(), 0.0f, false, false);
     if (wipe) wipe->setStep(type == 0 ? 0.5f : 0.3f);
     if (type != 0) {
@@ -611,6 +621,7 @@ void StoryLayer::wipe_in(int type) {
             effects->createSsba("story_performance_" + std::to_string(type), misc::getScreenCenter(), 0.0f, false, false);
         if (second) second->setStep(0.8f);
     }
+    m_wipe.reset(wipe);
     if (wipe) {
         m_wipeRunning = true;
         wipe->setStopedCallFunc(this, engine::callfunc_selector(&StoryLayer::onWipeStopped));

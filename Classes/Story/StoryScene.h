@@ -181,7 +181,9 @@ public:
     engine::ControlButton* getSkipButton() const { return m_skipButton; }
     engine::ControlButton* getBackButton() const { return m_backButton; }
     float getPerformanceDelay() const { return m_performanceDelay; }
-    bool isWipeRunning() const { return m_wipeRunning; }
+    // A wipe holds the story only while its player is on the screen: one
+    // that cannot run (its effect layer taken away) holds nothing.
+    bool isWipeRunning() const;
     bool isScrolling() const { return m_scrolling; }
     int getBackgroundNumber() const { return m_backgroundNumber; }
     // The base point of a side's portrait (display coordinates).
@@ -222,6 +224,7 @@ private:
     bool m_skipHeld = false;
     bool m_scrolling = false;
     bool m_wipeRunning = false;
+    engine::WeakRef<SSPlayer> m_wipe;
     bool m_finished = false;
     float m_frameTime = 1.0f / 60.0f;
     engine::Vec2 m_touchStart;

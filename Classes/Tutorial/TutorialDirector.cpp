@@ -185,13 +185,12 @@ void TutorialDirector::sendProgressToServer() {
     sendProgressToServer1();
 }
 
+// Both reports must reach the server: the transport queues them, in order,
+// behind whatever request is out, and sends the scene before the tips.
 void TutorialDirector::sendProgressToServer1() {
-    ApiManager::sharedInstance()->putTutorialUpdate(1, m_currentScene, this,
-                                                    engine::callfunc_selector(&TutorialDirector::onProgress1Sent));
+    ApiManager::sharedInstance()->putTutorialUpdate(1, m_currentScene, nullptr, nullptr);
+    sendProgressToServer2();
 }
-
-// Answered with success or an error alike: the tips follow.
-void TutorialDirector::onProgress1Sent() { sendProgressToServer2(); }
 
 void TutorialDirector::sendProgressToServer2() {
     ApiManager::sharedInstance()->putTutorialUpdate(2, m_tipsMask, nullptr, nullptr);

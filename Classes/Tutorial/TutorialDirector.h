@@ -118,7 +118,6 @@ private:
     ~TutorialDirector() override;
     const std::vector<TutorialCommand*>* script(const std::string& fileName);
     void use(const std::vector<TutorialCommand*>& commands, bool sceneMode);
-    void onProgress1Sent();
 
     std::vector<TutorialCommand*> m_commands;
     std::size_t m_position = 0;

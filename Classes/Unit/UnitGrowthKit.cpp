@@ -104,10 +104,12 @@ engine::Sprite* addPopupWindow(engine::Node* parent, const std::string& windowPi
 
 bool sendPut(const std::string& path, const std::string& body, const std::string& tag, engine::Ref* target,
              engine::network::SEL_HttpResponse selector) {
-    NetworkManager* network = NetworkManager::sharedInstance();
-    if (network->isRequest()) return false;
-    network->NetworkRequestPut(ServerConfig::domainUrl() + path, body, tag, target, selector);
+    // Under the loading cover the press cannot come twice: it waits for any
+    // request out and then goes.
+    if (LightLoadingLayer::isShow()) return false;
     LightLoadingLayer::show(true, nullptr);
+    NetworkManager::sharedInstance()->NetworkRequestMustArrive(ServerConfig::domainUrl() + path, 2, body, tag, target,
+                                                               selector);
     return true;
 }
 

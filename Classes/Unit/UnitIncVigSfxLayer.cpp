@@ -107,8 +107,7 @@ bool UnitIncVigSfxLayer::close() {
     if (SSPlayer* light = m_light.get()) light->stop();
     if (SSPlayer* text = m_text.get()) text->stop();
     if (m_unit && m_unit->getParent()) m_unit->removeFromParentAndCleanup(true);
-    ParticleLayer* effects = ParticleLayer::shared();
-    if (effects->getParent() == this) effects->reset();
+    ParticleLayer::shared()->releaseBy(this);
     m_light.reset(nullptr);
     m_text.reset(nullptr);
     retain();

@@ -474,8 +474,8 @@ TEST_F(BattleEndTest, TheItemsUsedAreReportedOnceBeforeTheResult) {
     EXPECT_NE(resultOverlay(), nullptr);
 }
 
-// The transport drops a request made while another is on its way: the
-// report waits for it instead of being lost.
+// The report must reach the server: it waits in the transport's queue for a
+// request on its way, then goes.
 TEST_F(BattleEndTest, AReportWaitsForARequestOnItsWay) {
     openAndFight();
     struct Catcher : engine::Ref {
@@ -492,7 +492,7 @@ TEST_F(BattleEndTest, AReportWaitsForARequestOnItsWay) {
     ASSERT_TRUE(NetworkManager::sharedInstance()->isRequest());
     battle->model().m_isVictory = true;
     battle->endBattle();
-    EXPECT_EQ(battle->questOutsSent(), 0);
+    EXPECT_EQ(backend->sentTo("quest/out").size(), 0u);
     ASSERT_TRUE(stepUntil([&] { return battle->questOutsSent() > 0; }, 120));
     ASSERT_TRUE(settle());
     EXPECT_TRUE(catcher->done);

@@ -124,6 +124,66 @@ TEST_F(TransportTest, SecondRequestWhileOneIsOutstandingIsDropped) {
     second->release();
 }
 
+// Requests the game needs are never refused: they wait behind the one out
+// and go in the order made, each with its own callback; a press made while
+// one is out is refused, and a waiting press goes once all is answered.
+TEST_F(TransportTest, MustArriveRequestsWaitTheirTurnInOrderAndKeepTheirCallbacks) {
+    auto* second = new Receiver();
+    auto* third = new Receiver();
+    auto* press = new Receiver();
+    backend->answer("GET", "http://game.test/api/a", 200, "{\"n\":1}");
+    backend->answer("PUT", "http://game.test/api/b", 200, "{\"n\":2}");
+    backend->answer("PUT", "http://game.test/api/c", 200, "{\"n\":3}");
+    net()->NetworkRequestGet("http://game.test/api/a", "A", receiver, answerSel());
+    net()->NetworkRequestMustArrive("http://game.test/api/b", 2, "{\"b\":1}", "B", second, answerSel());
+    net()->NetworkRequestMustArrive("http://game.test/api/c", 2, "{\"c\":1}", "C", third, answerSel());
+    net()->NetworkRequestPost("http://game.test/api/x", "{}", "X", press, answerSel());  // a press: refused
+    EXPECT_EQ(net()->queuedCount(), 2u);
+    int pressWaited = 0;
+    struct Waiter : engine::Ref {
+        int* calls = nullptr;
+        void go() { ++*calls; }
+    };
+    auto* waiter = new Waiter();
+    waiter->calls = &pressWaited;
+    net()->whenIdle(waiter, engine::callfunc_selector(&Waiter::go));
+    net()->whenIdle(waiter, engine::callfunc_selector(&Waiter::go));
+    EXPECT_EQ(pressWaited, 0);
+    deliverAll();
+    EXPECT_EQ(receiver->body, "{\"n\":1}");
+    EXPECT_EQ(second->body, "{\"n\":2}");
+    EXPECT_EQ(third->body, "{\"n\":3}");
+    EXPECT_EQ(press->calls, 0);
+    EXPECT_EQ(pressWaited, 2);
+    auto reqs = backend->requests();
+    ASSERT_EQ(reqs.size(), 3u);
+    EXPECT_EQ(reqs[1].url, "http://game.test/api/b");
+    EXPECT_EQ(reqs[1].body, "{\"b\":1}");
+    EXPECT_EQ(reqs[2].url, "http://game.test/api/c");
+    EXPECT_EQ(net()->queuedCount(), 0u);
+    EXPECT_FALSE(net()->isRequest());
+    waiter->release();
+    press->release();
+    third->release();
+    second->release();
+}
+
+// A queued request whose screen has gone is still sent (the server needs
+// it); its answer reaches nobody, and the next one goes on.
+TEST_F(TransportTest, AQueuedRequestGoesEvenWhenItsTargetIsGone) {
+    auto* gone = new Receiver();
+    auto* last = new Receiver();
+    backend->answer("", "*", 200, "{}");
+    net()->NetworkRequestGet("http://game.test/api/a", "A", receiver, answerSel());
+    net()->NetworkRequestMustArrive("http://game.test/api/b", 2, "{}", "B", gone, answerSel());
+    net()->NetworkRequestMustArrive("http://game.test/api/c", 2, "{}", "C", last, answerSel());
+    gone->release();
+    deliverAll();
+    EXPECT_EQ(backend->requestCount(), 3u);
+    EXPECT_EQ(last->calls, 1);
+    last->release();
+}
+
 struct ResendCase {
     const char* name;
     const char* method;

@@ -4,6 +4,7 @@
 // accept it, and the store's answer after the shop has closed.
 #include <gtest/gtest.h>
 
+#include "Misc/DialogLayer/DialogLayer.h"
 #include "Shop/PurchaseLayer.h"
 #include "Shop/PurchaseList.h"
 #include "Shop/PurchasePopup.h"
@@ -11,6 +12,8 @@
 #include "Shop/VerificationLayer.h"
 #include "ShopTestSupport.h"
 #include "Title/TitleScene.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/ControlButton.h"
 
 namespace {
 
@@ -65,6 +68,51 @@ TEST(CoinShop, APackBoughtInTheTestStoreIsCreditedAndLeavesTheQueue) {
     EXPECT_TRUE(PurchaseService::queuedReceipts().empty());
     EXPECT_EQ(CurrencyManager::sharedInstance()->getCurrencyQuantity(1), coins + 26);
     EXPECT_EQ(shop->getSpent(), 600);
+}
+
+// The node of the running scene drawn last (highest z order, then latest added).
+engine::Node* topmostOfScene() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    engine::Node* top = nullptr;
+    for (engine::Node* child : scene->getChildren())
+        if (!top || child->getZOrder() >= top->getZOrder()) top = child;
+    return top;
+}
+
+// On each road to the coin shop (inside the home's layer; over the running
+// scene from the others menu's shop list, through its coin tab) the purchase
+// question is drawn above everything, and its yes buys.
+TEST(CoinShop, ThePurchaseQuestionIsTheTopmostNodeOnEachRoad) {
+    for (bool fromShopList : {false, true}) {
+        SCOPED_TRACE(fromShopList ? "others menu shop list" : "home");
+        ShopEnvironment env;
+        env.startShopServer();
+        engine::Layer* stage = env.stage();
+        PurchaseLayer* shop = nullptr;
+        if (fromShopList) {
+            PurchaseList* list = PurchaseList::create();
+            stage->addChild(list, 100);
+            auto* tab = dynamic_cast<engine::ControlButton*>(list->getChildByTag(PurchaseList::kCoinTabTag));
+            ASSERT_NE(tab, nullptr);
+            EXPECT_TRUE(tab->isVisible());
+            list->onPushedCoinButton(tab, engine::ControlEvent::TOUCH_UP_INSIDE);
+            shop = findIn<PurchaseLayer>(engine::Director::getInstance()->getRunningScene());
+        } else {
+            shop = PurchaseLayer::create();
+            stage->addChild(shop, 100);
+        }
+        ASSERT_NE(shop, nullptr);
+        env.app->stepFrame();
+        ASSERT_TRUE(env.answered());
+        shop->onPushedExchangeButton(GachaEnvironment::buttonTagged(shop, 101), engine::ControlEvent::TOUCH_UP_INSIDE);
+        DialogLayer* question = dynamic_cast<DialogLayer*>(topmostOfScene());
+        ASSERT_NE(question, nullptr) << "the question is under something";
+        ASSERT_NE(question->getFirstButton(), nullptr);
+        env.tapNode(question->getFirstButton());
+        env.app->stepFrame();
+        ASSERT_TRUE(env.answered());
+        EXPECT_EQ(shop->getSpent(), 600);
+    }
 }
 
 TEST(CoinShop, AReceiptTheServerDoesNotAcceptStaysQueuedForTheTitle) {

@@ -194,17 +194,26 @@ TEST_F(UnitDetailTest, LockIsShownAtOnceKeptWhenTheServerAgreesAndTurnedBackWhen
     EXPECT_FALSE(LightLoadingLayer::isShow());
 }
 
-TEST_F(UnitDetailTest, ALockWhileAnotherRequestIsInFlightIsNotShownAsDone) {
+// The lock is not lost to a request out: under the cover it waits for that
+// answer, then goes, and the server's answer settles it.
+TEST_F(UnitDetailTest, ALockWhileAnotherRequestIsInFlightWaitsAndThenGoes) {
+    env.backend->answer("PUT", kUpdateUrl, 200,
+                        R"({"playerdata":{"playercards":[{"id":"11","card_id":1011,"level":30,"skill_level":2,"lock":1},)"
+                        R"({"id":"12","card_id":1001,"level":5,"skill_level":5,"lock":1}]}})", 1);
     UnitDetailLayer* detail = open("11");
     ASSERT_NE(detail, nullptr);
     env.backend->answer("GET", "http://game.test/api/slow", 200, "{}");
     NetworkManager::sharedInstance()->NetworkRequestGet("http://game.test/api/slow", "SLOW", detail, nullptr);
     ASSERT_TRUE(NetworkManager::sharedInstance()->isRequest());
+    env.backend->clearRequests();
     detail->onLock();
-    EXPECT_FALSE(detail->getLockFlag());
-    EXPECT_FALSE(LightLoadingLayer::isShow()) << "no overlay left waiting for an answer that never comes";
-    EXPECT_EQ(requests(kUpdateUrl), 0u);
-    NetworkManager::sharedInstance()->resetState();
+    EXPECT_TRUE(LightLoadingLayer::isShow());
+    EXPECT_EQ(NetworkManager::sharedInstance()->queuedCount(), 1u);
+    env.deliver();
+    EXPECT_EQ(requests(kUpdateUrl), 1u);
+    EXPECT_TRUE(detail->getLockFlag());
+    EXPECT_TRUE(UnitManager::sharedInstance()->getUnitData("11")->getLock());
+    EXPECT_FALSE(LightLoadingLayer::isShow());
 }
 
 TEST_F(UnitDetailTest, AUnitGoneFromTheReplacedStoreClosesTheDetailWithADialog) {

@@ -86,7 +86,9 @@ TEST_F(UnitTrainingTest, AUnitAtItsMaximumLevelTrainsOnlyItsSkill) {
     EXPECT_EQ(UnitReinforceLayer::create("nope", 100, 0), nullptr);
 }
 
-TEST_F(UnitTrainingTest, NothingIsSentWhileAnotherRequestIsInFlight) {
+// A training pressed while another request is out is not lost: it waits
+// under the cover for that answer, then is sent once.
+TEST_F(UnitTrainingTest, ATrainingPressedWhileAnotherRequestIsOutWaitsAndThenGoes) {
     GrowthEnvironment::holdUnits(R"([{"id":"1","card_id":1001,"level":3,"skill_level":1}])");
     GrowthEnvironment::holdGold(5000);
     UnitReinforceLayer* t = open("1", UnitReinforceLayer::kModeLevel);
@@ -95,7 +97,15 @@ TEST_F(UnitTrainingTest, NothingIsSentWhileAnotherRequestIsInFlight) {
     NetworkManager::sharedInstance()->NetworkRequestGet("http://game.test/api/slow", "SLOW", t, nullptr);
     env.backend->clearRequests();
     t->onOk();
-    EXPECT_FALSE(LightLoadingLayer::isShow());
+    EXPECT_TRUE(LightLoadingLayer::isShow());
+    EXPECT_EQ(NetworkManager::sharedInstance()->queuedCount(), 1u);
+    t->onOk();  // the cover takes a second press: nothing more is queued
+    EXPECT_EQ(NetworkManager::sharedInstance()->queuedCount(), 1u);
+    env.deliver();
+    std::size_t trainings = 0;
+    for (const auto& r : env.backend->requests())
+        if (r.method == "PUT") ++trainings;
+    EXPECT_EQ(trainings, 1u);
     NetworkManager::sharedInstance()->resetState();
 }
 

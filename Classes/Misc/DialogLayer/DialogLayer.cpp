@@ -1,6 +1,7 @@
 #include "Misc/DialogLayer/DialogLayer.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "Misc/BackKeyLayer.h"
 #include "Misc/SceneRoad.h"
@@ -146,7 +147,12 @@ void DialogLayer::addCloseButton(engine::Node* parent) {
 bool DialogLayer::addToRunningScene() {
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
     if (!scene) return false;
-    scene->addChild(this, 0);
+    // A dialog is drawn above everything it blocks: above the scene's highest child.
+    int z = 0;
+    for (engine::Node* child : scene->getChildren())
+        if (child && child != this && child->getZOrder() >= z)
+            z = child->getZOrder() == INT_MAX ? INT_MAX : child->getZOrder() + 1;
+    scene->addChild(this, z);
     return true;
 }
 
