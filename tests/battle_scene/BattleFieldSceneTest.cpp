@@ -50,7 +50,7 @@ protected:
         robolane_server::Answer refused;
         ASSERT_TRUE(env.game->authenticate("battle-device", "battle-password", false, player, refused));
         std::string body =
-            R"({"questcategory_id":1,"category_type":"Story","category_id":1,"quest_level":1,"questgrade_level":1})";
+            R"({"questcategory_id":1,"category_type":"Commontag","category_id":1,"quest_level":1,"questgrade_level":1})";
         picojson::value parsed;
         ASSERT_TRUE(picojson::parse(parsed, body).empty());
         robolane_server::Answer enter = env.game->handle("POST", "quest/enter", {}, parsed, player);

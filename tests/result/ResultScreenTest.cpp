@@ -342,14 +342,14 @@ TEST(ResultServerAnswerTest, TheLocalServersQuestResultIsAppliedAndCountedUp) {
     robolane_server::Answer entered = env.serve("POST", "quest/enter", "{" + key + "}");
     ASSERT_FALSE(entered.isError()) << entered.body.serialize();
     robolane_server::Answer out = env.serve("PUT", "quest/out", "{" + key + R"(, "victory": "win", "player_ids": [],
-            "things": {"Currency": [{"id": 2, "quantity": 300}], "Item": [{"id": 1002001, "quantity": 2}]}})");
+            "things": {"Currency": [{"id": 2, "quantity": 300}], "Item": [{"id": 4001, "quantity": 2}]}})");
     ASSERT_FALSE(out.isError()) << out.body.serialize();
 
     env.select(BattleQuestKey{1, 1, 1, 1, 1, 1});
     int goldBefore = CurrencyManager::sharedInstance()->getGoldQuantity();
     int expBefore = Player::sharedInstance()->getExp();
     BattleResultLayer* layer =
-        env.openResult(out.body, gotThings({{"Currency", 2, 300}, {"Item", 1002001, 2}}), 0, false);
+        env.openResult(out.body, gotThings({{"Currency", 2, 300}, {"Item", 4001, 2}}), 0, false);
     ASSERT_NE(layer, nullptr);
     // The answer's player state is the stores' now.
     const picojson::value& status = out.body.get("playerdata").get("playerstatus");
@@ -360,7 +360,8 @@ TEST(ResultServerAnswerTest, TheLocalServersQuestResultIsAppliedAndCountedUp) {
     EXPECT_TRUE(layer->isFirstClear());
     EXPECT_FALSE(layer->isStageComplete());  // quest 1 of 3
     EXPECT_EQ(layer->getGold(), 300);
-    EXPECT_EQ(layer->getItemGroup(0), 2);
+    // Custom parts are no material of the window's five groups.
+    EXPECT_EQ(layer->getItemGroup(0), 0);
     ASSERT_TRUE(env.runUntil([&] {
         if (auto* popup = resulttest::find<BattleResultGetItemLayer>(env.app->director()->getRunningScene()))
             popup->onPushedOk();

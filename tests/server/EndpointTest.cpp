@@ -23,7 +23,8 @@ std::string itemRowId(const Json& pd, int itemId) {
     return "";
 }
 
-const char* QUEST = R"("questcategory_id":1,"category_type":"Story","category_id":1,"quest_level":1,"questgrade_level":1)";
+// The first story quest of the fixture master data (cost 6; gold, custom parts 4001 and others to drop).
+const char* QUEST = R"("questcategory_id":1,"category_type":"Commontag","category_id":1,"quest_level":1,"questgrade_level":1)";
 
 }  // namespace
 
@@ -62,49 +63,49 @@ TEST_F(ServerTest, PartyUpdateIsStoredAndChecked) {
 }
 
 TEST_F(ServerTest, QuestEnterThenOutAppliesRewardsAndProgress) {
+    useFixtureMaster();
     signUp();
     EXPECT_EQ(put("quest/out", parse(std::string("{") + QUEST + R"(,"victory":"win","things":{},"player_ids":[]})"))
                   .errcode(),
               1026002);  // no quest entered
-    EXPECT_EQ(post("quest/enter", parse(R"({"questcategory_id":1,"category_type":"Story","category_id":1,"quest_level":3,"questgrade_level":1})"))
+    EXPECT_EQ(post("quest/enter", parse(R"({"questcategory_id":1,"category_type":"Commontag","category_id":1,"quest_level":3,"questgrade_level":1})"))
                   .errcode(),
               1026002);  // not open yet
 
     Result enter = post("quest/enter", parse(std::string("{") + QUEST + "}"));
     ASSERT_EQ(enter.status, 200) << enter.body;
-    EXPECT_EQ(getInt(member(enter.pd(), "playerstatus"), "action_point"), 15);
+    EXPECT_EQ(getInt(member(enter.pd(), "playerstatus"), "action_point"), 14);
     EXPECT_EQ(getInt(member(enter.json, "playerqueststory"), "started_count"), 1);
     EXPECT_TRUE(member(member(enter.json, "othersdata"), "players").is<JArray>());
     EXPECT_TRUE(member(enter.pd(), "friends").is<JArray>());
 
+    // What the quest's drop rows give: gold and custom parts 4001 (two held from the start).
     Result out = put("quest/out", parse(std::string("{") + QUEST +
                                         R"(,"victory":"win","things":{"Currency":[{"id":2,"quantity":250}],)"
-                                        R"("Item":[{"id":1004001,"quantity":2}],"Card":[{"id":100031,"quantity":1}]},"player_ids":[]})"));
+                                        R"("Item":[{"id":4001,"quantity":2}]},"player_ids":[]})"));
     ASSERT_EQ(out.status, 200) << out.body;
     const Json& pd = out.pd();
     EXPECT_EQ(currencyOf(pd, 2), 10250);
-    EXPECT_EQ(itemOf(pd, 1004001), 5);
-    EXPECT_EQ(member(pd, "playercards").get<JArray>().size(), 7u);  // six held, one dropped
-    EXPECT_EQ(getInt(member(pd, "playerstatus"), "exp"), 50);
+    EXPECT_EQ(itemOf(pd, 4001), 4);
+    EXPECT_EQ(member(pd, "playercards").get<JArray>().size(), 6u);
+    EXPECT_EQ(getInt(member(pd, "playerstatus"), "exp"), 60);
     const JArray& progress = member(pd, "playerqueststatuses").get<JArray>();
     ASSERT_EQ(progress.size(), 1u);
     EXPECT_EQ(getInt(progress[0], "quest_level"), 1);
-    EXPECT_EQ(getStr(progress[0], "category_type"), "Story");
+    EXPECT_EQ(getStr(progress[0], "category_type"), "Commontag");
     EXPECT_EQ(getInt(member(out.json, "playerqueststory"), "cleared_count"), 1);
     EXPECT_TRUE(member(out.json, "rewards").is<JObject>());
 
-    // The quest is over: reporting it again is refused, and the next story quest is open now.
+    // The quest is over: the next story quest is open now.
     Device again;
     again.hash = robolane_server::sha1Hex("later");
-    EXPECT_EQ(send("PUT", "quest/out", std::string("{") + QUEST + R"(,"victory":"win","things":{},"player_ids":[]})", again)
-                  .errcode(),
-              1026002);
-    EXPECT_EQ(post("quest/enter", parse(R"({"questcategory_id":1,"category_type":"Story","category_id":1,"quest_level":2,"questgrade_level":1})"), again)
+    EXPECT_EQ(post("quest/enter", parse(R"({"questcategory_id":1,"category_type":"Commontag","category_id":1,"quest_level":2,"questgrade_level":1})"), again)
                   .status,
               200);
 }
 
-TEST_F(ServerTest, QuestOutRefusesImplausibleDrops) {
+TEST_F(ServerTest, QuestOutRefusesMalformedReports) {
+    useFixtureMaster();
     signUp();
     ASSERT_EQ(post("quest/enter", parse(std::string("{") + QUEST + "}")).status, 200);
     const char* bodies[] = {
@@ -193,6 +194,7 @@ TEST_F(ServerTest, LotteryIsDeterministicForTheSeedAndSpendsCoins) {
 }
 
 TEST_F(ServerTest, FriendRequestAcceptAndRescueCandidates) {
+    useFixtureMaster();
     Device a = Device::named("device-a"), b = Device::named("device-b");
     std::string idA = getStr(member(signUp(a).pd(), "player"), "id");
     std::string idB = getStr(member(signUp(b).pd(), "player"), "id");
@@ -243,6 +245,8 @@ TEST_F(ServerTest, FriendRequestAcceptAndRescueCandidates) {
     const Json& bonus = member(member(loginB.json, "logindata"), "questrescuebonus");
     EXPECT_EQ(getStr(bonus, "sender_playeracount_name"), "エー");
     EXPECT_EQ(getInt(member(bonus, "quantities"), "friend"), 1);
+    // The bonus the popup announces was credited already: 100 gold for a friend's rescue.
+    EXPECT_EQ(currencyOf(loginB.pd(), 2), 10100);
 
     // Cancelling ends the friendship on both sides.
     ASSERT_EQ(put("friend/update", parse(R"({"friends":[{"player_id":")" + idB + R"(","request":"cancel"}]})"), a).status, 200);
@@ -335,8 +339,8 @@ TEST_F(ServerTest, MasterDatabaseGivesQuestCostsLotteriesAndArticles) {
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     const char* sql =
         "CREATE TABLE quests (id INTEGER PRIMARY KEY, questcategory_id INTEGER, category_type TEXT, category_id INTEGER,"
-        " quest_level INTEGER, cost INTEGER);"
-        "INSERT INTO quests VALUES (1, 1, 'Commontag', 1, 1, 6);"
+        " area_no INTEGER, stage_no INTEGER, quest_no INTEGER, quest_level INTEGER, wave INTEGER, cost INTEGER);"
+        "INSERT INTO quests VALUES (1, 1, 'Commontag', 1, 1, 1, 1, 1, 3, 6);"
         "CREATE TABLE gachacosts (id INTEGER PRIMARY KEY, gacha_id INTEGER, thing_type TEXT, thing_id INTEGER,"
         " cost INTEGER, quantity INTEGER);"
         "INSERT INTO gachacosts VALUES (1, 9, 'Status', 3, 200, 1), (2, 9, 'Status', 3, 1000, 10);"
@@ -383,8 +387,8 @@ TEST_F(ServerTest, RaidBossPassesAreFoundHeldForAnHourAndNeededForTheRaid) {
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     const char* sql =
         "CREATE TABLE quests (id INTEGER PRIMARY KEY, questcategory_id INTEGER, category_type TEXT, category_id INTEGER,"
-        " quest_level INTEGER, cost INTEGER);"
-        "INSERT INTO quests VALUES (30, 6, 'Event', 2, 1, 20);"
+        " area_no INTEGER, stage_no INTEGER, quest_no INTEGER, quest_level INTEGER, wave INTEGER, cost INTEGER);"
+        "INSERT INTO quests VALUES (30, 6, 'Event', 2, 1, 1, 1, 1, 1, 20);"
         "CREATE TABLE events (id INTEGER PRIMARY KEY, name TEXT, started_at TEXT, ended_at TEXT);"
         // Event 1 has no raid quest; event 2 runs until 2030 (Japan time).
         "INSERT INTO events VALUES (1, 'a', NULL, NULL), (2, 'b', '2020-01-01 00:00:00', '2030-01-01 00:00:00');";

@@ -9,10 +9,11 @@ using robolane_server::member;
 
 namespace {
 const char* kQuest =
-    R"({"questcategory_id":1,"category_type":"Story","category_id":1,"quest_level":1,"questgrade_level":1})";
+    R"({"questcategory_id":1,"category_type":"Commontag","category_id":1,"quest_level":1,"questgrade_level":1})";
 }
 
 TEST_F(ServerTest, AQuestEntryOffersTwentyRescuersWithNamesAndUnitsThatNobodyCanLogInAs) {
+    useFixtureMaster();
     signUp();
     Result enter = post("quest/enter", parse(kQuest));
     ASSERT_EQ(enter.status, 200) << enter.body;

@@ -78,7 +78,7 @@ protected:
         o.dbPath = (m_dir / "state.db").string();
         o.contentDir = (m_dir / "content").string();
         o.masterPath = (m_dir / "master.db").string();
-        o.seed = 7;
+        o.testSeed = 7;
         o.removeBase = {"dlc/old/obsolete.png"};
         return o;
     }
@@ -88,6 +88,15 @@ protected:
         std::string error;
         ASSERT_TRUE(m_server->start(error)) << error;
         ASSERT_GT(m_server->port(), 0);
+    }
+    // Restarts the server on the fixture master database (the quests, drops and shop articles the game ships
+    // with), keeping the state file.
+    void useFixtureMaster(bool tutorialDone = false) {
+        robolane_server::ServerOptions o = options();
+        o.masterPath = ROBOLANE_FIXTURE_DB;
+        o.tutorialDone = tutorialDone;
+        m_server.reset();
+        startServer(o);
     }
     void restartServer() {
         m_server.reset();

@@ -410,9 +410,13 @@ TEST_F(ApiLocalServerTest, MissionEndRecordsTheClearedQuest) {
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->getQuestLevel(), 1);
 
-    // Without an entered quest the server refuses the end.
+    // The same end reported again is answered with its first result; one of a quest not entered is refused.
     caller->calls = 0;
     api()->putQuestOut(1, "Commontag", 1, 1, 1, true, nullptr, nullptr, caller, done());
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(api()->getPutQuestOutErrorMessage(), "");
+    caller->calls = 0;
+    api()->putQuestOut(1, "Commontag", 1, 2, 1, true, nullptr, nullptr, caller, done());
     ASSERT_TRUE(answered());
     EXPECT_NE(api()->getPutQuestOutErrorMessage(), "");
 }

@@ -1895,6 +1895,10 @@ INSERT INTO banners (id, bannersize, redirecttype, url, json, sort, started_at, 
 -- The raid event "鋼鉄の巨人" (event 2, always open): its raid quest and prizes.
 INSERT INTO events (id, name, started_at, ended_at) VALUES
   (2, 'レイド：鋼鉄の巨人', NULL, NULL);
+-- The event of the "特務指令" quests (quest category 2, category 1), always open: the server lets an
+-- event's quests be entered only while the event runs.
+INSERT INTO events (id, name, started_at, ended_at) VALUES
+  (1, '特務指令', NULL, NULL);
 INSERT INTO eventraids (id, quest_id) VALUES
   (2, 30);
 INSERT INTO eventpointprizes (id, event_id, point, thing_type, thing_id, quantity) VALUES

@@ -153,6 +153,10 @@ inline int lotteryWeight(int gachaRarity) {
 constexpr int STATUS_FRIEND_POINT = 3;
 constexpr int START_FRIEND_POINT = 1000;
 constexpr int RESCUE_FRIEND_POINT = 10;
+// The main tutorial's steps whose gifts the server hands out (the step the client last reported may lag
+// one behind): the first unit up to step 4, the draw up to step 6.
+constexpr int TUTORIAL_STEP_FIRST_UNIT_LAST = 4;
+constexpr int TUTORIAL_STEP_DRAW_LAST = 6;
 // The tutorial draw ("tutorial/gacha") gives one of these, once.
 inline const std::vector<int>& tutorialLotteryCards() { static const std::vector<int> v{1031, 1041}; return v; }
 
@@ -214,7 +218,6 @@ constexpr int STOPE_MATERIAL = 10;
 constexpr int STOPE_VISIT_GOLD = 100;  // a visitor's share when activating another player's core
 
 // ---- quests ----
-constexpr int QUEST_DEFAULT_COST = 5;  // action points when the master database gives none
 inline int gradeCoefficient(int grade) {  // percent
     switch (grade) { case 2: return 150; case 3: return 200; case 4: return 300; default: return 100; }
 }
@@ -223,9 +226,6 @@ inline int questExp(int cost, int grade) { return cost * 10 * gradeCoefficient(g
 inline int expForNextLevel(int level) { return 100 * level; }
 constexpr int LEVEL_MAX = 200;
 
-// Largest quantity of one drop entry accepted from "quest/out".
-constexpr int DROP_MAX_CURRENCY = 1000000;
-constexpr int DROP_MAX_OTHER = 99;
 
 // ---- feature switches ----
 struct Switch { const char* id; int category; const char* type; };

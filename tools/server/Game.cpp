@@ -1,6 +1,7 @@
 #include "Game.h"
 
 #include "Catalog.h"
+#include "QuestRules.h"
 
 #include <sqlite3.h>
 
@@ -90,8 +91,15 @@ Answer Answer::error(int errcode, const std::string& errmsg, int status) {
     return Answer{status, Json(o)};
 }
 
-Game::Game(Store& store, uint64_t seed, const std::string& masterPath)
-    : m_store(store), m_seed(seed), m_masterPath(masterPath) {
+Game::Game(Store& store, const std::optional<uint64_t>& testSeed, const std::string& masterPath)
+    : m_store(store), m_testSeed(testSeed.has_value()), m_masterPath(masterPath) {
+    if (testSeed) {
+        // Tests only: every stream follows from the given seed.
+        m_rollKey = sha256Hex("robolane-test-seed:" + std::to_string(*testSeed));
+    } else {
+        // A secret key from the system's secure generator at each start.
+        m_rollKey = systemRandomBytes(32);
+    }
     registerHandlers();
 }
 
@@ -101,10 +109,28 @@ int64_t Game::now() const {
         .count();
 }
 
-uint64_t Game::random() {
-    // Deterministic for a given seed, and continuing across restarts: the draw counter is persisted.
-    int64_t n = m_store.nextValue("rng", 0);
-    return mix64(m_seed ^ mix64(static_cast<uint64_t>(n)));
+uint64_t Game::roll(Stream stream) {
+    // Each stream is HMAC-SHA256 under the start's secret key of the stream's name and its own persisted
+    // counter: its values tell nothing of the key or of another stream, and only its own requests move it.
+    static const char* const names[] = {"rng", "rng-tuning", "rng-develop"};
+    const char* name = names[static_cast<int>(stream)];
+    int64_t n = m_store.nextValue(name, 0);
+    std::string mac = hmacSha256Hex(m_rollKey, std::string(name) + ":" + std::to_string(n));
+    return std::stoull(mac.substr(0, 16), nullptr, 16);
+}
+
+uint64_t Game::secretValue() {
+    // Nothing public (invite codes, password salts, visit targets) comes from a lottery's stream: these
+    // take the system's secure generator (a stream of their own under a test seed).
+    if (!m_testSeed) {
+        std::string bytes = systemRandomBytes(8);
+        uint64_t v = 0;
+        for (unsigned char c : bytes) v = (v << 8) | c;
+        return v;
+    }
+    int64_t n = m_store.nextValue("rng-public", 0);
+    std::string mac = hmacSha256Hex(m_rollKey, "rng-public:" + std::to_string(n));
+    return std::stoull(mac.substr(0, 16), nullptr, 16);
 }
 
 std::string Game::newRowId() { return idText(m_store.nextValue("row", 1)); }
@@ -126,7 +152,7 @@ Answer Game::createAccount(const std::string& uuid, const std::string& password)
     int64_t pid = m_store.nextValue("player", C::FIRST_PLAYER_ID);
     a.playerId = pid;
     char salt[17];
-    snprintf(salt, sizeof salt, "%016llx", static_cast<unsigned long long>(random()));
+    snprintf(salt, sizeof salt, "%016llx", static_cast<unsigned long long>(secretValue()));
     a.salt = salt;
     a.digest = passwordDigest(password, a.salt);
     JObject doc = newPlayer(pid);
@@ -173,7 +199,7 @@ JObject Game::newPlayer(int64_t pid) {
     std::string code;
     do {
         code.clear();
-        uint64_t r = random();
+        uint64_t r = secretValue();
         for (int i = 0; i < 8; ++i, r >>= 5) code.push_back(alphabet[r & 31]);
     } while (m_store.findPlayerByInvite(code) != 0);
     doc["invitecode"] = Json(code);
@@ -267,7 +293,9 @@ JObject Game::newPlayer(int64_t pid) {
     doc["active_quest"] = Json();
     doc["stope"] = Json(JObject());
     doc["rescue_bonus"] = Json(JObject());
-    doc["tutorial_gacha_done"] = Json(false);
+    // An account made with the tutorial finished has had the tutorial's draw and first unit.
+    doc["tutorial_gacha_done"] = Json(m_tutorialDone);
+    doc["tutorial_card_done"] = Json(m_tutorialDone);
     doc["friend_point"] = num(C::START_FRIEND_POINT);
     return doc;
 }
@@ -466,6 +494,10 @@ std::vector<Game::Row> Game::masterRows(const char* sql, const std::vector<Json>
     return rows;
 }
 
+MasterQuery Game::masterQuery() {
+    return [this](const char* sql, const std::vector<Json>& params) { return masterRows(sql, params); };
+}
+
 static int64_t toInt(const std::string& s) {
     int64_t v = 0;
     return readIntLoose(Json(s), v) ? v : 0;
@@ -490,14 +522,6 @@ void Game::addExp(JObject& doc, int64_t exp) {
     st["exp"] = num(total);
     st["level"] = num(level);
     if (rose) setAp(doc, std::max(recoveredAp(doc), intOf(st, "action_point_limit")));
-}
-
-int64_t Game::questCost(int64_t qc, const std::string& type, int64_t cat, int64_t level) {
-    auto rows = masterRows("SELECT cost FROM quests WHERE questcategory_id = ?1 AND category_type = ?2"
-                           " AND category_id = ?3 AND quest_level = ?4",
-                           {num(qc), Json(type), num(cat), num(level)});
-    if (!rows.empty() && !rows[0][0].empty()) return std::max<int64_t>(0, toInt(rows[0][0]));
-    return C::QUEST_DEFAULT_COST;
 }
 
 bool Game::pay(JObject& doc, const std::string& type, int64_t id, int64_t amount, Answer& err) {
@@ -914,11 +938,17 @@ Answer Game::profile(const Query& q, int64_t pid, bool byInvite) {
 Answer Game::lottery(JObject& doc, const Json& body, bool tutorial) {
     std::vector<int64_t> drawn;
     if (tutorial) {
+        // The tutorial's draw is made once per account. Asked again (its answer was lost on the way),
+        // it is answered with its first result; an account past the draw's steps gets none.
         auto it = doc.find("tutorial_gacha_done");
-        if (it != doc.end() && it->second.is<bool>() && it->second.get<bool>())
+        if (it != doc.end() && it->second.is<bool>() && it->second.get<bool>()) {
+            auto first = doc.find("tutorial_gacha_answer");
+            if (first != doc.end() && first->second.is<JObject>()) return Answer::ok(first->second);
             return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+        }
+        if (tutorialStep(doc) > C::TUTORIAL_STEP_DRAW_LAST) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
         const auto& pool = C::tutorialLotteryCards();
-        drawn.push_back(pool[random() % pool.size()]);
+        drawn.push_back(pool[roll(Stream::Lottery) % pool.size()]);
         doc["tutorial_gacha_done"] = Json(true);
     } else {
         const Json& g = member(body, "gacha");
@@ -963,10 +993,10 @@ Answer Game::lottery(JObject& doc, const Json& body, bool tutorial) {
         for (const auto& e : pool) total += std::max<int64_t>(e.weight, 0);
         for (int64_t k = 0; k < quantity; ++k) {
             if (total <= 0) {
-                drawn.push_back(pool[random() % pool.size()].card);
+                drawn.push_back(pool[roll(Stream::Lottery) % pool.size()].card);
                 continue;
             }
-            int64_t r = static_cast<int64_t>(random() % static_cast<uint64_t>(total));
+            int64_t r = static_cast<int64_t>(roll(Stream::Lottery) % static_cast<uint64_t>(total));
             for (const auto& e : pool) {
                 r -= std::max<int64_t>(e.weight, 0);
                 if (r < 0) {
@@ -1008,8 +1038,11 @@ Answer Game::lottery(JObject& doc, const Json& body, bool tutorial) {
     answer["playerdata"] =
         Json(playerData(doc, {"playercards", "playercurrencies", "playercardcollections", "playerstatus"}));
     answer["balance"] = Json(balance);
+    if (tutorial) doc["tutorial_gacha_answer"] = Json(answer);
     return Answer::ok(Json(answer));
 }
+
+int64_t Game::tutorialStep(const JObject& doc) { return intOf(objOf(doc, "tutorials"), "1"); }
 
 // ---------------------------------------------------------------- friends
 
@@ -1335,41 +1368,14 @@ Answer Game::thingUse(JObject& doc, const Json& body) {
 
 // ---------------------------------------------------------------- quests
 
-namespace {
-struct QuestKey {
-    int64_t questcategory = 0, category = 0, level = 0, grade = 0;
-    std::string type;
-    bool read(const Json& body) {
-        return looseMember(body, "questcategory_id", questcategory) && hasString(body, "category_type") &&
-               looseMember(body, "category_id", category) && looseMember(body, "quest_level", level) &&
-               looseMember(body, "questgrade_level", grade) && (type = getStr(body, "category_type"), true) &&
-               grade >= 1 && grade <= 4 && level >= 1;
-    }
-    Json toJson() const {
-        JObject o;
-        o["questcategory_id"] = num(questcategory);
-        o["category_type"] = Json(type);
-        o["category_id"] = num(category);
-        o["quest_level"] = num(level);
-        o["questgrade_level"] = num(grade);
-        return Json(o);
-    }
-    std::string storyKey() const {
-        return std::to_string(questcategory) + "_" + type + "_" + std::to_string(category) + "_" +
-               std::to_string(level);
-    }
-    bool same(const Json& o) const {
-        return getInt(o, "questcategory_id") == questcategory && getStr(o, "category_type") == type &&
-               getInt(o, "category_id") == category && getInt(o, "quest_level") == level &&
-               getInt(o, "questgrade_level") == grade;
-    }
-};
-}  // namespace
 
 Answer Game::questEnter(JObject& doc, const Json& body, int64_t pid) {
     QuestKey k;
     if (!k.read(body)) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
-    // Story quests open one after the other.
+    // Only quests of the master data, open now, and story quests one after the other.
+    QuestFacts quest;
+    if (!QuestRules::read(masterQuery(), k, quest) || !QuestRules::openAt(masterQuery(), k, now()))
+        return Answer::error(C::ERR_QUEST_NOT_OPEN, TXT_QUEST_NOT_OPEN);
     if (k.questcategory == 1) {
         int64_t reached = 0;
         for (const auto& s : arrOf(doc, "queststatuses"))
@@ -1383,7 +1389,7 @@ Answer Game::questEnter(JObject& doc, const Json& body, int64_t pid) {
         (k.type != "Event" || !hasString(body, "raidbosspass_id") ||
          !holdsRaidPass(doc, getStr(body, "raidbosspass_id"), k.category)))
         return Answer::error(C::ERR_QUEST_NOT_OPEN, TXT_QUEST_NOT_OPEN);
-    int64_t cost = gradeCost(questCost(k.questcategory, k.type, k.category, k.level), k.grade);
+    int64_t cost = gradeCost(quest.cost, k.grade);
     int64_t ap = recoveredAp(doc);
     if (ap < cost) return Answer::error(C::ERR_NOT_ENOUGH_AP, TXT_NOT_ENOUGH_AP);
     setAp(doc, ap - cost);
@@ -1391,6 +1397,8 @@ Answer Game::questEnter(JObject& doc, const Json& body, int64_t pid) {
     if (k.questcategory == C::RAID_QUEST_CATEGORY) active["raidbosspass_id"] = Json(getStr(body, "raidbosspass_id"));
     active["cost"] = num(cost);
     doc["active_quest"] = Json(active);
+    // A new entry: the result of the previous one is no longer asked for.
+    doc.erase("last_quest_out");
     JObject& story = objAt(objAt(doc, "queststories"), k.storyKey());
     story["started_count"] = num(intOf(story, "started_count") + 1);
     int64_t started = intOf(story, "started_count");
@@ -1410,6 +1418,10 @@ Answer Game::questEnter(JObject& doc, const Json& body, int64_t pid) {
     JObject answer;
     answer["playerdata"] =
         Json(playerData(doc, {"playeraccount", "playerstatus", "playerqueststatuses", "friends"}));
+    // The rescuers the battle may call are these candidates: kept with the entry.
+    JArray candidates;
+    for (int64_t id : ids) candidates.push_back(Json(idText(id)));
+    objAt(doc, "active_quest")["rescue_candidates"] = Json(candidates);
     answer["othersdata"] = othersData(ids);
     answer["playerqueststory"] = Json(JObject{{"started_count", num(started)}});
     return Answer::ok(Json(answer));
@@ -1421,33 +1433,59 @@ Answer Game::questOut(JObject& doc, const Json& body, int64_t pid) {
     std::string victory = getStr(body, "victory");
     if (victory != "win" && victory != "lose") return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
     auto activeIt = doc.find("active_quest");
-    if (activeIt == doc.end() || !activeIt->second.is<JObject>() || !k.same(activeIt->second))
+    if (activeIt == doc.end() || !activeIt->second.is<JObject>() || !k.same(activeIt->second)) {
+        // The result of an entry already taken, reported again (its answer was lost on the way, or a
+        // resumed battle reports it once more): answered with the first result, nothing granted twice.
+        const JObject& last = objOf(doc, "last_quest_out");
+        auto answer = last.find("answer");
+        if (answer != last.end() && last.count("quest") && k.same(last.at("quest"))) return Answer::ok(answer->second);
         return Answer::error(C::ERR_QUEST_NOT_OPEN, TXT_QUEST_NOT_OPEN);
-    int64_t cost = getInt(activeIt->second, "cost", C::QUEST_DEFAULT_COST);
+    }
+    int64_t cost = getInt(activeIt->second, "cost");
+    QuestFacts quest;
+    if (!QuestRules::read(masterQuery(), k, quest)) return Answer::error(C::ERR_QUEST_NOT_OPEN, TXT_QUEST_NOT_OPEN);
 
-    // The drops the battle reports: known thing types, whole positive quantities within bounds.
+    // The drops the battle reports: each one the quest's drop rows can give at this grade, whole
+    // quantities, together no more than one battle can collect. Anything else refuses the report.
     const Json& things = member(body, "things");
     if (!things.is<JObject>()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
-    static const std::set<std::string> types{"Currency", "Item", "Card", "Passiveskill", "Rune"};
     struct Drop { std::string type; int64_t id, quantity; };
     std::vector<Drop> drops;
     for (const auto& kv : things.get<JObject>()) {
-        if (!types.count(kv.first) || !kv.second.is<JArray>()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+        if (!kv.second.is<JArray>()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
         for (const auto& e : kv.second.get<JArray>()) {
             Drop d{kv.first, 0, 0};
-            int64_t cap = kv.first == "Currency" ? C::DROP_MAX_CURRENCY : C::DROP_MAX_OTHER;
-            if (!looseMember(e, "id", d.id) || !looseMember(e, "quantity", d.quantity) || d.id <= 0 ||
-                d.quantity < 0 || d.quantity > cap)
+            if (!looseMember(e, "id", d.id) || !looseMember(e, "quantity", d.quantity) || d.quantity < 0)
                 return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+            int64_t total = d.quantity;
+            for (const auto& other : drops)
+                if (other.type == d.type && other.id == d.id) total += other.quantity;
+            if (total > quest.most(d.type, d.id)) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
             drops.push_back(d);
         }
     }
+    // Rescuers: only the candidates the entry handed out, each once, no more than a battle can call.
     const Json& rescuers = member(body, "player_ids");
-    if (!rescuers.is<JArray>()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    if (!rescuers.is<JArray>() || rescuers.get<JArray>().size() > static_cast<size_t>(QuestRules::RESCUES_PER_BATTLE))
+        return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    std::vector<int64_t> rescuerIds;
+    for (const auto& r : rescuers.get<JArray>()) {
+        std::string idt;
+        int64_t id = 0;
+        if (!idMember(r, idt) || !readIntLoose(Json(idt), id)) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+        bool candidate = false;
+        for (const auto& c : arrOf(activeIt->second.get<JObject>(), "rescue_candidates"))
+            if (c.is<std::string>() && c.get<std::string>() == idText(id)) candidate = true;
+        if (!candidate || std::find(rescuerIds.begin(), rescuerIds.end(), id) != rescuerIds.end())
+            return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+        rescuerIds.push_back(id);
+    }
     Json raidEvent;
     if (k.questcategory == C::RAID_QUEST_CATEGORY) {
         Answer err;
-        if (!raidOutcome(doc, body, doc["active_quest"], victory == "win", raidEvent, err)) return err;
+        if (!raidOutcome(doc, body, doc["active_quest"], victory == "win", QuestRules::mostRaidDamage(quest), raidEvent,
+                         err))
+            return err;
     }
 
     JObject& story = objAt(objAt(doc, "queststories"), k.storyKey());
@@ -1481,13 +1519,10 @@ Answer Game::questOut(JObject& doc, const Json& body, int64_t pid) {
         if (!questRewards(doc, k.questcategory, k.type, k.category, k.level, intOf(story, "cleared_count") == 1, rewards,
                           rewardErr))
             return rewardErr;
-        // Rescue bonus for the players who helped, shown at their next login.
+        // Rescue bonus for the players who helped: friend points and the gold of the rescue rows
+        // (row 1 for a friend, row 2 for another player), credited now and reported at their next login.
         std::string myName = strOf(doc, "name");
-        std::set<int64_t> done;
-        for (const auto& r : rescuers.get<JArray>()) {
-            std::string idt;
-            int64_t id = 0;
-            if (!idMember(r, idt) || !readIntLoose(Json(idt), id) || id == pid || !done.insert(id).second) continue;
+        for (int64_t id : rescuerIds) {
             JObject* o = otherDoc(id);
             if (!o) continue;
             bool isFriend = getStr(member(Json(objOf(doc, "friends")), idText(id)), "state") == "friend";
@@ -1495,6 +1530,13 @@ Answer Game::questOut(JObject& doc, const Json& body, int64_t pid) {
             bonus["name"] = Json(myName);
             bonus[isFriend ? "friend" : "other"] = num(intOf(bonus, isFriend ? "friend" : "other") + 1);
             (*o)["friend_point"] = num(intOf(*o, "friend_point", C::START_FRIEND_POINT) + C::RESCUE_FRIEND_POINT);
+            for (const auto& row : masterRows("SELECT thing_type, thing_id, quantity FROM questrescue_things WHERE id = ?1",
+                                              {num(isFriend ? 1 : 2)})) {
+                JObject ignored;
+                Answer rescueErr;
+                if (row.size() >= 3 && row[0] == "Currency")
+                    grant(*o, row[0], toInt(row[1]), toInt(row[2]), ignored, rescueErr);
+            }
         }
     }
     doc["active_quest"] = Json();
@@ -1509,6 +1551,7 @@ Answer Game::questOut(JObject& doc, const Json& body, int64_t pid) {
         answer["event"] = raidEvent;
     else if (looseMember(body, "encounter", encounter) && encounter > 0 && victory == "win")
         answer["event"] = Json(JObject{{"event_id", num(encounter)}});
+    doc["last_quest_out"] = Json(JObject{{"quest", k.toJson()}, {"answer", Json(answer)}});
     return Answer::ok(Json(answer));
 }
 

@@ -2,12 +2,14 @@
 // endpoints the client calls, applied to one JSON document per player.
 #pragma once
 
+#include "QuestRules.h"
 #include "Store.h"
 #include "Util.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace robolane_server {
@@ -24,7 +26,9 @@ using Query = std::map<std::string, std::string>;
 
 class Game {
 public:
-    Game(Store& store, uint64_t seed, const std::string& masterPath);
+    // `testSeed`: tests only, every random stream follows from it; without one the streams' key comes from
+    // the system's secure generator at each start.
+    Game(Store& store, const std::optional<uint64_t>& testSeed, const std::string& masterPath);
 
     // Server time in seconds; a fixed value when set (0 clears it).
     void setFixedTime(int64_t t) { m_fixedTime = t; }
@@ -64,7 +68,12 @@ private:
     void registerHandlers();
 
     JObject newPlayer(int64_t pid);
-    uint64_t random();
+    // The random streams of the game's draws: the lottery's (gachashop, the tutorial draw), the tunings'
+    // and the item development's. Only a request of that kind moves a stream.
+    enum class Stream { Lottery = 0, Tuning = 1, Development = 2 };
+    uint64_t roll(Stream stream);
+    // Unpredictable values for what others see or must not guess (invite codes, salts, visit targets).
+    uint64_t secretValue();
     std::string newRowId();
 
     // Answer parts.
@@ -89,11 +98,11 @@ private:
     void setAp(JObject& doc, int64_t ap);
     void addExp(JObject& doc, int64_t exp);
     int64_t totalExpForLevel(int64_t level);
-    int64_t questCost(int64_t qc, const std::string& type, int64_t cat, int64_t level);
     // Read-only query of the master database (when one is given); each row as texts, NULL as "".
     // No rows when there is no master database or the query does not fit its tables.
     using Row = std::vector<std::string>;
     std::vector<Row> masterRows(const char* sql, const std::vector<Json>& params);
+    MasterQuery masterQuery();
     bool pay(JObject& doc, const std::string& type, int64_t id, int64_t amount, Answer& err);
     int64_t factoryLevel(const JObject& doc, int64_t factoryId);
 
@@ -102,6 +111,8 @@ private:
     Answer stopeUpdate(JObject& doc, const Json& body, int64_t pid);
     Answer profile(const Query& q, int64_t pid, bool byInvite);
     Answer lottery(JObject& doc, const Json& body, bool tutorial);
+    // The main tutorial's step as the client last reported it.
+    static int64_t tutorialStep(const JObject& doc);
     Answer friendUpdate(JObject& doc, const Json& body, int64_t pid);
     Answer friendList(JObject& doc);
     Answer visitedLogs(JObject& doc, const Query& q);
@@ -145,7 +156,8 @@ private:
     // End of battle (GameBattle.cpp): the continue paid with a coin; the raid part of a quest result
     // (checked against the quest entered; a won battle's points added; `event` filled for the answer).
     Answer battleContinue(JObject& doc, const Json& body);
-    bool raidOutcome(JObject& doc, const Json& body, const Json& activeQuest, bool victory, Json& event, Answer& err);
+    bool raidOutcome(JObject& doc, const Json& body, const Json& activeQuest, bool victory, int64_t mostDamage,
+                     Json& event, Answer& err);
     bool questRewards(JObject& doc, int64_t questcategory, const std::string& type, int64_t category, int64_t level,
                       bool firstClear, JObject& rewards, Answer& err);
 
@@ -206,7 +218,8 @@ private:
     JObject* otherDoc(int64_t id);
 
     Store& m_store;
-    uint64_t m_seed;
+    bool m_testSeed = false;
+    std::string m_rollKey;
     std::string m_masterPath;
     int64_t m_fixedTime = 0;
     bool m_tutorialDone = false;

@@ -254,7 +254,7 @@ Answer Game::itemDevelop(JObject& doc, const Json& body) {
     for (const auto& u : use) takeItem(doc, u.first, u.second);
     // More material, rarer things: one rarity step per 200 put in, up to 5.
     int64_t rarity = std::min<int64_t>(5, 1 + total / 200);
-    bool weapon = random() % 2 == 0;
+    bool weapon = roll(Stream::Development) % 2 == 0;
     std::vector<Row> pool =
         weapon ? masterRows("SELECT id FROM passiveskills WHERE passiveskillrarity_id <= ?1 ORDER BY id", {num(rarity)})
                : masterRows("SELECT id FROM runes ORDER BY id", {});
@@ -264,7 +264,7 @@ Answer Game::itemDevelop(JObject& doc, const Json& body) {
                       : masterRows("SELECT id FROM runes ORDER BY id", {});
     }
     if (pool.empty()) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
-    int64_t thing = textInt(pool[random() % pool.size()][0]);
+    int64_t thing = textInt(pool[roll(Stream::Development) % pool.size()][0]);
     if (weapon) {
         auto r = masterRows("SELECT passiveskillrarity_id FROM passiveskills WHERE id = ?1", {num(thing)});
         if (!r.empty()) rarity = std::max<int64_t>(1, textInt(r[0][0], 1));

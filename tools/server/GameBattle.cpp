@@ -20,8 +20,6 @@ const char* TXT_CONTINUE_LIMIT = "これ以上コンティニューできませ�
 
 // Continues one battle may take.
 constexpr int64_t kMaxContinues = 99;
-// The raid points one battle can plausibly score (the report carries them x 100).
-constexpr int64_t kMaxRaidDamage = 100000000;
 
 // A row id given as a text (or a whole number).
 bool rowId(const Json& v, std::string& out) {
@@ -69,14 +67,15 @@ Answer Game::battleContinue(JObject& doc, const Json& body) {
 }
 
 // The "raid" of a raid battle's result: the pass must be the one the quest
-// was entered with and the damage a whole number in range. A won battle adds
+// was entered with and the damage a whole number no larger than one raid
+// battle of the quest can deal (`mostDamage`). A won battle adds
 // its points to the player's points of the event. Fills the answer's "event".
-bool Game::raidOutcome(JObject& doc, const Json& body, const Json& activeQuest, bool victory, Json& event,
-                       Answer& err) {
+bool Game::raidOutcome(JObject& doc, const Json& body, const Json& activeQuest, bool victory, int64_t mostDamage,
+                       Json& event, Answer& err) {
     const Json& raid = member(body, "raid");
     int64_t damage = -1;
     if (!raid.is<JObject>() || !hasString(raid, "raidbosspass_id") || !intMember(raid, "damage", damage) ||
-        damage < 0 || damage > kMaxRaidDamage) {
+        damage < 0 || damage > mostDamage) {
         err = Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
         return false;
     }

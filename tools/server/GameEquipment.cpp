@@ -219,7 +219,7 @@ Answer Game::weaponStrengthen(JObject& doc, const Json& body) {
                                        {num(level), num(rarity)})) +
                   correction;
     rate = std::min(rate, 100.0);
-    bool success = static_cast<double>(random() % 10000) < rate * 100.0;
+    bool success = static_cast<double>(roll(Stream::Tuning) % 10000) < rate * 100.0;
     auto drop = [](JArray& rows, const std::set<std::string>& ids) {
         rows.erase(std::remove_if(rows.begin(), rows.end(),
                                   [&](const Json& r) { return r.is<JObject>() && ids.count(strIn(r.get<JObject>(), "id")); }),

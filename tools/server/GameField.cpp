@@ -29,9 +29,9 @@ void Game::ensureRescuers(int64_t pid) {
         Store::Account account;
         account.playerId = m_store.nextValue("player", C::FIRST_PLAYER_ID);
         char salt[17], secret[33];
-        std::snprintf(salt, sizeof salt, "%016llx", static_cast<unsigned long long>(random()));
-        std::snprintf(secret, sizeof secret, "%016llx%016llx", static_cast<unsigned long long>(random()),
-                      static_cast<unsigned long long>(random()));
+        std::snprintf(salt, sizeof salt, "%016llx", static_cast<unsigned long long>(secretValue()));
+        std::snprintf(secret, sizeof secret, "%016llx%016llx", static_cast<unsigned long long>(secretValue()),
+                      static_cast<unsigned long long>(secretValue()));
         account.salt = salt;
         account.digest = passwordDigest(secret, account.salt);
         JObject doc = newPlayer(account.playerId);

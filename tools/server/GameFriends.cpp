@@ -148,7 +148,7 @@ int64_t Game::pickVisitTarget(JObject& doc, int64_t pid) {
         if (!fallback) fallback = id;
         if (!friends.count(std::to_string(id))) strangers.push_back(id);
     }
-    if (!strangers.empty()) return strangers[random() % strangers.size()];
+    if (!strangers.empty()) return strangers[secretValue() % strangers.size()];
     return fallback;
 }
 
@@ -202,7 +202,7 @@ Answer Game::updateMovePasscode(JObject& doc, const Json& body) {
     if (!constantTimeEquals(passcode, getStr(body, "confirm"))) return moveAnswer(moveResult(false, TXT_PASSCODE_MISMATCH));
     if (!isPasscode(passcode)) return moveAnswer(moveResult(false, TXT_PASSCODE_RULE));
     char salt[17];
-    snprintf(salt, sizeof salt, "%016llx", static_cast<unsigned long long>(random()));
+    snprintf(salt, sizeof salt, "%016llx", static_cast<unsigned long long>(secretValue()));
     JObject move;
     move["salt"] = Json(std::string(salt));
     move["digest"] = Json(passwordDigest(passcode, salt));
@@ -234,7 +234,7 @@ Answer Game::moveData(const std::string& uuid, const std::string& password, cons
     Store::Account a;
     a.playerId = pid;
     char salt[17];
-    snprintf(salt, sizeof salt, "%016llx", static_cast<unsigned long long>(random()));
+    snprintf(salt, sizeof salt, "%016llx", static_cast<unsigned long long>(secretValue()));
     a.salt = salt;
     a.digest = passwordDigest(password, a.salt);
     doc.erase("move");

@@ -506,7 +506,7 @@ bool GameServer::start(std::string& error) {
         return false;
     }
     if (!s.store.open(s.opt.dbPath, error)) return false;
-    s.game.reset(new Game(s.store, s.opt.seed, s.opt.masterPath));
+    s.game.reset(new Game(s.store, s.opt.testSeed, s.opt.masterPath));
     s.game->setNewPlayersFinishedTutorial(s.opt.tutorialDone);
     s.game->setFixturePlayers(s.opt.fixturePlayers);
     s.game->setStoreKey(s.opt.storeKey);

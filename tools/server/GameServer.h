@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,11 @@ struct ServerOptions {
     std::string tutorialContentVersion;     // offered to first installs first ("" for none)
     std::vector<std::string> removeBase;    // "removefiles" of the base manifest
     std::vector<std::string> removeCommon;  // "removefiles" of the common manifest
-    uint64_t seed = 0;
-    bool logRequests = false;
-    bool tutorialDone = false;   // new accounts start with the tutorial finished    // one line per request on stderr (method, path, status)
+    // Tests only: the random streams follow from this seed. Without one (the program never sets one) they
+    // are keyed from the system's secure generator at each start.
+    std::optional<uint64_t> testSeed;
+    bool logRequests = false;    // one line per request on stderr (method, path, status)
+    bool tutorialDone = false;   // new accounts start with the tutorial finished
     bool fixturePlayers = false;  // new accounts find the fixture players to befriend
     // The key the test store signs its receipts with (hex text); empty: coin purchases are refused.
     std::string storeKey;

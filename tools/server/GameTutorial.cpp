@@ -61,6 +61,8 @@ Answer Game::tutorialCard(JObject& doc, const Json& body) {
     auto done = doc.find("tutorial_card_done");
     if (done != doc.end() && done->second.is<bool>() && done->second.get<bool>())
         return Answer::error(C::ERR_FIRST_UNIT_GRANTED, TXT_GRANTED);
+    // Only while the account's tutorial is at the first-unit step.
+    if (tutorialStep(doc) > C::TUTORIAL_STEP_FIRST_UNIT_LAST) return Answer::error(C::ERR_FIRST_UNIT_GRANTED, TXT_GRANTED);
     JObject balance;
     Answer err;
     if (!grant(doc, "Card", card, 1, balance, err)) return err;

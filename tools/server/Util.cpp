@@ -5,7 +5,11 @@
 #include <openssl/hmac.h>
 #include <openssl/sha.h>
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <cstdio>
 #include <fstream>
@@ -56,7 +60,8 @@ std::string getStr(const Json& v, const std::string& key, const std::string& fal
 bool readIntLoose(const Json& v, int64_t& out) {
     if (v.is<double>()) {
         double d = v.get<double>();
-        if (std::isnan(d) || std::fabs(d) > 9.0e15) return false;
+        // Whole numbers only: 1.5 of a thing is no quantity.
+        if (std::isnan(d) || std::fabs(d) > 9.0e15 || d != std::floor(d)) return false;
         out = static_cast<int64_t>(d);
         return true;
     }
@@ -207,11 +212,20 @@ bool readFile(const std::string& path, std::string& out) {
     return true;
 }
 
-uint64_t mix64(uint64_t x) {
-    x += 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
+std::string systemRandomBytes(size_t count) {
+    std::string out(count, '\0');
+    size_t got = 0;
+    while (got < count) {
+        ssize_t n = getrandom(&out[got], count - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // No secure randomness: never fall back to a guessable value.
+            std::fprintf(stderr, "robolane-server: the system's random generator failed\n");
+            std::abort();
+        }
+        got += static_cast<size_t>(n);
+    }
+    return out;
 }
 
 }  // namespace robolane_server

@@ -23,7 +23,7 @@ bool hasNumber(const Json& v, const std::string& key);
 bool hasString(const Json& v, const std::string& key);
 int64_t getInt(const Json& v, const std::string& key, int64_t fallback = 0);
 std::string getStr(const Json& v, const std::string& key, const std::string& fallback = "");
-// An integer given as a JSON number or as a decimal text; false when neither.
+// A whole number given as a JSON number or as a decimal text; false when neither (1.5 included).
 bool readIntLoose(const Json& v, int64_t& out);
 
 // Mutable access to an object member, creating it with the given kind when absent or of another type.
@@ -51,7 +51,7 @@ bool isHex40(const std::string& s);
 
 bool readFile(const std::string& path, std::string& out);
 
-// splitmix64: the server's one source of pseudo-random numbers.
-uint64_t mix64(uint64_t x);
+// `count` bytes of the system's secure generator (getrandom); the process ends when it cannot give them.
+std::string systemRandomBytes(size_t count);
 
 }  // namespace robolane_server

@@ -18,7 +18,7 @@ void onSignal(int) {
 void usage() {
     fprintf(stderr,
             "usage: robolane-server --db FILE [--port N] [--port-file FILE] [--content DIR] [--master DB]\n"
-            "                       [--content-version V] [--remove-list FILE] [--seed N] [--log]\n"
+            "                       [--content-version V] [--remove-list FILE] [--log]\n"
             "                       [--tutorial-done] [--fixture-players] [--tutorial-content V] [--store-key-file FILE]\n"
             "  binds 127.0.0.1 only; --port 0 (the default) picks a free port\n");
 }
@@ -61,7 +61,6 @@ int main(int argc, char** argv) {
         else if (a == "--content" && value(v)) opt.contentDir = v;
         else if (a == "--master" && value(v)) opt.masterPath = v;
         else if (a == "--content-version" && value(v)) opt.contentVersion = v;
-        else if (a == "--seed" && value(v)) opt.seed = std::strtoull(v.c_str(), nullptr, 10);
         else if (a == "--remove-list" && value(v)) {
             if (!readLines(v, opt.removeBase, opt.removeCommon)) {
                 fprintf(stderr, "robolane-server: cannot read %s\n", v.c_str());
