@@ -38,6 +38,7 @@
 #include "engine/host/Host.h"
 #include "engine/host/desktop/DesktopHost.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Image.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/GLView.h"
 #include "engine/scene/Scene.h"
@@ -411,6 +412,9 @@ int main(int argc, char** argv) {
         exitStatus = runDesktop(options);
     } else {
         engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::RecordingAudioBackend>());
+        // Nothing is drawn without a display: pictures are checked and sized
+        // at load, their pixels decoded only if something reads them.
+        engine::Image::setDecodePixels(false);
         engine::HeadlessApp app;
         GameApplication game;
         if (!app.start(&game)) {

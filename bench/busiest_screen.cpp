@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -103,7 +104,7 @@ engine::network::HttpClient* client() { return engine::network::HttpClient::getI
 // temporary folder and a scripted server with nothing to download.
 class OffscreenGame {
 public:
-    bool open(std::string& error) {
+    bool open(std::string& error, int width = 1280, int height = 720) {
         const std::string content = contentDir();
         if (!fs::exists(content + "Db/gamedata.db")) {
             error = "no content pack at " + content + " (build the content_pack target)";
@@ -139,8 +140,8 @@ public:
 
         engine::DesktopOptions options;
         options.offscreen = true;
-        options.width = 1280;
-        options.height = 720;
+        options.width = width;
+        options.height = height;
         app = std::make_unique<engine::DesktopApp>(options);
         if (!app->init()) {
             error = "no offscreen OpenGL ES: " + app->lastError();
@@ -318,6 +319,7 @@ struct FrameTimes {
         state.counters[name + "_frames"] = static_cast<double>(ms.size());
         state.counters[name + "_median_ms"] = at(0.5);
         state.counters[name + "_p95_ms"] = at(0.95);
+        state.counters[name + "_p99_ms"] = at(0.99);
         state.counters[name + "_worst_ms"] = at(1.0);
     }
 };
@@ -355,11 +357,33 @@ bool startBattle(OffscreenGame& game, std::string& error) {
     return true;
 }
 
-double timedFrame(OffscreenGame& game) {
+// Processor time of the whole process (every thread, the GL driver's too),
+// in milliseconds: on a loaded machine it stays near what the frame costs
+// while the wall time also holds the waits for a processor.
+double processCpuMs() {
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Processor time of the calling thread (the game's own work in a frame:
+// what it loads, builds, steps and hands to the driver), in milliseconds.
+double threadCpuMs() {
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double timedFrame(OffscreenGame& game, double* cpuMs = nullptr, double* mainMs = nullptr) {
+    double cpuStart = cpuMs ? processCpuMs() : 0.0;
+    double mainStart = mainMs ? threadCpuMs() : 0.0;
     auto start = std::chrono::steady_clock::now();
     game.frame();
     glFinish();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (cpuMs) *cpuMs = processCpuMs() - cpuStart;
+    if (mainMs) *mainMs = threadCpuMs() - mainStart;
+    return wall;
 }
 
 // Fires the skill (`team`: the tutorial's team skill of the first slot;
@@ -447,6 +471,304 @@ void runBattleCutIn(benchmark::State& state, const char* name, bool team) {
                 hidden.at(0.95), hidden.at(1.0), running.at(0.5), running.at(0.95), running.at(1.0));
 }
 
+// ---- a whole battle, played ----
+
+const char* phaseName(battle::BattlePhase phase) {
+    switch (phase) {
+        case battle::BattlePhase::Setup: return "set-up";
+        case battle::BattlePhase::WaveIntro: return "wave intro";
+        case battle::BattlePhase::Fight: return "fight";
+        case battle::BattlePhase::WaveClear: return "clear sequence";
+        case battle::BattlePhase::Victory: return "victory";
+        case battle::BattlePhase::Defeat: return "defeat";
+        case battle::BattlePhase::Error: return "error";
+    }
+    return "?";
+}
+
+// What one frame did besides drawing: pictures decoded, files read, what
+// the battle went through.
+struct FrameWork {
+    std::size_t textures = 0;
+    std::size_t files = 0;
+    int wave = 0;
+    battle::BattlePhase phase = battle::BattlePhase::Setup;
+    std::size_t enemies = 0;
+    bool cutIn = false;
+    bool boss = false;
+    bool berserk = false;
+
+    static FrameWork now(BattleLayer* battle) {
+        FrameWork w;
+        w.textures = engine::TextureCache::getInstance()->loadCount();
+        w.files = engine::FileUtils::getInstance()->filesRead();
+        if (battle) {
+            battle::BattleModel& model = battle->model();
+            w.wave = model.m_wave;
+            w.phase = model.phase();
+            w.enemies = model.m_enemies.size();
+            for (const auto& enemy : model.m_enemies) {
+                if (enemy->m_isBoss) w.boss = true;
+                if (enemy->m_isBoss && enemy->m_berserk != "off") w.berserk = true;
+            }
+        }
+        w.cutIn = cutInOnScreen() != nullptr;
+        return w;
+    }
+};
+
+// The cause of a slow frame, as far as the counters tell it.
+std::string describe(const FrameWork& before, const FrameWork& after) {
+    std::string out;
+    char text[256];
+    std::snprintf(text, sizeof text, "wave %d, %s", after.wave, phaseName(after.phase));
+    out += text;
+    if (after.phase != before.phase || after.wave != before.wave) {
+        std::snprintf(text, sizeof text, " (from wave %d, %s)", before.wave, phaseName(before.phase));
+        out += text;
+    }
+    if (after.enemies > before.enemies) out += ", an enemy spawned";
+    if (after.boss && !before.boss) out += " (the boss)";
+    if (after.berserk && !before.berserk) out += ", the boss turned berserk";
+    if (after.cutIn && !before.cutIn) out += ", a cut-in came up";
+    if (!after.cutIn && before.cutIn) out += ", a cut-in ended";
+    if (after.files > before.files) {
+        std::snprintf(text, sizeof text, ", %zu files read", after.files - before.files);
+        out += text;
+    }
+    if (after.textures > before.textures) {
+        std::size_t loaded = after.textures - before.textures;
+        std::snprintf(text, sizeof text, ", %zu pictures decoded (", loaded);
+        out += text;
+        std::vector<std::string> names = engine::TextureCache::getInstance()->recentLoads(std::min<std::size_t>(loaded, 6));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::string name = names[i].substr(names[i].rfind('/') + 1);
+            out += (i ? ", " : "") + name;
+        }
+        out += loaded > names.size() ? ", ...)" : ")";
+    }
+    return out;
+}
+
+// Quest 1-1-1-2-1 played from the battle scene's start to the battle's end:
+// three waves, the boss's entrance and berserk steps, command skills and a
+// team skill, two clear sequences. Every unit is sent whenever it can be
+// (the energy kept up), a command skill fired every 4 s, the team skill once
+// in the second wave. Every frame after the first second is timed, in wall
+// time and in processor time of the process (its GL driver threads too; the
+// figure to read on a loaded machine). A frame over 33 ms is named by what
+// it did.
+void BM_WholeBattle(benchmark::State& state) {
+    constexpr double kSlowMs = 33.0;
+    constexpr int kMaxFrames = 60 * 600;
+    auto game = std::make_unique<OffscreenGame>();
+    std::string error;
+    if (!game->open(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (!MasterDataLoader::loadAll()) {
+        state.SkipWithError("the master data did not load");
+        return;
+    }
+    if (!game->login(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (!BattleQuestEntry::prepare(BattleQuestKey{1, 1, 1, 2, 1, 1})) {
+        state.SkipWithError("the quest could not be prepared");
+        return;
+    }
+    FrameTimes wall, cpu, main;
+    struct Slow {
+        double wallMs, mainMs;
+        std::string text;
+    };
+    std::vector<Slow> slow;
+    int cutIns = 0, bossSeen = 0, berserkSeen = 0, teamSkills = 0, clears = 0, maxWave = 0, slowWall = 0;
+    bool won = false;
+    for (auto _ : state) {
+        auto built = std::chrono::steady_clock::now();
+        engine::Director::getInstance()->replaceScene(BattleScene::create());
+        double buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - built).count();
+        state.counters["scene_create_ms"] = buildMs;
+        FrameWork last = FrameWork::now(runningBattle());
+        for (int frame = 0; frame < kMaxFrames; ++frame) {
+            BattleLayer* battle = runningBattle();
+            if (!battle) {
+                // The scene is replaced in the next frame.
+                if (frame > 10) break;
+                game->frame();
+                continue;
+            }
+            battle::BattleModel& model = battle->model();
+            if (model.isOver() && model.phase() == battle::BattlePhase::Victory) won = true;
+            if (model.phase() == battle::BattlePhase::Fight && !model.isOver()) {
+                model.m_vq = std::max(model.m_vq, 9999);
+                if (frame % 30 == 0)
+                    for (int slot = 0; slot < 5; ++slot) model.tapUnitPanel(slot);
+                if (frame % 240 == 0 && !last.cutIn && !model.m_isEffectPaused)
+                    for (int slot = 0; slot < 5; ++slot)
+                        if (model.execSkill(slot)) break;
+                if (model.m_wave == 2 && teamSkills == 0 && !last.cutIn && !model.m_isEffectPaused) {
+                    model.castUniteSkillFromTutorial();
+                    ++teamSkills;
+                }
+            }
+            double cpuMs = 0.0, mainMs = 0.0;
+            double ms = timedFrame(*game, &cpuMs, &mainMs);
+            battle = runningBattle();
+            FrameWork now = FrameWork::now(battle);
+            if (now.cutIn && !last.cutIn) ++cutIns;
+            if (now.boss && !last.boss) ++bossSeen;
+            if (now.berserk && !last.berserk) ++berserkSeen;
+            if (now.phase == battle::BattlePhase::WaveClear && last.phase != battle::BattlePhase::WaveClear) ++clears;
+            maxWave = std::max(maxWave, now.wave);
+            if (frame >= 60) {
+                wall.ms.push_back(ms);
+                cpu.ms.push_back(cpuMs);
+                main.ms.push_back(mainMs);
+                if (ms > kSlowMs) ++slowWall;
+                if (mainMs > kSlowMs || ms > kSlowMs) {
+                    char head[128];
+                    std::snprintf(head, sizeof head, "frame %d: %.1f ms (game thread %.1f ms, process %.1f ms): ",
+                                  frame, ms, mainMs, cpuMs);
+                    slow.push_back(Slow{ms, mainMs, head + describe(last, now)});
+                }
+            }
+            last = now;
+            // The battle's end: a second of its result before stopping.
+            if (won && battle && battle->model().isOver()) {
+                for (int i = 0; i < 60; ++i) {
+                    double c = 0.0, m = 0.0;
+                    wall.ms.push_back(timedFrame(*game, &c, &m));
+                    cpu.ms.push_back(c);
+                    main.ms.push_back(m);
+                }
+                break;
+            }
+        }
+    }
+    wall.report(state, "battle");
+    cpu.report(state, "battle_process_cpu");
+    main.report(state, "battle_thread_cpu");
+    state.counters["cutins"] = cutIns;
+    state.counters["team_skills"] = teamSkills;
+    state.counters["boss"] = bossSeen;
+    state.counters["berserk"] = berserkSeen;
+    state.counters["clear_sequences"] = clears;
+    state.counters["won"] = won ? 1 : 0;
+    state.counters["slow_frames_wall"] = slowWall;
+    state.counters["slow_frames_thread_cpu"] = static_cast<double>(
+        std::count_if(main.ms.begin(), main.ms.end(), [&](double v) { return v > kSlowMs; }));
+    game.reset();
+    state.counters["peak_rss_mb"] = static_cast<double>(peakRssKb()) / 1024.0;
+    std::printf("whole battle: %zu frames after the first second; wall median %.2f ms, p95 %.2f ms, p99 %.2f ms, "
+                "worst %.2f ms (%d over 33 ms); game thread median %.2f ms, p95 %.2f ms, p99 %.2f ms, worst %.2f ms; "
+                "process median %.2f ms, p99 %.2f ms; waves reached %d, clear sequences %d, boss %d, berserk %d, "
+                "cut-ins %d, team skills %d, won %d\n",
+                wall.ms.size(), wall.at(0.5), wall.at(0.95), wall.at(0.99), wall.at(1.0), slowWall, main.at(0.5),
+                main.at(0.95), main.at(0.99), main.at(1.0), cpu.at(0.5), cpu.at(0.99), maxWave, clears, bossSeen,
+                berserkSeen, cutIns, teamSkills, won ? 1 : 0);
+    // The slowest named frames first.
+    std::sort(slow.begin(), slow.end(), [](const Slow& a, const Slow& b) { return a.mainMs > b.mainMs; });
+    for (std::size_t i = 0; i < slow.size() && i < 20; ++i) std::printf("  slow %s\n", slow[i].text.c_str());
+    if (slow.size() > 20) std::printf("  ... %zu more\n", slow.size() - 20);
+    if (!won) state.SkipWithError("the battle was not won");
+}
+
+// ---- the busiest battle frame at 1920x1080 ----
+
+// The fixture battle at 1920x1080 with 26 units on the field (the party's
+// five and enemies of the first wave's kinds, topped up as they fall), the
+// HUD, their effects and a command skill's cut-in, drawn in rounds of 10
+// frames; each round is followed by a round of 10 empty frames of the same
+// back end (the director paused, the scene hidden: the clear, the swap and
+// GL finishing alone). Reported for both: median and 95th percentile per
+// frame; for the battle, draw calls and pixels written per frame (and that
+// over the frame's pixel count, the overdraw), averaged over its frames.
+void BM_BusiestBattle1080(benchmark::State& state) {
+    constexpr int kUnits = 26;
+    constexpr int kRound = 10;
+    constexpr int kRounds = 24;
+    auto game = std::make_unique<OffscreenGame>();
+    std::string error;
+    if (!game->open(error, 1920, 1080) || !startBattle(*game, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    engine::Director* director = engine::Director::getInstance();
+    const engine::GLRenderer::Stats* stats = &game->app->renderer()->lastFrameStats();
+    FrameTimes busiest, empty;
+    double drawCalls = 0, pixels = 0, frames = 0;
+    int fewest = INT_MAX;
+    auto fieldCount = [](battle::BattleModel& model) {
+        return static_cast<int>(model.m_fieldUnits.size() + model.m_enemies.size()) - 2;  // without the bases
+    };
+    const char* shots = std::getenv("ROBOLANE_BENCH_SHOTS");
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            BattleLayer* battle = runningBattle();
+            if (!battle || battle->model().isOver()) {
+                state.SkipWithError("the battle ended during the run");
+                return;
+            }
+            battle::BattleModel& model = battle->model();
+            // Up to 26: the party sent, enemies of the wave's kinds added.
+            model.m_vq = std::max(model.m_vq, 9999);
+            for (int slot = 0; slot < 5; ++slot) model.tapUnitPanel(slot);
+            const auto& rows = model.stage().waves.front();
+            for (std::size_t i = 0; fieldCount(model) < kUnits && !rows.empty() && i < 40; ++i) {
+                const auto& row = rows[i % rows.size()];
+                model.createEnemy(row.cardId, row.enemyId, row.attackElements, row.weaponId, row.protectorId,
+                                  row.transformType, row.level, false);
+            }
+            // A cut-in up for the round (a command skill while none is).
+            if (!cutInOnScreen() && !model.m_isEffectPaused)
+                for (int slot = 0; slot < 5; ++slot)
+                    if (model.execSkill(slot)) break;
+            for (int i = 0; i < 10 && !cutInOnScreen(); ++i) game->frame();
+            const bool withCutIn = cutInOnScreen() != nullptr;
+            for (int i = 0; i < kRound; ++i) {
+                if (shots && round == kRounds / 2 && i == kRound - 1) game->app->captureNextFrame();
+                double ms = timedFrame(*game);
+                if (round == 0) continue;  // pictures loaded, programs compiled
+                busiest.ms.push_back(ms);
+                drawCalls += stats->drawCalls;
+                pixels += stats->pixels;
+                frames += 1;
+                fewest = std::min(fewest, fieldCount(model));
+            }
+            if (shots && round == kRounds / 2) game->app->saveScreenshot(std::string(shots) + "/battle_1080.png");
+            if (round > 0 && !withCutIn) state.counters["rounds_without_cutin"] += 1;
+            // The peer: empty frames of the same back end.
+            engine::Scene* scene = director->getRunningScene();
+            director->pause();
+            if (scene) scene->setVisible(false);
+            for (int i = 0; i < kRound; ++i) {
+                double ms = timedFrame(*game);
+                if (round > 0) empty.ms.push_back(ms);
+            }
+            if (scene) scene->setVisible(true);
+            director->resume();
+        }
+    }
+    busiest.report(state, "busiest");
+    empty.report(state, "empty");
+    const double framePixels = 1920.0 * 1080.0;
+    state.counters["draw_calls"] = frames > 0 ? drawCalls / frames : 0;
+    state.counters["pixels_written"] = frames > 0 ? pixels / frames : 0;
+    state.counters["overdraw"] = frames > 0 ? pixels / frames / framePixels : 0;
+    state.counters["fewest_units"] = fewest == INT_MAX ? 0 : fewest;
+    game.reset();
+    std::printf("busiest battle 1920x1080: median %.2f ms, p95 %.2f ms (%zu frames, at least %d units, %.0f draw calls, "
+                "%.2f Mpixels written = %.2f x the frame); empty frame median %.2f ms, p95 %.2f ms; ratio of medians %.2f\n",
+                busiest.at(0.5), busiest.at(0.95), busiest.ms.size(), fewest == INT_MAX ? 0 : fewest,
+                frames > 0 ? drawCalls / frames : 0, frames > 0 ? pixels / frames / 1e6 : 0,
+                frames > 0 ? pixels / frames / framePixels : 0, empty.at(0.5), empty.at(0.95),
+                empty.at(0.5) > 0 ? busiest.at(0.5) / empty.at(0.5) : 0);
+}
+
 void BM_BattleCommandCutIn(benchmark::State& state) { runBattleCutIn(state, "battle_command_cutin", false); }
 void BM_BattleTeamCutIn(benchmark::State& state) { runBattleCutIn(state, "battle_team_cutin", true); }
 
@@ -456,5 +778,7 @@ BENCHMARK(BM_TitleDialogHeaderFooter)->Iterations(1)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_LoadingWithTips)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BattleCommandCutIn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BattleTeamCutIn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeBattle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BusiestBattle1080)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

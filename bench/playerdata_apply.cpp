@@ -1,7 +1,7 @@
-// Applying a large "playerdata" answer the way the login does: parse the
-// text (the long lists' rows made as it is read), fill the player model and
-// every holdings store, build the units with their derived stats and sort
-// the unit list. The peer parses the same bytes
+// Applying a large "playerdata" answer on the login's own road: the text
+// read as the login reads it (the long lists' rows made as it is read), then
+// the title's hand-over to the player model and every holdings store, the
+// units built with their derived stats and the unit list sorted. The peer parses the same bytes
 // with picojson alone, in the same run. Unit counts of 1,000, 3,000 and
 // 10,000 (or the counts given with --units=a,b,...); for each: time of both
 // sides, their ratio, allocations and peak heap of one answer, and how both
@@ -52,6 +52,7 @@
 #include "Data/WeaponManager.h"
 #include "Data/WeaponTemplateManager.h"
 #include "Platform/Utilities.h"
+#include "Title/TitleScene.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/platform/FileUtils.h"
@@ -167,42 +168,15 @@ std::string makeAnswer(int units) {
     return s;
 }
 
-const picojson::value& part(const picojson::value& object, const char* key) {
-    static const picojson::value none;
-    if (!object.is<picojson::object>()) return none;
-    auto it = object.get<picojson::object>().find(key);
-    return it == object.get<picojson::object>().end() ? none : it->second;
-}
-
-// The login's order of hand-over.
+// The login's own road: the text read as the login reads it (the long
+// lists' rows made while it is read), then the title's hand-over of the
+// answer to every store (the player model, parties, friends, holdings, units
+// with their derived stats and the sorted unit list).
 bool applyAnswer(const std::string& text, int expectedUnits) {
     picojson::value answer;
-    // As the login reads it: the long lists' rows made while the text is read.
     PlayerdataRows lists;
     if (!Utilities::readIntoJSON(text, answer, lists.routes(), PlayerdataRows::kListCount)) return false;
-    const picojson::value& pd = part(answer, "playerdata");
-    PlayerModel* player = Player::sharedInstance();
-    player->initWithJson(pd);
-    PublicSwitchManager::sharedInstance()->initWithJson(part(answer, "publicswitches"));
-    engine::Array* parties = DeckManager::jsonToCcarray(part(pd, "playerdecks"));
-    player->setPartyInfo(parties);
-    DeckManager::sharedInstance()->initWithArray(parties);
-    FriendManager::sharedInstance()->removeFriendList();
-    FriendManager::sharedInstance()->addFriendsWithJson(part(pd, "friends"));
-    FriendManager::sharedInstance()->addFriendsWithJson(part(pd, "friend_confirmations"));
-    ForceChipManager::sharedInstance()->initWithJsonValue(part(pd, "playerrunes"), &lists.chips);
-    WeaponManager::sharedInstance()->initWithJsonValue(part(pd, "playerpassiveskills"), &lists.weapons);
-    CurrencyManager::sharedInstance()->initWithJsonValue(part(pd, "playercurrencies"));
-    ItemManager::sharedInstance()->initWithJson(part(pd, "playeritems"));
-    ForceChipEquipmentManager::sharedInstance()->initWithJson(part(pd, "playercards_playerrunes"), &lists.chipFittings);
-    WeaponEquipmentManager::sharedInstance()->initWithJson(part(pd, "playercards_playerpassiveskills"),
-                                                           &lists.weaponFittings);
-    PlayerFactory::sharedInstance()->initWithJson(part(pd, "playerfactory"));
-    QuestStatusManager::sharedInstance()->setQuestStatusWithJson(part(pd, "playerqueststatuses"));
-    engine::Array* units = lists.units.found() ? lists.units.rows() : UnitManager::jsonToCcarray(part(pd, "playercards"));
-    UnitManager::sharedInstance()->setUnitData(units);
-    player->setPlayerUnit(units);
-    player->sortUnit(engine::UserDefault::getInstance()->getIntegerForKey("sortunitmode", 19));
+    TitleLayer::applyLoginAnswer(answer, &lists);
     engine::AutoreleasePool::getInstance()->clear();
     return UnitManager::sharedInstance()->getUnitCount() == expectedUnits;
 }

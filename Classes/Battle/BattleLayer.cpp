@@ -1,5 +1,6 @@
 #include "Battle/BattleLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Battle/BattleStageLoader.h"
@@ -24,7 +25,10 @@
 #include "engine/scene/Scheduler.h"
 #include "engine/scene/Touch.h"
 #include "engine/scene/TouchDispatcher.h"
+#include "engine/platform/Texture2D.h"
+#include "engine/platform/TextureCache.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/sprite/SpriteFrame.h"
 #include "engine/text/LabelBMFont.h"
 #include "engine/ui/Scale9Sprite.h"
 
@@ -81,7 +85,17 @@ BattleLayer::~BattleLayer() {
     // The next screen (a story, the result) may hold the layers already.
     ParticleLayer::shared()->releaseBy(this);
     ParticleLayer::sharedUI()->releaseBy(this);
+    for (engine::Texture2D* picture : m_keptPictures) picture->release();
+    m_keptPictures.clear();
+    purgeDrawnCaches();
+}
+
+// What a battle drew and nobody holds any more: the motion cache, the
+// frames and pictures no node uses.
+void BattleLayer::purgeDrawnCaches() {
     SsbaCache::getInstance()->clearCache();
+    engine::SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+    engine::TextureCache::getInstance()->removeUnusedTextures();
 }
 
 bool BattleLayer::init() {
@@ -169,7 +183,52 @@ bool BattleLayer::buildLayers() {
     buildField();
     syncViews();
     syncPanels();
+    queueShownPictures();
     return true;
+}
+
+void BattleLayer::queueShownPictures() {
+    std::vector<std::string> files;
+    auto add = [&files](const std::string& file) {
+        if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+    };
+    // The wave intro's word and numbers; the start-up skills' cut-in; the
+    // element icons of enemies' info.
+    add("dlc/battle/battle.png");
+    add("fonts/bitmap/battle_number_0.png");
+    add("dlc/named_ssba/skill_cutin.png");
+    for (int element = 0; element < 5; ++element) add(getElemIcon(element));
+    for (int slot = 0; slot < 5; ++slot) {
+        const BattleUnit* unit = m_model->deckUnit(slot);
+        if (!unit || !unit->hasStats()) continue;
+        char file[64];
+        std::snprintf(file, sizeof file, "dlc/chara/picture/%05d.png", unit->m_cardId);
+        add(file);
+        if (const battle::SkillRecord* skill = m_model->commandSkillOf(unit)) {
+            std::snprintf(file, sizeof file, "dlc/skill_cutin/bg/%d.png", skill->elementIds);
+            add(file);
+        }
+    }
+    // Loaded in this order (taken from the back).
+    m_picturePreloads.assign(files.rbegin(), files.rend());
+}
+
+bool BattleLayer::preloadPictureStep() {
+    if (m_picturePreloads.empty()) return false;
+    std::string file = m_picturePreloads.back();
+    m_picturePreloads.pop_back();
+    if (engine::Texture2D* picture = engine::TextureCache::getInstance()->addImage(file)) {
+        if (std::find(m_keptPictures.begin(), m_keptPictures.end(), picture) == m_keptPictures.end()) {
+            picture->retain();
+            m_keptPictures.push_back(picture);
+        }
+    }
+    return true;
+}
+
+void BattleLayer::keepShownPicturesCached() {
+    engine::TextureCache* cache = engine::TextureCache::getInstance();
+    for (engine::Texture2D* picture : m_keptPictures) cache->addTexture(picture);
 }
 
 BattleLayer::BarSizes BattleLayer::baseBarSizes() {
@@ -416,6 +475,9 @@ void BattleLayer::stepFrame(float realDt) {
     }
     if (steps == kMaxStepsPerFrame) m_accumulator = 0.0;
     if (m_accumulator < 0.0) m_accumulator = 0.0;
+    // One card's motions, or else one skill picture, loaded ahead a frame,
+    // so that no frame of the battle waits on files and pictures.
+    if (!m_model->preloadStep()) preloadPictureStep();
     syncViews();
     syncCamera();
     syncPanels();

@@ -28,6 +28,10 @@
 #include "engine/ui/Control.h"
 
 namespace engine {
+class Texture2D;
+}
+
+namespace engine {
 class LabelBMFont;
 class ControlButton;
 class LabelTTF;
@@ -299,6 +303,13 @@ private:
     bool buildLayers();
     void stepFrame(float realDt);
     void handleEvent(const battle::BattleEvent& event);
+    void purgeDrawnCaches();
+    // Pictures each wave shows again (its intro, the party's skill cut-ins),
+    // loaded ahead one a frame and kept (retained, and put back in the
+    // picture cache should a cut-in take them out) for the whole battle.
+    void queueShownPictures();
+    bool preloadPictureStep();
+    void keepShownPicturesCached();
     void syncViews();
     void syncCamera();
     void syncPanels();
@@ -345,6 +356,8 @@ private:
     bool m_errorShown = false;
     bool m_endShown = false;
     double m_accumulator = 0.0;
+    std::vector<std::string> m_picturePreloads;     // still to load, the next at the back
+    std::vector<engine::Texture2D*> m_keptPictures;  // retained
     int m_stepsRun = 0;
     int m_fightSteps = 0;
     float m_unitScale = 0.5f;

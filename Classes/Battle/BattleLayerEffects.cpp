@@ -7,6 +7,7 @@
 
 #include "Battle/BattleLayer.h"
 #include "Battle/BattleUnitView.h"
+#include "Battle/SkillEffectLayer.h"
 #include "Misc/ParticleLayer.h"
 #include "Misc/SinCurveAction.h"
 #include "Misc/ZVLabel.h"
@@ -126,6 +127,10 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
             ParticleLayer::sharedUI()->createParticle(1, misc::getScreenXY(900, 300), 0.0f);
             break;
         case BattleEventType::ClearSequence: {
+            // What the last wave drew goes; the next wave's motions are
+            // loaded ahead while the sequence runs.
+            purgeDrawnCaches();
+            UniteSkillEffectLayer::clearCache();
             engine::Sprite* plate = engine::Sprite::create("dlc/battle/victory.png");
             if (plate) {
                 float w = plate->getContentSize().width;

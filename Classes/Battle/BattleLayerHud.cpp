@@ -674,6 +674,8 @@ void BattleLayer::handleHudEvent(const BattleEvent& event) {
             UniteSkillEffectLayer::clearCache();
             for (int i = 0; i < static_cast<int>(members.size()) && i < 5; ++i)
                 UniteSkillEffectLayer::makeCache(count, i + 1, members[static_cast<std::size_t>(i)]);
+            // Making the cache takes the portraits out of the picture cache.
+            keepShownPicturesCached();
             UniteSkillEffectLayer::show(count, event.value, 480, 320);
             break;
         }

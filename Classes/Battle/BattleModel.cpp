@@ -153,6 +153,7 @@ bool BattleModel::init(const BattleStage& stage, const BattleConfig& config) {
     initField();
     m_isStopped = true;
     m_phase = BattlePhase::Setup;
+    if (!m_config.tutorial) preloadAnimations();
     schedule(5.0f, kTimerNextWave);
     return true;
 }
@@ -169,6 +170,46 @@ void BattleModel::setError(const std::string& text) {
 MotionTablePtr BattleModel::motionsFor(int cardId, bool extra) {
     BattleMotionSource* source = m_config.motions ? m_config.motions : &m_defaultMotions;
     return source->motionsFor(cardId, extra);
+}
+
+// ---- loading ahead ----
+
+void BattleModel::preloadAnimations() {
+    if (m_stage.waves.empty()) return;
+    const auto& rows = m_stage.waves[static_cast<std::size_t>(std::clamp(m_wave, 1, m_waveMax) - 1)];
+    for (const EnemyPopInfo& row : rows)
+        preloadAnimation(row.cardId, row.enemyId, row.attackElements, row.weaponId, row.protectorId, row.level);
+    for (const UnitRef& unit : m_deckUnits) {
+        if (!unit->hasStats()) continue;
+        std::pair<int, bool> key(unit->m_lookCardId, unit->m_reverseFlag);
+        if (std::find(m_preloads.begin(), m_preloads.end(), key) == m_preloads.end()) m_preloads.push_back(key);
+    }
+}
+
+void BattleModel::preloadAnimation(int cardId, int enemyId, int element, int weaponType, int protectorType,
+                                   int level) {
+    auto cardIt = m_stage.cards.find(cardId);
+    auto enemyIt = m_stage.enemies.find(enemyId);
+    if (cardIt == m_stage.cards.end() || enemyIt == m_stage.enemies.end()) return;
+    UnitRef probe = UnitRef::adopt(new BattleUnit());
+    probe->setEnemyParameter(cardIt->second, enemyIt->second, element, weaponType, protectorType, level);
+    if (!m_stage.questElements.empty()) probe->setQuestBonusElemnts(m_stage.questElements);
+    std::pair<int, bool> key(probe->m_lookCardId, probe->m_reverseFlag);
+    if (std::find(m_preloads.begin(), m_preloads.end(), key) == m_preloads.end()) m_preloads.push_back(key);
+}
+
+bool BattleModel::preloadStep() {
+    if (m_preloads.empty()) return false;
+    std::pair<int, bool> next = m_preloads.front();
+    m_preloads.pop_front();
+    BattleMotionSource* source = m_config.motions ? m_config.motions : &m_defaultMotions;
+    source->preloadMotions(next.first, next.second);
+    return true;
+}
+
+void BattleModel::finishPreloads() {
+    while (preloadStep()) {
+    }
 }
 
 // ---- the frame ----
@@ -342,6 +383,7 @@ const BossRecord* BattleModel::bossOf(const BattleUnit* unit) const {
 // ---- the timeline ----
 
 void BattleModel::nextWave() {
+    finishPreloads();
     if (m_wave == 1) m_isResuming = false;
     m_isUpdateScheduled = false;
     m_isWaveClear = false;
@@ -558,6 +600,9 @@ void BattleModel::waveClear() {
     m_enemyBase->changeAnimation(kBaseMotionWithdraw, false);
     m_phase = BattlePhase::WaveClear;
     emit(BattleEventType::ClearSequence, nullptr, m_wave, m_waveMax);
+    // The next wave's motions, loaded while the sequence runs (the scene
+    // drops what the last wave drew when it shows the sequence).
+    preloadAnimations();
     // The dark cover fades in over 0.8 s and stays 1.5 s; then the next wave.
     schedule(2.3f, kTimerClearSequenceEnd);
 }

@@ -397,6 +397,20 @@ public:
     static int laneRowFor(long roll, int lastRow);
     void removeAllEnemy();
 
+    // ---- loading ahead ----
+    // The motions of the current wave's enemies (and of the party, whose
+    // pictures a clear sequence may have dropped), queued to be loaded one
+    // card a frame by preloadStep; whatever is left is loaded when the wave
+    // starts. Run at set-up (outside the tutorial) and by the clear sequence.
+    void preloadAnimations();
+    // Queues the motions of one enemy as a temporary unit of these stats shows them.
+    void preloadAnimation(int cardId, int enemyId, int element, int weaponType, int protectorType, int level);
+    // Loads the first queued card; false when the queue was empty.
+    bool preloadStep();
+    // Loads every queued card now.
+    void finishPreloads();
+    std::size_t pendingPreloads() const { return m_preloads.size(); }
+
     // ---- skills (read by the scene) ----
     // The skill record of an id (null when it is not loaded).
     const SkillRecord* skillRecord(int skillId) const;
@@ -453,6 +467,7 @@ public:
     int m_wave = 1;
     int m_waveMax = 1;
     std::deque<EnemyPopInfo> m_enemyPopInfo;
+    std::deque<std::pair<int, bool>> m_preloads;  // (look card id, extra motions) still to load
     float m_popClock = 0.0f;
     int m_aliveEnemyCount = 0;
     bool m_popUnbounded = false;  // quest category 7: the schedule never waits

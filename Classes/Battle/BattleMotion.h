@@ -32,6 +32,9 @@ class BattleMotionSource {
 public:
     virtual ~BattleMotionSource() = default;
     virtual MotionTablePtr motionsFor(int cardId, bool extraMotions) = 0;
+    // Loads ahead of time all that showing the card's motions will read
+    // (its table here; a drawing source also its files and pictures).
+    virtual void preloadMotions(int cardId, bool extraMotions) { motionsFor(cardId, extraMotions); }
 };
 
 // Fixed lengths for every card: stand and walk loops 1 s, swings 0.5 s,

@@ -2,6 +2,8 @@
 // unit's real motion files (its folder "dlc/ss/%05d/"): a motion plays for
 // its frame count at its frame rate; "ep_01" away from the origin in the
 // first frame fixes the hit delay. A missing file keeps the default length.
+// The files are read through the shared motion cache, so the drawing side's
+// motion list finds them there and nothing is read twice.
 #pragma once
 
 #include <map>
@@ -13,6 +15,9 @@ class SsbaMotionSource : public battle::BattleMotionSource {
 public:
     static SsbaMotionSource* shared();
     battle::MotionTablePtr motionsFor(int cardId, bool extraMotions) override;
+    // The card's entry of the shared motion cache (files and pictures, as a
+    // unit's motion list will ask for them), then its table.
+    void preloadMotions(int cardId, bool extraMotions) override;
     // Drops the tables read (the motion cache is cleared between waves).
     void clear() { m_tables.clear(); }
 

@@ -4,6 +4,7 @@
 #include "Data/ForceChipTemplateManager.h"
 #include "Data/ItemTemplateManager.h"
 #include "Data/QuestManager.h"
+#include "Data/SQLiteManager.h"
 #include "Data/SkillLevelupDataManager.h"
 #include "Data/UnitEvolutionDataManager.h"
 #include "Data/UnitLevelupDataManager.h"
@@ -32,6 +33,8 @@ bool MasterDataLoader::loadStep(int step) {
 }
 
 bool MasterDataLoader::loadAll() {
+    // One connection for every step (the schema is read once).
+    SQLiteManager::Batch batch;
     bool ok = true;
     for (int step = 0; step < kStepCount; ++step) ok = loadStep(step) && ok;
     return ok;

@@ -251,6 +251,7 @@ unsigned SQLiteManager::databaseGeneration() {
 }
 
 bool SQLiteManager::openDb() {
+    if (m_connection && m_batchDepth > 0) return true;
     closeDb();
     int rc = sqlite3_open_v2(m_databasePath.c_str(), &m_connection, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
@@ -259,6 +260,10 @@ bool SQLiteManager::openDb() {
         return false;
     }
     return true;
+}
+
+void SQLiteManager::endBatch() {
+    if (m_batchDepth > 0 && --m_batchDepth == 0) closeDb();
 }
 
 void SQLiteManager::closeDb() {
@@ -290,7 +295,7 @@ bool SQLiteManager::runStatement(const char* operation, const std::string& sql, 
         m_lastError.clear();
     }
     sqlite3_finalize(statement);
-    closeDb();
+    if (m_batchDepth == 0) closeDb();
     return ok;
 }
 

@@ -56,8 +56,23 @@ public:
     virtual ~SQLiteManager();
 
     // Opens the connection read-only; logs and answers false on failure.
+    // Inside a batch an open connection is kept.
     bool openDb();
     void closeDb();
+
+    // While a batch is held, the connection stays open from one statement to
+    // the next, so a group of reads (the start-up's master data) reads the
+    // schema once; it is closed when the outermost batch ends. Nested
+    // batches are allowed.
+    class Batch {
+    public:
+        Batch() { SQLiteManager::sharedInstance()->beginBatch(); }
+        ~Batch() { SQLiteManager::sharedInstance()->endBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
+    void beginBatch() { ++m_batchDepth; }
+    void endBatch();
 
     // All result rows. The caller owns one reference and releases it.
     // Null when the database cannot be opened or the statement fails.
@@ -127,6 +142,7 @@ private:
     void noteFileIdentity();
 
     sqlite3* m_connection = nullptr;
+    int m_batchDepth = 0;
     std::string m_lastError;
     std::string m_databasePath;
 

@@ -29,13 +29,25 @@ bool SSPlayerList::checkAddMotions(const std::string& stem, const std::string& f
     return m_extraMotions;
 }
 
-bool SSPlayerList::init(int tag, const std::string& stem, const std::string& folder, SsbaCache* /*cache*/) {
+bool SSPlayerList::init(int tag, const std::string& stem, const std::string& folder, SsbaCache* cache) {
     bool extra = checkAddMotions(stem, folder);
-    std::shared_ptr<ssba::MotionSet> motions = SsbaCache::loadSsDataSet(tag, stem, folder, extra);
-    const ssba::Animation* first = motions->empty() ? nullptr : (*motions)[0].get();
-    SSImageList* imageList = SSImageList::create(first, folder);
+    // With a cache, the motion set and its pictures come from its entry (read
+    // once, by whoever asked first, such as the battle's preload); players
+    // share the file contents, which stay alive as long as any player does.
+    std::shared_ptr<ssba::MotionSet> motions;
+    SSImageList* imageList = nullptr;
+    if (cache) {
+        SsbaCache::Entry entry = cache->get(tag, stem, folder, extra);
+        motions = entry.motions;
+        imageList = entry.imageList;
+    }
+    m_useCache = motions != nullptr;
+    if (!motions) {
+        motions = SsbaCache::loadSsDataSet(tag, stem, folder, extra);
+        const ssba::Animation* first = motions->empty() ? nullptr : (*motions)[0].get();
+        imageList = SSImageList::create(first, folder);
+    }
     m_playerCount = static_cast<int>(motions->size());
-    m_useCache = false;
     for (int index = 0; index < m_playerCount; ++index) {
         const ssba::AnimationPtr& data = (*motions)[static_cast<std::size_t>(index)];
         // A missing motion file gives a player without animation (it shows nothing).

@@ -1,4 +1,5 @@
-// Message digests as lowercase hexadecimal text (OpenSSL EVP).
+// Message digests as lowercase hexadecimal text (OpenSSL EVP; SHA-1 of text
+// computed here).
 #pragma once
 
 #include <string>
@@ -8,6 +9,8 @@ namespace host {
 
 // SHA-1 of the bytes of `text`.
 std::string sha1Hex(const std::string& text);
+// The same through the crypto library (checks).
+std::string sha1HexOfLibrary(const std::string& text);
 // SHA-256 of the bytes of `text`.
 std::string sha256Hex(const std::string& text);
 // SHA-256 of the whole file at `path`; empty text when it cannot be read.

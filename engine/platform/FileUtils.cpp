@@ -301,6 +301,7 @@ std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& name) {
     if (path.empty()) return data;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return data;
+    ++m_filesRead;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);

@@ -14,6 +14,7 @@
 // expansion of "~" or variables.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -56,6 +57,8 @@ public:
     // Whole file, binary. The name is resolved as in fullPathForFilename.
     // Empty when missing or unreadable.
     std::vector<unsigned char> getDataFromFile(const std::string& name);
+    // Whole files read so far by this process (what a slow frame loaded).
+    std::size_t filesRead() const { return m_filesRead; }
     std::string getStringFromFile(const std::string& name);
     // Size in bytes of the resolved file, or -1.
     long long getFileSize(const std::string& name);
@@ -97,6 +100,7 @@ private:
     std::string m_writablePath;
     std::string m_sweptWritablePath;
     std::unordered_map<std::string, std::string> m_cache;
+    std::atomic<std::size_t> m_filesRead{0};
 };
 
 }  // namespace engine

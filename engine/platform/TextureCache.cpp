@@ -48,7 +48,20 @@ Texture2D* TextureCache::addImage(const std::string& name) {
     }
     m_textures.emplace(full, texture);
     m_order.push_back(full);
+    if (m_recent.size() < kRecentLoads)
+        m_recent.push_back(full);
+    else
+        m_recent[m_loadCount % kRecentLoads] = full;
+    ++m_loadCount;
     return texture;
+}
+
+std::vector<std::string> TextureCache::recentLoads(std::size_t count) const {
+    std::vector<std::string> out;
+    count = std::min({count, m_recent.size(), m_loadCount});
+    for (std::size_t i = 0; i < count; ++i)
+        out.push_back(m_recent[(m_loadCount - count + i) % m_recent.size()]);
+    return out;
 }
 
 void TextureCache::addTexture(Texture2D* texture) {

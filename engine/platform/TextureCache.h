@@ -34,6 +34,10 @@ public:
     void removeAllTextures();
 
     std::size_t count() const { return m_textures.size(); }
+    // Pictures decoded so far by addImage, and the names of the last few
+    // (what a slow frame loaded).
+    std::size_t loadCount() const { return m_loadCount; }
+    std::vector<std::string> recentLoads(std::size_t count) const;
     // Cached keys in load order (assertions).
     std::vector<std::string> keys() const;
 
@@ -44,6 +48,9 @@ private:
 
     std::unordered_map<std::string, Texture2D*> m_textures;
     std::vector<std::string> m_order;
+    std::size_t m_loadCount = 0;
+    std::vector<std::string> m_recent;  // ring of the last kRecentLoads names
+    static constexpr std::size_t kRecentLoads = 8;
 };
 
 }  // namespace engine

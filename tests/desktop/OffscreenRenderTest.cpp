@@ -197,6 +197,18 @@ TEST_F(OffscreenTest, TranslucentColourLayerBlendsWithStraightAlpha) {
     EXPECT_TRUE(near(f.at(120, 45), 0, 0, 255));
 }
 
+TEST_F(OffscreenTest, PixelsWrittenCountEachLayerClippedToTheScreen) {
+    // 160x90: a full layer, half a layer over it and a layer half off the screen.
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(0, 0, 255, 255), 160, 90));
+    scene->addChild(LayerColor::create(Color4B(255, 255, 255, 128), 80, 90));
+    LayerColor* off = LayerColor::create(Color4B(255, 0, 0, 255), 40, 90);
+    off->setPosition(140, 0);
+    scene->addChild(off);
+    render(scene);
+    EXPECT_NEAR(app->renderer()->lastFrameStats().pixels, 160.0 * 90 + 80.0 * 90 + 20.0 * 90, 1.0);
+}
+
 TEST_F(OffscreenTest, SpritesOfOneTextureShareADrawCallAndAllShow) {
     std::string picture = twoTonePicture();
     Scene* scene = Scene::create();

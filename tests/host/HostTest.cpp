@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "HostTestSupport.h"
+#include "engine/host/Digest.h"
 #include "engine/host/FakeHost.h"
 #include "engine/host/Host.h"
 
@@ -12,6 +13,25 @@ namespace {
 
 using engine::host::FakeHost;
 using engine::host::Host;
+
+TEST(Digest, Sha1OfTextMatchesTheStandardsVectorsAndTheLibraryAtEveryBlockEdge) {
+    struct Case {
+        std::string text;
+        const char* digest;
+    } cases[] = {
+        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::host::sha1Hex(c.text), c.digest) << c.text.size();
+    for (std::size_t size : {1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u}) {
+        std::string text;
+        for (std::size_t i = 0; i < size; ++i) text.push_back(static_cast<char>(i * 37 + 11));
+        EXPECT_EQ(engine::host::sha1Hex(text), engine::host::sha1HexOfLibrary(text)) << size;
+    }
+    EXPECT_EQ(engine::host::sha1Hex("日本語"), engine::host::sha1HexOfLibrary("日本語"));
+}
 
 TEST(Host, NullHostUntilOneIsInstalled) {
     Host::setCurrent(nullptr);

@@ -503,6 +503,7 @@ void GLRenderer::flush() {
         m_attributeLayout = layout;
     }
 
+    m_stats.pixels += coveredPixels();
     if (m_batch.kind == BatchKind::Quads) {
         int quads = static_cast<int>(m_vertices.size() / 4);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
@@ -532,6 +533,39 @@ void GLRenderer::flush() {
     }
     ++m_stats.drawCalls;
     m_vertices.clear();
+}
+
+// The area of the batch's quads (corners bl, br, tl, tr) or triangles, each
+// clipped to the design rectangle corner by corner (exact for upright
+// quads), in frame pixels.
+double GLRenderer::coveredPixels() const {
+    GLView* v = view();
+    Size design = v ? v->getDesignResolutionSize() : Size(static_cast<float>(m_frameWidth), static_cast<float>(m_frameHeight));
+    Rect vp = v ? v->getViewPortRect() : Rect(0, 0, design.width, design.height);
+    if (design.width <= 0 || design.height <= 0) return 0.0;
+    const double scale = (vp.size.width / design.width) * (vp.size.height / design.height);
+    auto at = [&](std::size_t i, double& x, double& y) {
+        x = std::clamp(static_cast<double>(m_vertices[i].x), 0.0, static_cast<double>(design.width));
+        y = std::clamp(static_cast<double>(m_vertices[i].y), 0.0, static_cast<double>(design.height));
+    };
+    double twice = 0.0;
+    if (m_batch.kind == BatchKind::Quads) {
+        for (std::size_t q = 0; q + 3 < m_vertices.size(); q += 4) {
+            double x[4], y[4];
+            const std::size_t ring[4] = {q, q + 1, q + 3, q + 2};  // bl, br, tr, tl
+            for (int k = 0; k < 4; ++k) at(ring[k], x[k], y[k]);
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) sum += x[k] * y[(k + 1) % 4] - x[(k + 1) % 4] * y[k];
+            twice += std::abs(sum);
+        }
+    } else {
+        for (std::size_t t = 0; t + 2 < m_vertices.size(); t += 3) {
+            double x[3], y[3];
+            for (int k = 0; k < 3; ++k) at(t + static_cast<std::size_t>(k), x[k], y[k]);
+            twice += std::abs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]));
+        }
+    }
+    return twice * 0.5 * scale;
 }
 
 void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* quads, int count,

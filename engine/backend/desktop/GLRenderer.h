@@ -78,6 +78,10 @@ public:
         int triangles = 0;
         int textureUploads = 0;
         int residentTextures = 0;
+        // Pixels written: the area of every quad and triangle drawn, clipped
+        // to the design rectangle, in frame pixels (over the frame's pixel
+        // count, how many times each pixel was drawn on average).
+        double pixels = 0.0;
     };
     const Stats& lastFrameStats() const { return m_lastStats; }
     // Frames a GL texture may go unused before it is dropped.
@@ -130,6 +134,7 @@ private:
     };
 
     void flush();
+    double coveredPixels() const;
     void startBatch(BatchKind kind, unsigned texture, CompiledProgram* program, const BlendFunc& blend,
                     Uniforms&& uniforms);
     CompiledProgram* compiled(const ShaderProgram* program);
