@@ -257,6 +257,7 @@ public:
     engine::Dictionary* setGetItems();
     engine::Array* setFriendIds();
     void questOutRequest();
+    void leaveAfterRefusedReport();
     void questOutRequestCompleted(engine::network::HttpClient* client, engine::network::HttpResponse* response);
     void fromContinue();
     void gameContinue();

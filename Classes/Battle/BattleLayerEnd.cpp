@@ -245,8 +245,20 @@ void BattleLayer::questOutRequestCompleted(engine::network::HttpClient*, engine:
         NetworkDialog::show(d);
         return;
     }
+    if (!accepted && readable && json.contains("errcode") &&
+        JsonRead::toInt(JsonRead::member(json, "errcode")) != Constants::ERRCODE_MAINTENANCE) {
+        // Refused with a reason: the same report would be refused again, so
+        // the server's message leads back to the missions and the resume
+        // save ends (it could only be refused once more).
+        engine::log("BattleLayer: the report was refused; back to the missions");
+        m_questOutDone = true;
+        MissionReturnManager::sharedManager()->removeMissionReturnData();
+        network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this,
+                               engine::callfunc_selector(&BattleLayer::leaveAfterRefusedReport));
+        return;
+    }
     if (!accepted || !readable) {
-        // OK sends the same report again (the answer never arrived or was refused).
+        // No usable answer: OK sends the same report again.
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this,
                                engine::callfunc_selector(&BattleLayer::questOutRequest));
         return;
@@ -290,6 +302,8 @@ void BattleLayer::questOutRequestCompleted(engine::network::HttpClient*, engine:
     misc::playSe(kSeVictory);
     TutorialLayer::sendEvent("questOutRequestCompleted");
 }
+
+void BattleLayer::leaveAfterRefusedReport() { SceneRoad::replaceScene(BattleEnd::returnMissionScene()); }
 
 // ---- the continue ----
 

@@ -262,6 +262,16 @@ bool StoryLayer::speechBefore(int index) const {
 void StoryLayer::update(float dt) {
     m_frameTime = dt;
     if (m_finished) return;
+    // A story that could not be read has nothing to show: it goes on at once
+    // to where its end leads, so the player is never left on an empty screen.
+    if (m_steps.empty()) {
+        if (!m_emptyEnded) {
+            m_emptyEnded = true;
+            engine::log("StoryLayer: the story has no steps; it ends at once");
+            finish(m_endType);
+        }
+        return;
+    }
     // 1. The skip flag lasts only while the button is held.
     if (m_skipButton && !m_skipButton->isPushed() && !m_skipButton->isHighlighted()) m_skipHeld = false;
     // 2. Back one step.

@@ -199,6 +199,7 @@ private:
 
     std::string m_name;
     int m_endType = 0;
+    bool m_emptyEnded = false;
     std::vector<std::unique_ptr<StoryScript>> m_steps;
     int m_index = 0;
     int m_direction = 1;

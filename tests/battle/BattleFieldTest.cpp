@@ -661,6 +661,32 @@ TEST(BattleRaid, AResumedRaidBringsItsUnitsBackAndTheOwnRescueJoinsTheFirstWave)
 
 // ---- tutorial hooks ----
 
+// The tutorial's script stages its first wave and pauses the battle before
+// the set-up's wave start is due. While it is paused nothing advances (the
+// wave start waits too); once it resumes the wave starts with the tutorial's
+// empty schedule, not the quest's enemies, so the player cannot lose it.
+TEST(BattleTutorialHooks, APausedTutorialBattleStandsStillAndKeepsItsStagedWave) {
+    auto stage = longLane(3);
+    stage.enemies[1].moveSpeed = 200;  // the quest's enemies would reach the base
+    battle::BattleConfig config;
+    config.tutorial = true;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, config));
+    model.initWave1FromTutorial();
+    model.pauseFromTutorial();
+    const int frames = model.frameCount();
+    const battle::BattlePhase phase = model.phase();
+    for (int i = 0; i < 60 * 60; ++i) model.step();
+    EXPECT_EQ(model.frameCount(), frames) << "a paused battle runs no frame";
+    EXPECT_EQ(model.phase(), phase);
+    model.resumeFromTutorial();
+    toFight(model);
+    for (int i = 0; i < 60 * 60 && !model.isOver(); ++i) model.step();
+    EXPECT_FALSE(model.isOver());
+    EXPECT_EQ(model.m_enemies.size(), 1u);  // the enemy base alone
+    EXPECT_EQ(model.m_playerBaseHp, model.m_playerBaseMaxHp);
+}
+
 TEST(BattleTutorialHooks, PauseResumeWavesEnemiesAndHitPoints) {
     auto stage = longLane();
     battle::BattleConfig config;

@@ -406,6 +406,66 @@ TEST(BattleFaults, ResumedUnitsPayTheirLevelsAtTheRightCost) {
     EXPECT_EQ(model.m_playerBaseHp, 4000);
 }
 
+// Five units stored at level 30 (their level-ups together far dearer than
+// any energy) all come back at level 30: stored levels cost nothing.
+TEST(BattleFaults, ResumedUnitsComeBackAtTheirStoredLevelsHoweverDear) {
+    auto stage = battle_test::stage(3, {}, 5);
+    stage.resume.present = true;
+    stage.resume.wave = 2;
+    stage.resume.vq = 100;
+    stage.resume.onField = {true, true, true, true, true};
+    stage.resume.level = {30, 30, 30, 30, 30};
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    toFight(model);
+    for (int s = 0; s < 5; ++s) EXPECT_EQ(model.deckUnit(s)->m_level, 30) << "slot " << s;
+    EXPECT_EQ(model.m_vq, 100);
+}
+
+namespace {
+
+battle::QuestThingRow dropRow(const char* type, int id, int qMin, int qMax, int category = 0) {
+    battle::QuestThingRow row;
+    row.thingType = type;
+    row.thingId = id;
+    row.quantityMin = qMin;
+    row.quantityMax = qMax;
+    row.dropRateMin = 100;
+    row.dropRateMax = 100;
+    row.quantityCoefficient = 100;
+    row.dropRateCoefficient = 100;
+    row.hasCoefficient = true;
+    row.itemCategory = category;
+    return row;
+}
+
+}  // namespace
+
+// A resume file is the device's: its pools and got items keep only what the
+// quest's rows can drop, each at most what its row can give.
+TEST(BattleFaults, ARestoredDropPoolKeepsOnlyWhatTheQuestCanDrop) {
+    auto stage = battle_test::stage(3, {}, 1);
+    stage.field.questThings = {dropRow("Currency", 2, 10, 20), dropRow("Item", 4001, 1, 2, 1),
+                               dropRow("Card", 1001, 1, 1), dropRow("Rune", 2001, 1, 3)};
+    stage.resume.present = true;
+    stage.resume.wave = 2;
+    stage.field.poolsRestored = true;
+    stage.field.dropPool = {{1, 999999.0f}, {2, 15.0f}, {4001, 500.0f}};
+    stage.field.cardPool = {{1001, 1}, {9999, 99}};
+    stage.field.chipPool = {{2001, 2}};
+    stage.field.weaponPool = {{3001, 5}};
+    stage.field.gotItems = {{2, 123}, {1, 999999}, {4001, 900}};
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    EXPECT_EQ(model.m_dropPool, (std::map<int, float>{{2, 15.0f}, {4001, 3.0f}}));
+    EXPECT_EQ(model.m_cardPool, (std::map<int, int>{{1001, 1}}));
+    EXPECT_EQ(model.m_chipPool, (std::map<int, int>{{2001, 2}}));
+    EXPECT_TRUE(model.m_weaponPool.empty());
+    EXPECT_EQ(model.m_gotItems, (std::map<int, int>{{2, 123}, {4001, 3}}));
+    // The got items go into the next wave-start save as they stand.
+    EXPECT_EQ(model.resumeSnapshot().gotItems, model.m_gotItems);
+}
+
 TEST(BattleFaults, StoredWaveBeyondTheQuestIsClampedAndUnitsValuesToo) {
     auto stage = battle_test::stage(2, {}, 1);
     stage.resume.present = true;

@@ -17,6 +17,7 @@
 #include "Data/ItemManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Mission/ReadyToMissionScene.h"
+#include "Battle/BattleStageLoader.h"
 #include "Shop/PurchaseList.h"
 #include "Misc/ZVLabel.h"
 #include "Title/TitleScene.h"
@@ -263,6 +264,134 @@ TEST_F(BattleEndTest, WithoutCoinsTheOfferLeadsToTheCoinShopAndBack) {
     EXPECT_TRUE(continueLayer->isTouchEnabled());
     EXPECT_TRUE(continueLayer->getContinueButton()->isEnabled());
     EXPECT_EQ(battle->continueScene(), scene);
+}
+
+// The game shows a coin the server no longer holds: the payment is refused.
+// The offer comes back live (both buttons), with the server's message, the
+// coins as the server holds them and the coin shop offered; nothing is sent
+// again by itself, and Cancel still reports the loss.
+TEST_F(BattleEndTest, ARefusedContinuePaymentGivesTheOfferBackWithTheServersMessage) {
+    setCoins(1);
+    openAndFight();
+    editPlayer([](robolane_server::JObject& doc) {
+        for (auto& r : doc["currencies"].get<robolane_server::JArray>())
+            if (robolane_server::getInt(r, "currency_id") == 1)
+                r.get<robolane_server::JObject>()["quantity"] = robolane_server::num(0);
+    });
+    loseTheBattle();
+    BattleContinueLayer* continueLayer = offer();
+    ASSERT_NE(continueLayer, nullptr);
+    continueLayer->ccTouchEnded(nullptr, nullptr);
+    env.app->runFor(0.5f);
+    continueLayer->onContinue();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(backend->sentTo("player/thinguse").size(), 1u);
+    EXPECT_TRUE(continueLayer->getContinueButton()->isEnabled());
+    EXPECT_TRUE(continueLayer->getCancelButton()->isEnabled());
+    auto* message = dynamic_cast<DialogLayer*>(env.app->findByClass("DialogLayer"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->getMessageLabel()->getString(), "通貨が不足しています");
+    message->onAgreeButtonClick();
+    env.app->runFrames(2);
+    auto* question = dynamic_cast<DialogLayer*>(env.app->findByClass("DialogLayer"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->getMessageLabel()->getString(), "ゼルトコインが不足しています。\nショップに移動しますか？");
+    question->onDisagreeButtonClick();
+    env.app->runFrames(2);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(backend->sentTo("player/thinguse").size(), 1u) << "a refusal is not sent again";
+    // The offer counts the coins the server holds: Continue asks about the shop, pays nothing.
+    continueLayer->onContinue();
+    auto* again = dynamic_cast<DialogLayer*>(env.app->findByClass("DialogLayer"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getMessageLabel()->getString(), "ゼルトコインが不足しています。\nショップに移動しますか？");
+    again->onDisagreeButtonClick();
+    env.app->runFrames(2);
+    EXPECT_EQ(backend->sentTo("player/thinguse").size(), 1u);
+    continueLayer->onCancel();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(backend->sentTo("quest/out").size(), 1u);
+    EXPECT_EQ(serverCoins(), 0);
+}
+
+// The server took the report but its answer was lost (the game may be closed
+// then, or the player presses OK): the report sent again finds it taken. The
+// resume save ends either way and is never offered again; the server counts
+// the clear once.
+TEST_F(BattleEndTest, AReportTheServerTookAlreadyEndsTheResume) {
+    openAndFight();
+    MissionReturnManager* save = MissionReturnManager::sharedManager();
+    save->loadMissionReturnData();
+    ASSERT_TRUE(save->missionReturnFlg);
+    backend->spoilNext("quest/out", true);
+    winTheBattle();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(dialogs.size(), 1u);
+    save->loadMissionReturnData();
+    EXPECT_TRUE(save->missionReturnFlg) << "kept until an answer says the report is in";
+    NetworkDialog::Request retry = dialogs.back();
+    dialogs.clear();
+    ASSERT_NE(retry.agreeTarget.get(), nullptr);
+    (retry.agreeTarget.get()->*retry.agreeSelector)();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(backend->sentTo("quest/out").size(), 2u);
+    save->loadMissionReturnData();
+    EXPECT_FALSE(save->missionReturnFlg);
+    // Taken already: the player is told so and led to the missions (or, when
+    // the server answers the repeat with its first result, the result shows).
+    const bool told = !dialogs.empty() && dialogs.back().text == BattleEnd::kAlreadyReportedText &&
+                      dialogs.back().kind == NetworkDialog::kMission;
+    EXPECT_TRUE(told || resultOverlay() != nullptr);
+}
+
+// Gold picked up before the game was closed is in the wave-start save, comes
+// back with the resumed battle and reaches the server with its win.
+TEST_F(BattleEndTest, GoldPickedUpBeforeAnInterruptionIsSavedRestoredAndReported) {
+    openAndFight();
+    battle::BattleModel& first = battle->model();
+    ASSERT_GE(first.m_waveMax, 2);
+    first.m_gotItems[2] = 123;
+    first.m_wave = 2;  // the save of the next wave's start
+    battle::BattleStageLoader::writeResume(first.resumeSnapshot());
+    // The game is closed and started again.
+    MissionReturnManager* save = MissionReturnManager::sharedManager();
+    save->resetForTest();
+    save->loadMissionReturnData();
+    ASSERT_TRUE(save->missionReturnFlg);
+    EXPECT_EQ(save->getGotItems(), (std::map<int, int>{{2, 123}}));
+    engine::Scene* scene = BattleScene::create();
+    ASSERT_NE(scene, nullptr);
+    env.app->director()->replaceScene(scene);
+    ASSERT_TRUE(stepUntil([&] { return layer() && layer() != battle; }, 10));
+    battle = layer();
+    ASSERT_TRUE(stepUntil([&] { return battle->model().phase() == battle::BattlePhase::Fight; }, 60 * 10));
+    EXPECT_EQ(battle->model().m_wave, 2);
+    EXPECT_EQ(battle->model().m_gotItems[2], 123);
+    winTheBattle();
+    ASSERT_TRUE(settle());
+    auto reports = backend->sentTo("quest/out");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].body.find(R"("Currency":[{"id":2,"quantity":123}])"), std::string::npos) << reports[0].body;
+}
+
+// What is picked up after a paid continue belongs to the win that follows.
+TEST_F(BattleEndTest, AWinAfterAContinueReportsTheThingsHeldAtTheWin) {
+    setCoins(2);
+    openAndFight();
+    loseTheBattle();
+    BattleContinueLayer* continueLayer = offer();
+    ASSERT_NE(continueLayer, nullptr);
+    continueLayer->ccTouchEnded(nullptr, nullptr);
+    env.app->runFor(0.5f);
+    continueLayer->onContinue();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(battle->continueScene(), nullptr);
+    battle->model().m_gotItems[2] = 500;  // gold picked up after the continue
+    winTheBattle();
+    ASSERT_TRUE(settle());
+    auto reports = backend->sentTo("quest/out");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].body.find(R"("Currency":[{"id":2,"quantity":500}])"), std::string::npos) << reports[0].body;
 }
 
 TEST_F(BattleEndTest, ARefusedContinueReportsTheLossAndReturnsToTheMissions) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -41,7 +42,7 @@ public:
 
     void perform(const engine::network::HttpRequest& request, engine::network::HttpResponse& response,
                  const engine::network::TransferOptions&, engine::network::TransferProgress*) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         Sent sent{request.methodName(), request.getUrl(), request.getRequestDataText()};
         std::size_t api = sent.path.find("/api/");
         if (api != std::string::npos) sent.path = sent.path.substr(api + 5);
@@ -60,17 +61,38 @@ public:
             }
         }
         m_sent.push_back(sent);
+        if (!m_holdPath.empty() && sent.path == m_holdPath) {
+            // Held on the worker thread until release(): the request stays out.
+            m_holdPath.clear();
+            m_holding = true;
+            m_holdCv.notify_all();
+            m_holdCv.wait(lock, [this] { return !m_holding; });
+        }
         long status = 200;
         std::string text;
         if (m_failNext > 0) {
             --m_failNext;
             status = 500;
+        } else if (!m_refusePath.empty() && sent.path == m_refusePath) {
+            m_refusePath.clear();
+            status = 400;
+            text = m_refuseBody;
         } else {
             robolane_server::Json body;
             if (!sent.body.empty()) robolane_server::parseJson(sent.body, body);
             robolane_server::Answer answer = m_game.handle(sent.method, sent.path, query, body, m_player);
             status = answer.status;
             text = answer.body.serialize();
+        }
+        if (!m_spoilPath.empty() && sent.path == m_spoilPath) {
+            // The server has done it; what comes back cannot be read.
+            m_spoilPath.clear();
+            if (m_spoilLoses) {
+                response.setRequestSent(true);
+                response.setResponseCode(-1);
+                return;
+            }
+            text = text.substr(0, text.size() / 2);
         }
         response.setRequestSent(true);
         response.setResponseCode(status);
@@ -96,12 +118,48 @@ public:
         m_failNext = n;
     }
 
+    // The next request to `path` is carried out by the server, but its answer
+    // is spoiled (a 200 with half its text) or lost (no HTTP answer after it
+    // was sent).
+    void spoilNext(const std::string& path, bool lose = false) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_spoilPath = path;
+        m_spoilLoses = lose;
+    }
+    // The next request to `path` is refused with this JSON answer (the server does nothing).
+    void refuseNext(const std::string& path, const std::string& answer) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_refusePath = path;
+        m_refuseBody = answer;
+    }
+    // The next request to `path` stays out (held on the worker thread) until
+    // release(); then the server carries it out and answers as usual.
+    void holdNext(const std::string& path) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdPath = path;
+    }
+    bool isHolding() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_holding;
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holding = false;
+        m_holdCv.notify_all();
+    }
+
 private:
     robolane_server::Game& m_game;
     int64_t m_player;
     std::mutex m_mutex;
     std::vector<Sent> m_sent;
     int m_failNext = 0;
+    std::string m_refusePath, m_refuseBody;
+    std::string m_spoilPath;
+    bool m_spoilLoses = false;
+    std::string m_holdPath;
+    bool m_holding = false;
+    std::condition_variable m_holdCv;
 };
 
 class BattleEndFixture : public ::testing::Test {
@@ -179,10 +237,12 @@ protected:
     bool stepUntil(const std::function<bool()>& done, int frames = 600) {
         for (int i = 0; i < frames; ++i) {
             if (done()) return true;
-            env.app->stepFrame();
-            // Answers arrive on the HTTP worker thread: give it time.
+            // An answer on its way is waited for before the frame that hands
+            // it over, so no frame budget is spent on the worker thread's
+            // time (however loaded the machine).
             if (engine::network::HttpClient::getInstance()->pendingCount() > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                engine::network::HttpClient::getInstance()->waitForReady(1, 5000);
+            env.app->stepFrame();
         }
         return done();
     }

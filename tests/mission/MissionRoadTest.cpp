@@ -538,4 +538,37 @@ TEST_F(MissionFailureTest, ASecondStartGoesStraightToTheLoadingScene) {
     EXPECT_NE(dynamic_cast<LoadingScene*>(engine::Director::getInstance()->getRunningScene()), nullptr);
 }
 
+// A start tap while another request is out is kept: once that answer is in,
+// the start goes on (entry, loading) as if tapped then.
+TEST_F(MissionFailureTest, AStartTapWhileAnotherRequestIsOutWaitsAndGoesOn) {
+    LocalServer server(env);
+    server.logIn([](picojson::object& doc) {
+        picojson::object story;
+        story["started_count"] = picojson::value(1.0);
+        picojson::object stories;
+        stories["1_Commontag_1_1"] = picojson::value(story);
+        doc["queststories"] = picojson::value(stories);
+    });
+    env.app->director()->runWithScene(ReadyToMissionScene::create(nullptr, 1, 1, 1, 1, 1));
+    env.app->runFrames(40);
+    ASSERT_TRUE(server.settle());
+    ReadyToMissionLayer* ready = dynamic_cast<ReadyToMissionScene*>(engine::Director::getInstance()->getRunningScene())->getLayer();
+    engine::RetainScope keep(ready);
+    struct Catcher : engine::Ref {
+        void onAnswer(engine::network::HttpClient*, engine::network::HttpResponse* response) {
+            NetworkManager::sharedInstance()->onNetworkRequestComplete(response);
+        }
+    };
+    auto* catcher = new Catcher();
+    NetworkManager::sharedInstance()->NetworkRequestGet(ServerConfig::domainUrl() + "friend", "friend", catcher,
+                                                         engine::network::httpresponse_selector(&Catcher::onAnswer));
+    ASSERT_TRUE(NetworkManager::sharedInstance()->isRequest());
+    ready->onPushedStartMission(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    ASSERT_TRUE(server.settle());
+    env.app->stepFrame();
+    EXPECT_EQ(ready->getStartedCount(), 2);
+    EXPECT_NE(dynamic_cast<LoadingScene*>(engine::Director::getInstance()->getRunningScene()), nullptr);
+    catcher->release();
+}
+
 }  // namespace

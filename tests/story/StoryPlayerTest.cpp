@@ -374,15 +374,15 @@ TEST_F(StoryPlayerTest, TheNextStageAfterAnAreaIsTheNextAreaOrTheSameOneAfterThe
     }
 }
 
-TEST_F(StoryPlayerTest, AScriptThatCannotBeOpenedHasNoSteps) {
+// A story file that cannot be opened (after the quest's entry was paid):
+// the story goes on at once to where its end leads.
+TEST_F(StoryPlayerTest, AScriptThatCannotBeOpenedEndsAtOnce) {
     StoryScene* scene = StoryScene::create("no-such-story", 1);
     ASSERT_NE(scene, nullptr);
     env.run(scene);
     EXPECT_EQ(scene->getLayer()->getStepCount(), 0u);
-    env.tapScreen();
-    env.app->runFrames(30);
-    EXPECT_EQ(env.running(), scene);
-    EXPECT_EQ(env.nextScene(), nullptr);
+    env.app->runFrames(3);
+    EXPECT_TRUE(env.nextScene() != nullptr || env.running() != scene);
 }
 
 TEST_F(StoryPlayerTest, ThePlayersNameIsShownAsTextNeverRun) {

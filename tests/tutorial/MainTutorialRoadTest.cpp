@@ -191,15 +191,28 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
         60000))
         << "at " << command();
     EXPECT_FALSE(leader->m_isStandby);
-    // The unit's first blow brings the last wave's enemy base down (the
-    // fight itself is the battle's own tests'); the won quest's report
-    // ends the script, and the step goes on to the epilogue.
-    model.m_wave = model.m_waveMax;
-    model.m_enemyBaseHp = 1;
-    if (model.m_enemyBase) model.m_enemyBase->m_hp = 1;
-    for (const battle::UnitRef& unit : model.m_fieldUnits)
-        if (!unit->isBase()) unit->m_x = model.m_enemyBase->m_x - 40.0f;
-    ASSERT_TRUE(playUntil([&] { return step() == 3; }, 60000, false)) << "at " << command() << " on " << running();
+    // Fought as a player fights it: the speech closed, the panels tapped
+    // where the player sees them, nothing of the battle set by the test. The
+    // tutorial's own waves come and go and the fight is never lost.
+    bool offeredContinue = false;
+    int taps = 0;
+    ASSERT_TRUE(playUntil(
+        [&] {
+            if (battle->continueScene()) offeredContinue = true;
+            if (step() == 3 || offeredContinue) return true;
+            if (running() == "BattleScene" && !TutorialSerifLayer::sharedInstance() && ++taps % 30 == 0) {
+                for (int slot = 0; slot < 5; ++slot) {
+                    engine::Node* p = TutorialLayer::getRegisteredNode("unit_button_" + std::to_string(slot));
+                    if (p) env.app->tap(p->convertToWorldSpace(
+                               engine::Vec2(p->getContentSize().width / 2, p->getContentSize().height / 2)));
+                }
+            }
+            return false;
+        },
+        60000, false))
+        << "at " << command() << " on " << running();
+    EXPECT_FALSE(offeredContinue) << "the tutorial battle was lost";
+    ASSERT_EQ(step(), 3) << "at " << command();
     EXPECT_TRUE(model.m_isVictory);
     // The story asks for its overlay half a second after it starts; its last
     // tap tells the overlay that it has ended.
