@@ -104,7 +104,8 @@ engine::Array* DbUtilities::getMedalshopThings(const std::string& thingType) {
         "select t.thing_id as thing_id, t.thing_type as thing_type, a.price as price, "
         "t.rareshoparticle_id as rareshoparticle_id, t.quantity as quantity "
         "from rareshoparticlethings t left join rareshoparticles a on t.rareshoparticle_id = a.id "
-        "where t.thing_type = ? and a.rareshop_id != 2",
+        "where t.thing_type = ? and a.rareshop_id != 2 and datetime('now','+9 hours') between "
+        "coalesce(a.started_at, datetime('now','+9 hours')) and coalesce(a.ended_at, datetime('now','+9 hours'))",
         {thingType});
     logRows(rows);
     return rows;

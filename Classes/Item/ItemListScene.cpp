@@ -60,7 +60,9 @@ ItemListTVC::ItemListTVC(const engine::Size& cellSize, ItemListLayer* layer)
 void ItemListTVC::makeListData() {
     ItemTemplateManager* templates = ItemTemplateManager::sharedInstance();
     for (Item* item : ItemManager::sharedInstance()->getItemList()) {
-        if (!item || !ItemRules::isListed(templates->getItemCategory(item->getItemId()))) continue;
+        // A stack of nothing is no holding: left out of the list (so its sale is never offered).
+        if (!item || item->getQuantity() <= 0 || !ItemRules::isListed(templates->getItemCategory(item->getItemId())))
+            continue;
         getDataManager()->AddText(engine::String::createWithFormat("%d", item->getItemId()));
         getDataManager()->AddData(getDataManager()->getSize());
     }

@@ -228,6 +228,8 @@ void MedalUnitShopLayer::onPushedAgreeExhange() {
     // The article the dialog was opened for, whatever page shows now.
     engine::Dictionary* article = m_articleIndex >= 0 ? at(m_articles, static_cast<std::size_t>(m_articleIndex)) : nullptr;
     if (!article || NetworkManager::sharedInstance()->isRequest()) return;
+    // The effect follows whether the unit was held before the exchange: the server ranks a held unit up.
+    m_heldBeforeExchange = UnitManager::sharedInstance()->getUnitDataWithCardId(m_cardId) != nullptr;
     ApiManager::sharedInstance()->postRareshop(intOf(article, "rareshoparticle_id"), intOf(article, "quantity"), this,
                                                engine::callfunc_selector(&MedalUnitShopLayer::onRespondExchange));
     LightLoadingLayer::show(true, nullptr);
@@ -244,8 +246,9 @@ void MedalUnitShopLayer::onRespondExchange() {
         DialogLayer::showDialog(error, misc::getScreenCenter(), kDialogLayerTypeOk, nullptr, nullptr, nullptr, nullptr);
         return;
     }
-    Unit* held = UnitManager::sharedInstance()->getUnitDataWithCardId(m_cardId);
-    bool isNew = !held || held->getVigilityCount() < 1;
+    // The unit comes from the answer (the stores hold its units now): the unit-get effect for one that was
+    // not held, the rank-up effect for one that was.
+    bool isNew = !m_heldBeforeExchange;
     MedalSfxLayer::show(m_cardId, this, engine::callfunc_selector(&MedalUnitShopLayer::onFinishedIncVigSfx), isNew);
 }
 

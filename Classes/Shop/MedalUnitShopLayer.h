@@ -57,5 +57,6 @@ private:
     bool m_exchangeable = true;
     int m_cardId = 0;
     int m_articleIndex = -1;
+    bool m_heldBeforeExchange = false;
     std::vector<int> m_bannerArticles;
 };

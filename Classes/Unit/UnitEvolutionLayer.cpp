@@ -79,9 +79,11 @@ UnitGrowthRules::Evolution UnitEvolutionLayer::requirementsOf(const Unit* unit) 
     return e;
 }
 
-std::string UnitEvolutionLayer::evolveBody(int resultCardId) {
+std::string UnitEvolutionLayer::evolveBody(int resultCardId, const std::string& unitId) {
     engine::Dictionary* body = engine::Dictionary::create();
     body->setObject(engine::Integer::create(resultCardId), "card_id");
+    // The unit this popup was opened for: the server customises exactly that one among copies of a card.
+    body->setObject(engine::String::create(unitId), "playercard_id");
     return Utilities::outputDictionary(body);
 }
 
@@ -205,7 +207,7 @@ void UnitEvolutionLayer::onClose() {
 
 void UnitEvolutionLayer::putUnit() {
     if (!m_requirements.enabled() || m_resultCardId <= 0) return;
-    sendPut(kPath, evolveBody(m_resultCardId), kTag, this,
+    sendPut(kPath, evolveBody(m_resultCardId, m_id), kTag, this,
             engine::network::httpresponse_selector(&UnitEvolutionLayer::putUnitComplete));
 }
 

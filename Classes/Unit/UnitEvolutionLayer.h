@@ -43,7 +43,7 @@ public:
 
     // The requirements of a unit from the master data and the player's items.
     static UnitGrowthRules::Evolution requirementsOf(const Unit* unit);
-    static std::string evolveBody(int resultCardId);
+    static std::string evolveBody(int resultCardId, const std::string& unitId);
 
     // ---- inspection ----
     const UnitGrowthRules::Evolution& getRequirements() const { return m_requirements; }

@@ -66,7 +66,7 @@ protected:
 };
 
 TEST_F(MedalShopTest, AUnitForMedalsShowsItsCardPaysAndEndsWithTheGetDialog) {
-    // The one unit article: card 1001 for 100 medals; a new account holds 1001 at rank 0 and 300 medals.
+    // The one unit article on sale: card 1001 for 100 medals; a new account holds 1001 at rank 0 and 300 medals.
     ASSERT_EQ(units->getBannerArticles().size(), 1u);
     EXPECT_EQ(units->getPriceLabel()->getString(), "必要数:100");
     ASSERT_TRUE(units->isExchangeable());
@@ -82,6 +82,19 @@ TEST_F(MedalShopTest, AUnitForMedalsShowsItsCardPaysAndEndsWithTheGetDialog) {
     EXPECT_TRUE(gachatest::showsText(confirm, "メダル100枚と交換しますか？"));
     EXPECT_TRUE(gachatest::showsText(confirm, card->getName()));
     EXPECT_TRUE(gachatest::showsText(confirm, "攻撃力"));
+    auto ranks = [] {
+        int copies = 0, total = 0;
+        for (const auto& entry : UnitManager::sharedInstance()->getUnitList()) {
+            Unit* u = entry.second;
+            if (u && u->getCardId() == 1001) {
+                ++copies;
+                total += u->getVigilityCount();
+            }
+        }
+        return std::make_pair(copies, total);
+    };
+    const auto before = ranks();
+    ASSERT_GT(before.first, 0);
     closeDialog();  // agree
     ASSERT_TRUE(env.answered());
     EXPECT_TRUE(ApiManager::sharedInstance()->getPostRareshopErrorMessage().empty())
@@ -92,7 +105,10 @@ TEST_F(MedalShopTest, AUnitForMedalsShowsItsCardPaysAndEndsWithTheGetDialog) {
     MedalSfxLayer* effect = findIn<MedalSfxLayer>(env.running());
     ASSERT_NE(effect, nullptr);
     engine::WeakRef<MedalSfxLayer> weak(effect);
-    EXPECT_TRUE(effect->isNewUnit());  // a further copy of a unit of rank 0 plays the unit-get effect
+    // A held unit is ranked up by the server (no further copy), and the rank-up effect plays.
+    EXPECT_FALSE(effect->isNewUnit());
+    EXPECT_EQ(ranks().first, before.first);
+    EXPECT_EQ(ranks().second, before.second + 1);
     env.app->runFor(3.0f);
     ASSERT_TRUE(weak.get()) << "the unit-get effect stays until a tap";
     tapScreen();  // ends the flash if it still runs

@@ -87,7 +87,9 @@ TEST_F(ItemScreenTest, TheListLeavesOutSkillAndBattleItemsAndGivesRankUpItemsAUs
 }
 
 TEST_F(ItemScreenTest, WithoutListedItemsTheTableIsEmptyAndBackLeadsToTheOthersMenu) {
-    GrowthEnvironment::holdItems(R"([{"id":"b","item_id":1002001,"quantity":9}])");
+    // Stacks of nothing (a customisation's spent parts) are no holdings: never listed, never offered for sale.
+    GrowthEnvironment::holdItems(R"([{"id":"b","item_id":1002001,"quantity":9},{"id":"g","item_id":4001,"quantity":0},
+        {"id":"h","item_id":4006,"quantity":-1}])");
     ItemListLayer* list = openList();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->getItemListTVC()->getDataManager()->getTextCount(), 0);

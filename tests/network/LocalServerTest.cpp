@@ -226,9 +226,17 @@ TEST_F(LocalServerTest, TwoAlikePostsInOneSecondAreBothCarriedOut) {
     ASSERT_TRUE(waitAnswer(1));
     picojson::value created;
     ASSERT_TRUE(Utilities::readIntoJSON(receiver->body, created));
-    std::string me = created.get("playerdata").get("player").get("id").to_str();
+    // Another player to greet (greetings go to other players only).
+    httplib::Client c("127.0.0.1", server->port());
+    const std::string cookie = "_zvtd=s;account_uuid=other-device;account_password=other-password;provider_name=google;"
+                               "provider_uuid=;user_agent=u;hash=" + Utilities::getSHA1WithString("other") + ";";
+    auto other = c.Post("/api/account", httplib::Headers{{"COOKIE", cookie}}, "{}", "application/json");
+    ASSERT_TRUE(other);
+    picojson::value otherCreated;
+    ASSERT_TRUE(Utilities::readIntoJSON(other->body, otherCreated)) << other->body;
+    std::string friendId = otherCreated.get("playerdata").get("player").get("id").to_str();
     // The same message twice, with the same digest, body and second.
-    std::string body = R"({"to_player_id":")" + me + R"(","summary":"こんにちは"})";
+    std::string body = R"({"to_player_id":")" + friendId + R"(","summary":"こんにちは"})";
     for (int i = 0; i < 2; ++i) {
         net()->NetworkRequestPost(api + "message", body, "message", receiver, answerSel());
         ASSERT_TRUE(waitAnswer(2 + i));

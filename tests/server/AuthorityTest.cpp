@@ -323,3 +323,200 @@ TEST_F(ServerTest, WithoutATestSeedEveryStartDrawsFromASecretKey) {
     EXPECT_EQ(first.size(), 8u);
     EXPECT_NE(inviteCodeOfAFreshServer(), first);
 }
+
+namespace {
+int64_t rankLimitOf(sqlite3* db, int64_t card) {
+    auto rows = fixtureQuery(db)(
+        "SELECT r.vigility_limit FROM cards c JOIN cardrarities r ON r.id = c.cardrarity_id WHERE c.id = ?1", {robolane_server::num(card)});
+    return rows.empty() ? -1 : std::stoll(rows[0][0]);
+}
+}  // namespace
+
+TEST_F(ServerTest, DrawnAndExchangedUnitsRankUpOnlyToTheirRaritysLimit) {
+    useFixtureMaster();
+    signUp();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(ROBOLANE_FIXTURE_DB, &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    // Ten gold draws of lottery 3: no unit past its rarity's limit.
+    Result draw = post("gachashop", parse(R"({"gacha":{"id":"3","quantity":"10","options":{"reason":"gacha:3"}}})"));
+    ASSERT_EQ(draw.status, 200) << draw.body;
+    for (const auto& c : member(draw.pd(), "playercards").get<JArray>())
+        EXPECT_LE(getInt(c, "vigility_count"), rankLimitOf(db, getInt(c, "card_id"))) << getInt(c, "card_id");
+
+    // The medal exchange of card 1001, held at rank 0 (rarity 1, limit 1): ranked up, not copied.
+    const int64_t limit = rankLimitOf(db, 1001);
+    sqlite3_close(db);
+    ASSERT_EQ(limit, 1);
+    Json before = get("account/login?load=all", laterDevice("before")).pd();
+    auto copies = [](const Json& pd) {
+        std::string ranks;
+        for (const auto& c : member(pd, "playercards").get<JArray>())
+            if (getInt(c, "card_id") == 1001) ranks += std::to_string(getInt(c, "vigility_count"));
+        return ranks;
+    };
+    const std::string start = copies(before);
+    ASSERT_FALSE(start.empty());
+    // Each exchange ranks one held copy up; once every copy is at the limit the exchange is refused.
+    int exchanged = 0;
+    Result last;
+    for (int k = 0; k < static_cast<int>(start.size()) + 1; ++k) {
+        last = post("rareshop", parse(R"({"rare":{"id":"5","quantity":"1"}})"), laterDevice("rare-" + std::to_string(k)));
+        if (last.status != 200) break;
+        ++exchanged;
+        EXPECT_EQ(copies(last.pd()).size(), start.size());
+    }
+    EXPECT_EQ(exchanged, static_cast<int>(start.size()));
+    EXPECT_EQ(last.errcode(), 1005001);
+    Json after = get("account/login?load=all", laterDevice("after")).pd();
+    EXPECT_EQ(copies(after), std::string(start.size(), '1'));
+    EXPECT_EQ(currencyOf(after, 3), currencyOf(before, 3) - 100 * exchanged);
+}
+
+TEST_F(ServerTest, OutOfWindowArticlesAndOtherForgedRequestsAreRefusedAndKeepNothing) {
+    useFixtureMaster();
+    Json pd = signUp().pd();
+    std::string me = getStr(member(pd, "player"), "id");
+    auto holdingsNow = [this](const std::string& tag) {
+        Result r = get("account/login?load=playercurrencies,playeritems,playercards,playerpassiveskills,playerrunes,"
+                       "playerstatus,playerdecks,playerprofile",
+                       laterDevice(tag));
+        return r.pd().serialize();
+    };
+    struct Case {
+        const char* what;
+        const char* method;
+        const char* path;
+        std::string body;
+    };
+    const std::vector<Case> forged = {
+        {"an article whose sale ended", "POST", "rareshop", R"({"rare":{"id":"3","quantity":"1"}})"},
+        {"an article not yet on sale", "POST", "rareshop", R"({"rare":{"id":"6","quantity":"1"}})"},
+        {"a draw of one and a half", "POST", "gachashop", R"({"gacha":{"id":3,"quantity":1.5}})"},
+        {"an empty first party", "PUT", "deck/organize",
+         R"({"decks":[{"deck_no":"1","playercard_ids":{"1":"","2":"","3":"","4":"","5":""}}]})"},
+        {"a greeting to oneself", "POST", "message", R"({"to_player_id":")" + me + R"(","summary":"やあ"})"},
+        {"a 31-character comment", "PUT", "player/update_profile", R"({"profile":")" + std::string(31, 'a') + R"("})"},
+        {"a customisation naming no unit", "PUT", "card/evolve", R"({"card_id":1002})"},
+    };
+    const std::string before = holdingsNow("before");
+    int n = 0;
+    for (const Case& c : forged) {
+        Result r = send(c.method, c.path, c.body, laterDevice("forged-" + std::to_string(n++)));
+        EXPECT_NE(r.status, 200) << c.what << ": " << r.body;
+        EXPECT_EQ(holdingsNow("after-" + std::to_string(n)), before) << c.what;
+    }
+    // Controls.
+    EXPECT_EQ(send("POST", "rareshop", R"({"rare":{"id":"1","quantity":"5"}})", laterDevice("article")).status, 200);
+    EXPECT_EQ(send("PUT", "player/update_profile", R"({"profile":")" + std::string(30, 'a') + R"("})",
+                   laterDevice("profile"))
+                  .status,
+              200);
+}
+
+TEST_F(ServerTest, ACustomisationChangesTheNamedUnitAndLeavesNoEmptyStack) {
+    useFixtureMaster();
+    Json pd = signUp().pd();
+    // Two copies of card 1001: the growth unit at its maximum level and a level-1 one.
+    std::string top, low;
+    for (const auto& c : member(pd, "playercards").get<JArray>())
+        if (getInt(c, "card_id") == 1001) (getInt(c, "level") >= 20 ? top : low) = getStr(c, "id");
+    ASSERT_FALSE(top.empty());
+    ASSERT_FALSE(low.empty());
+    EXPECT_EQ(put("card/evolve", parse(R"({"card_id":1002,"playercard_id":")" + low + "\"}")).errcode(), 1005001);
+    Result r = put("card/evolve", parse(R"({"card_id":1002,"playercard_id":")" + top + "\"}"), laterDevice("evolve"));
+    ASSERT_EQ(r.status, 200) << r.body;
+    for (const auto& c : member(r.pd(), "playercards").get<JArray>()) {
+        if (getStr(c, "id") == top) EXPECT_EQ(getInt(c, "card_id"), 1002);
+        if (getStr(c, "id") == low) EXPECT_EQ(getInt(c, "card_id"), 1001);
+    }
+    // The custom parts were spent to nothing: no stack of them is left, in the answer or the holdings.
+    for (const Json& items : {member(r.pd(), "playeritems"),
+                              member(get("account/login?load=all", laterDevice("login")).pd(), "playeritems")})
+        for (const auto& i : items.get<JArray>()) EXPECT_GT(getInt(i, "quantity"), 0) << getInt(i, "item_id");
+}
+
+TEST_F(ServerTest, TheOwnPowerCoreChargesOverThreeHoursAndAnotherOnceAJapanDay) {
+    const int64_t t0 = 1798340400;  // 2026-12-27 12:00 in Japan
+    ASSERT_EQ(control("{\"time\":" + std::to_string(t0) + "}").status, 200);
+    Device a = Device::named("device-a"), b = Device::named("device-b");
+    std::string idA = getStr(member(signUp(a).pd(), "player"), "id");
+    std::string idB = getStr(member(signUp(b).pd(), "player"), "id");
+    auto collect = [&](int64_t at, Device d, const std::string& owner) {
+        control("{\"time\":" + std::to_string(at) + "}");
+        d.hash = robolane_server::sha1Hex("core-" + std::to_string(at) + owner);
+        return put("stope/update", parse(R"({"player_id":")" + owner + R"("})"), d);
+    };
+    // Never collected: full (600 gold at base level 1, 10 material, one energy cube).
+    Result full = collect(t0, a, idA);
+    ASSERT_EQ(full.status, 200) << full.body;
+    EXPECT_EQ(getInt(member(member(full.json, "balance"), "Currency"), "2"), 600);
+    EXPECT_EQ(getInt(member(member(full.json, "balance"), "Item"), "1004001"), 1);
+    EXPECT_EQ(collect(t0 + 59 * 60, a, idA).errcode(), 1011001);  // level 0
+    Result one = collect(t0 + 3660, a, idA);                      // level 1 of 3
+    ASSERT_EQ(one.status, 200) << one.body;
+    EXPECT_EQ(getInt(member(member(one.json, "balance"), "Currency"), "2"), 200);
+    EXPECT_EQ(getInt(member(member(one.json, "balance"), "Item"), "1004001"), 0);
+    Result three = collect(t0 + 3660 + 4 * 3600, a, idA);  // full again after three hours
+    EXPECT_EQ(getInt(member(member(three.json, "balance"), "Item"), "1004001"), 1);
+
+    // Another player's core: once a Japan day (23:50 and 00:10 in Japan are two days).
+    const int64_t lateEvening = t0 + 11 * 3600 + 50 * 60;
+    ASSERT_EQ(collect(lateEvening, a, idB).status, 200);
+    EXPECT_EQ(collect(lateEvening + 5 * 60, a, idB).errcode(), 1011001);
+    ASSERT_EQ(collect(lateEvening + 20 * 60, a, idB).status, 200);
+    EXPECT_EQ(collect(lateEvening + 20 * 60 + 22 * 3600, a, idB).errcode(), 1011001);
+}
+
+TEST_F(ServerTest, AnInviteCodeRewardsItsOwnerForABoundedNumberOfAccounts) {
+    useFixtureMaster();
+    ASSERT_EQ(control(R"({"time":1798340400})").status, 200);
+    Device owner = Device::named("device-owner");
+    std::string code = getStr(member(signUp(owner).pd(), "playeraccount"), "invitecode");
+    auto presents = [&](const std::string& tag) {
+        Device d = owner;
+        d.hash = robolane_server::sha1Hex(tag);
+        return member(member(get("present?page=1&per=200", d).json, "data"), "playerpresents").get<JArray>().size();
+    };
+    const size_t start = presents("start");
+    for (int k = 0; k < 8; ++k) {
+        Device d = Device::named("throwaway-" + std::to_string(k));
+        signUp(d);
+        d.hash = robolane_server::sha1Hex("code");
+        Result r = post("invitecode/create", parse(R"({"invitecode":")" + code + "\"}"), d);
+        ASSERT_EQ(r.status, 200) << r.body;
+    }
+    EXPECT_EQ(presents("end"), start + 5);
+}
+
+TEST_F(ServerTest, ARaidBossPassIsUsedUpByItsReport) {
+    useFixtureMaster();
+    signUp();
+    Result bosses = get("raid/raidbosses");
+    const std::string pass =
+        getStr(member(member(member(bosses.json, "raid").get<JArray>()[0], "raidbosspass"), "_id"), "$oid");
+    const char* raid = R"("questcategory_id":6,"category_type":"Event","category_id":2,"quest_level":1,"questgrade_level":1)";
+    const std::string enter = questBody(raid, R"("raidbosspass_id":")" + pass + "\"");
+    ASSERT_EQ(post("quest/enter", parse(enter)).status, 200);
+    ASSERT_EQ(send("PUT", "quest/out",
+                   questBody(raid, R"("victory":"win","things":{},"player_ids":[],"raid":{"raidbosspass_id":")" + pass +
+                                       R"(","damage":500})"),
+                   laterDevice("out"))
+                  .status,
+              200);
+    EXPECT_EQ(send("POST", "quest/enter", enter, laterDevice("again")).errcode(), 1026002);
+}
+
+TEST_F(ServerTest, TheStateFolderAndFilesAreTheOwnersAlone) {
+    m_server.reset();
+    robolane_server::ServerOptions o = options();
+    o.dbPath = (m_dir / "fresh-state" / "state.db").string();
+    startServer(o);
+    signUp();
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(m_dir / "fresh-state").permissions() & fs::perms::all, fs::perms::owner_all);
+    for (const char* f : {"state.db", "state.db-wal", "state.db-shm"}) {
+        fs::path p = m_dir / "fresh-state" / f;
+        ASSERT_TRUE(fs::exists(p)) << f;
+        EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << f;
+    }
+}

@@ -120,22 +120,27 @@ TEST_F(ServerTest, ControlStateListsRequestsWithoutSecrets) {
 }
 
 TEST_F(ServerTest, AlikeRequestsInOneSecondAreEachCarriedOut) {
+    useFixtureMaster();
     signUp();
     Json login = get("account/login?load=all").json;
     std::string cube;
     for (const auto& it : member(member(login, "playerdata"), "playeritems").get<JArray>())
         if (getInt(it, "item_id") == 1004001) cube = getStr(it, "id");
+    Json quest = parse(R"({"questcategory_id":1,"category_type":"Commontag","category_id":1,"quest_level":1,"questgrade_level":1})");
     Json body = parse(R"({"things":{"Item":[{"id":")" + cube + R"(","quantity":1,"usetype":0}]}})");
     auto quantity = [&](const Result& r) {
         for (const auto& it : member(r.pd(), "playeritems").get<JArray>())
             if (getStr(it, "id") == cube) return getInt(it, "quantity");
-        return int64_t(-1);
+        return int64_t(0);
     };
     // The client never sends a request twice: the same body with the same
-    // digest (the same second) is a second use.
+    // digest (the same second) is a second use (here in a battle of its own each time).
     Device d;
+    ASSERT_EQ(post("quest/enter", quest, d).status, 200);
     EXPECT_EQ(quantity(put("player/thinguse", body, d)), 2);
+    ASSERT_EQ(post("quest/enter", quest, d).status, 200);
     EXPECT_EQ(quantity(put("player/thinguse", body, d)), 1);
     d.hash = robolane_server::sha1Hex("2026/12/26  0:00:02");
+    ASSERT_EQ(post("quest/enter", quest, d).status, 200);
     EXPECT_EQ(quantity(put("player/thinguse", body, d)), 0);
 }

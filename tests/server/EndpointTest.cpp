@@ -123,16 +123,28 @@ TEST_F(ServerTest, QuestOutRefusesMalformedReports) {
     EXPECT_TRUE(member(lose.pd(), "playerqueststatuses").get<JArray>().empty());
 }
 
-TEST_F(ServerTest, ThingUseSpendsBattleItems) {
+TEST_F(ServerTest, ThingUseSpendsBattleItemsOfTheBattleUnderWay) {
+    useFixtureMaster();
     Json pd = signUp().pd();
     std::string cube = itemRowId(pd, 1004001), tornado = itemRowId(pd, 1003001);
-    Result r = put("player/thinguse", parse(R"({"things":{"Item":[{"id":")" + tornado +
-                                            R"(","quantity":1,"usetype":0},{"id":")" + cube +
-                                            R"(","quantity":3,"usetype":0}]}})"));
+    const std::string both = R"({"things":{"Item":[{"id":")" + tornado + R"(","quantity":1,"usetype":0},{"id":")" + cube +
+                             R"(","quantity":1,"usetype":0}]}})";
+    // No battle under way: nothing to report.
+    EXPECT_EQ(put("player/thinguse", parse(both)).errcode(), 1026002);
+    ASSERT_EQ(post("quest/enter", parse(std::string("{") + QUEST + "}")).status, 200);
+    Device later;
+    later.hash = robolane_server::sha1Hex("later");
+    Result r = put("player/thinguse", parse(both), later);
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(itemOf(r.pd(), 1003001), 2);
-    EXPECT_EQ(itemOf(r.pd(), 1004001), 0);
-    EXPECT_NE(put("player/thinguse", parse(R"({"things":{"Item":[{"id":")" + tornado + R"(","quantity":9,"usetype":0}]}})"))
+    EXPECT_EQ(itemOf(r.pd(), 1004001), 2);
+    // Each fires once in a battle; more than is held is refused too.
+    later.hash = robolane_server::sha1Hex("again");
+    EXPECT_NE(put("player/thinguse", parse(R"({"things":{"Item":[{"id":")" + cube + R"(","quantity":1,"usetype":0}]}})"), later)
+                  .status,
+              200);
+    later.hash = robolane_server::sha1Hex("nine");
+    EXPECT_NE(put("player/thinguse", parse(R"({"things":{"Item":[{"id":")" + tornado + R"(","quantity":9,"usetype":0}]}})"), later)
                   .status,
               200);
 }
@@ -315,17 +327,31 @@ TEST_F(ServerTest, ProfilesMessagesVisitsAndTheBase) {
     EXPECT_EQ(getInt(member(tut.pd(), "playertutorials").get<JArray>()[0], "progress"), 8);
 }
 
-TEST_F(ServerTest, CoinOrderReceiptIsKept) {
+TEST_F(ServerTest, CoinOrderFormsNeedTheSendersCredentialsAndKeepNoUnsignedReceipt) {
     std::string id = getStr(member(signUp().pd(), "player"), "id");
-    httplib::Headers h{{"COOKIE", Device().cookie()}};
-    auto r = client().Post("/zv/Coin/OrderI", h, "struserid=" + id + "&v=100&receipt=abc%2B%2F%3D&price=120&priceLocale=JPY",
-                           "application/x-www-form-urlencoded; charset=utf-8");
+    Device other = Device::named("device-other");
+    std::string otherId = getStr(member(signUp(other).pd(), "player"), "id");
+    const char* type = "application/x-www-form-urlencoded; charset=utf-8";
+    const std::string form = "struserid=" + id + "&v=100&receipt=abc%2B%2F%3D&price=120&priceLocale=JPY";
+    // A text that is no store receipt: acknowledged, nothing kept.
+    httplib::Headers mine{{"COOKIE", Device().cookie()}};
+    auto r = client().Post("/zv/Coin/OrderI", mine, form, type);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
-    EXPECT_EQ(getInt(raw("/__control").json, "receipts"), 1);
-    auto bad = client().Post("/zv/Coin/OrderI", h, "struserid=999&receipt=x", "application/x-www-form-urlencoded;");
+    EXPECT_EQ(getInt(raw("/__control").json, "receipts"), 0);
+    // No credentials, another player's credentials, or a player that does not exist: refused.
+    auto none = client().Post("/zv/Coin/OrderI", form, type);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->status, 401);
+    httplib::Headers theirs{{"COOKIE", other.cookie()}};
+    auto foreign = client().Post("/zv/Coin/OrderI", theirs, form, type);
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 401);
+    EXPECT_NE(otherId, id);
+    auto bad = client().Post("/zv/Coin/OrderI", mine, "struserid=999&receipt=x", type);
     ASSERT_TRUE(bad);
     EXPECT_NE(bad->status, 200);
+    EXPECT_EQ(getInt(raw("/__control").json, "receipts"), 0);
 }
 
 #include <sqlite3.h>
@@ -347,8 +373,9 @@ TEST_F(ServerTest, MasterDatabaseGivesQuestCostsLotteriesAndArticles) {
         "CREATE TABLE gachas_things (id INTEGER PRIMARY KEY, gacha_id INTEGER, thing_type TEXT, thing_id INTEGER,"
         " gachararity_id INTEGER);"
         "INSERT INTO gachas_things VALUES (1, 9, 'Card', 1111, 1);"
-        "CREATE TABLE rareshoparticles (id INTEGER PRIMARY KEY, rareshop_id INTEGER, name TEXT, price INTEGER);"
-        "INSERT INTO rareshoparticles VALUES (7, 1, 'x', 0);"
+        "CREATE TABLE rareshoparticles (id INTEGER PRIMARY KEY, rareshop_id INTEGER, name TEXT, price INTEGER,"
+        " started_at TEXT, ended_at TEXT);"
+        "INSERT INTO rareshoparticles VALUES (7, 1, 'x', 0, NULL, NULL);"
         "CREATE TABLE rareshoparticlethings (id INTEGER PRIMARY KEY, rareshoparticle_id INTEGER, thing_type TEXT,"
         " thing_id INTEGER, quantity INTEGER);"
         "INSERT INTO rareshoparticlethings VALUES (1, 7, 'Item', 4001, 5), (2, 7, 'Rune', 2001, 1);";

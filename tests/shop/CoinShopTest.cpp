@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Misc/DialogLayer/DialogLayer.h"
+#include "Network/NetworkManager.h"
 #include "Shop/PurchaseLayer.h"
 #include "Shop/PurchaseList.h"
 #include "Shop/PurchasePopup.h"
@@ -135,7 +136,9 @@ TEST(CoinShop, AReceiptTheServerDoesNotAcceptStaysQueuedForTheTitle) {
     int coins = CurrencyManager::sharedInstance()->getCurrencyQuantity(1);
     std::string queued = PurchaseService::queuedReceipts()[0];
     std::string form = TitleLayer::receiptForm(Player::sharedInstance()->getUserId(), queued);
-    auto r = c.Post("/zv/Coin/OrderI", form, "application/x-www-form-urlencoded;");
+    // With the game's own credentials, as every request of the title.
+    std::string cookie = NetworkManager::cookieLine(NetworkManager::makeDigest()).substr(7);
+    auto r = c.Post("/zv/Coin/OrderI", httplib::Headers{{"COOKIE", cookie}}, form, "application/x-www-form-urlencoded;");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200) << r->body;
     env.logIn();

@@ -149,7 +149,7 @@ TEST_F(ShopServerTest, TheBirthdayIsGivenOnceAndSetsTheAgeBand) {
 }
 
 TEST_F(ShopServerTest, TheTitlesReceiptPostCreditsASignedReceiptOnce) {
-    httplib::Headers h;
+    httplib::Headers h{{"COOKIE", Device().cookie()}};
     std::string form = "struserid=" + playerId + "&v=100&receipt=" +
                        robolane_server::urlEncode(receipt("T1", "com.example.robolane.coin5")) + "&price=120&priceLocale=JPY";
     for (int i = 0; i < 2; ++i) {

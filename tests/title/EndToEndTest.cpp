@@ -148,7 +148,9 @@ TEST_F(EndToEndTest, FromAnEmptyFolderToTheHomeScreen) {
     EXPECT_EQ(login[1], "POST /api/account");
     EXPECT_EQ(login[2], "GET /api/account/login");
     EXPECT_EQ(login[3], "POST /zv/Coin/OrderI");
-    EXPECT_EQ(receipts, 1);
+    // The form went with the game's credentials and was acknowledged (the queue is empty); a text that is no
+    // receipt of the store is not kept by the server.
+    EXPECT_EQ(receipts, 0);
     EXPECT_EQ(readFile(dataDir + "receipt.plist").find("e2e"), std::string::npos);
     // What the download installed.
     EXPECT_TRUE(fs::exists(dataDir + "external/common/dlc/help/cell_small.png"));

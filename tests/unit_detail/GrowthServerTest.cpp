@@ -109,7 +109,10 @@ TEST_F(GrowthServerTest, SkillTrainingSpendsSkillStonesWithinTheSkillsLimit) {
 
 TEST_F(GrowthServerTest, CustomisationTakesThePartsAndTheGoldAndKeepsTheUnitsId) {
     std::string id = idOf(cardOf(login, 1001, 20));
-    Result r = put("card/evolve", Json(JObject{{"card_id", Json(1002.0)}}));
+    auto evolve = [&](double result, const std::string& unit) {
+        return put("card/evolve", Json(JObject{{"card_id", Json(result)}, {"playercard_id", Json(unit)}}));
+    };
+    Result r = evolve(1002.0, id);
     ASSERT_EQ(r.status, 200) << r.body;
     const Json* made = nullptr;
     for (const auto& c : robolane_server::member(r.pd(), "playercards").get<JArray>())
@@ -122,12 +125,14 @@ TEST_F(GrowthServerTest, CustomisationTakesThePartsAndTheGoldAndKeepsTheUnitsId)
     EXPECT_EQ(currency(r, 2), 9000);
     EXPECT_TRUE(robolane_server::member(r.pd(), "playercards_playerrunes").is<JArray>());
 
-    // Again: the other 1001 held is at level 1.
-    Result again = put("card/evolve", Json(JObject{{"card_id", Json(1002.0)}}));
+    // The other 1001 held is at level 1; the customised unit is no 1001 any more; a body naming no unit.
+    Result again = evolve(1002.0, idOf(cardOf(r, 1001)));
     EXPECT_EQ(again.errcode(), 1005001) << again.body;
-    Result low = put("card/evolve", Json(JObject{{"card_id", Json(1012.0)}}));
+    EXPECT_EQ(evolve(1002.0, id).errcode(), 1006001);
+    EXPECT_EQ(put("card/evolve", Json(JObject{{"card_id", Json(1002.0)}})).errcode(), 1000001);
+    Result low = evolve(1012.0, idOf(cardOf(login, 1011)));
     EXPECT_EQ(low.errcode(), 1005001) << "the 1011 is at level 1: " << low.body;
-    Result none = put("card/evolve", Json(JObject{{"card_id", Json(1001.0)}}));
+    Result none = evolve(1001.0, id);
     EXPECT_EQ(none.errcode(), 1006001) << "1001 is made from nothing";
 }
 

@@ -1701,10 +1701,11 @@ INSERT INTO gachas_things (id, gacha_id, thing_type, thing_id, gachararity_id) V
 
 INSERT INTO rareshoparticles (id, rareshop_id, name, price, started_at, ended_at) VALUES
   (1, 1, '赤の装甲片セット', 10, NULL, NULL),
-  (2, 1, '炎のチップα', 30, '2026-01-01 00:00:00', '2026-12-31 23:59:59'),
+  (2, 1, '炎のチップα', 30, '2026-01-01 00:00:00', '2099-12-31 23:59:59'),
   (3, 1, 'ロングバレル', 50, '2025-01-01 00:00:00', '2025-12-31 23:59:59'),
   (4, 2, '交換所限定ユニット', 500, NULL, NULL),
-  (5, 1, 'ゼルヴァ・ガンナー', 100, '2027-01-01 00:00:00', NULL);
+  (5, 1, 'ゼルヴァ・ガンナー', 100, NULL, NULL),
+  (6, 1, 'コルタ・ランサー', 100, '2099-01-01 00:00:00', NULL);
 
 INSERT INTO rareshoparticlethings (id, rareshoparticle_id, thing_type, thing_id, quantity) VALUES
   (1, 1, 'Item', 4001, 5),
@@ -1713,7 +1714,8 @@ INSERT INTO rareshoparticlethings (id, rareshoparticle_id, thing_type, thing_id,
   (4, 4, 'Card', 1031, 1),
   (5, 5, 'Card', 1001, 1),
   (6, 99, 'Item', 4002, 1),
-  (7, 1, 'Item', 4006, 1);
+  (7, 1, 'Item', 4006, 1),
+  (10, 6, 'Card', 1011, 1);
 
 INSERT INTO diamondshoparticles (id, name, quantity, addition, price, product_id, started_at, ended_at) VALUES
   (1, 'coin_s', 5, 0, 120, 'com.example.robolane.coin5', NULL, NULL),

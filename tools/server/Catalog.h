@@ -49,6 +49,7 @@ constexpr int CURRENCY_SKILLSTONE = 5;
 // ---- battle items ----
 constexpr int ITEM_ENERGY_CUBE = 1004001;
 constexpr int ITEM_TORNADO = 1003001;
+constexpr int BATTLE_ITEM_USES = 1;  // each battle item fires at most once in one battle
 
 // ---- a new account ----
 struct Amount { int id; int quantity; };
@@ -104,7 +105,7 @@ constexpr int VIGILITY_MAX = 5;
 constexpr int RUNE_START_POWER = 100;
 constexpr int RUNE_POWER_MAX = 1000;
 constexpr int NAME_MAX_CHARS = 10;
-constexpr int PROFILE_MAX_CHARS = 100;
+constexpr int PROFILE_MAX_CHARS = 30;  // the profile comment, as the client's input limits it
 constexpr int MESSAGE_MAX_CHARS = 200;
 constexpr int RESCUE_CANDIDATES = 20;
 constexpr int FIRST_PLAYER_ID = 1001;
@@ -212,7 +213,8 @@ inline const char* friendGaugeSummary() { return "フレンドゲージのプレ
 constexpr int FRIEND_GAUGE_VISIT_POINTS = 10;
 
 // ---- power core ("stope/update") ----
-constexpr int STOPE_COOLDOWN_SECONDS = 3600;
+constexpr int STOPE_LEVELS = 3;               // charge levels 0..3
+constexpr int STOPE_LEVEL_SECONDS = 3600;     // one level an hour: full three hours after a collection
 inline int stopeGold(int baseLevel) { return 500 + 100 * baseLevel; }
 constexpr int STOPE_MATERIAL = 10;
 constexpr int STOPE_VISIT_GOLD = 100;  // a visitor's share when activating another player's core
@@ -257,6 +259,7 @@ inline const std::vector<SerialCode>& serialCodes() {
                                            {2, "WINTERGIFT000001", "Currency", CURRENCY_GOLD, 5000}};
     return v;
 }
+constexpr int INVITE_REWARDS_PER_INVITER = 5;  // accounts whose entry of one invite code rewards its owner
 inline const char* inviteSummary() { return "招待コード入力特典"; }
 inline const char* inviterSummary() { return "招待特典"; }
 inline const char* serialSummary() { return "キャンペーン特典"; }

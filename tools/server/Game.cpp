@@ -27,6 +27,8 @@ const char* TXT_UNKNOWN = "指定されたものが見つかりません";
 const char* TXT_PLAYER_NOT_FOUND = "プレイヤーが見つかりませんでした";
 const char* TXT_QUEST_NOT_OPEN = "このミッションは現在プレイできません";
 const char* TXT_LOTTERY_CLOSED = "このガチャは現在開催されていません";
+const char* TXT_ARTICLE_CLOSED = "この商品は現在交換できません";
+const char* TXT_RANK_LIMIT = "ランク上限に達しているので、交換できません";
 
 int64_t intOf(const JObject& o, const std::string& key, int64_t fallback = 0) {
     auto it = o.find(key);
@@ -757,6 +759,7 @@ Answer Game::handle(const std::string& method, const std::string& path, const Qu
         }
     }
     Answer a = it->second(doc, query, body, playerId);
+    if (!a.isError()) dropEmptyStacks(doc, a.body);
     if (!a.isError() && !signature.empty())
         objAt(doc, "last_requests")[path] = Json(JObject{{"signature", Json(signature)}, {"answer", a.body}});
     if (a.isError()) {
@@ -776,6 +779,23 @@ Answer Game::handle(const std::string& method, const std::string& path, const Qu
     m_store.commit();
     m_others.clear();
     return a;
+}
+
+// Item stacks spent down to nothing are no holdings: every endpoint's result leaves them out, in the
+// player's document and in the answer it sends.
+void Game::dropEmptyStacks(JObject& doc, Json& answer) {
+    auto prune = [](JArray& rows) {
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [](const Json& r) { return r.is<JObject>() && getInt(r, "quantity") <= 0; }),
+                   rows.end());
+    };
+    auto items = doc.find("items");
+    if (items != doc.end() && items->second.is<JArray>()) prune(items->second.get<JArray>());
+    if (!answer.is<JObject>()) return;
+    auto pd = answer.get<JObject>().find("playerdata");
+    if (pd == answer.get<JObject>().end() || !pd->second.is<JObject>()) return;
+    auto rows = pd->second.get<JObject>().find("playeritems");
+    if (rows != pd->second.get<JObject>().end() && rows->second.is<JArray>()) prune(rows->second.get<JArray>());
 }
 
 // ---------------------------------------------------------------- login
@@ -883,16 +903,21 @@ Answer Game::stopeUpdate(JObject& doc, const Json& body, int64_t pid) {
     JObject& stope = objAt(doc, "stope");
     int64_t t = now();
     int64_t last = intOf(stope, idText(owner), 0);
-    // The own core once its cool-down has passed; another player's core once a (Japan) day.
-    if (last > 0 && (owner == pid ? t - last < C::STOPE_COOLDOWN_SECONDS : japanDay(t) == japanDay(last)))
+    // The own core charges over three hours after each collection, one level an hour (0 to 3), and gives
+    // its level's share of the full yield (the energy cube only when full); another player's core once a
+    // (Japan) day.
+    int64_t level = C::STOPE_LEVELS;
+    if (owner == pid && last > 0) level = std::min<int64_t>(C::STOPE_LEVELS, std::max<int64_t>(0, t - last) / C::STOPE_LEVEL_SECONDS);
+    if (last > 0 && (owner == pid ? level == 0 : japanDay(t) == japanDay(last)))
         return Answer::error(C::ERR_STOPE_COOLDOWN, "オルビコアはしばらく活性化できません");
     stope[idText(owner)] = num(t);
     JObject balance;
     Answer err;
     if (owner == pid) {
-        grant(doc, "Currency", C::CURRENCY_GOLD, C::stopeGold(static_cast<int>(factoryLevel(doc, 1))), balance, err);
-        grant(doc, "Currency", C::CURRENCY_MATERIAL, C::STOPE_MATERIAL, balance, err);
-        if (!grant(doc, "Item", C::ITEM_ENERGY_CUBE, 1, balance, err)) return err;
+        grant(doc, "Currency", C::CURRENCY_GOLD,
+              C::stopeGold(static_cast<int>(factoryLevel(doc, 1))) * level / C::STOPE_LEVELS, balance, err);
+        grant(doc, "Currency", C::CURRENCY_MATERIAL, C::STOPE_MATERIAL * level / C::STOPE_LEVELS, balance, err);
+        if (level == C::STOPE_LEVELS && !grant(doc, "Item", C::ITEM_ENERGY_CUBE, 1, balance, err)) return err;
     } else {
         grant(doc, "Currency", C::CURRENCY_GOLD, C::STOPE_VISIT_GOLD, balance, err);
         JObject* o = otherDoc(owner);
@@ -1009,22 +1034,9 @@ Answer Game::lottery(JObject& doc, const Json& body, bool tutorial) {
     JObject balance;
     JObject& cardBalance = objAt(balance, "Card");
     for (int64_t card : drawn) {
-        // A card already held raises the rank-up count of the held unit (the last in id order);
-        // a new card, or one whose units are all fully ranked up, becomes a new unit.
-        JObject* held = nullptr;
-        std::string heldId;
-        for (auto& c : arrAt(doc, "cards")) {
-            JObject& row = rowObj(c);
-            if (intOf(row, "card_id") == card && intOf(row, "vigility_count") < C::VIGILITY_MAX &&
-                (held == nullptr || strOf(row, "id") > heldId)) {
-                held = &row;
-                heldId = strOf(row, "id");
-            }
-        }
-        bool owned = false;
-        for (const auto& c : arrOf(doc, "cards"))
-            if (getInt(c, "card_id") == card) owned = true;
-        if (owned && held) {
+        // A card already held raises the rank of the held unit; a new card, or one whose units are all at
+        // their rarity's rank limit, becomes a new unit.
+        if (JObject* held = unitToRankUp(doc, card)) {
             (*held)["vigility_count"] = num(intOf(*held, "vigility_count") + 1);
         } else {
             JObject ignored;
@@ -1040,6 +1052,30 @@ Answer Game::lottery(JObject& doc, const Json& body, bool tutorial) {
     answer["balance"] = Json(balance);
     if (tutorial) doc["tutorial_gacha_answer"] = Json(answer);
     return Answer::ok(Json(answer));
+}
+
+int64_t Game::rankLimit(int64_t cardId) {
+    auto rows = masterRows("SELECT r.vigility_limit FROM cards c JOIN cardrarities r ON r.id = c.cardrarity_id"
+                           " WHERE c.id = ?1",
+                           {num(cardId)});
+    if (rows.empty() || rows[0].empty() || rows[0][0].empty()) return C::VIGILITY_MAX;
+    return std::max<int64_t>(0, toInt(rows[0][0]));
+}
+
+JObject* Game::unitToRankUp(JObject& doc, int64_t cardId) {
+    // The last held unit of the card in id order whose rank is below its rarity's limit.
+    const int64_t limit = rankLimit(cardId);
+    JObject* held = nullptr;
+    int64_t heldId = -1;
+    for (auto& c : arrAt(doc, "cards")) {
+        JObject& row = rowObj(c);
+        int64_t id = toInt(strOf(row, "id"));
+        if (intOf(row, "card_id") == cardId && intOf(row, "vigility_count") < limit && id > heldId) {
+            held = &row;
+            heldId = id;
+        }
+    }
+    return held;
 }
 
 int64_t Game::tutorialStep(const JObject& doc) { return intOf(objOf(doc, "tutorials"), "1"); }
@@ -1213,8 +1249,12 @@ Answer Game::rareshop(JObject& doc, const Json& body) {
     std::vector<Thing> things;
     // Articles of shop 2 are sold for the Zelt coin, the others for medals.
     int currencyType = C::CURRENCY_MEDAL;
-    auto rows = masterRows("SELECT price, rareshop_id FROM rareshoparticles WHERE id = ?1", {num(id)});
+    auto rows = masterRows("SELECT price, rareshop_id, ?2 BETWEEN coalesce(started_at, ?2) AND coalesce(ended_at, ?2)"
+                           " FROM rareshoparticles WHERE id = ?1",
+                           {num(id), Json(japanTimeText(now()))});
     if (!rows.empty()) {
+        // Articles are sold only inside their sale window (Japan time).
+        if (rows[0].size() < 3 || rows[0][2] != "1") return Answer::error(C::ERR_UNKNOWN_THING, TXT_ARTICLE_CLOSED);
         price = toInt(rows[0][0]);
         if (toInt(rows[0][1]) == 2) currencyType = C::CURRENCY_COIN;
         for (const auto& row : masterRows("SELECT thing_type, thing_id, quantity FROM rareshoparticlethings"
@@ -1239,8 +1279,29 @@ Answer Game::rareshop(JObject& doc, const Json& body) {
     Answer err;
     if (!spend(doc, currencyType, price * quantity, err)) return err;
     JObject balance;
-    for (const auto& t : things)
-        if (!grant(doc, t.type, t.id, t.quantity * quantity, balance, err)) return err;
+    for (const auto& t : things) {
+        if (t.type != "Card") {
+            if (!grant(doc, t.type, t.id, t.quantity * quantity, balance, err)) return err;
+            continue;
+        }
+        // A unit already held is ranked up (within its rarity's limit) instead of copied; one held at the
+        // limit cannot be exchanged.
+        bool heldBefore = false;
+        for (const auto& c : arrOf(doc, "cards"))
+            if (getInt(c, "card_id") == t.id) heldBefore = true;
+        for (int64_t k = 0; k < t.quantity * quantity; ++k) {
+            if (!heldBefore) {
+                if (!grant(doc, "Card", t.id, 1, balance, err)) return err;
+                heldBefore = true;
+                continue;
+            }
+            JObject* unit = unitToRankUp(doc, t.id);
+            if (!unit) return Answer::error(C::ERR_LIMIT_REACHED, TXT_RANK_LIMIT);
+            (*unit)["vigility_count"] = num(intOf(*unit, "vigility_count") + 1);
+            Json& b = objAt(balance, "Card")[idText(t.id)];
+            b = num((b.is<double>() ? static_cast<int64_t>(b.get<double>()) : 0) + 1);
+        }
+    }
     JObject answer;
     answer["playerdata"] = Json(playerData(doc, {"playerstatus", "playercurrencies", "playeritems", "playercards",
                                                  "playercardcollections", "playerrunes", "playerpassiveskills"}));
@@ -1312,6 +1373,10 @@ Answer Game::deckOrganize(JObject& doc, const Json& body) {
                 return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
             slots[static_cast<size_t>(s - 1)] = Json(id);
         }
+        // The first party is the one battles take: it keeps at least one unit.
+        if (no == 1 && std::all_of(slots.begin(), slots.end(),
+                                [](const Json& v) { return !v.is<std::string>() || v.get<std::string>().empty(); }))
+            return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
         stored[static_cast<size_t>(no - 1)] = Json(slots);
     }
     JObject answer;
@@ -1345,7 +1410,13 @@ Answer Game::thingUse(JObject& doc, const Json& body) {
     if (coins.is<JArray>()) return apRecovery(doc, body);
     const Json& items = member(member(body, "things"), "Item");
     if (!items.is<JArray>()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    // Battle items are reported by the battle of the quest under way: the energy cube and the tornado,
+    // each fired at most once in one battle.
+    auto active = doc.find("active_quest");
+    if (active == doc.end() || !active->second.is<JObject>())
+        return Answer::error(C::ERR_QUEST_NOT_OPEN, TXT_QUEST_NOT_OPEN);
     JArray& held = arrAt(doc, "items");
+    JObject used = objOf(active->second.get<JObject>(), "items_used");
     for (const auto& e : items.get<JArray>()) {
         std::string id;
         int64_t quantity = 0;
@@ -1355,12 +1426,19 @@ Answer Game::thingUse(JObject& doc, const Json& body) {
         for (auto& r : held) {
             JObject& row = rowObj(r);
             if (strOf(row, "id") != id) continue;
-            if (intOf(row, "quantity") < quantity) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+            int64_t item = intOf(row, "item_id");
+            if (item != C::ITEM_ENERGY_CUBE && item != C::ITEM_TORNADO)
+                return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+            int64_t total = intOf(used, idText(item)) + quantity;
+            if (intOf(row, "quantity") < quantity || total > C::BATTLE_ITEM_USES)
+                return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+            used[idText(item)] = num(total);
             row["quantity"] = num(intOf(row, "quantity") - quantity);
             found = true;
         }
         if (!found) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
     }
+    objAt(doc, "active_quest")["items_used"] = Json(used);
     JObject answer;
     answer["playerdata"] = Json(playerData(doc, {"playeritems"}));
     return Answer::ok(Json(answer));
@@ -1576,7 +1654,9 @@ Answer Game::messagePost(JObject& doc, const Json& body, int64_t pid) {
     std::string text = getStr(body, "summary");
     int len = utf8Length(text);
     if (len <= 0 || len > C::MESSAGE_MAX_CHARS) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
-    JObject* o = to == pid ? &doc : otherDoc(to);
+    // Greetings go to other players only.
+    if (to == pid) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    JObject* o = otherDoc(to);
     if (!o) return Answer::error(C::ERR_PLAYER_NOT_FOUND, TXT_PLAYER_NOT_FOUND);
     JObject m;
     m["id"] = Json(newRowId());
@@ -1586,38 +1666,40 @@ Answer Game::messagePost(JObject& doc, const Json& body, int64_t pid) {
     m["created_at"] = num(now());
     arrAt(*o, "messages").push_back(Json(m));
     // The sender keeps a copy: the greetings show both sides of an exchange.
-    if (o != &doc) arrAt(doc, "messages").push_back(Json(m));
+    arrAt(doc, "messages").push_back(Json(m));
     return Answer::ok(Json(JObject{{"result", Json("ok")}}));
 }
 
 // ---------------------------------------------------------------- coin orders
 
-Answer Game::coinOrder(const std::map<std::string, std::string>& form) {
+Answer Game::coinOrder(const std::map<std::string, std::string>& form, int64_t pid) {
     auto field = [&](const char* k) {
         auto it = form.find(k);
         return it == form.end() ? std::string() : it->second;
     };
-    int64_t pid = 0;
-    std::string user = field("struserid");
+    // The form is the logged-in player's own: its user id must be the credentials' player.
+    int64_t user = 0;
+    if (!readIntLoose(Json(field("struserid")), user) || user != pid)
+        return Answer::error(C::ERR_LOGIN_REQUIRED, TXT_LOGIN_REQUIRED, 401);
     Json doc;
-    if (!readIntLoose(Json(user), pid) || !m_store.loadPlayer(pid, doc))
-        return Answer::error(C::ERR_PLAYER_NOT_FOUND, TXT_PLAYER_NOT_FOUND);
+    if (!m_store.loadPlayer(pid, doc)) return Answer::error(C::ERR_PLAYER_NOT_FOUND, TXT_PLAYER_NOT_FOUND);
     if (field("receipt").empty()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
-    if (isStoreReceipt(field("receipt"))) {
-        // A receipt of the store posted again from the title: credited once, like POST payment.
-        if (!m_store.begin()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
-        Answer err;
-        if (!creditReceipt(doc.get<JObject>(), pid, field("receipt"), err)) {
-            m_store.rollback();
-            return err;
-        }
-        if (!m_store.savePlayer(pid, doc) || !m_store.commit()) {
-            m_store.rollback();
-            return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
-        }
+    // A text that is no receipt of the store carries nothing to credit: acknowledged, nothing kept.
+    if (!isStoreReceipt(field("receipt"))) return Answer::ok(Json(JObject{{"result", Json("ok")}}));
+    // A receipt of the store posted again from the title: credited once, like POST payment.
+    if (!m_store.begin()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
+    Answer err;
+    if (!creditReceipt(doc.get<JObject>(), pid, field("receipt"), err)) {
+        m_store.rollback();
+        return err;
     }
-    if (!m_store.addReceipt(pid, user, field("v"), field("receipt"), field("price"), field("priceLocale"), now()))
+    if (!m_store.savePlayer(pid, doc) ||
+        !m_store.addReceipt(pid, field("struserid"), field("v"), field("receipt"), field("price"),
+                            field("priceLocale"), now()) ||
+        !m_store.commit()) {
+        m_store.rollback();
         return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST, 500);
+    }
     return Answer::ok(Json(JObject{{"result", Json("ok")}}));
 }
 

@@ -58,8 +58,8 @@ public:
     // The key that signs the test store's receipts (from the server's settings; empty: payments refused).
     void setStoreKey(const std::string& key) { m_storeKey = key; }
 
-    // Coin-order receipt from the title (form fields already decoded).
-    Answer coinOrder(const std::map<std::string, std::string>& form);
+    // Coin-order receipt from the title (form fields already decoded) of the authenticated player `pid`.
+    Answer coinOrder(const std::map<std::string, std::string>& form, int64_t pid);
 
     int64_t receiptCount() { return m_store.receiptCount(); }
 
@@ -111,6 +111,10 @@ private:
     Answer stopeUpdate(JObject& doc, const Json& body, int64_t pid);
     Answer profile(const Query& q, int64_t pid, bool byInvite);
     Answer lottery(JObject& doc, const Json& body, bool tutorial);
+    // The rank limit of a card's rarity; the held unit a further copy of the card ranks up (none when
+    // every held unit is at the limit, or none is held).
+    int64_t rankLimit(int64_t cardId);
+    JObject* unitToRankUp(JObject& doc, int64_t cardId);
     // The main tutorial's step as the client last reported it.
     static int64_t tutorialStep(const JObject& doc);
     Answer friendUpdate(JObject& doc, const Json& body, int64_t pid);
@@ -214,6 +218,7 @@ private:
     Answer equipmentSale(JObject& doc, const Json& body);
     Answer giveBackLentUnits(JObject& doc, const JArray& units);
 
+    static void dropEmptyStacks(JObject& doc, Json& answer);
     // Other players touched by the running request; saved with the actor.
     JObject* otherDoc(int64_t id);
 

@@ -83,6 +83,11 @@ bool Game::raidOutcome(JObject& doc, const Json& body, const Json& activeQuest, 
         err = Answer::error(C::ERR_QUEST_NOT_OPEN, TXT_QUEST_NOT_OPEN);
         return false;
     }
+    // A boss pass is used up by the raid reported with it: it cannot be entered again.
+    const std::string passId = getStr(raid, "raidbosspass_id");
+    JArray& passes = arrAt(doc, "raidpasses");
+    passes.erase(std::remove_if(passes.begin(), passes.end(), [&](const Json& p) { return getStr(p, "id") == passId; }),
+                 passes.end());
     const int64_t eventId = getInt(activeQuest, "category_id");
     const int64_t gained = victory ? C::RAID_WIN_POINTS + damage / 100 : 0;
     JObject& points = objAt(doc, "raidpoints");

@@ -169,7 +169,14 @@ Answer Game::inviteCode(JObject& doc, const Json& body, int64_t pid) {
     doc["invited_by"] = Json(std::to_string(inviter));
     addPresent(doc, "Currency", C::CURRENCY_GOLD, kInviteGold, C::inviteSummary());
     addPresent(doc, "Item", kInviteItem, kInviteItemCount, C::inviteSummary());
-    addPresent(*o, "Currency", C::CURRENCY_GOLD, kInviteGold, C::inviterSummary());
+    // The inviter's reward is bounded: at most INVITE_REWARDS_PER_INVITER accounts pay it (throwaway
+    // accounts entering one code gain him nothing more).
+    auto count = o->find("invite_rewards");
+    int64_t rewarded = count != o->end() && count->second.is<double>() ? static_cast<int64_t>(count->second.get<double>()) : 0;
+    if (rewarded < C::INVITE_REWARDS_PER_INVITER) {
+        addPresent(*o, "Currency", C::CURRENCY_GOLD, kInviteGold, C::inviterSummary());
+        (*o)["invite_rewards"] = num(rewarded + 1);
+    }
     return Answer::ok(Json(JObject{{"result", Json("ok")}}));
 }
 

@@ -141,7 +141,7 @@ struct GameServer::Impl {
     Reply versionDoc(const httplib::Request& req, const std::string& rest);
     Reply contentFile(const std::string& rest);
     Reply noticesPage();
-    Reply coinOrder(const httplib::Request& req);
+    Reply coinOrder(const httplib::Request& req, const Identity& id);
     Reply mangle(const Reply& r, const std::string& kind);
     void sleepFor(int ms);
 };
@@ -218,7 +218,8 @@ void GameServer::Impl::serve(const httplib::Request& req, httplib::Response& res
             } else if (startsWith(path, "/content/") && req.method == "GET") {
                 reply = contentFile(path.substr(9));
             } else if (path == "/zv/Coin/OrderI" && req.method == "POST") {
-                reply = coinOrder(req);
+                reply = hasIdentity ? coinOrder(req, id)
+                                    : fromAnswer(Answer::error(Catalog::ERR_LOGIN_REQUIRED, "ログインしてください", 401));
             } else if (isApi) {
                 if (!hasIdentity) {
                     reply = fromAnswer(Answer::error(Catalog::ERR_LOGIN_REQUIRED, "ログインしてください", 401));
@@ -348,7 +349,7 @@ Reply GameServer::Impl::contentFile(const std::string& rest) {
     return r;
 }
 
-Reply GameServer::Impl::coinOrder(const httplib::Request& req) {
+Reply GameServer::Impl::coinOrder(const httplib::Request& req, const Identity& id) {
     if (!startsWith(req.get_header_value("Content-Type"), "application/x-www-form-urlencoded"))
         return fromAnswer(Answer::error(Catalog::ERR_BAD_REQUEST, "リクエストが正しくありません"));
     std::map<std::string, std::string> form;
@@ -362,7 +363,11 @@ Reply GameServer::Impl::coinOrder(const httplib::Request& req) {
         if (eq != std::string::npos) form[urlDecode(part.substr(0, eq), true)] = urlDecode(part.substr(eq + 1), true);
         start = end + 1;
     }
-    return fromAnswer(game->coinOrder(form));
+    // The same credentials as every API request.
+    int64_t pid = 0;
+    Answer err;
+    if (!game->authenticate(id.uuid, id.password, false, pid, err)) return fromAnswer(err);
+    return fromAnswer(game->coinOrder(form, pid));
 }
 
 Reply GameServer::Impl::mangle(const Reply& r, const std::string& kind) {

@@ -142,18 +142,16 @@ Answer Game::cardEvolve(JObject& doc, const Json& body) {
         else if (r[0] == "Currency") costs.emplace_back(thing, quantity);
     }
     if (source == 0 || parts.empty()) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
-    JObject* card = nullptr;
-    bool anyHeld = false;
-    for (auto& c : arrAt(doc, "cards")) {
-        if (!c.is<JObject>() || intIn(c.get<JObject>(), "card_id") != source) continue;
-        anyHeld = true;
-        if (intIn(c.get<JObject>(), "level", 1) >= cardMaxLevel(c.get<JObject>())) {
-            card = &c.get<JObject>();
-            break;
-        }
-    }
-    if (!anyHeld) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
-    if (!card) return Answer::error(C::ERR_LIMIT_REACHED, TXT_NOT_MAX_LEVEL);
+    // The unit the body names is the one customised: a held unit of the source card at its maximum level.
+    std::string unitId;
+    int64_t unitNumber = 0;
+    const Json& named = member(body, "playercard_id");
+    if (named.is<std::string>()) unitId = named.get<std::string>();
+    else if (readIntLoose(named, unitNumber)) unitId = std::to_string(unitNumber);
+    if (unitId.empty()) return Answer::error(C::ERR_BAD_REQUEST, TXT_BAD_REQUEST);
+    JObject* card = heldCard(doc, unitId);
+    if (!card || intIn(*card, "card_id") != source) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
+    if (intIn(*card, "level", 1) < cardMaxLevel(*card)) return Answer::error(C::ERR_LIMIT_REACHED, TXT_NOT_MAX_LEVEL);
     JArray& items = arrAt(doc, "items");
     for (const auto& p : parts) {
         int64_t held = 0;

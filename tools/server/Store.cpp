@@ -1,6 +1,11 @@
 #include "Store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace robolane_server {
 
@@ -34,6 +39,27 @@ bool Store::exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, null
 
 bool Store::open(const std::string& path, std::string& error) {
     close();
+    // The state holds account digests and receipts: its folder is the owner's alone (made 0700 when the
+    // server makes it) and its files are 0600 (SQLite gives the -wal and -shm files the database's mode).
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path folder = fs::path(path).parent_path();
+    if (!folder.empty() && !fs::exists(folder, ec)) {
+        fs::create_directories(folder, ec);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    }
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot create " + path;
+        return false;
+    }
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::string side = path + suffix;
+        if (fs::exists(side, ec)) fs::permissions(side, fs::perms::owner_read | fs::perms::owner_write,
+                                                  fs::perm_options::replace, ec);
+    }
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
         error = m_db ? sqlite3_errmsg(m_db) : "cannot open";

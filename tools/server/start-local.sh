@@ -13,7 +13,9 @@ if [ ! -x "$BIN" ]; then
   cmake --build "$BUILD_DIR" --target robolane-server >/dev/null
 fi
 DATA="$BUILD_DIR/server-data"
+# The state holds account digests and receipts: the folder is the owner's alone.
 mkdir -p "$DATA"
+chmod 700 "$DATA"
 # The key of the local test store's receipts (the game finds it through ROBOLANE_TEST_STORE_KEY_FILE).
 if [ ! -s "$DATA/store.key" ]; then
   (umask 077; od -An -tx1 -N32 /dev/urandom | tr -d ' \n' >"$DATA/store.key")
