@@ -102,6 +102,25 @@ int main(int argc, char** argv) {
         R"({"playerdata":{"player":{"id":"1"},"playertutorials":[],"playeritems":[],"playercards":[]},"publicswitches":[]})");
     put(login, "nulls.json", R"({"playerdata":{"player":{"id":"1"},"playertutorials":null,"playercurrencies":null}})");
 
+    // The answers of the other flows: a selector byte (0 login, then the
+    // wrappers in answer_fuzz.cpp's order), then the answer.
+    const std::string answers = root + "/answer_fuzz";
+    put(answers, "login.bin", std::string(1, '\0') + kLogin);
+    const char* const kUnitsAndCurrencies =
+        R"({"balance":{"Card":{"1011":1}},"playerdata":{"player":{"id":"1001"},"playercards":[{"card_id":1001,"created_at":1798361182,"exp":0,"id":"1","level":1,"lock":0,"skill_level":1,"vigility_count":0}],"playercurrencies":[{"currency_id":1,"id":"16","quantity":0},{"currency_id":2,"id":"17","quantity":10000}],"playeritems":[{"id":"21","item_id":1004001,"quantity":3}],"playerstatus":{"level":1,"card_count_limit":100}}})";
+    put(answers, "draw.bin", std::string(1, '\1') + kUnitsAndCurrencies);
+    put(answers, "exchange.bin", std::string(1, '\2') + kUnitsAndCurrencies);
+    put(answers, "presents.bin",
+        std::string(1, '\3') +
+            R"({"data":{"playerpresents":[{"created_at":1798361182,"id":"54","quantity":5,"summary":"ようこそ","thing_id":1,"thing_type":"Currency"}],"total":1}})");
+    put(answers, "receipt.bin", std::string(1, '\4') + kUnitsAndCurrencies);
+    put(answers, "friends.bin",
+        std::string(1, '\5') +
+            R"({"othersdata":{"playeraccounts":[{"player_id":"7","name":"ライバル","invitecode":"ABC","last_logined_at":1}],"playercards":[{"id":"70","card_id":1001,"level":3,"skill_level":1}],"players":[{"id":"7"}],"playerstatuses":[{"player_id":"7","playercard_id":"70","friend_count":1}]},"playerdata":{"friend_confirmations":[],"friends":[{"id":"9","player_id":"1001","to_player_id":"7"}],"player":{"id":"1001"}}})");
+    put(answers, "refusal.bin", std::string(1, '\2') + R"({"errcode":1000001,"errmsg":"エラー"})");
+    put(answers, "negative.bin", std::string(1, '\2') +
+                                     R"({"playerdata":{"playercurrencies":[{"currency_id":2,"id":"17","quantity":-10}]}})");
+
     const std::string settings = root + "/settings_fuzz";
     put(settings, "plain.json",
         R"({"version":1,"values":{"sessionID":"ab12","bgmVolume":"0.800000012","sortunitmode":"19","dlcVersion":"v0.0.7"}})");

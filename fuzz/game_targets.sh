@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Runs the fuzz targets over game code (login answer, settings file,
+# Runs the fuzz targets over game code (login answer, the other answers the
+# stores apply, settings file,
 # property lists and the resume save, archive and manifest checks) side by
 # side for a bounded time, each over its seed corpus and a kept corpus.
 #   game_targets.sh <fuzz build folder> <seconds per target>
 set -uo pipefail
 BUILD=$1
 SECONDS_LIMIT=$2
-TARGETS="login_answer_fuzz settings_fuzz plist_fuzz content_checks_fuzz"
+TARGETS="login_answer_fuzz answer_fuzz settings_fuzz plist_fuzz content_checks_fuzz"
 SEEDS="$BUILD/game-seeds"
 mkdir -p "$SEEDS"
 "$BUILD/game_fuzz_seeds" "$SEEDS" || exit 1

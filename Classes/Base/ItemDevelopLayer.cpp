@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Data/AnswerRule.h"
 #include "Base/BaseBgLayer.h"
 #include "Base/BaseRules.h"
 #include "Base/BaseTexts.h"
@@ -282,7 +283,7 @@ void ItemDevelopLayer::strengthenComplete(engine::network::HttpClient*, engine::
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
     if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
-        !answer.is<picojson::object>()) {
+        !AnswerRule::accept(answer)) {
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Data/AnswerRule.h"
 #include "Battle/BattleEnd.h"
 #include "Battle/BattleEndTexts.h"
 #include "Battle/BattleLayer.h"
@@ -507,7 +508,7 @@ void BattleContinueLayer::questOutRequestCompleted(engine::network::HttpClient*,
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value json;
     const bool accepted = network->onNetworkRequestComplete(response);
-    if (!accepted || !Utilities::httpResponseToJSON(response, json) || !json.is<picojson::object>()) {
+    if (!accepted || !Utilities::httpResponseToJSON(response, json) || !AnswerRule::accept(json)) {
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this,
                                engine::callfunc_selector(&BattleContinueLayer::questOutRequest));
         return;

@@ -7,6 +7,7 @@
 // error dialog's OK sends a failed report again.
 #include <cstdio>
 
+#include "Data/AnswerRule.h"
 #include "Battle/BattleContinueLayer.h"
 #include "Battle/BattleLayer.h"
 #include "Battle/BattlePauseLayer.h"
@@ -143,7 +144,7 @@ void BattleLayer::useItemRequestComplete(engine::network::HttpClient*, engine::n
     picojson::value json;
     const bool accepted = network->onNetworkRequestComplete(response);
     m_itemReportPending = false;
-    if (!accepted || !Utilities::httpResponseToJSON(response, json) || !json.is<picojson::object>()) {
+    if (!accepted || !Utilities::httpResponseToJSON(response, json) || !AnswerRule::accept(json)) {
         // OK sends the report again; the battle stays frozen meanwhile.
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this,
                                engine::callfunc_selector(&BattleLayer::useItemRequest));
@@ -257,7 +258,7 @@ void BattleLayer::questOutRequestCompleted(engine::network::HttpClient*, engine:
                                engine::callfunc_selector(&BattleLayer::leaveAfterRefusedReport));
         return;
     }
-    if (!accepted || !readable) {
+    if (!accepted || !readable || !AnswerRule::accept(json, {"playerdata"})) {
         // No usable answer: OK sends the same report again.
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this,
                                engine::callfunc_selector(&BattleLayer::questOutRequest));

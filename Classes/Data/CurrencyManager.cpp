@@ -10,8 +10,7 @@ CurrencyManager* CurrencyManager::sharedInstance() {
 void CurrencyManager::removeCurrencyList() { m_currencies.clear(); }
 
 bool CurrencyManager::initWithJsonValue(const picojson::value& rows) {
-    RecordRows::fillById(m_currencies, rows);
-    return true;
+    return RecordRows::fillById(m_currencies, rows);
 }
 
 Currency* CurrencyManager::getCurrency(int currencyType) const {

@@ -1,7 +1,7 @@
 #include "Data/QuestRescueUserManager.h"
 
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 #include "Data/FriendManager.h"
 #include "Data/JsonRead.h"
@@ -30,10 +30,13 @@ bool QuestRescueUserManager::initWithJsonValue(const picojson::value& friends, c
     if (m_users) m_users->release();
     m_users = new engine::Array();
 
-    std::vector<std::string> friendIds;
+    // Each list indexed by player id once, so the join is linear in the rows.
+    std::unordered_map<std::string, std::size_t> friendPlace;  // the first row of an id
     if (const picojson::array* rows = JsonRead::asArray(&friends)) {
+        std::size_t place = 0;
         for (const picojson::value& row : *rows) {
-            if (row.is<picojson::object>()) friendIds.push_back(JsonRead::textOf(row, "to_player_id"));
+            if (!row.is<picojson::object>()) continue;
+            friendPlace.emplace(JsonRead::textOf(row, "to_player_id"), place++);
         }
     }
     static const picojson::array kNoRows;
@@ -41,34 +44,44 @@ bool QuestRescueUserManager::initWithJsonValue(const picojson::value& friends, c
         const picojson::array* rows = JsonRead::asArray(JsonRead::member(others, name));
         return rows ? *rows : kNoRows;
     };
-    const picojson::array& players = rowsOf("players");
-    const picojson::array& accounts = rowsOf("playeraccounts");
-    const picojson::array& statuses = rowsOf("playerstatuses");
-    const picojson::array& cards = rowsOf("playercards");
+    // Of several rows of one id the last wins.
+    using Index = std::unordered_map<std::string, const picojson::value*>;
+    auto indexBy = [&rowsOf](const char* name, const char* key) {
+        Index index;
+        for (const picojson::value& row : rowsOf(name))
+            if (row.is<picojson::object>()) index[JsonRead::textOf(row, key)] = &row;
+        return index;
+    };
+    const Index accounts = indexBy("playeraccounts", "player_id");
+    const Index statuses = indexBy("playerstatuses", "player_id");
+    const Index cards = indexBy("playercards", "id");
+    auto rowOf = [](const Index& index, const std::string& id) -> const picojson::value* {
+        auto it = index.find(id);
+        return it == index.end() ? nullptr : it->second;
+    };
 
-    for (const picojson::value& player : players) {
+    std::size_t offered = 0;
+    for (const picojson::value& player : rowsOf("players")) {
         if (!player.is<picojson::object>()) continue;
+        if (offered++ == kCandidateBound) break;
         std::string id = JsonRead::textOf(player, "id");
         std::string name;
         int lastLogin = 0;
-        for (const picojson::value& row : accounts) {
-            if (JsonRead::textOf(row, "player_id") != id) continue;
-            name = JsonRead::textOf(row, "name");
-            lastLogin = JsonRead::intOf(row, "last_logined_at");
+        if (const picojson::value* row = rowOf(accounts, id)) {
+            name = JsonRead::textOf(*row, "name");
+            lastLogin = JsonRead::intOf(*row, "last_logined_at");
         }
         std::string playerCardId;
         int friendCount = 0;
-        for (const picojson::value& row : statuses) {
-            if (JsonRead::textOf(row, "player_id") != id) continue;
-            playerCardId = JsonRead::textOf(row, "playercard_id");
-            friendCount = JsonRead::intOf(row, "friend_count");
+        if (const picojson::value* row = rowOf(statuses, id)) {
+            playerCardId = JsonRead::textOf(*row, "playercard_id");
+            friendCount = JsonRead::intOf(*row, "friend_count");
         }
         int cardId = 0, cardLevel = 0, skillLevel = 0;
-        for (const picojson::value& row : cards) {
-            if (JsonRead::textOf(row, "id") != playerCardId) continue;
-            cardId = JsonRead::intOf(row, "card_id");
-            cardLevel = JsonRead::intOf(row, "level");
-            skillLevel = JsonRead::intOf(row, "skill_level");
+        if (const picojson::value* row = rowOf(cards, playerCardId)) {
+            cardId = JsonRead::intOf(*row, "card_id");
+            cardLevel = JsonRead::intOf(*row, "level");
+            skillLevel = JsonRead::intOf(*row, "skill_level");
         }
         engine::Dictionary* d = engine::Dictionary::create();
         d->setObject(engine::String::create(id), "id");
@@ -81,14 +94,9 @@ bool QuestRescueUserManager::initWithJsonValue(const picojson::value& friends, c
         d->setObject(engine::Integer::create(skillLevel), "skill_level");
         QuestRescueUser* user = QuestRescueUser::createWithDicitonary(d);
 
-        std::size_t position = 0;
-        bool isFriend = false;
-        for (; position < friendIds.size(); ++position) {
-            if (friendIds[position] == id) {
-                isFriend = true;
-                break;
-            }
-        }
+        auto place = friendPlace.find(id);
+        bool isFriend = place != friendPlace.end();
+        std::size_t position = isFriend ? place->second : 0;
         user->setIsFriend(isFriend);
         if (isFriend && position <= m_users->count()) {
             m_users->insertObject(user, position);

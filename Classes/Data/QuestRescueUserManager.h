@@ -2,6 +2,8 @@
 // answer, friends first in the order of the friend rows.
 #pragma once
 
+#include <cstddef>
+
 #include <picojson.h>
 
 #include "Data/QuestRescueUser.h"
@@ -12,7 +14,12 @@ public:
     static QuestRescueUserManager* sharedInstance();
     virtual ~QuestRescueUserManager();
 
-    // Replaces the candidates from "playerdata"."friends" and "othersdata". True.
+    // At most this many candidates are made (the server offers 20; an answer
+    // with more other players is refused before it gets here).
+    static constexpr std::size_t kCandidateBound = 200;
+
+    // Replaces the candidates from "playerdata"."friends" and "othersdata",
+    // each list indexed by player id once (linear in the rows). True.
     bool initWithJsonValue(const picojson::value& friends, const picojson::value& others);
     // Null before the first quest answer.
     virtual engine::Array* getQuestRescueUsers() const { return m_users; }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "Data/AnswerRule.h"
 #include "Data/JsonRead.h"
 
 namespace RecordRows {
@@ -125,6 +126,7 @@ engine::json::ListRoute ListReader::route() {
 
 void ListReader::forget() {
     m_found = false;
+    m_broken = false;
     m_items = 0;
     if (m_rows) m_rows->release();
     m_rows = nullptr;
@@ -173,7 +175,19 @@ void ListReader::number(int field, double value) {
 
 void ListReader::other(int field) { m_slots[static_cast<std::size_t>(field)].kind = Kind::kOther; }
 
-void ListReader::rowEnd() { rowMade(); }
+void ListReader::rowEnd() {
+    for (std::size_t i = 0; i < m_fields.size() && !m_broken; ++i) {
+        const Slot& slot = m_slots[m_slotOf[i]];
+        if (slot.kind == Kind::kNone) {
+            m_broken = i == 0;
+        } else if (m_fields[i].kind == Column::kText) {
+            m_broken = slot.kind != Kind::kText;
+        } else {
+            m_broken = slot.kind != Kind::kNumber || !AnswerRule::isCount(slot.number);
+        }
+    }
+    rowMade();
+}
 
 const std::string* ListReader::textOf(std::size_t field) const {
     const Slot& slot = m_slots[m_slotOf[field]];
@@ -198,6 +212,9 @@ void ListReader::rowMade() {
     d->release();
 }
 
-void ListReader::otherItem() { ++m_items; }
+void ListReader::otherItem() {
+    ++m_items;
+    m_broken = true;
+}
 
 }  // namespace RecordRows

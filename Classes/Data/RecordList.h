@@ -48,6 +48,10 @@ public:
     bool found() const { return m_found; }
     // Its elements, objects or not.
     std::size_t itemCount() const { return m_items; }
+    // True when an element breaks the reading rule of answers (AnswerRule.h):
+    // it is no object, its field 0 (the row's key) is missing or no text, a
+    // text field holds something else, or a number field is no count.
+    bool broken() const { return m_broken; }
     // The dictionaries of its object rows, in order, as dictionariesOf makes
     // them; held by the reader (null when the list was not found).
     engine::Array* rows() const { return m_rows; }
@@ -87,6 +91,7 @@ private:
     bool m_distinct = true;
     std::size_t m_next = 0;  // the field most likely named next
     bool m_found = false;
+    bool m_broken = false;
     std::size_t m_items = 0;
     engine::Array* m_rows = nullptr;
 };
@@ -205,18 +210,19 @@ namespace RecordRows {
 
 // Replaces the records with one per object row of the array, each under the
 // row's "id" text (of two rows with one id the first stays), made by
-// Record::createWithJsonValue; a value that is not an array leaves the map
-// empty.
+// Record::createWithJsonValue. A value that is not an array changes nothing
+// (false): a store is replaced only from a list.
 template <class Record>
-void fillById(RecordMap<Record>& records, const picojson::value& rows) {
+bool fillById(RecordMap<Record>& records, const picojson::value& rows) {
+    if (!rows.is<picojson::array>()) return false;
     records.clear();
-    if (!rows.is<picojson::array>()) return;
     for (const picojson::value& row : rows.get<picojson::array>()) {
         if (!row.is<picojson::object>()) continue;
         std::string key = JsonRead::textOf(row, "id");
         if (records.contains(key)) continue;
         records.addIfAbsent(key, Record::createWithJsonValue(row));
     }
+    return true;
 }
 
 // The records fillById makes of a list, made while the answer's text is

@@ -13,6 +13,7 @@
 #include "engine/base/Log.h"
 
 #include "Platform/Utilities.h"
+#include "engine/host/SecretFile.h"
 #include "engine/platform/FileUtils.h"
 
 namespace fs = std::filesystem;
@@ -175,6 +176,10 @@ bool SQLiteManager::isSoundDatabaseFile(const std::string& path) {
 
 bool SQLiteManager::installDatabase(const std::string& dbPath, const std::string& packagedPath) {
     std::error_code ec;
+    // The game's data folders are the player's alone (0700), also one an
+    // older version made.
+    const fs::path folder = fs::path(dbPath).parent_path();
+    if (!folder.empty() && fs::is_directory(folder, ec)) ::chmod(folder.c_str(), 0700);
     bool present = fs::exists(dbPath, ec);
     if (present) {
         if (isSoundDatabaseFile(dbPath)) return true;
@@ -190,10 +195,7 @@ bool SQLiteManager::installDatabase(const std::string& dbPath, const std::string
         engine::log("SQLiteManager: cannot read the packaged database %s", packagedPath.c_str());
         return false;
     }
-    fs::path target(dbPath);
-    if (target.has_parent_path() && !fs::exists(target.parent_path(), ec)) {
-        fs::create_directories(target.parent_path(), ec);
-    }
+    if (!folder.empty()) engine::host::makeDirectories(folder.string(), 0700);
     std::string temp = dbPath + ".tmp";
     {
         std::FILE* out = engine::FileUtils::openForWriting(temp);

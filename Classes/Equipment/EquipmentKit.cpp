@@ -1,5 +1,6 @@
 #include "Equipment/EquipmentKit.h"
 
+#include "Data/AnswerRule.h"
 #include "Equipment/EquipmentRules.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Network/NetworkManager.h"
@@ -27,7 +28,7 @@ bool takeEquipAnswer(engine::network::HttpResponse* response) {
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
     if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
-        !EquipmentRules::applyFittings(answer)) {
+        !AnswerRule::accept(answer) || !EquipmentRules::applyFittings(answer)) {
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return false;
     }

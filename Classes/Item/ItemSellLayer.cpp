@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "Data/AnswerRule.h"
 #include "Data/CurrencyManager.h"
 #include "Data/Item.h"
 #include "Data/ItemManager.h"
@@ -198,7 +199,7 @@ void ItemSellLayer::networkRequestComplete(engine::network::HttpClient*, engine:
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
     if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
-        !answer.is<picojson::object>()) {
+        !AnswerRule::accept(answer)) {
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this,
                                engine::callfunc_selector(&ItemSellLayer::onClickClose));
         return;

@@ -1,5 +1,6 @@
 #include "Mission/RaidReadyToMissionScene.h"
 
+#include "Data/AnswerRule.h"
 #include "Data/CurrencyManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Misc/LoadingScene.h"
@@ -94,7 +95,7 @@ void RaidReadyToMissionLayer::RequestRaidEventPassCompleted(engine::network::Htt
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
     if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
-        !answer.is<picojson::object>()) {
+        !AnswerRule::accept(answer)) {
         // One error dialog; the back button can be tapped again (no resend on every OK).
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;

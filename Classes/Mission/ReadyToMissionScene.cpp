@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Data/AnswerRule.h"
 #include "Battle/MissionReturnManager.h"
 #include "Campaign/PartySelectionLayer.h"
 #include "Data/CurrencyManager.h"
@@ -447,7 +448,8 @@ void ReadyToMissionLayer::useZeltCoin() {
 void ReadyToMissionLayer::useZeltCoinComplete(engine::network::HttpClient*, engine::network::HttpResponse* response) {
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
-    if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer)) {
+    if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
+        !AnswerRule::accept(answer, {"playerdata"})) {
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;
     }
@@ -487,12 +489,10 @@ void ReadyToMissionLayer::questRequestComplete(engine::network::HttpClient*, eng
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
     bool ok = network->onNetworkRequestComplete(response);
-    if (!ok || !Utilities::httpResponseToJSON(response, answer) || !answer.is<picojson::object>()) {
+    if (!ok || !Utilities::httpResponseToJSON(response, answer) || !AnswerRule::accept(answer, {"playerdata"})) {
         m_busy = false;
-        if (ok)
-            network->showErrorDialog(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
-        else
-            network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
+        // A refusal sent with status 200 shows the server's text.
+        network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;
     }
     // The resume save is written only now that the server has entered the quest.

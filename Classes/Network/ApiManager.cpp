@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "Data/AnswerRule.h"
 #include "Data/CurrencyManager.h"
 #include "Data/DbUtilities.h"
 #include "Data/Factory.h"
@@ -106,6 +107,34 @@ const picojson::value& ApiManager::getLastAnswer(const std::string& tag) const {
     return nullValue();
 }
 
+bool ApiManager::deliverForTests(const std::string& tag, HttpResponse* response) {
+    using Handler = void (ApiManager::*)(HttpClient*, HttpResponse*);
+    static const std::pair<const char*, Handler> handlers[] = {
+        {"stope/update", &ApiManager::onStopeUpdate},
+        {"player/invitecode_profile", &ApiManager::onPlayerProfile},
+        {"gachashop", &ApiManager::onGachashop},
+        {"friend/update", &ApiManager::onFriendUpdate},
+        {"friend", &ApiManager::onAddFriendsData},
+        {"visitedlogs", &ApiManager::onVisitorLog},
+        {"present", &ApiManager::onPresent},
+        {"present/update", &ApiManager::onPresentUpdate},
+        {"rareshop", &ApiManager::onRareshop},
+        {"factory/establish", &ApiManager::onFactoryEstablish},
+        {"player/update_profile", &ApiManager::onPlayerUpdateProfile},
+        {"player/update_name", &ApiManager::onPlayerUpdateName},
+        {"quest/out", &ApiManager::onQuestOut},
+        {"message", &ApiManager::onMessage},
+        {"message/post", &ApiManager::onMessagePost},
+        {"tutorial/update", &ApiManager::onTutorialUpdate},
+    };
+    for (const auto& h : handlers) {
+        if (tag != h.first) continue;
+        (this->*h.second)(nullptr, response);
+        return true;
+    }
+    return false;
+}
+
 void ApiManager::remember(Endpoint e, engine::Ref* target, Sel callback) {
     m_ep[e].target.reset(target);
     m_ep[e].callback = callback;
@@ -164,8 +193,13 @@ ApiManager::Outcome ApiManager::read(Endpoint e, HttpResponse* response, picojso
     bool ok = NetworkManager::sharedInstance()->onNetworkRequestComplete(response);
     bool parsed = Utilities::httpResponseToJSON(response, json) && json.is<picojson::object>();
     if (parsed) m_ep[e].answer = json;
-    if (ok && parsed) return Outcome::Success;
     if (!parsed) return Outcome::Unreadable;
+    const picojson::value* refusal = JsonRead::member(json, "errcode");
+    if (ok && !(refusal && JsonRead::isNumber(refusal) && refusal->get<double>() != 0)) {
+        if (acceptable(e, json)) return Outcome::Success;
+        engine::log("ApiManager: an answer that breaks the reading rule is refused");
+        return Outcome::Unreadable;
+    }
     errcode = JsonRead::toInt(JsonRead::member(json, "errcode"));
     errmsg = JsonRead::toText(JsonRead::member(json, "errmsg"));
     engine::log("ApiManager: errcode %d: %s", errcode, errmsg.c_str());
@@ -178,6 +212,22 @@ ApiManager::Outcome ApiManager::read(Endpoint e, HttpResponse* response, picojso
     return Outcome::ServerError;
 }
 
+bool ApiManager::acceptable(Endpoint e, const picojson::value& answer) {
+    // What each endpoint applies whatever it holds must be there; what it
+    // applies only "when it is an array" may be absent.
+    switch (e) {
+        case kStope:
+        case kRareshop: return AnswerRule::accept(answer, {"playerdata.playercurrencies"});
+        case kFactory: return AnswerRule::accept(answer, {"playerdata.playercurrencies", "playerdata.playerfactory"});
+        case kFriendUpdate: return AnswerRule::accept(answer);  // an empty 200 is the request done
+        case kPresent: return AnswerRule::accept(answer, {"data.playerpresents"});
+        case kMessage: return AnswerRule::accept(answer, {"messages"});
+        case kProfile:
+        case kMessagePost: return AnswerRule::accept(answer);
+        default: return AnswerRule::accept(answer, {"playerdata"});
+    }
+}
+
 void ApiManager::applyUnits(const picojson::value& playerdata) {
     const picojson::value& cards = at(playerdata, "playercards");
     if (!cards.is<picojson::array>()) return;
@@ -188,6 +238,10 @@ void ApiManager::applyUnits(const picojson::value& playerdata) {
 
 // The friendship rows of an answer's "playerdata" replace the friend store.
 void ApiManager::replaceFriends(const picojson::value& playerdata) {
+    // Without the rows (an empty answer) the store stays as it is.
+    if (!JsonRead::isArray(JsonRead::member(playerdata, "friends")) &&
+        !JsonRead::isArray(JsonRead::member(playerdata, "friend_confirmations")))
+        return;
     FriendManager* friends = FriendManager::sharedInstance();
     friends->removeFriendList();
     friends->addFriendsWithJson(at(playerdata, "friends"));

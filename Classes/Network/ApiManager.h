@@ -96,6 +96,10 @@ public:
     void resetForTests();
     // Stands in for a draw answer: the lottery and its two result arrays (tests).
     void setGachaResultsForTests(int gachaId, engine::Array* resultInfo, engine::Array* getInfo);
+    // Hands an answer to the handler of the endpoint with that transport tag
+    // ("rareshop", "present/update", ...), as the transport would (tests and
+    // fuzzing). False for a tag of no endpoint.
+    bool deliverForTests(const std::string& tag, HttpResponse* response);
 
 private:
     enum Endpoint {
@@ -120,7 +124,13 @@ private:
     // Common start of a handler: success and the parsed object; on a server
     // error answer fills `errcode`/`errmsg`. False for maintenance (handled).
     enum class Outcome { Success, ServerError, Unreadable, Maintenance };
+    // The answer as the endpoint may use it: Success only for an answer that
+    // holds to the reading rule (Data/AnswerRule.h) with the members the
+    // endpoint applies whatever they hold; a status-200 answer carrying an
+    // "errcode" reads as the server's refusal; one that breaks the rule as
+    // unreadable (no store changes).
     Outcome read(Endpoint e, HttpResponse* response, picojson::value& json, int& errcode, std::string& errmsg);
+    static bool acceptable(Endpoint e, const picojson::value& answer);
     void applyUnits(const picojson::value& playerdata);
     void replaceFriends(const picojson::value& playerdata);
 

@@ -15,6 +15,7 @@
 #include "Platform/Constants.h"
 #include "Platform/Utilities.h"
 #include "engine/base/Log.h"
+#include "engine/host/SecretFile.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/ZipUtils.h"
@@ -350,8 +351,8 @@ void DownloadManager::handleDLCData() {
         }
         return;
     }
-    std::error_code ec;
-    fs::create_directories(fs::path(f.localPath).parent_path(), ec);
+    // The content folders are the player's alone (0700).
+    engine::host::makeDirectories(fs::path(f.localPath).parent_path().string(), 0700);
     // Downloaded beside its place and moved there only once it is checked.
     net->NetworkRequestFile(f.filename, f.localPath + Constants::DLC_DOWNLOAD_SUFFIX, f.checksum, "GetDlc", this,
                             engine::network::httpresponse_selector(&DownloadManager::onDLCFileRequestComplete));

@@ -20,6 +20,7 @@
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/base/Values.h"
+#include "engine/host/Digest.h"
 #include "engine/host/Host.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
@@ -125,32 +126,112 @@ std::string secureRandomHex(std::size_t count) {
 
 }  // namespace
 
-std::string NetworkManager::accountPassword() {
-    engine::host::Host* host = engine::host::Host::current();
-    engine::UserDefault* settings = engine::UserDefault::getInstance();
-    std::string password;
-    // A value left in the settings by an older version is the kept password:
-    // move it into protected storage and take it out of the settings.
-    std::string old = settings->getStringForKey(Constants::USER_PASSWORD_KEY);
-    if (!old.empty()) {
-        if (host->storeSecret(Constants::ACCOUNT_PASSWORD_SECRET, old)) {
-            settings->deleteValueForKey(Constants::USER_PASSWORD_KEY);
-            settings->flush();
-            engine::log("NetworkManager: account password moved to protected storage");
-        }
-        return old;
+namespace {
+
+// The settings key that lists the digests of the device ids this device made
+// an account password for ("," between them). Not secret: a device id travels
+// in every cookie.
+constexpr const char* kKeptIdentitiesKey = "kept_identities";
+
+std::string identityDigest() {
+    std::string vendor = Utilities::getVendorUUID();
+    return vendor.empty() ? std::string() : engine::host::sha1Hex("robolane identity " + vendor);
+}
+
+std::vector<std::string> keptIdentities() {
+    std::string list = engine::UserDefault::getInstance()->getStringForKey(kKeptIdentitiesKey);
+    std::vector<std::string> out;
+    for (std::size_t start = 0; start < list.size();) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        if (comma > start) out.push_back(list.substr(start, comma - start));
+        start = comma + 1;
     }
-    if (host->loadSecret(Constants::ACCOUNT_PASSWORD_SECRET, password) && !password.empty()) return password;
+    return out;
+}
+
+void rememberIdentity() {
+    std::string digest = identityDigest();
+    if (digest.empty()) return;
+    std::vector<std::string> kept = keptIdentities();
+    for (const std::string& k : kept)
+        if (k == digest) return;
+    std::string list;
+    for (const std::string& k : kept) list += k + ",";
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    settings->setStringForKey(kKeptIdentitiesKey, list + digest);
+    settings->flush();
+}
+
+bool keptPassword(std::string& password) {
+    password = engine::UserDefault::getInstance()->getStringForKey(Constants::USER_PASSWORD_KEY);
+    if (!password.empty()) return true;
+    return engine::host::Host::current()->loadSecret(Constants::ACCOUNT_PASSWORD_SECRET, password) && !password.empty();
+}
+
+std::string newPassword() {
     // A new password owes nothing to the device's identifier (which travels
     // beside it in every cookie): 20 bytes of the system's secure generator,
     // as 40 hex digits like the digests.
-    password = secureRandomHex(20);
+    std::string password = secureRandomHex(20);
     if (password.empty()) {
         engine::log("NetworkManager: no secure random bytes for the account password");
         return password;
     }
-    if (!host->storeSecret(Constants::ACCOUNT_PASSWORD_SECRET, password))
+    if (engine::host::Host::current()->storeSecret(Constants::ACCOUNT_PASSWORD_SECRET, password))
+        rememberIdentity();
+    else
         engine::log("NetworkManager: protected storage unavailable; account password kept for this run only");
+    return password;
+}
+
+// Lost: a known device id without its password, or a password beside a
+// device id that never had one (the id changed under it). An install from
+// before the list was kept adopts its id on first use.
+bool identityLost(bool passwordHeld) {
+    std::string digest = identityDigest();
+    std::vector<std::string> kept = keptIdentities();
+    for (const std::string& k : kept)
+        if (k == digest) return !passwordHeld;
+    return passwordHeld && !kept.empty();
+}
+
+}  // namespace
+
+bool NetworkManager::credentialsLost() {
+    std::string password;
+    bool held = keptPassword(password);
+    return identityLost(held);
+}
+
+bool NetworkManager::startNewIdentity() {
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    settings->deleteValueForKey(Constants::USER_PASSWORD_KEY);
+    settings->flush();
+    engine::host::Host::current()->eraseSecret(Constants::ACCOUNT_PASSWORD_SECRET);
+    engine::log("NetworkManager: a new identity for this device, at the player's choice");
+    return !newPassword().empty();
+}
+
+std::string NetworkManager::accountPassword() {
+    engine::host::Host* host = engine::host::Host::current();
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    // A value left in the settings by an older version is the kept password:
+    // it moves into protected storage and out of the settings.
+    std::string password = settings->getStringForKey(Constants::USER_PASSWORD_KEY);
+    const bool fromSettings = !password.empty();
+    if (!fromSettings) host->loadSecret(Constants::ACCOUNT_PASSWORD_SECRET, password);
+    if (identityLost(!password.empty())) {
+        engine::log("NetworkManager: the kept account identity cannot be read; no new one is made unasked");
+        return std::string();
+    }
+    if (password.empty()) return newPassword();
+    if (fromSettings && host->storeSecret(Constants::ACCOUNT_PASSWORD_SECRET, password)) {
+        settings->deleteValueForKey(Constants::USER_PASSWORD_KEY);
+        settings->flush();
+        engine::log("NetworkManager: account password moved to protected storage");
+    }
+    rememberIdentity();
     return password;
 }
 

@@ -120,7 +120,17 @@ public:
     static std::string digestSource();
     // The account password, from protected storage (made and stored on first use;
     // an old settings value is moved there and erased from the settings).
+    // Empty while the kept identity is lost (credentialsLost): no new
+    // password is made behind the player's back.
     static std::string accountPassword();
+    // True when this device kept an account identity that can no longer be
+    // read: the password of a device id that had one is missing or
+    // unreadable, or a password is kept for a device id that never had one
+    // (the device id itself was lost).
+    static bool credentialsLost();
+    // A new identity for this device, at the player's choice (a new account,
+    // or the password the device transfer binds the old account to).
+    static bool startNewIdentity();
     static std::string cookieLine(const std::string& digest);
     static std::vector<std::string> headerLines(const std::string& contentType, const std::string& digest);
 

@@ -4,6 +4,7 @@
 
 #include <picojson.h>
 
+#include "Data/AnswerRule.h"
 #include "Data/CurrencyManager.h"
 #include "Data/Item.h"
 #include "Data/ItemManager.h"
@@ -251,7 +252,8 @@ void PurchaseList::respondPurchase(engine::network::HttpClient*, engine::network
     LightLoadingLayer::hide();
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
-    if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer)) {
+    if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
+        !AnswerRule::accept(answer, {"playerdata"})) {
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;
     }
@@ -269,7 +271,8 @@ void PurchaseList::respondLimit(engine::network::HttpResponse* response, bool fr
     LightLoadingLayer::hide();
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
-    if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer)) {
+    if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
+        !AnswerRule::accept(answer, {"playerdata"})) {
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;
     }

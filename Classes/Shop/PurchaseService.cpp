@@ -2,6 +2,7 @@
 
 #include <picojson.h>
 
+#include "Data/AnswerRule.h"
 #include "Data/CurrencyManager.h"
 #include "Data/Player.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
@@ -164,7 +165,7 @@ void PurchaseService::onPayment(engine::network::HttpClient*, engine::network::H
     NetworkManager* network = NetworkManager::sharedInstance();
     bool ok = network->onNetworkRequestComplete(response);
     picojson::value answer;
-    bool parsed = Utilities::httpResponseToJSON(response, answer) && answer.is<picojson::object>();
+    bool parsed = Utilities::httpResponseToJSON(response, answer) && AnswerRule::accept(answer);
     if (!ok || !parsed) {
         m_lastError = JP::TXT_CONST_NETWORK_FAILED;
         engine::log("PurchaseService: the payment was not accepted; the receipt stays queued");

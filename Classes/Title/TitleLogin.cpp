@@ -20,6 +20,7 @@
 #include "Data/QuestManager.h"
 #include "Data/QuestRescueUserManager.h"
 #include "Data/QuestStatusManager.h"
+#include "Data/AnswerRule.h"
 #include "Data/UnitManager.h"
 #include "Data/UnitTemplateManager.h"
 #include "Data/WeaponEquipmentManager.h"
@@ -102,6 +103,10 @@ void TitleLayer::onGotoMypage() {
     misc::playSe(kTapSe);
     if (m_leaving) return;
     if (NetworkManager::sharedInstance()->isRequest()) return;
+    if (NetworkManager::credentialsLost()) {
+        showCredentialsLost();
+        return;
+    }
     m_receiptTried = false;
     m_accountCreated = false;
     m_afterReceipt = AfterReceipt::Nothing;
@@ -115,6 +120,25 @@ void TitleLayer::onGotoMypage() {
         return;
     }
     loginRequest();
+}
+
+void TitleLayer::showCredentialsLost() {
+    engine::log("TitleLayer: the kept account identity cannot be read");
+    DialogLayer::showDialog(JP::TXT_CREDENTIALS_LOST, misc::getScreenCenter(), kDialogLayerTypeYesNo, this,
+                            engine::callfunc_selector(&TitleLayer::onCredentialsTransfer), this,
+                            engine::callfunc_selector(&TitleLayer::onCredentialsNewAccount),
+                            engine::String::create(Constants::DIALOG_WINDOW_ERROR));
+}
+
+// The transfer binds the old account to this device's new password.
+void TitleLayer::onCredentialsTransfer() {
+    if (!NetworkManager::startNewIdentity()) return;
+    onModelChange();
+}
+
+void TitleLayer::onCredentialsNewAccount() {
+    if (!NetworkManager::startNewIdentity()) return;
+    onGotoMypage();
 }
 
 // ---- queued receipts ----
@@ -246,7 +270,7 @@ void TitleLayer::loginRequestComplete(engine::network::HttpClient*, engine::netw
         return;
     }
     // Only a whole login answer of the right shape replaces the player state.
-    if (!parsed || !isLoginAnswer(answer)) {
+    if (!parsed || !acceptLoginAnswer(answer, &lists)) {
         engine::log("TitleLayer: the login answer has the wrong shape");
         network->showErrorDialog(response, JP::TXT_CONST_NETWORK_FAILED, this,
                                  engine::callfunc_selector(&TitleLayer::loginRequest));
@@ -282,6 +306,10 @@ constexpr const char* kLoginRecords[] = {
 };
 
 }  // namespace
+
+bool TitleLayer::acceptLoginAnswer(const picojson::value& answer, const PlayerdataRows* lists) {
+    return isLoginAnswer(answer) && AnswerRule::accept(answer, {}, lists);
+}
 
 bool TitleLayer::isLoginAnswer(const picojson::value& answer) {
     if (!answer.is<picojson::object>()) return false;

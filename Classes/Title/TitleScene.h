@@ -69,6 +69,11 @@ public:
 
     // ---- buttons ----
     void onGotoMypage();
+    // The kept account identity cannot be read: says so and offers the
+    // device transfer (yes) or a new account (no).
+    void showCredentialsLost();
+    void onCredentialsTransfer();
+    void onCredentialsNewAccount();
     void onOp();
     // Plays the story `name`; its end leads back to the title (developer entry).
     void replaceStory(const std::string& name);
@@ -95,6 +100,9 @@ public:
     // id) and the tutorial progress, and every part that is there of its
     // type (lists arrays, records objects; null is neither).
     static bool isLoginAnswer(const picojson::value& answer);
+    // isLoginAnswer, and the reading rule of every answer (Data/AnswerRule.h)
+    // over the whole answer, the lists read with its text included.
+    static bool acceptLoginAnswer(const picojson::value& answer, const PlayerdataRows* lists = nullptr);
     // Where the player goes after the login.
     void routeAfterLogin();
     void onPushedMissionReturn();

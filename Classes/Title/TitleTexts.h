@@ -15,5 +15,10 @@ constexpr const char* TXT_TITLE_PLAYER_ID = "ID：%s";
 // The master database could not be read: back to the title, whose version
 // check fetches a new copy.
 constexpr const char* TXT_MASTER_DATA_FAILED = "ゲームデータの読み込みに失敗しました。\nタイトルに戻ります。";
+// The device's kept account identity cannot be read (a damaged or emptied
+// credentials file, or a lost device id): the player chooses the road.
+constexpr const char* TXT_CREDENTIALS_LOST =
+    "この端末に保存されたアカウント情報を\n読み込めませんでした。\n"
+    "機種変更コードで引き継ぐ場合は「はい」、\n新しく始める場合は「いいえ」を\n押してください。";
 
 }  // namespace JP

@@ -5,6 +5,7 @@
 
 #include <picojson.h>
 
+#include "Data/AnswerRule.h"
 #include "Data/Player.h"
 #include "Data/QuestData.h"
 #include "Data/QuestManager.h"
@@ -292,7 +293,7 @@ void TutorialEulaCommand::onQuestRequestComplete(engine::network::HttpClient*,
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
     bool ok = network->onNetworkRequestComplete(response);
-    if (!ok || !Utilities::httpResponseToJSON(response, answer) || !answer.is<picojson::object>()) {
+    if (!ok || !Utilities::httpResponseToJSON(response, answer) || !AnswerRule::accept(answer)) {
         // The script waits on the next line for the entry: the dialog's OK
         // tries again instead of leaving it waiting for ever.
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this,

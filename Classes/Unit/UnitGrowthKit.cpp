@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Data/AnswerRule.h"
 #include "Data/Player.h"
 #include "Data/PlayerModel.h"
 #include "Data/UnitManager.h"
@@ -117,7 +118,7 @@ bool readAnswer(engine::network::HttpResponse* response, picojson::value& answer
     LightLoadingLayer::hide();
     NetworkManager* network = NetworkManager::sharedInstance();
     bool ok = network->onNetworkRequestComplete(response);
-    if (ok && Utilities::httpResponseToJSON(response, answer) && answer.is<picojson::object>()) return true;
+    if (ok && Utilities::httpResponseToJSON(response, answer) && AnswerRule::accept(answer, {"playerdata"})) return true;
     network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
     return false;
 }

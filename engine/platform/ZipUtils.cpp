@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/host/SecretFile.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
 
@@ -320,7 +321,7 @@ bool unzipTo(const std::string& archivePath, const std::string& targetFolder, co
     }
     if (!scanEntries(archive.file, fileBytes(archivePath), limits, false, entries, error)) return false;
     std::error_code ec;
-    fs::create_directories(root, ec);
+    host::makeDirectories(root, 0700);  // the player's alone, parents too
     if (!fs::is_directory(root, ec)) {
         error = "cannot create the target folder";
         return false;

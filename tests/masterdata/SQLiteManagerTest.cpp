@@ -48,6 +48,8 @@ TEST_F(SQLiteManagerTest, FirstStartCreatesTheFolderAndCopiesThePackagedDatabase
     std::string path = root + "Db/gamedata.db";
     db()->setDatabasePath(path);
     ASSERT_TRUE(fs::is_directory(root + "Db"));
+    // The player's alone: no other user reads the database folder.
+    EXPECT_EQ(fs::status(root + "Db").permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(fileSize(path), fileSize(std::string(ROBOLANE_FIXTURE_DB)));
     EXPECT_FALSE(fs::exists(path + ".tmp"));
     EXPECT_EQ(countRows(db(), "select * from cardrarities"), 6);
@@ -56,8 +58,12 @@ TEST_F(SQLiteManagerTest, FirstStartCreatesTheFolderAndCopiesThePackagedDatabase
 TEST_F(SQLiteManagerTest, ASoundDatabaseAlreadyPresentIsNeverOverwritten) {
     std::string path = buildDb("present", "insert into tips (id, summary) values (1, 'mine');");
     long long before = fileSize(path);
+    fs::permissions(fs::path(path).parent_path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
+                                                      fs::perms::group_exec | fs::perms::others_exec);
     db()->setDatabasePath(path);
     EXPECT_EQ(fileSize(path), before);
+    // A folder an older version left open to others is closed.
+    EXPECT_EQ(fs::status(fs::path(path).parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
     engine::Dictionary* row = db()->selectSingleRow("select summary from tips");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->valueForKey("summary")->getString(), "mine");

@@ -67,7 +67,10 @@ class ApiRequestTest : public ApiManagerTest, public ::testing::WithParamInterfa
 
 TEST_P(ApiRequestTest, SendsMethodPathTagAndBody) {
     const RequestCase& c = GetParam();
-    backend->answer("", "*", 200, "{}");
+    // The smallest answer every endpoint takes: each list it applies is there.
+    backend->answer("", "*", 200,
+                    R"({"playerdata":{"friends":[],"playercurrencies":[],"playerfactory":[]},)"
+                    R"("data":{"playerpresents":[]},"messages":[]})");
     c.build(api(), caller, done());
     EXPECT_EQ(net()->getSavedTag(), c.tag);
     deliverAll();

@@ -89,15 +89,36 @@ TEST_F(TransportTest, PasswordIsMadeOnceAndKeptInProtectedStorage) {
     EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_NE(first, sha1Hex(host->vendorIdValue));
     EXPECT_EQ(host->secrets[Constants::ACCOUNT_PASSWORD_SECRET], first);
-    // Another installation of the same device gets another password.
+    EXPECT_EQ(NetworkManager::accountPassword(), first);  // kept from then on
+    // A fresh installation (no settings, no credentials) gets another password.
     host->secrets.clear();
+    settings()->deleteValueForKey("kept_identities");
     std::string second = NetworkManager::accountPassword();
     EXPECT_EQ(second.size(), 40u);
     EXPECT_NE(second, first);
-    host->secrets[Constants::ACCOUNT_PASSWORD_SECRET] = first;
-    host->vendorIdValue = "another-id";  // the kept value is used from now on
-    EXPECT_EQ(NetworkManager::accountPassword(), first);
     EXPECT_EQ(settings()->getStringForKey(Constants::USER_PASSWORD_KEY), "");
+}
+
+// A kept identity that cannot be read is never replaced unasked: neither a
+// lost password of a device that had one, nor a password whose device id
+// changed under it.
+TEST_F(TransportTest, ALostIdentityIsNotReplacedUnasked) {
+    std::string first = NetworkManager::accountPassword();
+    host->secrets.clear();
+    EXPECT_TRUE(NetworkManager::credentialsLost());
+    EXPECT_EQ(NetworkManager::accountPassword(), "");
+    EXPECT_TRUE(host->secrets.empty());
+    host->secrets[Constants::ACCOUNT_PASSWORD_SECRET] = first;
+    EXPECT_FALSE(NetworkManager::credentialsLost());
+    host->vendorIdValue = "another-id";
+    EXPECT_TRUE(NetworkManager::credentialsLost());
+    EXPECT_EQ(NetworkManager::accountPassword(), "");
+    // The player's choice makes a new one, kept from then on.
+    ASSERT_TRUE(NetworkManager::startNewIdentity());
+    EXPECT_FALSE(NetworkManager::credentialsLost());
+    std::string made = NetworkManager::accountPassword();
+    EXPECT_EQ(made.size(), 40u);
+    EXPECT_NE(made, first);
 }
 
 TEST_F(TransportTest, OldSettingsPasswordMovesIntoProtectedStorage) {

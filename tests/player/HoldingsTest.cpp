@@ -55,12 +55,12 @@ TEST_F(PlayerTest, CurrenciesByTypeWithTheCoinDisplayCap) {
     EXPECT_EQ(c->getCurrencyUniqueId(3), "");
     EXPECT_EQ(c->getCurrency(3), nullptr);
     EXPECT_EQ(c->getZeltCoinQuantity(), 0);
-    // Replaced wholesale; a malformed answer empties rather than crashes.
+    // Replaced wholesale from a list; a value that is no list leaves the store.
     c->initWithJsonValue(json(R"([{"id": "x", "currency_id": "1", "quantity": null}, 5, null])"));
     EXPECT_EQ(c->getCurrencyList().size(), 1u);
     EXPECT_EQ(c->getGoldQuantity(), 0);
-    c->initWithJsonValue(json(R"({"not": "an array"})"));
-    EXPECT_TRUE(c->getCurrencyList().empty());
+    EXPECT_FALSE(c->initWithJsonValue(json(R"({"not": "an array"})")));
+    EXPECT_EQ(c->getCurrencyList().size(), 1u);
 }
 
 TEST_F(PlayerTest, ItemStacksInAnswerOrder) {

@@ -11,16 +11,21 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "Data/CurrencyManager.h"
 #include "Data/Factory.h"
 #include "Data/Friend.h"
 #include "Data/FriendManager.h"
+#include "Data/Item.h"
 #include "Data/ItemManager.h"
 #include "Data/Player.h"
 #include "Data/PlayerFactory.h"
+#include "Data/AnswerRule.h"
 #include "Data/PlayerModel.h"
+#include "Data/PlayerdataRows.h"
+#include "Data/Present.h"
 #include "Data/PresentManager.h"
 #include "Data/QuestStatus.h"
 #include "Data/QuestStatusManager.h"
@@ -34,7 +39,10 @@
 #include "Store.h"
 #include "Title/TitleScene.h"
 #include "TitleTestSupport.h"
+#include "Unit/UnitReinforceLayer.h"
+#include "Unit/UnitSellLayer.h"
 #include "engine/base/Values.h"
+#include "engine/network/FakeHttpBackend.h"
 
 namespace {
 
@@ -458,3 +466,270 @@ TEST_F(ApiLocalServerTest, TutorialProgressReachesThePlayer) {
 }
 
 }  // namespace
+
+// ---- damaged answers ----
+
+namespace hostile {
+
+// Everything the stores hold that an answer can change, as one text.
+std::string storesText() {
+    std::string s;
+    PlayerModel* p = Player::sharedInstance();
+    s += "player " + p->getUserId() + " lv" + std::to_string(p->getLevel()) + " ap" +
+         std::to_string(p->getActionPoint()) + "/" + std::to_string(p->getActionPointLimit()) + "\n";
+    for (int type = 1; type <= 5; ++type)
+        s += "currency " + std::to_string(type) + " " +
+             std::to_string(CurrencyManager::sharedInstance()->getCurrencyQuantity(type)) + " " +
+             CurrencyManager::sharedInstance()->getCurrencyUniqueId(type) + "\n";
+    for (const auto& u : UnitManager::sharedInstance()->getUnitList())
+        s += "unit " + u.first + " " + std::to_string(u.second->getCardId()) + " lv" +
+             std::to_string(u.second->getLevel()) + "\n";
+    for (Item* item : ItemManager::sharedInstance()->getItemList())
+        s += "item " + std::to_string(item->getItemId()) + " " + std::to_string(item->getQuantity()) + "\n";
+    for (const auto& present : PresentManager::sharedInstance()->getPresentList())
+        s += "present " + present.first + " " + std::to_string(present.second->getQuantity()) + "\n";
+    for (const auto& f : FriendManager::sharedInstance()->getFriendList())
+        s += "friend " + f.first + " " + f.second->getName() + "\n";
+    if (Player::sharedInstance()->getPlayerUnit())
+        s += "party units " + std::to_string(Player::sharedInstance()->getPlayerUnit()->count()) + "\n";
+    return s;
+}
+
+// Applies `change` to every number of the tree; true when one was met.
+template <class F>
+bool eachNumber(picojson::value& v, F change) {
+    bool met = false;
+    if (v.is<double>()) {
+        change(v);
+        return true;
+    }
+    if (v.is<picojson::array>())
+        for (auto& e : v.get<picojson::array>()) met = eachNumber(e, change) || met;
+    if (v.is<picojson::object>())
+        for (auto& e : v.get<picojson::object>()) met = eachNumber(e.second, change) || met;
+    return met;
+}
+
+// Every text id ("id" and "..._id" members holding digits) made a number.
+bool idsAsNumbers(picojson::value& v) {
+    bool met = false;
+    if (v.is<picojson::array>())
+        for (auto& e : v.get<picojson::array>()) met = idsAsNumbers(e) || met;
+    if (v.is<picojson::object>()) {
+        for (auto& e : v.get<picojson::object>()) {
+            const std::string& k = e.first;
+            bool idKey = k == "id" || (k.size() > 3 && k.compare(k.size() - 3, 3, "_id") == 0);
+            if (idKey && e.second.is<std::string>() && !e.second.get<std::string>().empty() &&
+                e.second.get<std::string>().find_first_not_of("0123456789") == std::string::npos) {
+                e.second = picojson::value(std::stod(e.second.get<std::string>()));
+                met = true;
+            } else {
+                met = idsAsNumbers(e.second) || met;
+            }
+        }
+    }
+    return met;
+}
+
+// The first non-empty list under "playerdata", "data", "othersdata" or the top.
+picojson::array* firstList(picojson::value& answer) {
+    for (const char* part : {"playerdata", "data", "othersdata", ""}) {
+        picojson::value* at = *part ? (answer.contains(part) ? &answer.get<picojson::object>()[part] : nullptr) : &answer;
+        if (!at || !at->is<picojson::object>()) continue;
+        for (auto& m : at->get<picojson::object>())
+            if (m.second.is<picojson::array>() && !m.second.get<picojson::array>().empty())
+                return &m.second.get<picojson::array>();
+    }
+    return nullptr;
+}
+
+struct Damaged {
+    std::string name;
+    std::string body;
+};
+
+// The table of damaged answers made of one real answer of a flow.
+std::vector<Damaged> damagedAnswers(const picojson::value& real) {
+    std::vector<Damaged> out;
+    auto add = [&](const std::string& name, picojson::value v) { out.push_back({name, v.serialize()}); };
+    picojson::value v = real;
+    if (idsAsNumbers(v)) add("ids as numbers", v);
+    v = real;
+    if (eachNumber(v, [](picojson::value& n) { n = picojson::value(std::to_string(static_cast<long long>(n.get<double>()))); }))
+        add("numbers as texts", v);
+    v = real;
+    if (v.contains("playerdata") && v.get("playerdata").is<picojson::object>()) {
+        bool met = false;
+        for (auto& m : v.get<picojson::object>()["playerdata"].get<picojson::object>())
+            if (m.second.is<picojson::array>() || m.second.is<picojson::object>()) {
+                m.second = picojson::value();
+                met = true;
+            }
+        if (met) add("nulls", v);
+    }
+    add("{}", picojson::value(picojson::object()));
+    out.push_back({"200 with an error body", R"({"errcode":1000001,"errmsg":"サーバーエラー"})"});
+    v = real;
+    if (eachNumber(v, [](picojson::value& n) { n = picojson::value(-n.get<double>() - 1000); })) add("negatives", v);
+    v = real;
+    if (eachNumber(v, [](picojson::value& n) { n = picojson::value(2147483648.0); })) add("2^31", v);
+    v = real;
+    if (eachNumber(v, [](picojson::value& n) { n = picojson::value(1e300); })) add("1e300", v);
+    v = real;
+    if (picojson::array* list = firstList(v)) {
+        picojson::value row = list->front();
+        list->clear();
+        list->reserve(100000);
+        for (int i = 0; i < 100000; ++i) {
+            if (row.is<picojson::object>() && row.contains("id") && row.get("id").is<std::string>())
+                row.get<picojson::object>()["id"] = picojson::value("9" + std::to_string(i));
+            list->push_back(row);
+        }
+        add("100,000 rows", v);
+    }
+    std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    out.push_back({"100,000-deep nesting", "{\"playerdata\":" + deep + "}"});
+    return out;
+}
+
+}  // namespace hostile
+
+// Every flow of the wrappers that applies an answer, fed the damaged answers
+// made of its real answer: each is refused whole (the caller's error text or
+// the transport's dialog) and every store stays as it was.
+TEST_F(ApiLocalServerTest, DamagedAnswersAreRefusedWholeAndChangeNoStore) {
+    std::string me = logIn();
+    setCurrency(me, kMedal, 100);
+    TitleLayer::applyLoginAnswer(request(0, "account/login?load=all"));
+
+    struct Flow {
+        const char* name;
+        int type;
+        std::string path, body;
+        std::function<void()> call;
+        std::function<std::string()> error;  // the text the caller shows
+    };
+    engine::Array* none = engine::Array::create();
+    engine::RetainScope keep(none);
+    std::vector<Flow> flows = {
+        {"medal exchange", 1, "rareshop", R"({"rare":{"id":"1","quantity":"1"}})",
+         [&] { api()->postRareshop(1, 1, caller, done()); }, [] { return api()->getPostRareshopErrorMessage(); }},
+        {"draw", 1, "gachashop", R"({"gacha":{"id":"1","quantity":"1","options":{"reason":"gacha:1"}}})",
+         [&] { api()->postGachashop(1, 1, caller, done()); }, [] { return api()->getPostGachashopErrorMessage(); }},
+        {"present list", 0, "present?page=1&per=50", "", [&] { api()->getPresent(caller, done()); },
+         [] { return api()->getGetPresentErrorMessage(); }},
+        {"present receipt", 2, "present/update", R"({"playerpresent_ids":[]})",
+         [&] { api()->putPresentUpdate(none, caller, done()); },
+         [] { return api()->getPutPresentUpdateErrorMessage(); }},
+        {"friend list", 0, "friend", "", [&] { api()->getAddFriendsData(caller, done(), nullptr); },
+         [] { return api()->getGetFriendsDataErrorMessage(); }},
+    };
+    // The present list and the receipt need presents held and named.
+    api()->getPresent(caller, done());
+    ASSERT_TRUE(answered());
+    for (const auto& p : PresentManager::sharedInstance()->getPresentList()) none->addObject(engine::String::create(p.first));
+    flows[3].body = "{\"playerpresent_ids\":[\"" + PresentManager::sharedInstance()->getPresentList().begin()->first + "\"]}";
+    makeOtherPlayer("ライバル");
+    TitleLayer::applyLoginAnswer(request(0, "account/login?load=all"));
+
+    for (Flow& flow : flows) {
+        picojson::value real = request(flow.type, flow.path, flow.body);
+        ASSERT_TRUE(real.is<picojson::object>()) << flow.name;
+        // The real answer holds to the rule.
+        {
+            auto fake = std::make_shared<engine::network::FakeHttpBackend>();
+            fake->answer("", "*", 200, real.serialize());
+            client()->setBackend(fake);
+            dialogs.clear();
+            caller->calls = 0;
+            api()->resetForTests();
+            flow.call();
+            ASSERT_TRUE(runUntil([&] { return !NetworkManager::sharedInstance()->isRequest(); })) << flow.name;
+            EXPECT_EQ(flow.error(), "") << flow.name << ": the real answer";
+            EXPECT_TRUE(dialogs.empty()) << flow.name << ": the real answer";
+        }
+        for (const hostile::Damaged& damaged : hostile::damagedAnswers(real)) {
+            auto fake = std::make_shared<engine::network::FakeHttpBackend>();
+            fake->answer("", "*", 200, damaged.body);
+            client()->setBackend(fake);
+            std::string before = hostile::storesText();
+            dialogs.clear();
+            caller->calls = 0;
+            api()->resetForTests();
+            flow.call();
+            ASSERT_TRUE(runUntil([&] { return !NetworkManager::sharedInstance()->isRequest() &&
+                                              (caller->calls > 0 || !dialogs.empty()); }))
+                << flow.name << " / " << damaged.name;
+            // Either the transport's dialog, or the callback with the text the caller shows.
+            EXPECT_TRUE(!dialogs.empty() || (caller->calls > 0 && !flow.error().empty()))
+                << flow.name << " / " << damaged.name;
+            EXPECT_EQ(hostile::storesText(), before) << flow.name << " / " << damaged.name;
+        }
+        client()->setBackend(nullptr);
+    }
+}
+
+// The login answer, read as the title reads it (its long lists made while the
+// text is read) and as a tree: the real one is taken, every damaged one is
+// refused before a store is touched.
+TEST_F(ApiLocalServerTest, DamagedLoginAnswersAreRefusedOnBothReadings) {
+    logIn();
+    picojson::value real = request(0, "account/login?load=all");
+    auto accepted = [](const std::string& text, bool fast) {
+        picojson::value tree;
+        PlayerdataRows lists;
+        bool parsed = fast ? Utilities::readIntoJSON(text, tree, lists.routes(), PlayerdataRows::kListCount)
+                           : Utilities::readIntoJSON(text, tree);
+        return parsed && TitleLayer::acceptLoginAnswer(tree, fast ? &lists : nullptr);
+    };
+    EXPECT_TRUE(accepted(real.serialize(), true));
+    EXPECT_TRUE(accepted(real.serialize(), false));
+    for (const hostile::Damaged& damaged : hostile::damagedAnswers(real)) {
+        EXPECT_FALSE(accepted(damaged.body, true)) << damaged.name;
+        EXPECT_FALSE(accepted(damaged.body, false)) << damaged.name;
+    }
+    // Each long list read with the text, damaged alone.
+    for (const char* list : {"playercards", "playerrunes", "playerpassiveskills", "playercards_playerrunes",
+                             "playercards_playerpassiveskills"}) {
+        picojson::value v = real;
+        picojson::array& rows = v.get<picojson::object>()["playerdata"].get<picojson::object>()[list].get<picojson::array>();
+        picojson::object row;
+        row["id"] = picojson::value(7.0);  // a key of the wrong type
+        rows.push_back(picojson::value(row));
+        EXPECT_FALSE(accepted(v.serialize(), true)) << list;
+        rows.back() = picojson::value(std::string("no row"));
+        EXPECT_FALSE(accepted(v.serialize(), true)) << list;
+        rows.pop_back();
+        EXPECT_TRUE(accepted(v.serialize(), true)) << list;
+    }
+}
+
+// The screens that read their own answers (quest entry and result, unit sale
+// and training) ask the same rule with "playerdata" required: the real
+// answers pass, every damaged one is refused.
+TEST_F(ApiLocalServerTest, ScreenAnswersHoldToTheSameRule) {
+    logIn();
+    const char* key = R"("questcategory_id":1,"category_type":"Commontag","category_id":1,"quest_level":1,"questgrade_level":1)";
+    struct Flow {
+        const char* name;
+        int type;
+        std::string path, body;
+    };
+    const Flow flows[] = {
+        {"quest entry", 1, "quest/enter", std::string("{") + key + "}"},
+        {"quest result", 2, "quest/out",
+         std::string("{") + key + R"(,"victory":"win","things":{},"player_ids":[]})"},
+        {"unit training", 2, UnitReinforceLayer::kPathLevel,
+         UnitReinforceLayer::trainingBody("1", UnitReinforceLayer::kModeLevel, 2)},
+        {"unit sale", 2, UnitSellLayer::kPath, UnitSellLayer::saleBody({"15"})},
+    };
+    for (const Flow& flow : flows) {
+        picojson::value real = request(flow.type, flow.path, flow.body);
+        ASSERT_TRUE(AnswerRule::accept(real, {"playerdata"})) << flow.name << ": " << real.serialize();
+        for (const hostile::Damaged& damaged : hostile::damagedAnswers(real)) {
+            picojson::value tree;
+            bool parsed = Utilities::readIntoJSON(damaged.body, tree);
+            EXPECT_FALSE(parsed && AnswerRule::accept(tree, {"playerdata"})) << flow.name << " / " << damaged.name;
+        }
+    }
+}

@@ -28,6 +28,7 @@
 #include "Network/NetworkManager.h"
 #include "Network/NetworkConstants.h"
 #include "Network/NetworkTexts.h"
+#include "Others/ModelChangeLayer.h"
 #include "Platform/Constants.h"
 #include "Title/DeveloperMenuLayer.h"
 #include "Title/DeveloperScenes.h"
@@ -69,7 +70,7 @@ std::string loginAnswer(int mainProgress, int tipsProgress, const std::string& e
                   R"({"playerdata":{"player":{"id":"777"},"playeraccount":{"name":"テスト","invitecode":"INV77"},)"
                   R"("playerstatus":{"level":3,"action_point":5,"action_point_limit":10},)"
                   R"("playertutorials":[{"tutorial_no":1,"progress":%d},{"tutorial_no":2,"progress":%d}],)"
-                  R"("playercurrencies":[{"currency_id":2,"quantity":1500}],"playeritems":[],)"
+                  R"("playercurrencies":[{"id":"c2","currency_id":2,"quantity":1500}],"playeritems":[],)"
                   R"("playerdecks":[{"deck_no":1,"no":1,"playercard_id":"55"},{"deck_no":1,"no":2}],)"
                   R"("playercards":[]%s},"publicswitches":[]})",
                   mainProgress, tipsProgress, extra.c_str());
@@ -703,7 +704,7 @@ TEST_F(TitleTest, LoginAnswersOfTheWrongShapeLeaveTheStoresAndTheRoad) {
         R"({"playerdata":{}})",
         with(R"("player":{"id":"777"})", R"("player":null)"),
         with(R"("player":{"id":"777"})", R"("player":{"id":777})"),
-        with(R"("playercurrencies":[{"currency_id":2,"quantity":1500}])", R"("playercurrencies":null)"),
+        with(R"("playercurrencies":[{"id":"c2","currency_id":2,"quantity":1500}])", R"("playercurrencies":null)"),
         with(R"("playeritems":[])", R"("playeritems":"x")"),
         with(R"("playercards":[])", R"("playercards":{})"),
         with(R"("playerstatus":{"level":3,"action_point":5,"action_point_limit":10})", R"("playerstatus":[])"),
@@ -800,4 +801,66 @@ TEST_F(TitleTest, DeveloperEntriesSwitchTheTutorialAndForgetTheAccount) {
     title->onPushedSelectStory();
     EXPECT_NE(dialog(), nullptr);
     EXPECT_FALSE(title->isLeaving());
+}
+
+// ---- a kept identity that cannot be read ----
+
+class LostCredentialsTest : public TitleTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+// The device had an account; then its credentials file was emptied, or its
+// device id was lost. The title says so once and sends nothing until the
+// player chooses; no new account is made behind the player's back.
+TEST_P(LostCredentialsTest, TheTitleSaysSoAndOffersTheTransferOrANewAccount) {
+    std::string kept = NetworkManager::accountPassword();  // the device's first password, kept
+    ASSERT_FALSE(kept.empty());
+    ASSERT_FALSE(NetworkManager::credentialsLost());
+    if (std::string(GetParam()) == "password") {
+        env.host.secrets.clear();
+    } else {
+        env.host.vendorIdValue = "a-new-device-id";
+    }
+    ASSERT_TRUE(NetworkManager::credentialsLost());
+    EXPECT_EQ(NetworkManager::accountPassword(), "");  // nothing new is made unasked
+
+    TitleLayer* title = readyTitle();
+    server.backend->clearRequests();
+    title->onGotoMypage();
+    env.app->runFrames(3);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialogText(), JP::TXT_CREDENTIALS_LOST);
+    EXPECT_TRUE(server.backend->requests().empty());
+
+    // "No": a new account, at the player's choice.
+    server.backend->answer("GET", kLogin, 400, R"({"errcode":1004001,"errmsg":"no account"})", 1);
+    server.backend->answer("POST", kAccount, 200, R"({"playerdata":{"player":{"id":"778"}}})");
+    server.backend->answer("GET", kLogin, 200, loginAnswer(10, 2047));
+    dialog()->onDisagreeButtonClick();
+    server.deliver(*env.app);
+    EXPECT_FALSE(NetworkManager::credentialsLost());
+    std::size_t creates = 0;
+    for (const auto& r : server.backend->requests()) creates += r.url == kAccount ? 1 : 0;
+    EXPECT_EQ(creates, 1u);
+    EXPECT_NE(NetworkManager::accountPassword(), "");
+    EXPECT_NE(NetworkManager::accountPassword(), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(DamagedOrLost, LostCredentialsTest, ::testing::Values("password", "device id"));
+
+TEST_F(TitleTest, ALostIdentityCanTakeTheDeviceTransferRoad) {
+    NetworkManager::accountPassword();
+    env.host.secrets.clear();
+    TitleLayer* title = readyTitle();
+    title->onGotoMypage();
+    env.app->runFrames(3);
+    ASSERT_EQ(dialogText(), JP::TXT_CREDENTIALS_LOST);
+    dialog()->onAgreeButtonClick();
+    env.app->runFrames(3);
+    // The transfer binds the old account to this device's new password.
+    EXPECT_FALSE(NetworkManager::credentialsLost());
+    EXPECT_NE(NetworkManager::accountPassword(), "");
+    bool transfer = false;
+    for (engine::Node* child : title->getChildren()) transfer = transfer || dynamic_cast<ModelChangeLayer*>(child);
+    EXPECT_TRUE(transfer);
+    EXPECT_TRUE(requestsTo(kLogin).empty());
 }

@@ -1,0 +1,144 @@
+// The one reading rule of answers: a table of answers and what the rule says
+// of each, the same rule over the lists read while the text is read, and the
+// stores that are replaced only from a list.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Data/AnswerRule.h"
+#include "Data/CurrencyManager.h"
+#include "Data/PlayerdataRows.h"
+#include "Data/QuestRescueUserManager.h"
+#include "PlayerTestSupport.h"
+#include "Platform/Utilities.h"
+
+using player_test::json;
+using player_test::PlayerTest;
+
+namespace {
+
+std::string withCurrencies(const std::string& rows) {
+    return R"({"playerdata":{"playercurrencies":[)" + rows + "]}}";
+}
+
+TEST_F(PlayerTest, TheReadingRuleTakesWellTypedAnswersAndRefusesTheRestWhole) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a currency row", withCurrencies(R"({"id":"16","currency_id":2,"quantity":10000})"), true},
+        {"the largest count", withCurrencies(R"({"id":"16","currency_id":2,"quantity":2147483647})"), true},
+        {"a negative quantity", withCurrencies(R"({"id":"16","currency_id":2,"quantity":-10})"), false},
+        {"2^31", withCurrencies(R"({"id":"16","currency_id":2,"quantity":2147483648})"), false},
+        {"1e300", withCurrencies(R"({"id":"16","currency_id":2,"quantity":1e300})"), false},
+        {"a number as text", withCurrencies(R"({"id":"16","currency_id":2,"quantity":"10"})"), false},
+        {"a numeric key", withCurrencies(R"({"id":16,"currency_id":2,"quantity":10})"), false},
+        {"no key", withCurrencies(R"({"currency_id":2,"quantity":10})"), false},
+        {"a row that is no object", withCurrencies(R"(7)"), false},
+        {"a list that is null", R"({"playerdata":{"playercurrencies":null}})", false},
+        {"a list that is an object", R"({"playerdata":{"playeritems":{}}})", false},
+        {"a list absent", R"({"playerdata":{"player":{"id":"1"}}})", true},
+        {"a record that is a list", R"({"playerdata":{"playerstatus":[]}})", false},
+        {"a negative level", R"({"playerdata":{"playerstatus":{"level":-1002}}})", false},
+        {"negative action points", R"({"playerdata":{"playerstatus":{"action_point":-1014}}})", false},
+        {"playerdata that is a list", R"({"playerdata":[]})", false},
+        {"an error sent with 200", R"({"errcode":1000001,"errmsg":"x"})", false},
+        {"a draw of 2^31 copies", R"({"balance":{"Card":{"1011":2147483648}}})", false},
+        {"more units than the limit sent",
+         R"({"playerdata":{"playerstatus":{"card_count_limit":1},"playercards":[{"id":"1"},{"id":"2"}]}})", false},
+        {"as many units as the limit",
+         R"({"playerdata":{"playerstatus":{"card_count_limit":2},"playercards":[{"id":"1"},{"id":"2"}]}})", true},
+        {"an other player's key of the wrong type", R"({"othersdata":{"players":[{"id":5}]}})", false},
+        {"a present of a negative count", R"({"data":{"playerpresents":[{"id":"5","quantity":-1005}]}})", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AnswerRule::accept(json(c.answer)), c.accepted) << c.name;
+    EXPECT_FALSE(AnswerRule::accept(json("{}"), {"playerdata.playercurrencies"}));
+    EXPECT_FALSE(AnswerRule::accept(json(R"({"playerdata":{}})"), {"playerdata.playercurrencies"}));
+    EXPECT_TRUE(AnswerRule::accept(json(withCurrencies("")), {"playerdata.playercurrencies"}));
+}
+
+// The rows of a list far above its bound are refused however the answer
+// says its limit is.
+TEST_F(PlayerTest, AListAboveItsBoundIsRefusedWhateverLimitTheAnswerSends) {
+    std::string rows;
+    for (int i = 0; i < 6000; ++i) rows += (i ? "," : "") + std::string(R"({"id":")") + std::to_string(i) + "\"}";
+    EXPECT_FALSE(AnswerRule::accept(json(R"({"playerdata":{"playerstatus":{"card_count_limit":2147483647},"playercards":[)" +
+                                         rows + "]}}")));
+}
+
+// The lists read while the text is read hold to the same rule as the tree.
+TEST_F(PlayerTest, TheListsReadWithTheTextHoldToTheSameRule) {
+    const std::string good = R"({"id":"1","card_id":1001,"level":3})";
+    const struct {
+        const char* name;
+        std::string row;
+    } broken[] = {{"a numeric key", R"({"id":1,"card_id":1001})"},
+                  {"no key", R"({"card_id":1001})"},
+                  {"a negative level", R"({"id":"2","level":-1})"},
+                  {"a level of 1e300", R"({"id":"2","level":1e300})"},
+                  {"a number as text", R"({"id":"2","card_id":"1001"})"},
+                  {"null", R"({"id":"2","lock":null})"},
+                  {"no object", R"("u2")"}};
+    auto accepted = [](const std::string& cards) {
+        std::string text = R"({"playerdata":{"player":{"id":"1"},"playercards":[)" + cards + "]}}";
+        picojson::value tree;
+        PlayerdataRows lists;
+        EXPECT_TRUE(Utilities::readIntoJSON(text, tree, lists.routes(), PlayerdataRows::kListCount));
+        EXPECT_TRUE(lists.units.found());
+        bool fast = AnswerRule::accept(tree, {}, &lists);
+        bool slow = AnswerRule::accept(json(text));
+        EXPECT_EQ(fast, slow) << cards;
+        return fast;
+    };
+    EXPECT_TRUE(accepted(good));
+    for (const auto& b : broken) EXPECT_FALSE(accepted(good + "," + b.row)) << b.name;
+}
+
+// Stores replaced from a list keep what they hold when the value is none.
+TEST_F(PlayerTest, StoresAreReplacedOnlyFromAList) {
+    CurrencyManager* currencies = CurrencyManager::sharedInstance();
+    ASSERT_TRUE(currencies->initWithJsonValue(json(R"([{"id":"17","currency_id":2,"quantity":10000}])")));
+    for (const char* value : {"null", "{}", "5", "\"x\""}) {
+        EXPECT_FALSE(currencies->initWithJsonValue(json(value))) << value;
+        EXPECT_EQ(currencies->getGoldQuantity(), 10000) << value;
+    }
+}
+
+// The candidates of a quest entry are joined by index: 100,000 other players
+// are read in one pass and at most the bound is offered, friends first.
+TEST_F(PlayerTest, RescueCandidatesAreJoinedByIndexAndBounded) {
+    picojson::array players, accounts, statuses, cards;
+    const int count = 100000;
+    for (int i = 0; i < count; ++i) {
+        std::string id = std::to_string(i);
+        players.push_back(json(R"({"id":")" + id + "\"}"));
+        accounts.push_back(json(R"({"player_id":")" + id + R"(","name":"n)" + id + "\"}"));
+        statuses.push_back(json(R"({"player_id":")" + id + R"(","playercard_id":"c)" + id + "\"}"));
+        cards.push_back(json(R"({"id":"c)" + id + R"(","card_id":1001,"level":)" + std::to_string(1 + i % 50) + "}"));
+    }
+    picojson::object others;
+    others["players"] = picojson::value(players);
+    others["playeraccounts"] = picojson::value(accounts);
+    others["playerstatuses"] = picojson::value(statuses);
+    others["playercards"] = picojson::value(cards);
+    QuestRescueUserManager* rescue = QuestRescueUserManager::sharedInstance();
+    ASSERT_TRUE(rescue->initWithJsonValue(json(R"([{"to_player_id":"1"},{"to_player_id":"0"}])"),
+                                          picojson::value(others)));
+    engine::Array* users = rescue->getQuestRescueUsers();
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(users->count(), QuestRescueUserManager::kCandidateBound);
+    auto* first = static_cast<QuestRescueUser*>(users->objectAtIndex(0));
+    auto* second = static_cast<QuestRescueUser*>(users->objectAtIndex(1));
+    auto* last = static_cast<QuestRescueUser*>(users->objectAtIndex(users->count() - 1));
+    EXPECT_EQ(first->getPlayerId(), "1");
+    EXPECT_TRUE(first->getIsFriend());
+    EXPECT_EQ(first->getName(), "n1");
+    EXPECT_EQ(first->getCardLevel(), 2);
+    EXPECT_EQ(second->getPlayerId(), "0");
+    EXPECT_EQ(last->getPlayerId(), std::to_string(QuestRescueUserManager::kCandidateBound - 1));
+    EXPECT_FALSE(last->getIsFriend());
+}
+
+}  // namespace
