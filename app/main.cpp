@@ -41,8 +41,8 @@
 #include "Battle/BattleScene.h"
 #include "Network/ServerConfig.h"
 #include "Platform/GameApplication.h"
-#include "Title/StandInLayer.h"
-#include "Title/SceneRoad.h"
+#include "Screens.h"
+#include "Misc/SceneRoad.h"
 #include "Title/TitleScene.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/audio/AudioBackend.h"
@@ -299,9 +299,10 @@ std::string defaultPackageRoot(const char* argv0) {
     return std::string();
 }
 
-// The name of the running scene: the screen a stand-in shows, or its class.
+// The name of the running scene: its class.
 std::string runningSceneName() {
-    return StandInLayer::screenName(engine::Director::getInstance()->getRunningScene());
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    return scene ? scene->className() : std::string();
 }
 
 // What happens after every frame of any back end: pressing the title's start
@@ -570,6 +571,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "robolane: no package folder %s\n", options.packageRoot.c_str());
         return 2;
     }
+
+    registerScreens();
 
     engine::host::DesktopHost host(absolutePath(options.dataDir));
     engine::host::Host::setCurrent(&host);

@@ -69,10 +69,17 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "Screens.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The screens reached by name, registered as the program does at start-up.
+const bool kScreensRegistered = [] {
+    registerScreens();
+    return true;
+}();
 
 constexpr int kFrames = 600;
 const std::string kBase = "http://game.test";

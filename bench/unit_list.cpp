@@ -51,10 +51,17 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/GLView.h"
 #include "engine/ui/TableView.h"
+#include "Screens.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The screens reached by name, registered as the program does at start-up.
+const bool kScreensRegistered = [] {
+    registerScreens();
+    return true;
+}();
 
 constexpr int kUnits = 3000;
 constexpr int kScrollFrames = 600;

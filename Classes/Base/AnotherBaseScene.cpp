@@ -7,7 +7,7 @@
 #include "Base/OrbicoreDirector.h"
 #include "Base/OrbicoreSfxLayer.h"
 #include "Data/PlayerModel.h"
-#include "Home/LogLayer.h"
+#include "Home/MypageRoad.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/DialogLayer/EditBoxDialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
@@ -16,7 +16,7 @@
 #include "Network/ApiManager.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/base/Clock.h"
 #include "engine/sprite/Sprite.h"
@@ -117,7 +117,7 @@ bool AnotherBaseLayer::init(PlayerModel* player) {
         addChild(coreButton, 9);
     }
     m_bar = barText(player->getLevel(), player->getName(), player->getProfile());
-    if (LogLayer* bar = LogLayer::createWithString(m_bar)) addChild(bar, 20, kLogTag);
+    if (engine::Node* bar = MypageRoad::createLogLayer(m_bar)) addChild(bar, 20, kLogTag);
     if (HeaderFooterLayer* header =
             HeaderFooterLayer::create(true, kHeaderTypeTitleOnly, JP::TXT_ANOTHER_BASE_TITLE, kButtonTypeNone,
                                       kCurrentSceneNone))

@@ -15,7 +15,7 @@
 #include "Network/ApiManager.h"
 #include "Network/NetworkManager.h"
 #include "SSPlayer/SSPlayer.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/scene/ActionEase.h"
 #include "engine/scene/ActionInstant.h"

@@ -14,12 +14,12 @@
 #include "Data/DbUtilities.h"
 #include "Data/Player.h"
 #include "Data/PlayerModel.h"
-#include "Home/MypageScene.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/DialogLayer/EditBoxDialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/ParticleLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/misc.h"
 #include "Network/ApiManager.h"
 #include "Network/NetworkManager.h"
@@ -27,8 +27,6 @@
 #include "Network/ServerConfig.h"
 #include "Others/ModelChangeLayer.h"
 #include "SSPlayer/SSPlayer.h"
-#include "Title/SceneRoad.h"
-#include "Title/TitleScene.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/scene/ActionEase.h"
 #include "engine/scene/ActionInstant.h"
@@ -495,7 +493,7 @@ void BaseLayer::onOrbicoreSfxFinished() {
 void BaseLayer::onPushedHeaderBack() {
     if (isBusy()) return;
     misc::playSe(kTapSe);
-    SceneRoad::replaceScene(MypageScene::create());
+    SceneRoad::goTo(SceneRoad::kDestinationMypage);
 }
 
 void BaseLayer::onModelChange() {
@@ -505,7 +503,7 @@ void BaseLayer::onModelChange() {
 
 void BaseLayer::onGotoTitle() {
     misc::playSe(kTapSe);
-    SceneRoad::replaceScene(TitleScene::create());
+    SceneRoad::goTo(SceneRoad::kDestinationTitle);
 }
 
 void BaseLayer::onRejectedRename() { okDialog("", misc::getScreenCenter()); }

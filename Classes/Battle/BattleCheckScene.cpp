@@ -9,10 +9,9 @@
 #include "Data/Deck.h"
 #include "Data/DeckManager.h"
 #include "Misc/DialogLayer/EditBoxDialogLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
-#include "Title/SceneRoad.h"
-#include "Title/TitleScene.h"
 #include "engine/base/Values.h"
 #include "engine/ui/ControlButton.h"
 #include "engine/ui/EditBox.h"
@@ -257,4 +256,4 @@ void BattleCheckLayer::onPushedAtkEnemy() {
     if (m_enemyDamageLabel) m_enemyDamageLabel->setString(std::to_string(damage));
 }
 
-void BattleCheckLayer::onPushedLeave() { SceneRoad::replaceScene(TitleScene::create()); }
+void BattleCheckLayer::onPushedLeave() { SceneRoad::goTo(SceneRoad::kDestinationTitle); }

@@ -21,8 +21,8 @@
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
 #include "Platform/Utilities.h"
-#include "Shop/PurchaseList.h"
-#include "Title/SceneRoad.h"
+#include "Shop/ShopRoad.h"
+#include "Misc/SceneRoad.h"
 #include "engine/base/Log.h"
 #include "engine/base/Values.h"
 #include "engine/scene/ActionInstant.h"
@@ -477,7 +477,7 @@ void BattleContinueLayer::toContinue() {
 
 void BattleContinueLayer::toCoinShop() {
     if (m_coinShop) return;
-    PurchaseList* shop = PurchaseList::create();
+    engine::Layer* shop = ShopRoad::createPurchaseList();
     if (!shop) return;
     setTouchEnabled(false);
     m_touchRegistered = false;

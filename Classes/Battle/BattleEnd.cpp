@@ -7,9 +7,8 @@
 #include "Data/QuestManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Data/SQLiteManager.h"
-#include "Home/SelectAreaScene.h"
-#include "Mission/ReadyToMissionScene.h"
-#include "Mission/SpecialEventsMissionScene.h"
+#include "Misc/SceneRoad.h"
+#include "Mission/MissionRoad.h"
 #include "Platform/Utilities.h"
 #include "engine/base/Values.h"
 
@@ -188,10 +187,10 @@ engine::Scene* returnMissionScene() {
     QuestStatusManager* quests = QuestStatusManager::sharedInstance();
     const int category = quests->getSelectQuestCategoryId();
     if (category == 2 || category == 5)
-        return SpecialEventsMissionScene::create(nullptr, category, quests->getSelectCategoryId(),
+        return MissionRoad::specialEventsMissionScene(category, quests->getSelectCategoryId(),
                                                  quests->getSelectAreaNo(), quests->getSelectStageNo());
-    if (category == kRaidCategory) return SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo());
-    return ReadyToMissionScene::create(nullptr, category, quests->getSelectCategoryId(), quests->getSelectAreaNo(),
+    if (category == kRaidCategory) return SceneRoad::sceneFor(SceneRoad::kDestinationSelectArea);
+    return MissionRoad::readyToMissionScene(category, quests->getSelectCategoryId(), quests->getSelectAreaNo(),
                                        quests->getSelectStageNo(), quests->getSelectQuestNo());
 }
 

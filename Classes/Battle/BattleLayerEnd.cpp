@@ -31,7 +31,7 @@
 #include "Network/ServerConfig.h"
 #include "Platform/Utilities.h"
 #include "SSPlayer/SsbaCache.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/base/Log.h"
 #include "engine/base/Values.h"

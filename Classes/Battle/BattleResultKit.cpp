@@ -12,6 +12,7 @@
 #include "Data/JsonRead.h"
 #include "Data/MasterRow.h"
 #include "Data/Player.h"
+#include "Data/PlayerDataConstants.h"
 #include "Data/QuestData.h"
 #include "Data/QuestManager.h"
 #include "Data/QuestRescueUserManager.h"
@@ -20,18 +21,13 @@
 #include "Data/UnitManager.h"
 #include "Data/UnitTemplateManager.h"
 #include "Data/WeaponManager.h"
-#include "Home/SelectAreaScene.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ZVLabel.h"
-#include "Mission/MissionSelectionScene.h"
-#include "Mission/ReadyToMissionScene.h"
-#include "Mission/SpecialEventsMissionScene.h"
-#include "Story/StoryRoad.h"
-#include "Story/StoryScene.h"
 #include "Misc/misc.h"
-#include "Data/PlayerDataConstants.h"
+#include "Mission/MissionRoad.h"
 #include "Platform/Constants.h"
 #include "Platform/Utilities.h"
-#include "Story/RewardScene.h"
+#include "Story/StoryRoad.h"
 #include "engine/platform/TextureCache.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/ActionInstant.h"
@@ -46,7 +42,7 @@ engine::Dictionary* thingEntry(const std::string& type, int id, int quantity) {
     entry->setObject(engine::String::create(type), "thing_type");
     entry->setObject(engine::String::create(std::to_string(id)), "thing_id");
     entry->setObject(engine::String::create(std::to_string(quantity)), "quantity");
-    entry->setObject(engine::String::create(RewardLayer::thingName(type, id)), "name");
+    entry->setObject(engine::String::create(StoryRoad::thingName(type, id)), "name");
     return entry;
 }
 
@@ -237,18 +233,18 @@ engine::Scene* nextScene(bool stageComplete, bool rewards) {
         case 1:
         case 2:
             if (stageComplete)
-                return StoryScene::create(StoryRoad::stageStoryName(category, categoryId, areaNo, stageNo),
-                                          rewards ? 6 : 3);
-            if (category == 1) return MissionSelectionScene::create(nullptr, category, areaNo, stageNo);
-            return SpecialEventsMissionScene::create(nullptr, 2, categoryId, areaNo, stageNo);
+                return StoryRoad::createStoryScene(StoryRoad::stageStoryName(category, categoryId, areaNo, stageNo),
+                                                   rewards ? 6 : 3);
+            if (category == 1) return MissionRoad::missionSelectionScene(category, areaNo, stageNo);
+            return MissionRoad::specialEventsMissionScene(2, categoryId, areaNo, stageNo);
         case 3:
         case 4:
-            return ReadyToMissionScene::create(nullptr, category, categoryId, areaNo, stageNo,
+            return MissionRoad::readyToMissionScene(category, categoryId, areaNo, stageNo,
                                                selection->getSelectQuestNo());
         case 5:
-            return SpecialEventsMissionScene::create(nullptr, 5, categoryId, areaNo, stageNo);
+            return MissionRoad::specialEventsMissionScene(5, categoryId, areaNo, stageNo);
         default:
-            return SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo());
+            return SceneRoad::sceneFor(SceneRoad::kDestinationSelectArea);
     }
 }
 

@@ -14,8 +14,8 @@
 #include "Misc/misc.h"
 #include "Platform/StoreKitForAndroid.h"
 #include "SSPlayer/SSPlayer.h"
-#include "Story/RescueListLayer.h"
-#include "Title/SceneRoad.h"
+#include "Story/StoryRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/ActionInterval.h"
@@ -643,7 +643,7 @@ void BattleResultLayer::leave() {
     }
     m_leaving = true;
     if (BattleResultKit::rescuersHelped()) {
-        if (RescueListLayer* rescue = RescueListLayer::create(m_isStageComplete ? 1 : 0)) {
+        if (engine::Layer* rescue = StoryRoad::createRescueListLayer(m_isStageComplete ? 1 : 0)) {
             addChild(rescue, 50);
             return;
         }

@@ -6,11 +6,10 @@
 #include "Battle/BattleResultScene.h"
 #include "Data/JsonRead.h"
 #include "Data/QuestStatusManager.h"
-#include "Home/SelectAreaScene.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
-#include "Story/RescueListLayer.h"
-#include "Title/SceneRoad.h"
+#include "Story/StoryRoad.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/ActionInterval.h"
 #include "engine/sprite/Sprite.h"
@@ -244,12 +243,12 @@ void RaidBattleResultLayer::onOk(engine::Ref*, engine::ControlEvent) {
     if (m_okButton) m_okButton->setTouchEnabled(false);
     BattleResultKit::releaseAndMarkCleared();
     if (BattleResultKit::rescuersHelped()) {
-        if (RescueListLayer* rescue = RescueListLayer::create(0)) {
+        if (engine::Layer* rescue = StoryRoad::createRescueListLayer(0)) {
             addChild(rescue, 50);
             return;
         }
     }
-    SceneRoad::replaceScene(SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo()));
+    SceneRoad::goTo(SceneRoad::kDestinationSelectArea);
 }
 
 // ---- the scene ----

@@ -3,7 +3,7 @@
 // than one.
 #pragma once
 
-#include "Campaign/SpriteScrollViewLayer.h"
+#include "Misc/SpriteScrollViewLayer.h"
 
 class CampaignLayer : public SpriteScrollViewLayer {
 public:

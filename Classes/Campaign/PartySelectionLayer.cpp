@@ -12,7 +12,7 @@
 #include "Home/MypageRoad.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "engine/base/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/sprite/Sprite.h"

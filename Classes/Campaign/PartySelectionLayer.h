@@ -3,7 +3,7 @@
 // page opens party editing on that party.
 #pragma once
 
-#include "Campaign/SpriteScrollViewLayer.h"
+#include "Misc/SpriteScrollViewLayer.h"
 
 class PartySelectionLayer : public SpriteScrollViewLayer {
 public:

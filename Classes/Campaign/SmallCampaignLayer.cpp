@@ -5,15 +5,14 @@
 
 #include "Data/PublicSwitchManager.h"
 #include "Data/SQLiteManager.h"
-#include "Gacha/GachaMenuScene.h"
 #include "Home/MypageRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/misc.h"
-#include "Others/OthersScene.h"
 #include "Platform/Utilities.h"
 #include "SSPlayer/SsbaData.h"
-#include "Title/SceneRoad.h"
 #include "engine/base/JsonParse.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Scene.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
 
@@ -116,17 +115,17 @@ void SmallCampaignLayer::openBanner(int tag) {
             Utilities::openLobi();
             break;
         case kMoveMedalExchange:
-            SceneRoad::replaceScene(GachaMenuScene::createWithCurrencyTab(3));
+            SceneRoad::goTo(SceneRoad::kDestinationGachaMenu, 3);
             break;
         case kMoveInviteCode:
         case kMoveCampaignCode:
-            if (engine::Scene* others = OthersScene::create()) {
+            if (engine::Scene* others = SceneRoad::sceneFor(SceneRoad::kDestinationOthers)) {
                 if (engine::Node* window = MypageRoad::createInviteCampaignLayer()) others->addChild(window, 10);
                 SceneRoad::replaceScene(others);
             }
             break;
         case kMoveGacha:
-            SceneRoad::replaceScene(GachaMenuScene::createWithCurrencyTab(10001));
+            SceneRoad::goTo(SceneRoad::kDestinationGachaMenu, 10001);
             break;
         default:
             break;

@@ -2,7 +2,7 @@
 // small size; a tap on a banner opens the place the banner names.
 #pragma once
 
-#include "Campaign/SpriteScrollViewLayer.h"
+#include "Misc/SpriteScrollViewLayer.h"
 
 class SmallCampaignLayer : public SpriteScrollViewLayer {
 public:

@@ -23,16 +23,15 @@
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ScrollBar.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Network/NetworkManager.h"
-#include "Others/OthersScene.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
 #include "Platform/Constants.h"
 #include "Platform/Utilities.h"
-#include "Title/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "Unit/UnitCard.h"
 #include "Unit/UnitRoad.h"
@@ -479,7 +478,7 @@ void EquipmentListLayer::onClickAgree(engine::Ref*, engine::ControlEvent) {
 
 void EquipmentListLayer::onPushedHeaderBack() {
     misc::playSe(kCancelSe);
-    if (m_from == kEquipmentListFromOthers) SceneRoad::replaceScene(OthersScene::create());
+    if (m_from == kEquipmentListFromOthers) SceneRoad::goTo(SceneRoad::kDestinationOthers);
 }
 
 void EquipmentListLayer::onBack() {

@@ -13,7 +13,7 @@
 
 #include "Equipment/EquipmentRules.h"
 #include "Misc/TableViewController.h"
-#include "Unit/SortLayer.h"
+#include "Misc/SortLayer.h"
 #include "engine/base/Ref.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpResponse.h"

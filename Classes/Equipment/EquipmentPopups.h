@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "Unit/SellLayer.h"
-#include "Unit/SortLayer.h"
+#include "Misc/SellLayer.h"
+#include "Misc/SortLayer.h"
 #include "engine/scene/Layer.h"
 
 class ForceChip;

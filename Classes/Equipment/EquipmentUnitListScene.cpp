@@ -18,7 +18,7 @@
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
 #include "Platform/Utilities.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Unit/UnitCard.h"
 #include "Unit/UnitRoad.h"
 #include "Unit/UnitSortLayer.h"

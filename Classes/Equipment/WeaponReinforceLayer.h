@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Campaign/SpriteScrollViewLayer.h"
+#include "Misc/SpriteScrollViewLayer.h"
 #include "Equipment/EquipmentRules.h"
-#include "Unit/SortLayer.h"
+#include "Misc/SortLayer.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpResponse.h"
 #include "engine/scene/Layer.h"

@@ -13,7 +13,7 @@
 #include "Misc/misc.h"
 #include "Network/ApiManager.h"
 #include "Network/NetworkManager.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Values.h"

@@ -17,7 +17,7 @@
 #include "Network/ApiManager.h"
 #include "Network/NetworkManager.h"
 #include "Platform/Utilities.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
 #include "engine/ui/TableView.h"

@@ -2,7 +2,7 @@
 // nothing else opens.
 #pragma once
 
-#include "Others/DeveloperTestLayer.h"
+#include "Misc/DeveloperTestLayer.h"
 
 class FriendPrototypeLayer : public DeveloperTestLayer {
 public:

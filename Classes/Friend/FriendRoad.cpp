@@ -1,15 +1,25 @@
 #include "Friend/FriendRoad.h"
 
-#include "Base/AnotherBaseScene.h"
+#include "Base/BaseRoad.h"
 #include "Data/PlayerModel.h"
-#include "Title/SceneRoad.h"
+#include "Friend/FriendCaseListLayer.h"
+#include "Friend/FriendMenuScene.h"
+#include "Friend/FriendPrototypeScene.h"
+#include "Misc/SceneRoad.h"
 #include "engine/scene/Scene.h"
 
 namespace FriendRoad {
 
-engine::Scene* createAnotherBaseScene(PlayerModel* player) {
-    return AnotherBaseScene::create(player);
+void registerScenes() {
+    SceneRoad::registerDestination(SceneRoad::kDestinationFriendPrototypes, "Scene",
+                                   [](int) { return FriendPrototypeScene::create(); });
 }
+
+engine::Scene* createAnotherBaseScene(PlayerModel* player) { return BaseRoad::createAnotherBaseScene(player); }
+
+engine::Scene* createFriendMenuScene() { return FriendMenuScene::create(); }
+
+engine::Node* createFriendCaseList(int kind) { return FriendCaseListLayer::create(static_cast<kFriendCaseList>(kind)); }
 
 void visitBase(PlayerModel* player) {
     if (engine::Scene* scene = createAnotherBaseScene(player))

@@ -9,7 +9,7 @@
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Network/ApiManager.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "Unit/UnitIncVigSfxLayer.h"
 #include "engine/base/Log.h"

@@ -27,7 +27,7 @@
 #include "Network/ServerConfig.h"
 #include "Platform/Constants.h"
 #include "Platform/Utilities.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Tutorial/TutorialDirector.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/base/Log.h"

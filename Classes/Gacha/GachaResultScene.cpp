@@ -5,12 +5,12 @@
 
 #include "Gacha/GachaMenuScene.h"
 #include "Gacha/GachaRecords.h"
-#include "Gacha/RecordTable.h"
+#include "Misc/RecordTable.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Network/ApiManager.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "engine/sprite/Sprite.h"
 
 using GachaRecords::at;

@@ -15,7 +15,12 @@ enum GachaType {
 
 namespace GachaRoad {
 
+// Registers the lottery menu, reached by name (start-up).
+void registerScenes();
+
 engine::Scene* createMypageScene();
+// The lottery menu on its medal-shop tab.
+engine::Scene* createMedalShopScene();
 engine::Scene* createShowcaseScene(int gachaId);
 engine::Layer* createMedalUnitShopLayer();
 engine::Layer* createMedalItemShopLayer();

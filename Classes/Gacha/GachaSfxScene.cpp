@@ -6,7 +6,7 @@
 #include "Misc/misc.h"
 #include "Platform/Utilities.h"
 #include "SSPlayer/SSPlayer.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "engine/base/Log.h"
 #include "engine/scene/ActionEase.h"
 #include "engine/scene/ActionInstant.h"

@@ -11,7 +11,7 @@
 #include "Misc/misc.h"
 #include "SSPlayer/SSPlayer.h"
 #include "SSPlayer/SsbaData.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "engine/base/Log.h"
 #include "engine/platform/TextureCache.h"
 #include "engine/scene/ActionInstant.h"

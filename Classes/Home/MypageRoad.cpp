@@ -1,46 +1,35 @@
 #include "Home/MypageRoad.h"
 
-#include "Shop/PurchaseLayer.h"
-#include "Shop/PurchaseList.h"
-#include "Friend/FriendMenuScene.h"
+#include "Friend/FriendRoad.h"
+#include "Home/LogLayer.h"
 #include "Home/LoginBonusScene.h"
+#include "Home/MypageScene.h"
 #include "Home/PresentboxScene.h"
-
-#include "Others/Invite_CampaignLayer.h"
-#include "Title/StandInLayer.h"
+#include "Home/SelectAreaScene.h"
+#include "Misc/SceneRoad.h"
+#include "Others/OthersRoad.h"
+#include "Shop/ShopRoad.h"
 #include "Unit/UnitRoad.h"
 #include "engine/scene/Scene.h"
 
-namespace {
-
-class StandInWindow : public StandInLayer {
-public:
-    static StandInWindow* create(const std::string& name) {
-        auto* layer = new StandInWindow();
-        if (!layer->initAsWindow(name)) {
-            delete layer;
-            return nullptr;
-        }
-        layer->autorelease();
-        return layer;
-    }
-};
-
-}  // namespace
-
 namespace MypageRoad {
 
-engine::Scene* createStandInScene(const std::string& name) {
-    engine::Scene* scene = engine::Scene::create();
-    addStandInLayer(scene, name);
-    return scene;
+void registerScenes() {
+    SceneRoad::registerDestination(SceneRoad::kDestinationMypage, "MypageScene",
+                                   [](int) -> engine::Scene* { return MypageScene::create(); });
+    SceneRoad::registerDestination(SceneRoad::kDestinationSelectArea, "SelectAreaScene", [](int areaNo) -> engine::Scene* {
+        if (areaNo == SceneRoad::kNoArgument) areaNo = SelectAreaScene::getPlayerQuestAreaNo();
+        return SelectAreaScene::create(areaNo);
+    });
 }
 
-engine::Layer* createStandInWindow(const std::string& name) { return StandInWindow::create(name); }
+engine::Scene* createMypageScene(const std::string& unitId) { return MypageScene::create(unitId); }
+void addBannerSparkle(engine::Node* banner, int tag) { MypageLayer::addBannerSparkle(banner, tag); }
+engine::Layer* createLogLayer(const std::string& text) { return LogLayer::createWithString(text); }
 
 engine::Scene* createLoginBonusScene() { return LoginBonusScene::create(); }
 engine::Scene* createPresentboxScene() { return PresentboxScene::create(); }
-engine::Scene* createFriendMenuScene() { return FriendMenuScene::create(); }
+engine::Scene* createFriendMenuScene() { return FriendRoad::createFriendMenuScene(); }
 
 engine::Scene* createUnitEditSceneFromPartySelection(int deckNo, int from, const std::string& unitId) {
     return UnitRoad::createUnitEditSceneFromPartySelection(deckNo, from, unitId);
@@ -50,8 +39,8 @@ engine::Layer* createUnitDetailLayer(const std::string& unitId, int from) {
     return UnitRoad::createUnitDetailLayer(unitId, from);
 }
 
-engine::Layer* createPurchaseList() { return PurchaseList::create(); }
-engine::Layer* createPurchaseLayer() { return PurchaseLayer::create(); }
-engine::Layer* createInviteCampaignLayer() { return Invite_CampaignLayer::create(); }
+engine::Layer* createPurchaseList() { return ShopRoad::createPurchaseList(); }
+engine::Layer* createPurchaseLayer() { return ShopRoad::createPurchaseLayer(); }
+engine::Layer* createInviteCampaignLayer() { return OthersRoad::createInviteCampaignLayer(); }
 
 }  // namespace MypageRoad

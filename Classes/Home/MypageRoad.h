@@ -1,22 +1,26 @@
 // The scenes and windows the home screen and its page rows open that are
-// built elsewhere: each is made here, so the home can be used while they
-// show only their names (a stand-in screen goes back to the screen before
-// it, a stand-in window closes).
+// built elsewhere: each is made here.
 #pragma once
 
 #include <string>
 
 namespace engine {
 class Layer;
+class Node;
 class Scene;
 }  // namespace engine
 
 namespace MypageRoad {
 
-// A scene showing the name of the screen it stands for.
-engine::Scene* createStandInScene(const std::string& name);
-// A modal window showing the name of what it stands for.
-engine::Layer* createStandInWindow(const std::string& name);
+// Registers the home screen and the area map, reached by name (start-up).
+void registerScenes();
+
+// The home screen with the detail of `unitId` open.
+engine::Scene* createMypageScene(const std::string& unitId);
+// The game log ticker showing `text` (another player's base shows one).
+engine::Layer* createLogLayer(const std::string& text);
+// The sparkle the home's banners wear, added to `banner` under `tag`.
+void addBannerSparkle(engine::Node* banner, int tag);
 
 engine::Scene* createLoginBonusScene();
 engine::Scene* createPresentboxScene();

@@ -14,36 +14,37 @@
 #include "Data/Unit.h"
 #include "Data/QuestArea.h"
 #include "Data/QuestAreaManager.h"
-#include "Gacha/GachaMenuScene.h"
-#include "Home/SelectAreaScene.h"
-#include "Mission/MissionRequests.h"
-#include "Mission/RaidInformationLayer.h"
-#include "Mission/RaidRules.h"
-#include "Network/NetworkTexts.h"
-#include "Network/ServerConfig.h"
-#include "Platform/StoreKitForAndroid.h"
-#include "Platform/Utilities.h"
-#include "SSPlayer/SsbaData.h"
-#include "engine/platform/FileUtils.h"
+#include "Data/SQLiteManager.h"
+#include "Data/Unit.h"
 #include "Home/LogLayer.h"
 #include "Home/MypageRoad.h"
+#include "Home/SelectAreaScene.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Home/LoginBonusScene.h"
 #include "Misc/ParticleLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/WebViewLayer.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
+#include "Mission/MissionRequests.h"
+#include "Mission/MissionRoad.h"
+#include "Mission/RaidRules.h"
 #include "Network/ApiManager.h"
 #include "Network/NetworkConstants.h"
 #include "Network/NetworkManager.h"
+#include "Network/NetworkTexts.h"
+#include "Network/ServerConfig.h"
+#include "Platform/StoreKitForAndroid.h"
+#include "Platform/Utilities.h"
 #include "SSPlayer/SSPlayer.h"
 #include "SSPlayer/SsbaCache.h"
-#include "Title/SceneRoad.h"
+#include "SSPlayer/SsbaData.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/TextureCache.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/ActionEase.h"
@@ -640,7 +641,7 @@ void MypageLayer::onBigBanner(engine::Ref*, engine::ControlEvent) {
             RequestSpecialEventClearedStage();
             break;
         case 2:
-            SceneRoad::replaceScene(GachaMenuScene::createWithCurrencyTab(m_banner.gachaTab));
+            SceneRoad::goTo(SceneRoad::kDestinationGachaMenu, m_banner.gachaTab);
             break;
         case 3:
             onNotification(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
@@ -702,5 +703,5 @@ void MypageLayer::onRequestRaidInformationComplete(engine::network::HttpClient*,
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;
     }
-    if (RaidInformationLayer* info = RaidInformationLayer::create(answer)) addChild(info, 50);
+    if (engine::Layer* info = MissionRoad::createRaidInformationLayer(answer)) addChild(info, 50);
 }

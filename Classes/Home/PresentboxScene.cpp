@@ -15,7 +15,7 @@
 #include "Misc/misc.h"
 #include "Network/ApiManager.h"
 #include "Platform/Utilities.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "engine/base/Clock.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"

@@ -17,20 +17,16 @@
 #include "Home/MypageScene.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Mission/MissionRequests.h"
-#include "Mission/ChainMissionSelectionScene.h"
+#include "Mission/MissionRoad.h"
 #include "Mission/MissionRules.h"
-#include "Mission/MissionSelectionScene.h"
-#include "Mission/MissionStandIns.h"
-#include "Mission/RaidEventsMissionScene.h"
-#include "Mission/ReadyToMissionScene.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
 #include "Platform/Utilities.h"
-#include "Title/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/ActionEase.h"
@@ -249,7 +245,7 @@ void SelectAreaLayer::onEndZoom() {
         map->stopAllActions();
         map->removeFromParentAndCleanup(false);
     }
-    SceneRoad::replaceScene(MissionSelectionScene::create(map, 1, m_areaNo, m_selectStageNo));
+    SceneRoad::replaceScene(MissionRoad::missionSelectionScene(1, m_areaNo, m_selectStageNo, map));
     if (map) map->release();
 }
 
@@ -278,10 +274,10 @@ bool SelectAreaLayer::openEventMissions(const picojson::value& answer, int quest
         case 2:
         case 5:
             SceneRoad::replaceScene(
-                MissionStandIns::specialEventsMissionScene(questCategoryId, categoryId, areaNo, stageNo));
+                MissionRoad::specialEventsMissionScene(questCategoryId, categoryId, areaNo, stageNo));
             return true;
         case 4:
-            SceneRoad::replaceScene(ReadyToMissionScene::create(nullptr, 4, categoryId, areaNo, stageNo, 1));
+            SceneRoad::replaceScene(MissionRoad::readyToMissionScene(4, categoryId, areaNo, stageNo, 1));
             return true;
         default:
             return false;
@@ -309,7 +305,7 @@ void SelectAreaLayer::RequestTodayEventsClearedStageCompleted(engine::network::H
     engine::Dictionary* row = DbUtilities::sharedInstance()->getQuestFromDayOfWeek(category);
     int areaNo = textInt(row, "area_no"), stageNo = textInt(row, "stage_no"), questNo = textInt(row, "quest_no");
     if (areaNo <= 0 || stageNo <= 0 || questNo <= 0) return;  // no quest for today
-    SceneRoad::replaceScene(ReadyToMissionScene::create(nullptr, 3, category, areaNo, stageNo, questNo));
+    SceneRoad::replaceScene(MissionRoad::readyToMissionScene(3, category, areaNo, stageNo, questNo));
 }
 
 void SelectAreaLayer::RequestRaidEventPass() {
@@ -328,7 +324,7 @@ void SelectAreaLayer::RequestRaidEventPassCompleted(engine::network::HttpClient*
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;
     }
-    SceneRoad::replaceScene(RaidEventsMissionScene::create(answer));
+    SceneRoad::replaceScene(MissionRoad::raidEventsMissionScene(answer));
 }
 
 // ---------------------------------------------------------------- building
@@ -402,7 +398,7 @@ void SelectAreaLayer::createUi() {
             pulse(mark);
         }
         engine::Sprite* element =
-            addStageArt(pin, static_cast<int>(stage->getStageNo()), static_cast<int>(stage->getelementId()));
+            MissionRoad::addStageArt(pin, static_cast<int>(stage->getStageNo()), static_cast<int>(stage->getelementId()));
         if (s == 1) {
             engine::Node* selectArea = engine::Node::create();
             selectArea->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
@@ -490,7 +486,7 @@ void SelectAreaLayer::onPushedChainMission(engine::Ref*, engine::ControlEvent) {
     readEventKey(json);
     if (m_eventQuestCategoryId <= 0 || m_eventCategoryId <= 0 || m_eventAreaNo <= 0 || m_eventStageNo <= 0) return;
     misc::playSe(kTapSe);
-    SceneRoad::replaceScene(ChainMissionSelectionScene::create());
+    SceneRoad::replaceScene(MissionRoad::chainMissionSelectionScene());
 }
 
 bool SelectAreaLayer::currentRaidEvent() {

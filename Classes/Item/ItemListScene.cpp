@@ -12,12 +12,11 @@
 #include "Item/ItemUnitListScene.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ScrollBar.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
-#include "Others/OthersScene.h"
 #include "Platform/Constants.h"
-#include "Title/SceneRoad.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
 #include "engine/ui/TableView.h"
@@ -186,7 +185,7 @@ void ItemListLayer::onExit() {
     engine::Layer::onExit();
 }
 
-void ItemListLayer::onClickBack() { SceneRoad::replaceScene(OthersScene::create()); }
+void ItemListLayer::onClickBack() { SceneRoad::goTo(SceneRoad::kDestinationOthers); }
 
 void ItemListLayer::onClickUse(engine::Ref* sender) {
     auto* button = dynamic_cast<engine::Node*>(sender);

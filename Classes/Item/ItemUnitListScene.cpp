@@ -26,7 +26,7 @@
 #include "Misc/misc.h"
 #include "Network/NetworkManager.h"
 #include "Platform/Utilities.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Unit/UnitCard.h"
 #include "Unit/UnitGrowthKit.h"
 #include "Unit/UnitIncVigSfxLayer.h"

@@ -2,16 +2,12 @@
 
 #include <cstdio>
 
-#include "Base/BaseScene.h"
-#include "Battle/BattleScene.h"
 #include "Data/SQLiteManager.h"
-#include "Home/MypageScene.h"
 #include "Misc/LoadingLayerWithTips.h"
 #include "Misc/ParticleLayer.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/misc.h"
 #include "SSPlayer/SSPlayer.h"
-#include "Title/TitleScene.h"
 #include "engine/base/Log.h"
 #include "engine/platform/TextureCache.h"
 #include "engine/scene/Director.h"
@@ -131,22 +127,21 @@ void LoadingLayer::update(float) {
 void LoadingLayer::onDelayedReplace(float) { replaceScene(); }
 
 void LoadingLayer::replaceScene() {
-    engine::Director* director = engine::Director::getInstance();
     switch (m_nextScene) {
         case kNextSceneTitle:
-            if (engine::Scene* next = TitleScene::create()) director->replaceScene(next);
+            SceneRoad::goTo(SceneRoad::kDestinationTitle);
             break;
         case kNextSceneBase:
-            if (engine::Scene* next = BaseScene::create(false)) director->replaceScene(next);
+            SceneRoad::goTo(SceneRoad::kDestinationBase);
             break;
         case kNextSceneMypage:
-            if (engine::Scene* next = MypageScene::create()) director->replaceScene(next);
+            SceneRoad::goTo(SceneRoad::kDestinationMypage);
             break;
         case kNextSceneBattle:
-            if (engine::Scene* next = BattleScene::create()) SceneRoad::replaceSceneWithDoor(next, SceneRoad::kDoorBattleStart);
+            SceneRoad::goToWithDoor(SceneRoad::kDestinationBattle, SceneRoad::kDoorBattleStart);
             break;
         case kNextSceneBattleNoPlate:
-            if (engine::Scene* next = BattleScene::create()) SceneRoad::replaceSceneWithDoor(next, SceneRoad::kDoorBattle);
+            SceneRoad::goToWithDoor(SceneRoad::kDestinationBattle, SceneRoad::kDoorBattle);
             break;
     }
 }

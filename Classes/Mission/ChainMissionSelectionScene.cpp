@@ -1,12 +1,11 @@
 #include "Mission/ChainMissionSelectionScene.h"
 
-#include "Home/SelectAreaScene.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ScrollBar.h"
 #include "Misc/misc.h"
 #include "Mission/MissionTVC.h"
 #include "Platform/Constants.h"
-#include "Title/SceneRoad.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/text/LabelTTF.h"
 #include "engine/ui/TableView.h"
@@ -121,5 +120,5 @@ void ChainMissionSelectionLayer::onExit() {
 }
 
 void ChainMissionSelectionLayer::onPushedHeaderBack() {
-    SceneRoad::replaceScene(SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo()));
+    SceneRoad::goTo(SceneRoad::kDestinationSelectArea);
 }

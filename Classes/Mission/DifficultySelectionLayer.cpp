@@ -4,14 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Battle/BattleScene.h"
 #include "Battle/MissionReturnManager.h"
 #include "Data/DeckManager.h"
+#include "Home/MypageRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/misc.h"
 #include "Mission/MissionSelectionScene.h"
 #include "Platform/Constants.h"
-#include "Title/SceneRoad.h"
-#include "Home/MypageRoad.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/ActionInterval.h"
 #include "engine/scene/Scene.h"
@@ -272,7 +271,7 @@ void DifficultySelectionLayer::onMisssionStart() {
     misc::playSe(kAgreeSe);
     DeckManager::sharedInstance()->getDeck(m_page - 1);
     MissionReturnManager::sharedManager()->currentDeckNo = m_page - 1;
-    SceneRoad::replaceScene(BattleScene::create());
+    SceneRoad::goTo(SceneRoad::kDestinationBattle);
 }
 
 void DifficultySelectionLayer::onUnitEdit() {

@@ -8,14 +8,13 @@
 #include "Data/QuestManager.h"
 #include "Data/QuestStage.h"
 #include "Data/QuestStageManager.h"
-#include "Home/SelectAreaScene.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Mission/MissionRules.h"
 #include "Mission/MissionTVC.h"
-#include "Title/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/TextureCache.h"
@@ -223,5 +222,5 @@ void MissionSelectionLayer::onExit() {
 
 void MissionSelectionLayer::onPushedHeaderBack() {
     misc::playSe(kCancelSe);
-    SceneRoad::replaceScene(SelectAreaScene::create(m_areaNo));
+    SceneRoad::goTo(SceneRoad::kDestinationSelectArea, m_areaNo);
 }

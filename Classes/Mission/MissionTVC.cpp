@@ -14,7 +14,7 @@
 #include "Mission/MissionSelectionScene.h"
 #include "Mission/ReadyToMissionScene.h"
 #include "Platform/Constants.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/sprite/Sprite.h"
 

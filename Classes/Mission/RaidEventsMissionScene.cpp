@@ -7,16 +7,15 @@
 #include "Data/QuestStage.h"
 #include "Data/QuestStageManager.h"
 #include "Data/SQLiteManager.h"
-#include "Home/SelectAreaScene.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/TableViewCell.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Mission/RaidReadyToMissionScene.h"
 #include "Mission/RaidRules.h"
 #include "Platform/Constants.h"
-#include "Title/SceneRoad.h"
 #include "engine/base/Clock.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/text/LabelBMFont.h"
@@ -167,7 +166,7 @@ void RaidEventsMissionLayer::onExit() {
 }
 
 void RaidEventsMissionLayer::onPushedHeaderBack() {
-    SceneRoad::replaceScene(SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo()));
+    SceneRoad::goTo(SceneRoad::kDestinationSelectArea);
 }
 
 // ---------------------------------------------------------------- list

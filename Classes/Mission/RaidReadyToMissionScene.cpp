@@ -12,7 +12,7 @@
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
 #include "Platform/Utilities.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "engine/sprite/Sprite.h"
 
 namespace {

@@ -19,25 +19,23 @@
 #include "Data/QuestStageManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Data/UnitManager.h"
-#include "Home/SelectAreaScene.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LoadingScene.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Mission/MissionRequests.h"
+#include "Mission/MissionRoad.h"
 #include "Mission/MissionRules.h"
 #include "Mission/MissionSelectionScene.h"
-#include "Mission/MissionStandIns.h"
-#include "Story/StoryRoad.h"
-#include "Story/StoryScene.h"
 #include "Mission/MissionTexts.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
 #include "Platform/Utilities.h"
-#include "Title/SceneRoad.h"
+#include "Story/StoryRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/ActionInterval.h"
@@ -523,7 +521,7 @@ void ReadyToMissionLayer::questRequestComplete(engine::network::HttpClient*, eng
 void ReadyToMissionLayer::openBattle() {
     if (m_questCategoryId != 3 && m_questCategoryId != 4 && m_questCategoryId != 5 && m_startedCount == 1) {
         SceneRoad::replaceScene(
-            StoryScene::create(StoryRoad::questStoryName(m_questCategoryId, m_categoryId, m_questLevel), 1));
+            StoryRoad::createStoryScene(StoryRoad::questStoryName(m_questCategoryId, m_categoryId, m_questLevel), 1));
     } else {
         SceneRoad::replaceScene(LoadingScene::create(kNextSceneBattle));
     }
@@ -541,7 +539,7 @@ void ReadyToMissionLayer::onPushedShop(engine::Ref*, engine::ControlEvent) { ope
 
 void ReadyToMissionLayer::openShop() {
     misc::playSe(kTapSe);
-    if (engine::Layer* shop = MissionStandIns::purchaseList()) addChild(shop, 20);
+    if (engine::Layer* shop = MissionRoad::purchaseList()) addChild(shop, 20);
 }
 
 void ReadyToMissionLayer::onPushedHeaderBack() {
@@ -555,11 +553,11 @@ void ReadyToMissionLayer::onPushedHeaderBack() {
         case 2:
         case 5:
             SceneRoad::replaceScene(
-                MissionStandIns::specialEventsMissionScene(m_questCategoryId, m_categoryId, m_areaNo, m_stageNo));
+                MissionRoad::specialEventsMissionScene(m_questCategoryId, m_categoryId, m_areaNo, m_stageNo));
             break;
         case 3:
         case 4:
-            SceneRoad::replaceScene(SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo()));
+            SceneRoad::goTo(SceneRoad::kDestinationSelectArea);
             break;
         default:
             break;

@@ -9,14 +9,13 @@
 #include "Data/QuestStage.h"
 #include "Data/QuestStageManager.h"
 #include "Data/SQLiteManager.h"
-#include "Home/SelectAreaScene.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Mission/MissionSelectionScene.h"
 #include "SSPlayer/SsbaData.h"
-#include "Title/SceneRoad.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/ActionInterval.h"
 #include "engine/sprite/Sprite.h"
@@ -136,5 +135,5 @@ void SpecialEventsMissionLayer::onExit() {
 }
 
 void SpecialEventsMissionLayer::onPushedHeaderBack() {
-    SceneRoad::replaceScene(SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo()));
+    SceneRoad::goTo(SceneRoad::kDestinationSelectArea);
 }

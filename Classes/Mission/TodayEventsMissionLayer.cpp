@@ -4,9 +4,9 @@
 #include "Data/QuestManager.h"
 #include "Data/QuestStage.h"
 #include "Data/QuestStageManager.h"
-#include "Home/SelectAreaScene.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ScrollBar.h"
 #include "Misc/TableViewCell.h"
 #include "Misc/ZVLabel.h"
@@ -14,7 +14,6 @@
 #include "Mission/ReadyToMissionScene.h"
 #include "Platform/Constants.h"
 #include "Platform/Utilities.h"
-#include "Title/SceneRoad.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/TableView.h"
 
@@ -144,5 +143,5 @@ void TodayEventsMissionLayer::onExit() {
 }
 
 void TodayEventsMissionLayer::onPushedHeaderBack() {
-    SceneRoad::replaceScene(SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo()));
+    SceneRoad::goTo(SceneRoad::kDestinationSelectArea);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Data/SQLiteManager.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/misc.h"
 #include "Network/NetworkConstants.h"
 #include "Network/NetworkDialog.h"
@@ -13,7 +14,6 @@
 #include "Network/ServerConfig.h"
 #include "Platform/Constants.h"
 #include "Platform/Utilities.h"
-#include "Title/TitleScene.h"
 #include "engine/base/Log.h"
 #include "engine/host/SecretFile.h"
 #include "engine/platform/FileUtils.h"
@@ -133,7 +133,7 @@ void DownloadManager::resetForTests() {
 
 bool DownloadManager::titleRunning() {
     if (hooks().titleRunning) return hooks().titleRunning();
-    return dynamic_cast<TitleScene*>(engine::Director::getInstance()->getRunningScene()) != nullptr;
+    return SceneRoad::isShowing(SceneRoad::kDestinationTitle);
 }
 
 void DownloadManager::changeTitleState(int state) {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "Data/DbUtilities.h"
+#include "Misc/SceneRoad.h"
 #include "Network/DownloadManager.h"
 #include "Network/NetworkConstants.h"
 #include "Network/NetworkDialog.h"
 #include "Network/NetworkTexts.h"
 #include "Platform/Utilities.h"
-#include "Title/TitleScene.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/base/Values.h"
@@ -421,8 +421,7 @@ bool NetworkManager::IsServerError(HttpResponse* response) const {
 }
 
 void NetworkManager::showMaintenance(const std::string& message) {
-    engine::Director* director = engine::Director::getInstance();
-    if (TitleScene* title = TitleScene::create()) director->replaceScene(title);
+    SceneRoad::goTo(SceneRoad::kDestinationTitle);
     NetworkDialog::Request d;
     d.text = message;
     d.kind = NetworkDialog::kReloadNews;

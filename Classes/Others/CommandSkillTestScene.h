@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Others/DeveloperTestLayer.h"
+#include "Misc/DeveloperTestLayer.h"
 
 class CommandSkillTestLayer : public DeveloperTestLayer {
 public:

@@ -10,7 +10,7 @@
 #include "Others/InquiryLayer.h"
 #include "Others/OthersScene.h"
 #include "Platform/Constants.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/text/LabelTTF.h"
 #include "engine/ui/ControlButton.h"

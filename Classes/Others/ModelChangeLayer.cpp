@@ -12,7 +12,7 @@
 #include "Network/ServerConfig.h"
 #include "Platform/Constants.h"
 #include "Platform/Utilities.h"
-#include "Title/TitleConstants.h"
+#include "Platform/TitleConstants.h"
 #include "engine/base/Values.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/sprite/Sprite.h"

@@ -1,5 +1,5 @@
 // The screens the others menu opens that are built elsewhere, made in one
-// place (a stand-in showing its name where a screen is not there yet).
+// place.
 #pragma once
 
 namespace engine {
@@ -8,6 +8,9 @@ class Scene;
 }  // namespace engine
 
 namespace OthersRoad {
+
+// Registers the others menu and the developer test screens, reached by name (start-up).
+void registerScenes();
 
 engine::Scene* createItemListScene();
 // The equipment list of `equipmentClass` (0 weapons, 1 force chips) without a unit.
@@ -23,5 +26,14 @@ engine::Scene* createTitleScene();
 // The event quests a banner leads to: the preparation of quest 1 for single-quest events
 // (category 4), else the event's mission list.
 engine::Scene* createEventMissionScene(int questCategoryId, int categoryId, int areaNo, int stageNo);
+
+// The windows of the others area other screens lay over themselves (the
+// caller adds them as its child): the invitation and campaign codes, the
+// device data transfer (`mode` 0 to this device, 1 from it), the terms of
+// use and the support inquiry.
+engine::Layer* createInviteCampaignLayer();
+engine::Layer* createModelChangeLayer(int mode);
+engine::Layer* createUserAgreementLayer();
+engine::Layer* createInquiryLayer();
 
 }  // namespace OthersRoad

@@ -9,16 +9,17 @@
 #include "Data/QuestAreaManager.h"
 #include "Data/QuestManager.h"
 #include "Data/SQLiteManager.h"
-#include "Friend/FriendMenuScene.h"
-#include "Home/MypageScene.h"
+#include "Friend/FriendRoad.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/ParticleLayer.h"
+#include "Home/MypageRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/misc.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
-#include "Option/OptionLayer.h"
+#include "Option/OptionRoad.h"
 #include "Others/HelpCatalogScene.h"
 #include "Others/InquiryLayer.h"
 #include "Others/Invite_CampaignLayer.h"
@@ -29,7 +30,6 @@
 #include "Platform/StoreKitForAndroid.h"
 #include "Platform/Utilities.h"
 #include "SSPlayer/SSPlayer.h"
-#include "Title/SceneRoad.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/TextureCache.h"
 #include "engine/scene/Director.h"
@@ -205,7 +205,7 @@ void OthersLayer::fillBannerSlot() {
     engine::ControlButton* top = m_banners.empty() ? nullptr : m_banners.back();
     if (!top) top = createButtonWithSprite(kEventPicture, misc::getScreenXY(680, 440), nullptr, kTagBanner);
     if (!top) return;
-    MypageLayer::addBannerSparkle(top, kBannerSparkleTag);
+    MypageRoad::addBannerSparkle(top, kBannerSparkleTag);
 }
 
 bool OthersLayer::isOpenableUrl(const std::string& url) {
@@ -300,7 +300,7 @@ void OthersLayer::onPushedStory(engine::Ref*, engine::ControlEvent) {
 }
 void OthersLayer::onPushedFriendMenu(engine::Ref*, engine::ControlEvent) {
     misc::playSe(kTapSe);
-    leaveTo(FriendMenuScene::create());
+    leaveTo(FriendRoad::createFriendMenuScene());
 }
 void OthersLayer::onPushedTitle(engine::Ref*, engine::ControlEvent) {
     misc::playSe(kTapSe);
@@ -316,7 +316,7 @@ void OthersLayer::onPushedInquiry(engine::Ref*, engine::ControlEvent) {
 }
 void OthersLayer::onPushedOption(engine::Ref*, engine::ControlEvent) {
     misc::playSe(kTapSe);
-    addPopup(OptionLayer::create());
+    addPopup(OptionRoad::createOptionLayer());
 }
 void OthersLayer::onPushedModelChange(engine::Ref*, engine::ControlEvent) {
     misc::playSe(kTapSe);
@@ -333,5 +333,5 @@ void OthersLayer::onPushedInvite_Campaign(engine::Ref*, engine::ControlEvent) {
 
 void OthersLayer::onPushedHeaderBack() {
     misc::playSe(9001);
-    leaveTo(MypageScene::create());
+    leaveTo(SceneRoad::sceneFor(SceneRoad::kDestinationMypage));
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Others/DeveloperTestLayer.h"
+#include "Misc/DeveloperTestLayer.h"
 
 class SsbaTestLayer : public DeveloperTestLayer {
 public:

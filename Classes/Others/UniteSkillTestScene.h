@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Others/DeveloperTestLayer.h"
+#include "Misc/DeveloperTestLayer.h"
 
 namespace engine {
 class ControlButton;

@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "Data/MasterDataLoader.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/misc.h"
 #include "Platform/Constants.h"
 #include "Platform/GameHostEvents.h"
 #include "Platform/Utilities.h"
-#include "Title/TitleScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
+#include "engine/host/Host.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/GLView.h"
-#include "engine/host/Host.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     misc::initSe();
     applyVolumes();
 
-    TitleScene* title = TitleScene::create();
+    engine::Scene* title = SceneRoad::sceneFor(SceneRoad::kDestinationTitle);
 
     MasterDataLoader::loadAll();
 
@@ -136,7 +136,7 @@ bool GameApplication::applicationDidFinishLaunching() {
 
     if (settings->getStringForKey(Constants::GAME_CENTER_ID_KEY).empty()) loginGameCenter();
 
-    director->runWithScene(title);
+    if (title) director->runWithScene(title);
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include "Data/DbUtilities.h"
 #include "Data/ItemTemplateManager.h"
 #include "Gacha/GachaRecords.h"
-#include "Gacha/RecordTable.h"
+#include "Misc/RecordTable.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Campaign/SpriteScrollViewLayer.h"
+#include "Misc/SpriteScrollViewLayer.h"
 
 class ZVLabel;
 

@@ -7,7 +7,7 @@
 #include "Data/DbUtilities.h"
 #include "Data/Player.h"
 #include "Gacha/GachaRecords.h"
-#include "Gacha/RecordTable.h"
+#include "Misc/RecordTable.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"

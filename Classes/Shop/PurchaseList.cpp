@@ -11,7 +11,7 @@
 #include "Data/ItemTemplate.h"
 #include "Data/ItemTemplateManager.h"
 #include "Data/Player.h"
-#include "Gacha/RecordTable.h"
+#include "Misc/RecordTable.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"

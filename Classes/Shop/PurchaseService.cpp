@@ -12,7 +12,7 @@
 #include "Network/ServerConfig.h"
 #include "Platform/StoreKitForAndroid.h"
 #include "Platform/Utilities.h"
-#include "Title/TitleConstants.h"
+#include "Platform/TitleConstants.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Plist.h"

@@ -7,16 +7,13 @@
 #include "Data/QuestRescueUser.h"
 #include "Data/QuestRescueUserManager.h"
 #include "Data/QuestStatusManager.h"
-#include "Friend/FriendCaseListLayer.h"
-#include "Home/SelectAreaScene.h"
+#include "Friend/FriendRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
-#include "Mission/MissionSelectionScene.h"
-#include "Mission/MissionStandIns.h"
-#include "Mission/ReadyToMissionScene.h"
+#include "Mission/MissionRoad.h"
 #include "Story/StoryRoad.h"
 #include "Story/StoryScene.h"
-#include "Title/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
@@ -34,7 +31,7 @@ int countOf(engine::Array* list) { return list ? static_cast<int>(list->count())
 
 // The rescuers of one kind as a list of friend cells.
 engine::Node* createFriendCaseList(int kind, const engine::Size&) {
-    return FriendCaseListLayer::create(static_cast<kFriendCaseList>(kind));
+    return FriendRoad::createFriendCaseList(kind);
 }
 
 }  // namespace
@@ -167,22 +164,22 @@ void RescueListLayer::onClickNextMission(engine::Ref*, engine::ControlEvent) {
     switch (category) {
         case 1:
             next = m_storyFollows ? static_cast<engine::Scene*>(StoryScene::create(story, 3))
-                                  : MissionSelectionScene::create(nullptr, category, areaNo, stageNo);
+                                  : MissionRoad::missionSelectionScene(category, areaNo, stageNo);
             break;
         case 2:
             next = m_storyFollows ? static_cast<engine::Scene*>(StoryScene::create(story, 3))
-                                  : MissionStandIns::specialEventsMissionScene(2, categoryId, areaNo, stageNo);
+                                  : MissionRoad::specialEventsMissionScene(2, categoryId, areaNo, stageNo);
             break;
         case 3:
         case 4:
-            next = ReadyToMissionScene::create(nullptr, category, categoryId, areaNo, stageNo,
+            next = MissionRoad::readyToMissionScene(category, categoryId, areaNo, stageNo,
                                                selection->getSelectQuestNo());
             break;
         case 5:
-            next = MissionStandIns::specialEventsMissionScene(5, categoryId, areaNo, stageNo);
+            next = MissionRoad::specialEventsMissionScene(5, categoryId, areaNo, stageNo);
             break;
         case 6:
-            next = SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo());
+            next = SceneRoad::sceneFor(SceneRoad::kDestinationSelectArea);
             break;
         default:
             return;

@@ -8,7 +8,7 @@
 #include "Misc/misc.h"
 #include "Platform/Constants.h"
 #include "Story/StoryRoad.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/sprite/Sprite.h"
 

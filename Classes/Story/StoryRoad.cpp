@@ -2,16 +2,16 @@
 
 #include <cstdio>
 
-#include "Battle/BattleScene.h"
 #include "Data/QuestArea.h"
 #include "Data/QuestAreaManager.h"
 #include "Data/QuestStatusManager.h"
-#include "Home/SelectAreaScene.h"
 #include "Misc/LoadingScene.h"
-#include "Mission/MissionSelectionScene.h"
+#include "Misc/SceneRoad.h"
+#include "Mission/MissionRoad.h"
+#include "Story/RescueListLayer.h"
 #include "Story/RewardScene.h"
+#include "Story/StoryScene.h"
 #include "Story/StorySelectionScene.h"
-#include "Title/TitleScene.h"
 
 namespace StoryRoad {
 
@@ -34,11 +34,11 @@ engine::Scene* sceneForEnd(int endType) {
         case 1:
             return LoadingScene::create(kNextSceneBattle);
         case 2:
-            return TitleScene::create();
+            return SceneRoad::sceneFor(SceneRoad::kDestinationTitle);
         case 3:
             return nextStageScene();
         case 4:
-            return BattleScene::create();
+            return SceneRoad::sceneFor(SceneRoad::kDestinationBattle);
         case 6:
             return RewardScene::create();
         default:
@@ -57,13 +57,23 @@ engine::Scene* nextStageScene() {
         return area ? static_cast<int>(area->getStageTotal()) : 0;
     };
     int stageTotal = stagesOf(areaNo);
-    if (stageTotal <= 0) return SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo());
+    if (stageTotal <= 0) return SceneRoad::sceneFor(SceneRoad::kDestinationSelectArea);
     if (stageNo >= stageTotal) {
         // After the last area there is no next one: its own map again.
         bool next = stagesOf(areaNo + 1) > 0;
-        return SelectAreaScene::create(next ? areaNo + 1 : areaNo);
+        return SceneRoad::sceneFor(SceneRoad::kDestinationSelectArea, next ? areaNo + 1 : areaNo);
     }
-    return MissionSelectionScene::create(nullptr, category, areaNo, stageNo + 1);
+    return MissionRoad::missionSelectionScene(category, areaNo, stageNo + 1);
 }
+
+engine::Scene* createStoryScene(const std::string& name, int endType) { return StoryScene::create(name, endType); }
+
+bool isStoryScene(engine::Scene* scene) { return dynamic_cast<StoryScene*>(scene) != nullptr; }
+
+engine::Scene* createStorySelectionScene() { return StorySelectionScene::create(); }
+
+engine::Layer* createRescueListLayer(int storyFollows) { return RescueListLayer::create(storyFollows); }
+
+std::string thingName(const std::string& thingType, int thingId) { return RewardLayer::thingName(thingType, thingId); }
 
 }  // namespace StoryRoad

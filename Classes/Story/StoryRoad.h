@@ -1,12 +1,14 @@
-// Where a story leads when it ends, and the way on to the next stage that
-// the story's end and the reward screen share.
+// The story's face to other areas: the story player, where a story leads
+// when it ends, and the way on to the next stage that the story's end and the
+// reward screen share.
 #pragma once
 
 #include <string>
 
 namespace engine {
+class Layer;
 class Scene;
-}
+}  // namespace engine
 
 namespace StoryRoad {
 
@@ -25,5 +27,17 @@ engine::Scene* sceneForEnd(int endType);
 // the next stage, or, after the area's last stage, the area map at the next
 // area (the same area when there is no next one).
 engine::Scene* nextStageScene();
+
+// The story player of the story `name`, followed by the scene of `endType`.
+engine::Scene* createStoryScene(const std::string& name, int endType);
+// Whether `scene` is the story player.
+bool isStoryScene(engine::Scene* scene);
+// The story selection.
+engine::Scene* createStorySelectionScene();
+// The list of the rescue partners of the finished mission, laid over the
+// result screen; `storyFollows` 1 when the stage's story comes next.
+engine::Layer* createRescueListLayer(int storyFollows);
+// The name the reward screens give a thing of `thingType` and `thingId`.
+std::string thingName(const std::string& thingType, int thingId);
 
 }  // namespace StoryRoad

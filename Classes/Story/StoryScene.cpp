@@ -14,7 +14,7 @@
 #include "Story/StoryRoad.h"
 #include "Story/StoryScript.h"
 #include "Story/StoryScriptReader.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"

@@ -1,23 +1,22 @@
 #include "Story/StorySelectionScene.h"
 
+#include "Data/MasterRow.h"
 #include "Data/QuestData.h"
 #include "Data/QuestManager.h"
 #include "Data/QuestStage.h"
 #include "Data/QuestStageManager.h"
 #include "Data/QuestStatus.h"
 #include "Data/QuestStatusManager.h"
-#include "Data/MasterRow.h"
 #include "Data/SQLiteManager.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ScrollBar.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
-#include "Others/OthersScene.h"
 #include "Platform/Constants.h"
 #include "Story/StoryRoad.h"
 #include "Story/StoryScene.h"
-#include "Title/SceneRoad.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
 
@@ -170,7 +169,7 @@ void StorySelectionLayer::onClickStory(engine::Ref* sender, engine::ControlEvent
 
 void StorySelectionLayer::onPushedHeaderBack() {
     misc::playSe(kCancelSe);
-    SceneRoad::replaceScene(OthersScene::create());
+    SceneRoad::goTo(SceneRoad::kDestinationOthers);
 }
 
 // ---- episode list ----

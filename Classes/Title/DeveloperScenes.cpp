@@ -1,17 +1,6 @@
 #include "Title/DeveloperScenes.h"
 
-#include "Battle/BattleCheckScene.h"
-#include "Friend/FriendPrototypeScene.h"
-#include "Mission/ChainMissionSelectionScene.h"
-#include "Mission/DifficultySelectionLayer.h"
-#include "Mission/TodayEventsMissionLayer.h"
-#include "Others/BaseBgTestScene.h"
-#include "Others/CommandSkillTestScene.h"
-#include "Others/MotionCheckScene.h"
-#include "Others/SsbaTestScene.h"
-#include "Others/UniteSkillTestScene.h"
-#include "Tutorial/SelectFirstUnitScene.h"
-#include "engine/scene/Scene.h"
+#include "Misc/SceneRoad.h"
 
 namespace DeveloperScenes {
 
@@ -23,27 +12,16 @@ bool isMenuEnabled() {
 #endif
 }
 
-engine::Scene* battleCheck() { return BattleCheckScene::create(); }
-engine::Scene* ssbaTest() { return SsbaTestScene::create(); }
-engine::Scene* commandSkillTest() { return CommandSkillTestScene::create(); }
-engine::Scene* uniteSkillTest() { return UniteSkillTestScene::create(); }
-engine::Scene* baseBgTest() { return BaseBgTestScene::create(); }
-engine::Scene* motionCheck() { return MotionCheckScene::create(); }
-engine::Scene* firstUnitSelection() { return SelectFirstUnitScene::create(); }
-engine::Scene* todayEventsMission() {
-    TodayEventsMissionLayer* layer = TodayEventsMissionLayer::create();
-    engine::Scene* scene = layer ? engine::Scene::create() : nullptr;
-    if (scene) scene->addChild(layer);
-    return scene;
-}
-engine::Scene* difficultySelection() {
-    engine::Scene* scene = DifficultySelectionLayer::createScene();
-    if (scene)
-        if (auto* layer = dynamic_cast<DifficultySelectionLayer*>(scene->getChildren().front()))
-            layer->setMisssionId(1);
-    return scene;
-}
-engine::Scene* chainMissionSelection() { return ChainMissionSelectionScene::create(); }
-engine::Scene* friendPrototypes() { return FriendPrototypeScene::create(); }
+engine::Scene* battleCheck() { return SceneRoad::sceneFor(SceneRoad::kDestinationBattleCheck); }
+engine::Scene* ssbaTest() { return SceneRoad::sceneFor(SceneRoad::kDestinationSsbaTest); }
+engine::Scene* commandSkillTest() { return SceneRoad::sceneFor(SceneRoad::kDestinationCommandSkillTest); }
+engine::Scene* uniteSkillTest() { return SceneRoad::sceneFor(SceneRoad::kDestinationUniteSkillTest); }
+engine::Scene* baseBgTest() { return SceneRoad::sceneFor(SceneRoad::kDestinationBaseBgTest); }
+engine::Scene* motionCheck() { return SceneRoad::sceneFor(SceneRoad::kDestinationMotionCheck); }
+engine::Scene* firstUnitSelection() { return SceneRoad::sceneFor(SceneRoad::kDestinationFirstUnitSelection); }
+engine::Scene* todayEventsMission() { return SceneRoad::sceneFor(SceneRoad::kDestinationTodayEventsMission); }
+engine::Scene* difficultySelection() { return SceneRoad::sceneFor(SceneRoad::kDestinationDifficultySelection); }
+engine::Scene* chainMissionSelection() { return SceneRoad::sceneFor(SceneRoad::kDestinationChainMissionSelection); }
+engine::Scene* friendPrototypes() { return SceneRoad::sceneFor(SceneRoad::kDestinationFriendPrototypes); }
 
 }  // namespace DeveloperScenes

@@ -1,4 +1,5 @@
-// The developer-only screens the title's developer entries open. Each
+// The developer-only screens the title's developer entries open, asked of the
+// scene registry (Misc/SceneRoad.h), where their areas register them. Each
 // factory answers a new scene (autoreleased), or null when it cannot be made.
 //
 // The developer entries exist in every build; the title shows the menu that

@@ -10,11 +10,10 @@
 #include "Platform/Constants.h"
 #include "Title/DeveloperMenuLayer.h"
 #include "Title/DeveloperScenes.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Title/TitleScene.h"
 #include "Tutorial/TutorialLayer.h"
-#include "Unit/UnitAutoFormationLayer.h"
-#include "Unit/UnitEditScene.h"
+#include "Unit/UnitRoad.h"
 #include "engine/base/Log.h"
 #include "engine/base/Values.h"
 #include "engine/platform/UserDefault.h"
@@ -33,9 +32,9 @@ void TitleLayer::leaveTo(engine::Scene* scene) {
 
 void TitleLayer::onBattle() { leaveTo(DeveloperScenes::battleCheck()); }
 
-void TitleLayer::onUnitEdit() { leaveTo(UnitEditScene::create(1, "")); }
+void TitleLayer::onUnitEdit() { leaveTo(UnitRoad::createUnitEditScene(1, "")); }
 
-void TitleLayer::onUnitAutoFormation() { UnitAutoFormationLayer::show(); }
+void TitleLayer::onUnitAutoFormation() { UnitRoad::showAutoFormation(); }
 
 void TitleLayer::onPushedGotoSsbaTestScene() { leaveTo(DeveloperScenes::ssbaTest()); }
 void TitleLayer::onPushedGotoCommandSkillTestScene() { leaveTo(DeveloperScenes::commandSkillTest()); }

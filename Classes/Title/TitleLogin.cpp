@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "Base/OrbicoreDirector.h"
-#include "Battle/BattleScene.h"
 #include "Battle/MissionReturnManager.h"
 #include "Data/CurrencyManager.h"
 #include "Data/DeckManager.h"
@@ -15,27 +14,26 @@
 #include "Data/ItemManager.h"
 #include "Data/Player.h"
 #include "Data/PlayerFactory.h"
+#include "Data/PlayerdataRows.h"
 #include "Data/PublicSwitchManager.h"
 #include "Data/QuestData.h"
 #include "Data/QuestManager.h"
 #include "Data/QuestRescueUserManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Data/AnswerRule.h"
-#include "Data/PlayerdataRows.h"
 #include "Data/UnitManager.h"
 #include "Data/UnitTemplateManager.h"
 #include "Data/WeaponEquipmentManager.h"
 #include "Data/WeaponManager.h"
-#include "Home/MypageScene.h"
 #include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/misc.h"
 #include "Network/NetworkConstants.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
 #include "Platform/Utilities.h"
-#include "Title/SceneRoad.h"
-#include "Title/TitleConstants.h"
+#include "Platform/TitleConstants.h"
 #include "Title/TitleScene.h"
 #include "Title/TitleTexts.h"
 #include "Tutorial/TutorialLayer.h"
@@ -448,7 +446,7 @@ void TitleLayer::routeAfterLogin() {
         if (resume->missionReturnFlg) {
             onPushedMissionReturn();
         } else {
-            SceneRoad::replaceScene(MypageScene::create());
+            SceneRoad::goTo(SceneRoad::kDestinationMypage);
         }
         return;
     }
@@ -470,7 +468,7 @@ void TitleLayer::onAgree() { missionReturn(); }
 
 void TitleLayer::onDisagree() {
     MissionReturnManager::sharedManager()->removeMissionReturnData();
-    SceneRoad::replaceScene(MypageScene::create());
+    SceneRoad::goTo(SceneRoad::kDestinationMypage);
 }
 
 void TitleLayer::missionReturn() {
@@ -493,5 +491,5 @@ void TitleLayer::missionReturn() {
     if (save->getFriendsJsonValue().serialize() != "null" && save->getOthersJsonValue().serialize() != "null")
         QuestRescueUserManager::sharedInstance()->initWithJsonValue(save->getFriendsJsonValue(),
                                                                     save->getOthersJsonValue());
-    SceneRoad::replaceSceneWithDoor(BattleScene::create(), SceneRoad::kDoorBattleStart);
+    SceneRoad::goToWithDoor(SceneRoad::kDestinationBattle, SceneRoad::kDoorBattleStart);
 }

@@ -8,21 +8,20 @@
 #include "Misc/BackKeyLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Network/DownloadManager.h"
 #include "Network/NetworkConstants.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
-#include "Others/InquiryLayer.h"
-#include "Others/ModelChangeLayer.h"
-#include "Others/UserAgreementLayer.h"
+#include "Others/OthersRoad.h"
 #include "Platform/Constants.h"
 #include "Platform/Utilities.h"
 #include "SSPlayer/SSPlayer.h"
-#include "Story/StoryScene.h"
+#include "Story/StoryRoad.h"
 #include "Title/DeveloperScenes.h"
-#include "Title/TitleConstants.h"
+#include "Platform/TitleConstants.h"
 #include "Title/TitleTexts.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/base/Clock.h"
@@ -451,20 +450,20 @@ void TitleLayer::onOp() {
 }
 
 void TitleLayer::replaceStory(const std::string& name) {
-    if (StoryScene* story = StoryScene::create(name, 2)) engine::Director::getInstance()->replaceScene(story);
+    SceneRoad::replaceScene(StoryRoad::createStoryScene(name, 2));
 }
 
 void TitleLayer::onModelChange() {
     misc::playSe(kTapSe);
-    if (ModelChangeLayer* layer = ModelChangeLayer::create(ModelChangeLayer::kModelChangeModeReceive)) addChild(layer, 2);
+    if (engine::Layer* layer = OthersRoad::createModelChangeLayer(0)) addChild(layer, 2);  // to this device
 }
 
 void TitleLayer::onUserAgreement() {
     misc::playSe(kTapSe);
-    if (UserAgreementLayer* layer = UserAgreementLayer::create()) addChild(layer, 2);
+    if (engine::Layer* layer = OthersRoad::createUserAgreementLayer()) addChild(layer, 2);
 }
 
 void TitleLayer::onInquiry() {
     misc::playSe(kTapSe);
-    if (InquiryLayer* layer = InquiryLayer::create()) addChild(layer, 2);
+    if (engine::Layer* layer = OthersRoad::createInquiryLayer()) addChild(layer, 2);
 }

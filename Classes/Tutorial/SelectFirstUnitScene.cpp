@@ -13,6 +13,7 @@
 #include "Data/UnitTransformationManager.h"
 #include "Data/UnitTransformations.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Network/NetworkManager.h"
@@ -20,11 +21,9 @@
 #include "Network/ServerConfig.h"
 #include "Platform/Constants.h"
 #include "Platform/Utilities.h"
-#include "Title/SceneRoad.h"
-#include "Title/TitleScene.h"
 #include "Tutorial/TutorialLayer.h"
 #include "Tutorial/TutorialTexts.h"
-#include "Unit/UnitIntroductionLayer.h"
+#include "Unit/UnitRoad.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/ActionInterval.h"
 #include "engine/scene/Director.h"
@@ -268,7 +267,7 @@ std::string SelectFirstUnitLayer::statusText(int cardId) {
 void SelectFirstUnitLayer::changeUnitStatus(int cardId) {
     UnitTemplate* unit = UnitTemplateManager::sharedInstance()->getUnitTemplate(cardId);
     std::string name = unit ? unit->getName() : std::string();
-    std::string title = UnitIntroductionLayer::profileOf(cardId).position + "　" + name;
+    std::string title = UnitRoad::unitPosition(cardId) + "　" + name;
     if (auto* label = dynamic_cast<engine::LabelTTF*>(m_windowLayer->getChildByTag(kTitleLabelTag))) {
         label->setString(title);
         label->setVisible(true);
@@ -343,7 +342,7 @@ void SelectFirstUnitLayer::showUnitIntroduction(int cardId) {
         status->setPosition(engine::Vec2(misc::getScreenWD(0.16f), misc::getScreenHT(0.7f)));
         profile->addChild(status);
     }
-    std::string text = UnitIntroductionLayer::profileOf(cardId).profile;
+    std::string text = UnitRoad::unitProfile(cardId);
     if (engine::LabelTTF* story =
             engine::LabelTTF::create(text, Constants::FONT_RODIN_NTLG_PRO_EB, misc::getScreenRate(25),
                                      engine::Size(misc::getScreenRate(25) * 27, 0), engine::TextHAlignment::LEFT)) {
@@ -457,7 +456,7 @@ void SelectFirstUnitLayer::onLockRequestComplete(engine::network::HttpClient*,
     TutorialLayer::sendEvent("got_unit");
 }
 
-void SelectFirstUnitLayer::onClickBackButton() { SceneRoad::replaceScene(TitleScene::create()); }
+void SelectFirstUnitLayer::onClickBackButton() { SceneRoad::goTo(SceneRoad::kDestinationTitle); }
 
 SelectFirstUnitScene* SelectFirstUnitScene::create() {
     auto* scene = new SelectFirstUnitScene();

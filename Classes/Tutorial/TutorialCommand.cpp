@@ -15,9 +15,8 @@
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
-#include "Others/UserAgreementLayer.h"
+#include "Others/OthersRoad.h"
 #include "Platform/Utilities.h"
-#include "Title/StandInLayer.h"
 #include "Tutorial/TutorialLayer.h"
 #include "Tutorial/TutorialSerifLayer.h"
 #include "engine/base/Log.h"
@@ -254,12 +253,8 @@ bool TutorialEulaCommand::execute(TutorialLayer* layer) {
     if (m_isFirstRun) {
         TutorialCommand::execute(layer);
         if (!layer) return false;
-        UserAgreementLayer* terms = UserAgreementLayer::create();
-        if (terms) {
-            layer->addChild(terms, 10);
-            // The stand-in window of the terms agrees at once.
-            if (dynamic_cast<StandInLayer*>(terms)) TutorialLayer::sendEvent("ok");
-        }
+        engine::Layer* terms = OthersRoad::createUserAgreementLayer();
+        if (terms) layer->addChild(terms, 10);
         return false;
     }
     if (key == "ok") return enterFirstQuest();

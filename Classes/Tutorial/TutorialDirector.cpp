@@ -2,7 +2,7 @@
 
 #include "Data/Player.h"
 #include "Network/ApiManager.h"
-#include "Title/TitleConstants.h"
+#include "Platform/TitleConstants.h"
 #include "Tutorial/TutorialCommand.h"
 #include "Tutorial/TutorialScriptReader.h"
 #include "engine/base/Log.h"

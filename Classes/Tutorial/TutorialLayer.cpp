@@ -2,16 +2,11 @@
 
 #include <algorithm>
 
-#include "Battle/BattleScene.h"
 #include "Data/Player.h"
-#include "Gacha/GachaGetScene.h"
-#include "Gacha/GachaMenuScene.h"
-#include "Home/MypageScene.h"
 #include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/misc.h"
-#include "Story/StoryScene.h"
-#include "Title/SceneRoad.h"
-#include "Title/TitleScene.h"
+#include "Story/StoryRoad.h"
 #include "Tutorial/MaskLayer.h"
 #include "Tutorial/NameInputScene.h"
 #include "Tutorial/SelectFirstUnitScene.h"
@@ -147,35 +142,35 @@ bool TutorialLayer::replaceSceneToCurrentTutorial() {
         case kTutorialScenesStoryPrologue:
             // The prologue tapped through (or skipped) before its overlay came
             // has led into the battle already: the battle's step is due.
-            if (dynamic_cast<BattleScene*>(running)) {
+            if (SceneRoad::isShowing(SceneRoad::kDestinationBattle)) {
                 director->forwardScene();
                 return false;
             }
-            if (!dynamic_cast<StoryScene*>(running)) next = StoryScene::create("0010", 4);
+            if (!StoryRoad::isStoryScene(running)) next = StoryRoad::createStoryScene("0010", 4);
             break;
         case kTutorialScenesStoryEpilogue:
-            if (!dynamic_cast<StoryScene*>(running)) next = StoryScene::create("0011", 5);
+            if (!StoryRoad::isStoryScene(running)) next = StoryRoad::createStoryScene("0011", 5);
             break;
         case kTutorialScenesUnitSelection:
             if (!dynamic_cast<SelectFirstUnitScene*>(running)) next = SelectFirstUnitScene::create();
             break;
         case kTutorialScenesGachaMenu:
-            if (!dynamic_cast<GachaMenuScene*>(running)) next = GachaMenuScene::create(false);
+            if (!SceneRoad::isShowing(SceneRoad::kDestinationGachaMenu)) next = SceneRoad::sceneFor(SceneRoad::kDestinationGachaMenu);
             break;
         case kTutorialScenesGachaGet:
-            if (!dynamic_cast<GachaGetScene*>(running)) next = GachaGetScene::create(nullptr);
+            if (!SceneRoad::isShowing(SceneRoad::kDestinationGachaGet)) next = SceneRoad::sceneFor(SceneRoad::kDestinationGachaGet);
             break;
         case kTutorialScenesNameInput:
             if (!dynamic_cast<NameInputScene*>(running)) next = NameInputScene::create();
             break;
         case kTutorialScenesReDlc:
-            if (dynamic_cast<TitleScene*>(running)) return false;
+            if (SceneRoad::isShowing(SceneRoad::kDestinationTitle)) return false;
             director->forwardScene();
             DialogLayer::showDialog(kReDlcText, misc::getScreenXY(480, 320), kDialogLayerTypeReDlcTutorial, nullptr,
                                     nullptr, nullptr, nullptr, engine::String::create(kReDlcWindowPicture));
             return true;
         case kTutorialScenesMypage:
-            if (!dynamic_cast<MypageScene*>(running)) next = MypageScene::create();
+            if (!SceneRoad::isShowing(SceneRoad::kDestinationMypage)) next = SceneRoad::sceneFor(SceneRoad::kDestinationMypage);
             break;
         default:
             return false;

@@ -23,6 +23,8 @@ engine::Layer* createUnitSellLayer(const std::vector<std::string>& selection) {
 }
 
 engine::Layer* createUnitIntroductionLayer(int cardId) { return UnitIntroductionLayer::create(cardId); }
+std::string unitPosition(int cardId) { return UnitIntroductionLayer::profileOf(cardId).position; }
+std::string unitProfile(int cardId) { return UnitIntroductionLayer::profileOf(cardId).profile; }
 
 engine::Layer* createUnitSkillListLayer() { return UnitSkillListLayer::create(); }
 

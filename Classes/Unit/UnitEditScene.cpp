@@ -11,12 +11,10 @@
 #include "Data/UnitTransformations.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
-#include "Mission/RaidReadyToMissionScene.h"
-#include "Mission/ReadyToMissionScene.h"
-#include "Others/OthersScene.h"
-#include "Title/SceneRoad.h"
+#include "Mission/MissionRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "Unit/UnitAutoFormationLayer.h"
 #include "Unit/UnitCard.h"
@@ -392,9 +390,9 @@ engine::Scene* UnitEditLayer::missionPreparation() const {
     QuestStatusManager* quests = QuestStatusManager::sharedInstance();
     int category = quests->getSelectQuestCategoryId();
     if (category == kRaidCategory)  // the raid preparation takes back the boss pass it handed over
-        return RaidReadyToMissionScene::create(nullptr, category, quests->getSelectCategoryId(), quests->getSelectAreaNo(),
+        return MissionRoad::raidReadyToMissionScene(category, quests->getSelectCategoryId(), quests->getSelectAreaNo(),
                                                quests->getSelectStageNo(), quests->getSelectQuestNo(), "");
-    return ReadyToMissionScene::create(nullptr, category, quests->getSelectCategoryId(), quests->getSelectAreaNo(),
+    return MissionRoad::readyToMissionScene(category, quests->getSelectCategoryId(), quests->getSelectAreaNo(),
                                        quests->getSelectStageNo(), quests->getSelectQuestNo());
 }
 
@@ -411,7 +409,7 @@ void UnitEditLayer::onBack(engine::Ref*, engine::ControlEvent) {
     if (m_leaving) return;
     misc::playSe(kCancelSe);
     m_leaving = true;
-    SceneRoad::replaceScene(m_fromOthers == 1 ? static_cast<engine::Scene*>(OthersScene::create()) : missionPreparation());
+    SceneRoad::replaceScene(m_fromOthers == 1 ? SceneRoad::sceneFor(SceneRoad::kDestinationOthers) : missionPreparation());
 }
 
 void UnitEditLayer::turnTo(int page) {

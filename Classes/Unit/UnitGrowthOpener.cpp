@@ -1,6 +1,6 @@
 #include "Unit/UnitGrowthOpener.h"
 
-#include "Item/ItemUnitListScene.h"
+#include "Item/ItemRoad.h"
 #include "Unit/UnitEditScene.h"
 #include "Unit/UnitListScene.h"
 #include "Unit/UnitListTVC.h"
@@ -16,7 +16,7 @@ UnitListLayer* list(engine::Node* opener) { return dynamic_cast<UnitListLayer*>(
 
 void updateCell(engine::Node* opener) {
     if (UnitListLayer* l = list(opener)) l->updateCell();
-    if (auto* items = dynamic_cast<ItemUnitListLayer*>(opener)) items->updateCell();
+    ItemRoad::updateItemUnitListCell(opener);
 }
 
 void refreshCell(engine::Node* opener) {

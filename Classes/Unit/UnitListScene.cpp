@@ -21,7 +21,7 @@
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
 #include "Platform/Utilities.h"
-#include "Title/SceneRoad.h"
+#include "Misc/SceneRoad.h"
 #include "Tutorial/TutorialLayer.h"
 #include "Unit/UnitCard.h"
 #include "Unit/UnitListRules.h"

@@ -1,17 +1,22 @@
 #include "Unit/UnitRoad.h"
 
-#include "Equipment/EquipmentListScene.h"
-#include "Equipment/EquipmentUnitListScene.h"
-#include "Home/MypageScene.h"
-#include "Item/ItemUnitListScene.h"
-#include "Others/OthersScene.h"
+#include "Equipment/EquipmentRoad.h"
+#include "Home/MypageRoad.h"
+#include "Item/ItemRoad.h"
+#include "Misc/SceneRoad.h"
+#include "Unit/UnitAutoFormationLayer.h"
 #include "Unit/UnitEditScene.h"
 #include "Unit/UnitListScene.h"
-#include "Unit/UnitStandInLayer.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Scene.h"
 
 namespace UnitRoad {
+
+void registerScenes() {
+    SceneRoad::registerDestination(SceneRoad::kDestinationUnitList, "UnitListScene", [](int mode) -> engine::Scene* {
+        return UnitListScene::create(mode == SceneRoad::kNoArgument ? kUnitListModeDetail : static_cast<UnitListMode>(mode));
+    });
+}
 
 engine::Scene* createUnitListScene(int mode) { return UnitListScene::create(static_cast<UnitListMode>(mode)); }
 
@@ -30,7 +35,7 @@ engine::Scene* createUnitEditSceneFromPartySelection(int page, int flag, const s
 }
 
 engine::Scene* createEquipmentListScene(int equipmentClass, const std::string& unitId, int from) {
-    return EquipmentListScene::create(equipmentClass, unitId, from);
+    return EquipmentRoad::createEquipmentListScene(equipmentClass, unitId, from);
 }
 
 engine::Scene* createEquipmentWayBack(const std::string& unitId, int from) {
@@ -47,21 +52,23 @@ engine::Scene* createEquipmentWayBack(const std::string& unitId, int from) {
             return createUnitEditScene(1, unitId);
         case 7:
             // Nothing opens the picker's detail; its list class is not known here: the weapon picker.
-            return EquipmentUnitListScene::create(0, "");
+            return EquipmentRoad::createEquipmentUnitListScene(0, "");
         case 8: {
             int itemId = engine::UserDefault::getInstance()->getIntegerForKey("useItemId", 0);
-            if (itemId <= 0) return OthersScene::create();
+            if (itemId <= 0) return SceneRoad::sceneFor(SceneRoad::kDestinationOthers);
             return createItemUnitListScene(itemId, unitId);
         }
         case 9:
-            return MypageScene::create(unitId);
+            return MypageRoad::createMypageScene(unitId);
         default:
             return nullptr;
     }
 }
 
 engine::Scene* createItemUnitListScene(int itemId, const std::string& unitId) {
-    return ItemUnitListScene::create(itemId, unitId);
+    return ItemRoad::createItemUnitListScene(itemId, unitId);
 }
+
+void showAutoFormation() { UnitAutoFormationLayer::show(); }
 
 }  // namespace UnitRoad

@@ -2,7 +2,6 @@
 // the unit list in its modes, party editing, the windows laid over them
 // (detail, training, customisation, sale, profile) and the screens of the
 // equipment and the item rank-up, which lead back to where they were opened.
-// A screen that is not built yet is a stand-in showing its name.
 //
 // The list side (unit list, party editing, sort popup, auto formation) is
 // made in UnitRoad.cpp; the windows over one unit (detail, training,
@@ -18,6 +17,9 @@ class Scene;
 }  // namespace engine
 
 namespace UnitRoad {
+
+// Registers the unit list, reached by name (start-up).
+void registerScenes();
 
 // ---- screens (scenes) ----
 
@@ -70,5 +72,11 @@ engine::Layer* createUnitSellLayer(const std::vector<std::string>& selection);
 engine::Layer* createUnitIntroductionLayer(int cardId);
 // The skill list.
 engine::Layer* createUnitSkillListLayer();
+// Opens the automatic-formation pop-up above the running scene.
+void showAutoFormation();
+// The profile texts of the card `cardId`: its managerial position and its
+// profile ("" when missing).
+std::string unitPosition(int cardId);
+std::string unitProfile(int cardId);
 
 }  // namespace UnitRoad

@@ -1,6 +1,6 @@
 #include "Unit/UnitSortLayer.h"
 
-#include "Item/ItemUnitListScene.h"
+#include "Item/ItemRoad.h"
 
 #include "Data/Player.h"
 #include "Data/PlayerModel.h"
@@ -46,10 +46,7 @@ void UnitSortLayer::onClick(engine::Ref* sender, engine::ControlEvent) {
     if (m_opener == kOpenerUnitList) {
         if (auto* list = dynamic_cast<UnitListLayer*>(getParent())) list->refreshCell();
     } else if (m_opener == kOpenerItemUnitList) {
-        if (auto* list = dynamic_cast<ItemUnitListLayer*>(getParent())) {
-            if (ItemUnitListTVC* rows = list->getItemUnitListTVC()) rows->refreshDataManager();
-            list->refreshCell();
-        }
+        ItemRoad::refreshItemUnitList(getParent());
     } else if (auto* other = dynamic_cast<SortedInterface*>(getParent())) {
         // The equip-target picker rebuilds its rows from the sorted list.
         other->sortingItems(button->getTag() - kButtonTagBase);

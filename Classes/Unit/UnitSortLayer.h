@@ -3,7 +3,7 @@
 // list that opened the popup.
 #pragma once
 
-#include "Unit/SortLayer.h"
+#include "Misc/SortLayer.h"
 
 class UnitSortLayer : public SortLayer {
 public:

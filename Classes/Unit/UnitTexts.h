@@ -24,9 +24,5 @@ constexpr const char* TXT_UNIT_NOT_ORGANIZED = "未編成";
 constexpr const char* TXT_UNIT_AUTO_CANCEL = "編成を止めますか？";
 constexpr const char* TXT_UNIT_AUTO_DECIDE = "この編成にしますか？";
 constexpr const char* TXT_UNIT_AUTO_NONE = "該当するユニットが見つかりませんでした。";
-constexpr const char* TXT_SELL_EXCHANGE_CHECK = "%dゼルトゴールドと交換しますか？";
-constexpr const char* TXT_SELL_BEFORE = "売却前";
-constexpr const char* TXT_SELL_AFTER = "売却後";
-constexpr const char* TXT_SELL_COMPLETE = "%ldゴールド→ %ldゴールド";
 
 }  // namespace JP

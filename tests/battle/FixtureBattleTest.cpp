@@ -24,6 +24,7 @@
 #include "Data/WeaponManager.h"
 #include "engine/platform/FileUtils.h"
 #include "tools/masterdb/MasterDbBuilder.h"
+#include "support/TestFolders.h"
 
 namespace fs = std::filesystem;
 using battle::BattleEventType;
@@ -90,9 +91,8 @@ const char* kPlayerDecks = R"([
 
 const std::string& runDir() {
     static const std::string dir = [] {
-        std::string d = (fs::temp_directory_path() / ("battle_tests_" + std::to_string(::getpid()))).string() + "/";
-        fs::remove_all(d);
-        fs::create_directories(d);
+        // The folder of this process (made in the suite's set-up, outside any test).
+        std::string d = testsupport::testFolder();
         return d;
     }();
     return dir;

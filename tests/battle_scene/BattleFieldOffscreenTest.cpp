@@ -52,7 +52,7 @@ TEST(BattleFieldOffscreen, TheFeverZoneIsDrawnWhereTheModelPutsIt) {
     game.frames(1);
     Frame shot = game.capture();
     ASSERT_FALSE(shot.blank());
-    engine::writePngFile(desktoptest::scratchDir() + "battle-fever-zone.png", shot.rgba, shot.width, shot.height);
+    engine::writePngFile(desktoptest::keptPicturesDir() + "battle-fever-zone.png", shot.rgba, shot.width, shot.height);
     // The same frame with the zone see-through (the layer keeps its visibility in step with the model).
     uint8_t opacity = battle->bonusZone()->getOpacity();
     battle->bonusZone()->setOpacity(0);
@@ -90,7 +90,7 @@ TEST(BattleFieldOffscreen, ARaidBattleShowsItsBossClockAndPoints) {
     EXPECT_EQ(battle->raidPointsLabel()->getString(), points);
     Frame shot = game.capture();
     ASSERT_FALSE(shot.blank());
-    engine::writePngFile(desktoptest::scratchDir() + "battle-raid.png", shot.rgba, shot.width, shot.height);
+    engine::writePngFile(desktoptest::keptPicturesDir() + "battle-raid.png", shot.rgba, shot.width, shot.height);
     engine::AutoreleasePool::getInstance()->clear();
 }
 
@@ -130,7 +130,7 @@ TEST(BattleFieldOffscreen, TheTutorialPointsAtTheFirstUnitsPanel) {
     ASSERT_NE(panel, nullptr);
     Frame shot = game.capture();
     ASSERT_FALSE(shot.blank());
-    engine::writePngFile(desktoptest::scratchDir() + "battle-tutorial-panel.png", shot.rgba, shot.width, shot.height);
+    engine::writePngFile(desktoptest::keptPicturesDir() + "battle-tutorial-panel.png", shot.rgba, shot.width, shot.height);
     // The panel is lit; the enemy's side of the field is dimmed.
     engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
     engine::Vec2 centre = panel->convertToWorldSpace(

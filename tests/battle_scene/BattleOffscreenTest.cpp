@@ -43,7 +43,7 @@ TEST(BattleOffscreen, ABattleInProgressShowsItsBasesAndUnitsOnTheField) {
 
     Frame shot = game.capture();
     ASSERT_FALSE(shot.blank());
-    engine::writePngFile(desktoptest::scratchDir() + "battle-in-progress.png", shot.rgba, shot.width, shot.height);
+    engine::writePngFile(desktoptest::keptPicturesDir() + "battle-in-progress.png", shot.rgba, shot.width, shot.height);
 
     // The same frame without the character layer: the background alone.
     battle->charaLayer()->setVisible(false);
@@ -109,7 +109,7 @@ TEST(BattleOffscreen, CutInsOverTheBattle) {
     game.frames(20);
     Frame shot = game.capture();
     ASSERT_FALSE(shot.blank());
-    engine::writePngFile(desktoptest::scratchDir() + "battle-command-cutin.png", shot.rgba, shot.width, shot.height);
+    engine::writePngFile(desktoptest::keptPicturesDir() + "battle-command-cutin.png", shot.rgba, shot.width, shot.height);
     const float scale = static_cast<float>(shot.height) / misc::getDisplayHT();
     const engine::Rect band = CommandSkillEffectLayer::band();
     const int bandLow = static_cast<int>(band.getMinY() * scale), bandHigh = static_cast<int>(band.getMaxY() * scale);
@@ -133,7 +133,7 @@ TEST(BattleOffscreen, CutInsOverTheBattle) {
     ASSERT_NE(team, nullptr);
     game.frames(20);
     Frame teamShot = game.capture();
-    engine::writePngFile(desktoptest::scratchDir() + "battle-team-cutin.png", teamShot.rgba, teamShot.width,
+    engine::writePngFile(desktoptest::keptPicturesDir() + "battle-team-cutin.png", teamShot.rgba, teamShot.width,
                          teamShot.height);
     rows = differingRows(teamShot, before);
     int changed = 0;

@@ -22,7 +22,6 @@
 #include "Misc/ParticleLayer.h"
 #include "Misc/misc.h"
 #include "SSPlayer/SSPlayer.h"
-#include "Title/StandInLayer.h"
 #include "engine/ui/Scale9Sprite.h"
 
 using battlescenetest::BattleEnvironment;
@@ -170,9 +169,7 @@ TEST(BattleSceneErrorTest, ABattleThatCannotBeBuiltShowsTheErrorDialogThatLeadsT
         bool titleAsked = false;
         DialogLayer::hooks().titleScene = [&titleAsked]() -> engine::Scene* {
             titleAsked = true;
-            engine::Scene* scene = engine::Scene::create();
-            addStandInLayer(scene, "TitleScene");
-            return scene;
+            return engine::Scene::create();
         };
         local.openBattle(kFirstQuest);
         local.app->runFrames(3);

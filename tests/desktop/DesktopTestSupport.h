@@ -21,6 +21,7 @@
 #include "engine/scene/GLView.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TouchDispatcher.h"
+#include "support/TestFolders.h"
 
 namespace desktoptest {
 
@@ -70,7 +71,6 @@ inline Frame captureFrame(engine::DesktopApp& app) {
     return f;
 }
 
-// Folder for pictures the tests write.
 // A tap (touch 0 down and up) at a design point, through the director's touch dispatch.
 inline void tap(const engine::Vec2& point) {
     engine::TouchDispatcher* touches = engine::Director::getInstance()->getTouchDispatcher();
@@ -78,34 +78,11 @@ inline void tap(const engine::Vec2& point) {
     touches->touchEnded(0, point);
 }
 
-inline std::string scratchDir() {
-    std::string dir = std::string(ROBOLANE_BINARY_DIR) + "/desktop-test-files/";
-    std::string cmd = "mkdir -p '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) return std::string("/tmp/");
-    return dir;
-}
+// The run's folder for the frames the desktop tests keep for people to look at.
+inline std::string keptPicturesDir() { return testsupport::keptPicturesDir("desktop"); }
 
-// Folder of this test process for the pictures it writes and reads back: the
-// test cases run side by side as separate processes, and one writing
-// "two-tone.png" again must not truncate the file another one is loading.
-// Removed when the process ends.
-inline std::string picturesDir() {
-    struct Folder {
-        std::string path;
-        Folder() {
-            std::string pattern = scratchDir() + "pictures-XXXXXX";
-            std::vector<char> name(pattern.begin(), pattern.end());
-            name.push_back('\0');
-            path = ::mkdtemp(name.data()) ? std::string(name.data()) + "/" : scratchDir();
-        }
-        ~Folder() {
-            std::error_code ec;
-            if (path != scratchDir()) std::filesystem::remove_all(path, ec);
-        }
-    };
-    static Folder folder;
-    return folder.path;
-}
+// The test's own folder for the pictures it writes and reads back.
+inline std::string picturesDir() { return testsupport::testFolder(); }
 
 // Writes a straight-alpha RGBA picture of w x h filled by `fill(x, yFromTop)`.
 template <typename F>

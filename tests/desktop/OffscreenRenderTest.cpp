@@ -451,7 +451,7 @@ TEST_F(OffscreenTest, WiderFrameCropsTheDesignAreaAndInputAgrees) {
 TEST_F(OffscreenTest, ScreenshotIsAnOpaquePngOfTheFrame) {
     std::string picture = twoTonePicture();
     render(layerAndSpriteScene(picture));
-    std::string path = desktoptest::scratchDir() + "screenshot.png";
+    std::string path = desktoptest::picturesDir() + "screenshot.png";
     ASSERT_TRUE(app->saveScreenshot(path));
     Image* image = Image::createWithImageFile(path);
     ASSERT_NE(image, nullptr);
@@ -470,10 +470,10 @@ TEST_F(OffscreenTest, ScreenshotIsAnOpaquePngOfTheFrame) {
 
 TEST(PngWriter, RefusesMismatchedSizesAndUnwritablePaths) {
     std::vector<unsigned char> pixels(4 * 4 * 4, 200);
-    EXPECT_FALSE(writePngFile(desktoptest::scratchDir() + "bad.png", pixels, 5, 4));
-    EXPECT_FALSE(writePngFile(desktoptest::scratchDir() + "bad.png", pixels, 0, 0));
+    EXPECT_FALSE(writePngFile(desktoptest::picturesDir() + "bad.png", pixels, 5, 4));
+    EXPECT_FALSE(writePngFile(desktoptest::picturesDir() + "bad.png", pixels, 0, 0));
     EXPECT_FALSE(writePngFile("/nonexistent-folder/x.png", pixels, 4, 4));
-    EXPECT_TRUE(writePngFile(desktoptest::scratchDir() + "good.png", pixels, 4, 4));
+    EXPECT_TRUE(writePngFile(desktoptest::picturesDir() + "good.png", pixels, 4, 4));
 }
 
 namespace {

@@ -29,7 +29,7 @@ int runProgram(const std::string& arguments, std::string* output = nullptr) {
 }  // namespace
 
 TEST(ProgramOffscreen, DrawsFramesAndWritesTheLastOne) {
-    std::string dir = desktoptest::scratchDir();
+    std::string dir = testsupport::testFolder();
     std::string shot = dir + "program-shot.png";
     std::remove(shot.c_str());
     std::string output;

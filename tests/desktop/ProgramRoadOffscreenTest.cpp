@@ -23,10 +23,9 @@ struct ProgramRun {
 
 ProgramRun runProgram(const std::string& environment, const std::string& arguments) {
     ProgramRun run;
-    std::string dir = desktoptest::scratchDir();
-    // A data folder of its own: the cases may run side by side.
+    // A data folder of its own for each run of the program.
     static int runs = 0;
-    std::string data = dir + "road-data-" + std::to_string(::getpid()) + "-" + std::to_string(++runs);
+    std::string data = testsupport::testFolder() + "road-data-" + std::to_string(++runs);
     std::string command = environment + " " + std::string(ROBOLANE_BINARY_DIR) + "/robolane --data-dir '" + data +
                           "' --server http://127.0.0.1:9 " + arguments + " 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -56,7 +55,7 @@ TEST(ProgramRoadOffscreen, StopsAtTheSceneAskedFor) {
 }
 
 TEST(ProgramRoadOffscreen, AWindowRunEndsAfterItsFramesAndWritesTheLastOne) {
-    std::string shot = desktoptest::scratchDir() + "window-run-shot.png";
+    std::string shot = testsupport::testFolder() + "window-run-shot.png";
     std::remove(shot.c_str());
     ProgramRun run = runProgram("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy",
                          "--desktop --frames 5 --screenshot '" + shot + "'");

@@ -50,7 +50,7 @@ std::string writeTone(const std::string& name, double seconds) {
         auto s = static_cast<int16_t>(6000.0 * std::sin(2.0 * 3.14159265 * 440.0 * i / rate));
         put16(wav, static_cast<uint16_t>(s));
     }
-    std::string path = desktoptest::scratchDir() + name;
+    std::string path = desktoptest::picturesDir() + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return std::string();
     std::fwrite(wav.data(), 1, wav.size(), f);
@@ -59,7 +59,7 @@ std::string writeTone(const std::string& name, double seconds) {
 }
 
 std::string writeGarbage(const std::string& name) {
-    std::string path = desktoptest::scratchDir() + name;
+    std::string path = desktoptest::picturesDir() + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return std::string();
     std::fputs("this is not a sound file at all", f);
@@ -112,7 +112,7 @@ TEST_F(SdlMixerTest, AStaleIdDoesNotStopTheStreamThatTookItsChannel) {
 
 TEST_F(SdlMixerTest, MissingOrDamagedFilesDoNotPlay) {
     std::string garbage = writeGarbage("garbage.wav");
-    EXPECT_FALSE(backend->playEffect(1, desktoptest::scratchDir() + "no-such-sound.wav", false, 1.0f));
+    EXPECT_FALSE(backend->playEffect(1, desktoptest::picturesDir() + "no-such-sound.wav", false, 1.0f));
     EXPECT_FALSE(backend->playEffect(2, garbage, false, 1.0f));
     EXPECT_FALSE(backend->playEffect(3, "", false, 1.0f));
     EXPECT_FALSE(backend->playMusic(garbage, true, 1.0f));

@@ -41,7 +41,6 @@
 #include "Others/InquiryLayer.h"
 #include "Others/ModelChangeLayer.h"
 #include "Misc/ZVLabel.h"
-#include "Title/StandInLayer.h"
 #include "kit/KitTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -175,7 +174,7 @@ Pixel frameAt(const Frame& f, float x, float y) {
 
 // Kept beside the other test pictures for a look when a case fails.
 void keep(const Frame& f, const std::string& name) {
-    engine::writePngFile(desktoptest::scratchDir() + name, f.rgba, f.width, f.height);
+    engine::writePngFile(desktoptest::keptPicturesDir() + name, f.rgba, f.width, f.height);
 }
 
 #define START_OR_SKIP(game)                                                                              \
@@ -524,26 +523,3 @@ TEST(TitleOffscreen, AWideLowWindowShowsEveryControlAndTakesClicks) {
     view->setKeptSize(engine::Size());
 }
 
-TEST(TitleOffscreen, AStandInScreenShowsItsNameOverABackgroundAndItsBackButtonLeadsBack) {
-    OffscreenGame game;
-    START_OR_SKIP(game);
-    ASSERT_TRUE(game.untilReady());
-    engine::Director::getInstance()->replaceScene(MypageRoad::createStandInScene("OthersScene"));
-    game.frame();
-    Frame shot = game.capture();
-    keep(shot, "stand-in-screen.png");
-    StandInLayer* home = findIn<StandInLayer>(engine::Director::getInstance()->getRunningScene());
-    ASSERT_NE(home, nullptr);
-    EXPECT_EQ(home->getName(), "OthersScene");
-    // The background fills the display.
-    for (auto c : {std::pair<int, int>{2, 2}, {kFrameWidth - 3, kFrameHeight - 3}}) {
-        Pixel p = shot.at(c.first, c.second);
-        EXPECT_GT(p.r + p.g + p.b, 40);
-    }
-    // A click on its back button leads back to the title.
-    engine::ControlButton* back = findIn<engine::ControlButton>(home);
-    ASSERT_NE(back, nullptr);
-    mouseClick(game, centreOf(back));
-    game.frame();
-    EXPECT_NE(TitleLayer::runningInstance(), nullptr);
-}

@@ -66,7 +66,7 @@ TEST_F(UnitOffscreenTest, AUnitIsARobotInItsElementsColour) {
     robot->playAtLoop();
     vehicle->playAtLoop();
     desktoptest::Frame f = render(scene, 10);
-    engine::writePngFile(desktoptest::scratchDir() + "unit-offscreen.png", f.rgba, f.width, f.height);
+    engine::writePngFile(desktoptest::keptPicturesDir() + "unit-offscreen.png", f.rgba, f.width, f.height);
     // Both forms show the blue body; nothing of it below the ground line.
     EXPECT_GT(bluePixels(f), 2000);
     int belowGround = 0;

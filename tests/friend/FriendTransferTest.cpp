@@ -6,7 +6,7 @@
 
 #include "FriendTestSupport.h"
 #include "Others/ModelChangeLayer.h"
-#include "Title/TitleConstants.h"
+#include "Platform/TitleConstants.h"
 #include "engine/host/desktop/DesktopHost.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/ui/EditBox.h"

@@ -26,7 +26,6 @@
 #include "Network/NetworkDialog.h"
 #include "Network/NetworkManager.h"
 #include "Network/ServerConfig.h"
-#include "Title/StandInLayer.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/network/FakeHttpBackend.h"
@@ -35,6 +34,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "kit/KitTestSupport.h"
+#include "support/SceneName.h"
 
 namespace hometest {
 
@@ -172,10 +172,10 @@ public:
         app->stepFrame();
     }
     engine::Scene* running() const { return app->runningScene(); }
-    std::string runningName() const { return running() ? StandInLayer::screenName(running()) : "<none>"; }
+    std::string runningName() const { return running() ? testsupport::sceneName(running()) : "<none>"; }
     // The scene asked for and not yet shown, or null.
     static engine::Scene* nextScene() { return engine::Director::getInstance()->getNextScene(); }
-    static std::string nextName() { return nextScene() ? StandInLayer::screenName(nextScene()) : "<none>"; }
+    static std::string nextName() { return nextScene() ? testsupport::sceneName(nextScene()) : "<none>"; }
 
     // Taps the centre of a node (world space).
     void tapNode(engine::Node* node) {

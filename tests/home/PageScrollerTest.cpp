@@ -12,7 +12,7 @@
 #include "Campaign/CampaignLayer.h"
 #include "Campaign/PartySelectionLayer.h"
 #include "Campaign/SmallCampaignLayer.h"
-#include "Campaign/SpriteScrollViewLayer.h"
+#include "Misc/SpriteScrollViewLayer.h"
 #include "Data/PublicSwitchManager.h"
 #include "Gacha/GachaMenuScene.h"
 #include "HomeTestSupport.h"

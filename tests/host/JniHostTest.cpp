@@ -17,6 +17,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
+#include "support/TestFolders.h"
 
 namespace {
 
@@ -45,9 +46,7 @@ TEST_F(JniHostTest, DeviceFactsAndDigests) {
     EXPECT_EQ(host.sha1OfText("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
     EXPECT_EQ(host.sha1OfText("日本語"), engine::host::sha1Hex("日本語"));
 
-    // Named after the process: other runs of this suite may share the temporary folder.
-    std::string file =
-        std::filesystem::temp_directory_path().string() + "/jnihost-digest-" + std::to_string(::getpid()) + ".bin";
+    std::string file = testsupport::testFolder() + "jnihost-digest.bin";
     FILE* f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("content to check", f);
@@ -62,8 +61,7 @@ TEST_F(JniHostTest, DeviceFactsAndDigests) {
 TEST_F(JniHostTest, Storage) {
     EXPECT_EQ(host.externalStoragePath(), "/sdcard/robolane/");
     EXPECT_EQ(host.externalStorageSpace("/sdcard"), 5LL * 1024 * 1024 * 1024);
-    const std::filesystem::path top =
-        std::filesystem::temp_directory_path() / ("jnihost-folder-" + std::to_string(::getpid()));
+    const std::filesystem::path top = testsupport::testFolder() + "jnihost-folder";
     std::string folder = (top / "a" / "b").string();
     std::filesystem::remove_all(top);
     EXPECT_TRUE(host.createExternalFolder(folder));
@@ -268,7 +266,7 @@ protected:
         JniHostTest::SetUp();
         if (IsSkipped()) return;
         Host::markMainThread();
-        dir = std::filesystem::temp_directory_path() / ("gameevents-" + std::to_string(::getpid()));
+        dir = testsupport::testFolder() + "gameevents";
         std::filesystem::create_directories(dir);
         engine::UserDefault::getInstance()->setFilePath((dir / "UserDefault.json").string());
         GameHostEvents::install();

@@ -10,20 +10,13 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "tools/masterdb/MasterDbBuilder.h"
+#include "support/TestFolders.h"
 
 namespace fs = std::filesystem;
 
 namespace masterdata_test {
 
-const std::string& runDir() {
-    static const std::string dir = [] {
-        std::string d = (fs::temp_directory_path() / ("masterdata_tests_" + std::to_string(::getpid()))).string() + "/";
-        fs::remove_all(d);
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+std::string runDir() { return testsupport::testFolder(); }
 
 const std::string& downloadRoot() {
     static const std::string root = runDir() + "download/";

@@ -12,8 +12,8 @@
 
 namespace masterdata_test {
 
-// Folder of this test run (created once, ends with '/').
-const std::string& runDir();
+// The running test's own folder (the process's outside a test; ends with '/').
+std::string runDir();
 // The download root the service was started with (ends with '/').
 const std::string& downloadRoot();
 // Path of the live database inside the download root.

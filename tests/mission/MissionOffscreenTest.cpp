@@ -28,6 +28,7 @@
 #include "engine/scene/GLView.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/TableView.h"
+#include "support/TestFolders.h"
 
 namespace {
 
@@ -35,12 +36,6 @@ using namespace missiontest;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-
-std::string scratchDir() {
-    std::string dir = std::string(ROBOLANE_BINARY_DIR) + "/desktop-test-files/";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 // Starts the director on the first scene the test gives, in the Android design area.
 class SceneDelegate : public engine::ApplicationDelegate {
@@ -110,7 +105,7 @@ protected:
         s.rgba = app->lastFramePixels();
         s.width = app->frameWidth();
         s.height = app->frameHeight();
-        engine::writePngFile(scratchDir() + name, s.rgba, s.width, s.height);
+        engine::writePngFile(testsupport::keptPicture("mission", name), s.rgba, s.width, s.height);
         return s;
     }
     // Distinct colours on a grid of design points: a drawn screen is not a few flat colours.

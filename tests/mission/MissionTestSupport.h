@@ -28,7 +28,6 @@
 #include "Network/ServerConfig.h"
 #include "Platform/Utilities.h"
 #include "Store.h"
-#include "Title/StandInLayer.h"
 #include "Title/TitleScene.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/backend/headless/HeadlessApp.h"
@@ -223,13 +222,6 @@ public:
 private:
     std::function<void()> m_step;
 };
-
-// The name of the stand-in the running scene shows, or "".
-inline std::string standInName() {
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    auto* standIn = find<StandInLayer>(scene);
-    return standIn ? standIn->getName() : std::string();
-}
 
 inline DialogLayer* openDialog() { return find<DialogLayer>(engine::Director::getInstance()->getRunningScene()); }
 

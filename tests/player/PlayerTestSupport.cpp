@@ -31,6 +31,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "tools/masterdb/MasterDbBuilder.h"
+#include "support/TestFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -81,9 +82,8 @@ INSERT INTO quests (id, questcategory_id, category_type, category_id, area_no, s
 
 std::string runDir() {
     static const std::string dir = [] {
-        std::string d =
-            (fs::temp_directory_path() / ("player_tests_" + std::to_string(::getpid()))).string() + "/";
-        fs::remove_all(d);
+        // The folder of this process (made in the global set-up, outside any test).
+        std::string d = testsupport::testFolder();
         fs::create_directories(d + "download/Db");
         return d;
     }();

@@ -26,12 +26,12 @@
 #include "Mission/MissionTVC.h"
 #include "Mission/ReadyToMissionScene.h"
 #include "Story/StoryScene.h"
-#include "Title/StandInLayer.h"
 #include "Title/TitleScene.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
 #include "engine/ui/TableView.h"
 #include "mission/MissionTestSupport.h"
+#include "support/SceneName.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ TEST_F(ClosingRoadTest, ABattleLeftByKillingTheProgramIsOfferedAtTheNextLoginAnd
     // Played until the second wave has started and rewritten the save.
     MissionReturnManager* save = MissionReturnManager::sharedManager();
     ASSERT_TRUE(play(server, [&] { return save->currentWave >= 2; }, 240))
-        << StandInLayer::screenName(running()) << " wave "
+        << testsupport::sceneName(running()) << " wave "
         << (battleLayer() ? battleLayer()->model().m_wave : -1);
     int wave = save->currentWave;
     ASSERT_TRUE(std::filesystem::exists(MissionReturnManager::filePath()));

@@ -18,11 +18,11 @@
 #include "Battle/RaidResultScene.h"
 #include "Data/QuestRescueUserManager.h"
 #include "Data/QuestStatusManager.h"
-#include "Title/StandInLayer.h"
 #include "Tutorial/TutorialLayer.h"
 #include "battle_scene/BattleSceneTestSupport.h"
 #include "engine/scene/Director.h"
 #include "engine/sprite/Sprite.h"
+#include "support/SceneName.h"
 
 namespace resulttest {
 
@@ -126,7 +126,7 @@ public:
     std::string nextScreen() const {
         engine::Director* director = app->director();
         engine::Scene* scene = director->getNextScene() ? director->getNextScene() : director->getRunningScene();
-        return scene ? StandInLayer::screenName(scene) : std::string();
+        return scene ? testsupport::sceneName(scene) : std::string();
     }
 };
 

@@ -9,6 +9,7 @@
 #include "ResultTestSupport.h"
 #include "Story/RewardScene.h"
 #include "Story/StoryScene.h"
+#include "support/SceneName.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST_F(StoryEndAfterBattleTest, EndTypeFourOpensTheBattleOfTheSelectedQuest) {
     env.app->runFrames(3);
     engine::Scene* running = env.app->director()->getRunningScene();
     ASSERT_NE(running, nullptr);
-    EXPECT_EQ(StandInLayer::screenName(running), "BattleScene");
+    EXPECT_EQ(testsupport::sceneName(running), "BattleScene");
     EXPECT_NE(resulttest::find<BattleLayer>(running), nullptr);
 }
 

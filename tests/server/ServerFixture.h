@@ -5,6 +5,7 @@
 
 #include "GameServer.h"
 #include "Util.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -52,10 +53,7 @@ class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
-        m_dir = fs::temp_directory_path() /
-                ("robolane-server-test-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
+        m_dir = testsupport::testFolder();
         fs::create_directories(m_dir / "content" / "dlc" / "help");
         fs::create_directories(m_dir / "content" / "common" / "se");
         writeFile("content/dlc/help/cell_small.png", std::string("\x89PNG fixture", 12));

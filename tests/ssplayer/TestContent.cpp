@@ -9,17 +9,16 @@
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/TextureCache.h"
+#include "support/TestFolders.h"
 
 namespace sstest {
 
 namespace fs = std::filesystem;
 
 TestContent::TestContent() {
+    // A fresh folder in the test's own one for each content set.
     static int counter = 0;
-    m_root = (fs::temp_directory_path() /
-              ("ssplayer_tests_" + std::to_string(::getpid()) + "_" + std::to_string(++counter)))
-                 .string() +
-             "/";
+    m_root = testsupport::testFolder() + "content-" + std::to_string(++counter) + "/";
     fs::remove_all(m_root);
     fs::create_directories(m_root);
     auto* files = engine::FileUtils::getInstance();

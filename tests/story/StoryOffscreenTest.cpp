@@ -33,6 +33,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/GLView.h"
+#include "support/TestFolders.h"
 
 namespace {
 
@@ -99,9 +100,7 @@ protected:
         app->runFrames(1);
         Shot s;
         s.rgba = app->lastFramePixels();
-        std::string dir = std::string(ROBOLANE_BINARY_DIR) + "/story-test-files/" + std::to_string(::getpid()) + "/";
-        std::system(("mkdir -p '" + dir + "'").c_str());
-        engine::writePngFile(dir + name, s.rgba, kWidth, kHeight);
+        engine::writePngFile(testsupport::keptPicture("story", name), s.rgba, kWidth, kHeight);
         return s;
     }
     static void tap() { desktoptest::tap(engine::Vec2(640, 400)); }

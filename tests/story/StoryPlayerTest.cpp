@@ -12,6 +12,7 @@
 #include "Tutorial/TutorialCommand.h"
 #include "Tutorial/TutorialDirector.h"
 #include "Tutorial/TutorialLayer.h"
+#include "support/SceneName.h"
 
 namespace {
 
@@ -364,7 +365,7 @@ TEST_F(StoryPlayerTest, TheNextStageAfterAnAreaIsTheNextAreaOrTheSameOneAfterThe
         selection->setSelectStageNo(c.stage);
         engine::Scene* next = StoryRoad::nextStageScene();
         ASSERT_NE(next, nullptr);
-        EXPECT_EQ(StandInLayer::screenName(next), c.scene);
+        EXPECT_EQ(testsupport::sceneName(next), c.scene);
         if (auto* map = dynamic_cast<SelectAreaScene*>(next)) EXPECT_EQ(map->getAreaNo(), c.areaShown);
         if (auto* list = dynamic_cast<MissionSelectionScene*>(next)) {
             EXPECT_EQ(list->getLayer()->getAreaNo(), c.area);

@@ -1,6 +1,7 @@
 // Base of the screen tests drawn offscreen: a 640 x 360 desktop frame showing
 // the 1280 x 720 design, an application that starts nothing, pictures kept in
-// a folder of the build and pixels read at design or display points.
+// the run's picture folder (support/TestFolders.h) and pixels read at design
+// or display points.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "engine/scene/GLView.h"
 #include "engine/scene/Node.h"
 #include "engine/text/LabelTTF.h"
+#include "support/TestFolders.h"
 
 namespace testsupport {
 
@@ -38,7 +40,7 @@ protected:
     static constexpr int kFrameWidth = 640;
     static constexpr int kFrameHeight = 360;
 
-    // `folder` names where the pictures go, under the build folder.
+    // `folder` names the pictures' folder in the run's picture folder.
     explicit OffscreenScreenTest(std::string folder) : m_folder(std::move(folder)) {}
 
     // Opens the offscreen frame; false (with `error`) where there is no
@@ -68,9 +70,7 @@ protected:
         app->captureNextFrame();
         app->runFrames(1);
         std::vector<unsigned char> rgba = app->lastFramePixels();
-        std::string dir = std::string(ROBOLANE_BINARY_DIR) + "/" + m_folder + "/";
-        std::system(("mkdir -p '" + dir + "'").c_str());
-        engine::writePngFile(dir + name, rgba, app->frameWidth(), app->frameHeight());
+        engine::writePngFile(keptPicture(m_folder, name), rgba, app->frameWidth(), app->frameHeight());
         return rgba;
     }
     // The pixel at a display point (1280 x 720, origin at the lower left).

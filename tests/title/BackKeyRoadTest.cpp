@@ -1,8 +1,7 @@
 // The back key along the road a player takes: on the title it asks whether
 // to end the game (and closes that question again), the title's small
 // buttons open windows that close with their close button or the back key
-// and take every touch below them, and a stand-in screen goes back to the
-// screen before it, also along a chain of them.
+// and take every touch below them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,7 +18,6 @@
 #include "Others/InquiryLayer.h"
 #include "Others/ModelChangeLayer.h"
 #include "Others/UserAgreementLayer.h"
-#include "Title/StandInLayer.h"
 #include "Title/TitleScene.h"
 #include "Tutorial/TutorialLayer.h"
 #include "TitleTestSupport.h"
@@ -142,35 +140,6 @@ TEST_F(BackKeyRoadTest, TheTitlesSmallButtonsOpenWindowsThatClose) {
     // With every window closed, the back key is the title's own again.
     back();
     EXPECT_NE(find<DialogLayer>(env.running()), nullptr);
-}
-
-TEST_F(BackKeyRoadTest, AStandInScreenGoesBackToTheScreenBeforeIt) {
-    readyTitle();
-    go(OthersScene::create());
-    ASSERT_EQ(env.runningName(), "OthersScene");
-    engine::Scene* standIn = engine::Scene::create();
-    addStandInLayer(standIn, "WeaponListScene");
-    go(standIn);
-    ASSERT_EQ(env.runningName(), "WeaponListScene");
-    back();
-    EXPECT_EQ(env.runningName(), "OthersScene");
-    // The screen gone back to keeps its own way back: the others menu's back key leads home.
-    back();
-    EXPECT_EQ(env.runningName(), "MypageScene");
-}
-
-TEST_F(BackKeyRoadTest, AStandInScreensBackButtonGoesBack) {
-    readyTitle();
-    go(MypageRoad::createStandInScene("OthersScene"));
-    StandInLayer* home = find<StandInLayer>(env.running());
-    ASSERT_NE(home, nullptr);
-    EXPECT_EQ(home->getPreviousName(), "TitleScene");
-    engine::ControlButton* button = find<engine::ControlButton>(home);
-    ASSERT_NE(button, nullptr);
-    engine::Size size = button->getContentSize();
-    tap(button->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2)));
-    env.app->stepFrame();
-    EXPECT_EQ(env.runningName(), "TitleScene");
 }
 
 TEST_F(BackKeyRoadTest, AnErrorDialogWithoutCloseButtonKeepsTheBackKeyFromTheTitle) {

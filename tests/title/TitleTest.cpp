@@ -32,7 +32,7 @@
 #include "Platform/Constants.h"
 #include "Title/DeveloperMenuLayer.h"
 #include "Title/DeveloperScenes.h"
-#include "Title/TitleConstants.h"
+#include "Platform/TitleConstants.h"
 #include "Title/TitleScene.h"
 #include "Title/TitleTexts.h"
 #include "TitleTestSupport.h"

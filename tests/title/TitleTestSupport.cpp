@@ -1,12 +1,10 @@
 #include "TitleTestSupport.h"
 
-#include "Title/StandInLayer.h"
-
 namespace titletest {
 
 std::string TitleEnvironment::runningName() const {
     engine::Scene* scene = running();
-    return scene ? StandInLayer::screenName(scene) : "<none>";
+    return scene ? scene->className() : "<none>";
 }
 
 }  // namespace titletest

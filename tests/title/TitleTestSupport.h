@@ -60,7 +60,7 @@ public:
         app->stepFrame();
     }
     engine::Scene* running() const { return app->runningScene(); }
-    // Name of the stand-in shown by the running scene, or its class.
+    // Class name of the running scene.
     std::string runningName() const;
 
     std::string downloadRoot;

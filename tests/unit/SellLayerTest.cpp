@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "Unit/SellLayer.h"
+#include "Misc/SellLayer.h"
 #include "UnitTestSupport.h"
 
 using unittest::HomeEnvironment;

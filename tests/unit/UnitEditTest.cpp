@@ -17,7 +17,6 @@
 #include "Unit/UnitEditScene.h"
 #include "Unit/UnitListScene.h"
 #include "Unit/UnitRoad.h"
-#include "Unit/UnitStandInLayer.h"
 #include "Unit/UnitTexts.h"
 #include "UnitTestSupport.h"
 #include "engine/platform/UserDefault.h"

@@ -1,5 +1,4 @@
-// The unit road: where the equipment list's back button leads for each opener,
-// and that the stand-ins of screens not built yet lead back there.
+// The unit road: where the equipment list's back button leads for each opener.
 #include <gtest/gtest.h>
 
 #include "Item/ItemUnitListScene.h"
@@ -8,8 +7,8 @@
 #include "Others/OthersScene.h"
 #include "Unit/UnitListScene.h"
 #include "Unit/UnitRoad.h"
-#include "Unit/UnitStandInLayer.h"
 #include "home/HomeTestSupport.h"
+#include "support/SceneName.h"
 
 using hometest::HomeEnvironment;
 using hometest::findIn;
@@ -23,8 +22,7 @@ protected:
 
 std::string nameOf(engine::Scene* scene) {
     if (!scene) return "<none>";
-    if (auto* standIn = findIn<UnitStandInLayer>(scene)) return standIn->getName();
-    return StandInLayer::screenName(scene);
+    return testsupport::sceneName(scene);
 }
 
 TEST_F(UnitRoadTest, EquipmentWayBackByOpener) {

@@ -18,6 +18,7 @@
 #include "Unit/UnitListTVC.h"
 #include "Unit/UnitRoad.h"
 #include "mission/MissionTestSupport.h"
+#include "support/SceneName.h"
 
 using missiontest::LocalServer;
 using missiontest::MissionEnvironment;
@@ -62,7 +63,7 @@ TEST_F(UnitServerTest, ThePartyModeSavesThePartyThroughTheServer) {
     EXPECT_EQ(party->getDeckUnit(0), rows[0].id);
     EXPECT_EQ(party->getDeckUnit(2), rows[2].id);
     EXPECT_EQ(DeckManager::sharedInstance()->getDeck(0)->count(), 5);  // the others as the server has them
-    EXPECT_EQ(StandInLayer::screenName(env.app->runningScene()), "UnitEditScene");
+    EXPECT_EQ(testsupport::sceneName(env.app->runningScene()), "UnitEditScene");
     EXPECT_TRUE(server.dialogs.empty());
 }
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "Home/SelectAreaScene.h"
 #include "Misc/BackKeyLayer.h"
+#include "Misc/SceneRoad.h"
+#include "Misc/TutorialLink.h"
 #include "Misc/UiKitSupport.h"
 #include "Misc/WebViewLayer.h"
 #include "Misc/ZVLabel.h"
@@ -12,8 +13,6 @@
 #include "Network/ServerConfig.h"
 #include "Platform/StoreKitForAndroid.h"
 #include "Platform/Utilities.h"
-#include "Title/TitleScene.h"
-#include "Tutorial/TutorialLayer.h"
 #include "engine/base/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
@@ -29,11 +28,9 @@ DialogLayer::Hooks defaultHooks() {
         Utilities::exitApp();
     };
     hooks.openStorePage = [](const std::string& url) { zv::StoreKitForAndroid::openUrl(url); };
-    hooks.titleScene = []() -> engine::Scene* { return TitleScene::create(); };
-    hooks.missionScene = []() -> engine::Scene* {
-        return SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo());
-    };
-    hooks.tutorialEvent = [](const std::string& name) { TutorialLayer::sendEvent(name); };
+    hooks.titleScene = []() { return SceneRoad::sceneFor(SceneRoad::kDestinationTitle); };
+    hooks.missionScene = []() { return SceneRoad::sceneFor(SceneRoad::kDestinationSelectArea); };
+    hooks.tutorialEvent = [](const std::string& name) { TutorialLink::sendEvent(name); };
     return hooks;
 }
 

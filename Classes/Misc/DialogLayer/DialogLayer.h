@@ -76,11 +76,11 @@ public:
         // Opens the store page. Default: the store bridge.
         std::function<void(const std::string&)> openStorePage;
         // Scenes the re-download and mission kinds replace the running one with.
-        // Default title: TitleScene; default mission scene: the area map of the
-        // area the player has reached.
+        // Default: the title and the area map (at the area the player has
+        // reached) of the scene registry (Misc/SceneRoad.h).
         std::function<engine::Scene*()> titleScene;
         std::function<engine::Scene*()> missionScene;
-        // Tutorial events (default: to the running tutorial layer).
+        // Tutorial events (default: to the running tutorial, Misc/TutorialLink.h).
         std::function<void(const std::string&)> tutorialEvent;
         // The notices page of the news button; empty: the configured
         // server's notices page.

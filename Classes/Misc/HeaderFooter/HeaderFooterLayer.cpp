@@ -5,32 +5,30 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Base/BaseScene.h"
-#include "Base/OrbicoreDirector.h"
 #include "Data/CurrencyManager.h"
 #include "Data/Player.h"
 #include "Data/SQLiteManager.h"
-#include "Gacha/GachaMenuScene.h"
-#include "Home/MypageScene.h"
-#include "Home/SelectAreaScene.h"
 #include "Misc/BackKeyLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
+#include "Misc/SceneRoad.h"
+#include "Misc/TutorialLink.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
-#include "Others/OthersScene.h"
 #include "Platform/Utilities.h"
 #include "SSPlayer/SSPlayer.h"
-#include "Title/SceneRoad.h"
-#include "Tutorial/TutorialLayer.h"
-#include "Unit/UnitListScene.h"
 #include "engine/base/Log.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
 
 namespace {
+
+std::function<bool()>& baseChargedRule() {
+    static std::function<bool()> rule;
+    return rule;
+}
 
 constexpr const char* kNoNameText = "ログインしてください";
 
@@ -167,8 +165,7 @@ void HeaderFooterLayer::buildFooter() {
                                          cccontrol_selector(&HeaderFooterLayer::onPushedMypage));
 
     engine::Node* baseArea = nullptr;
-    std::string userId = Player::sharedInstance()->getUserId();
-    if (OrbicoreDirector::sharedInstance()->getLevel(userId) == OrbicoreDirector::kMaxLevel) {
+    if (baseChargedRule() && baseChargedRule()()) {
         engine::Size homeSize = home ? home->getContentSize() : engine::Size();
         SSPlayer* animation = nullptr;
         SSPlayerHelper::createFromFile(nullptr, &animation, nullptr, "home_orbi_home_orbi.ssba", "dlc/named_ssba/");
@@ -198,8 +195,8 @@ void HeaderFooterLayer::buildFooter() {
     addFooterButton("dlc/header_footer/gacha_btn.png", 638, cccontrol_selector(&HeaderFooterLayer::onPushedGacha));
     engine::Node* others = addFooterButton("dlc/header_footer/other_btn.png", 792,
                                            cccontrol_selector(&HeaderFooterLayer::onPushedOthers));
-    if (baseArea) TutorialLayer::registerNode("ttt_footer_base_area", baseArea);
-    if (others) TutorialLayer::registerNode("ttt_footer_help_area", others);
+    if (baseArea) TutorialLink::registerNode("ttt_footer_base_area", baseArea);
+    if (others) TutorialLink::registerNode("ttt_footer_help_area", others);
 }
 
 engine::Node* HeaderFooterLayer::buildStatusPlate() {
@@ -358,6 +355,8 @@ void HeaderFooterLayer::setReceiveAllButtonCallback(engine::Ref* target, engine:
     m_receiveAllSelector = selector;
 }
 
+void HeaderFooterLayer::setBaseChargedRule(std::function<bool()> rule) { baseChargedRule() = std::move(rule); }
+
 bool HeaderFooterLayer::mayNavigate(CurrentSceneName button) const {
     if (m_currentScene == button) return false;
     if (NetworkManager::sharedInstance()->isRequest()) return false;
@@ -367,31 +366,31 @@ bool HeaderFooterLayer::mayNavigate(CurrentSceneName button) const {
 void HeaderFooterLayer::onGotoMypage() {
     if (!mayNavigate(kCurrentSceneMypage)) return;
     misc::playSe(kNavigationSe);
-    SceneRoad::replaceScene(MypageScene::create());
+    SceneRoad::goTo(SceneRoad::kDestinationMypage);
 }
 
 void HeaderFooterLayer::onGotoStory() {
     if (!mayNavigate(kCurrentSceneArea)) return;
     misc::playSe(kNavigationSe);
-    SceneRoad::replaceScene(SelectAreaScene::create(SelectAreaScene::getPlayerQuestAreaNo()));
+    SceneRoad::goTo(SceneRoad::kDestinationSelectArea);
 }
 
 void HeaderFooterLayer::onGotoUnitList() {
     if (!mayNavigate(kCurrentSceneUnitList)) return;
     misc::playSe(kNavigationSe);
-    SceneRoad::replaceScene(UnitListScene::create(kUnitListModeDetail));
+    SceneRoad::goTo(SceneRoad::kDestinationUnitList);
 }
 
 void HeaderFooterLayer::onGotoGacha() {
     if (!mayNavigate(kCurrentSceneGacha)) return;
     misc::playSe(kNavigationSe);
-    SceneRoad::replaceScene(GachaMenuScene::create(false));
+    SceneRoad::goTo(SceneRoad::kDestinationGachaMenu);
 }
 
 void HeaderFooterLayer::onGotoOthers() {
     if (!mayNavigate(kCurrentSceneOthers)) return;
     misc::playSe(kNavigationSe);
-    SceneRoad::replaceScene(OthersScene::create());
+    SceneRoad::goTo(SceneRoad::kDestinationOthers);
 }
 
 void HeaderFooterLayer::onGotoBase() {
@@ -430,8 +429,7 @@ void HeaderFooterLayer::onNetworkRequestComplete(engine::network::HttpClient*, e
             gauge = static_cast<int>(value);
         }
     }
-    BaseScene::m_friendGauge = gauge;
-    SceneRoad::replaceScene(BaseScene::create(false));
+    SceneRoad::goTo(SceneRoad::kDestinationBase, gauge);
 }
 
 void HeaderFooterLayer::onPushedBack() {

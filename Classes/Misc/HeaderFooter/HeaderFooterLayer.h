@@ -4,6 +4,7 @@
 // layer also gives the screen its default back-key behaviour.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/base/Ref.h"
@@ -51,6 +52,9 @@ public:
                                      kButtonType buttonType, CurrentSceneName currentScene);
     // The layer most recently made; null once it is gone.
     static HeaderFooterLayer* sharedInstance() { return m_sharedInstance; }
+    // Whether the footer shows its animated base button (the player's own
+    // power core is fully charged); the base installs the rule at start-up.
+    static void setBaseChargedRule(std::function<bool()> rule);
     ~HeaderFooterLayer() override;
 
     bool init(bool footerVisible, kHeaderType headerType, const std::string& title, kButtonType buttonType,

@@ -1,4 +1,4 @@
-#include "Unit/SortLayer.h"
+#include "Misc/SortLayer.h"
 
 #include "Misc/ScrollBar.h"
 #include "Misc/misc.h"

@@ -1,4 +1,4 @@
-#include "Unit/SellLayer.h"
+#include "Misc/SellLayer.h"
 
 #include <cstdio>
 
@@ -9,7 +9,6 @@
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
 #include "Platform/Utilities.h"
-#include "Unit/UnitTexts.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
 

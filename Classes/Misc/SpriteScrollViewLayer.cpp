@@ -1,4 +1,4 @@
-#include "Campaign/SpriteScrollViewLayer.h"
+#include "Misc/SpriteScrollViewLayer.h"
 
 #include <algorithm>
 #include <cmath>

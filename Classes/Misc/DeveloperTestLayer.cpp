@@ -1,9 +1,8 @@
-#include "Others/DeveloperTestLayer.h"
+#include "Misc/DeveloperTestLayer.h"
 
 #include "Misc/DialogLayer/EditBoxDialogLayer.h"
+#include "Misc/SceneRoad.h"
 #include "Misc/misc.h"
-#include "Others/OthersRoad.h"
-#include "Title/SceneRoad.h"
 #include "engine/ui/ControlButton.h"
 #include "engine/ui/EditBox.h"
 
@@ -34,5 +33,5 @@ void DeveloperTestLayer::askId(const std::string& text, engine::SEL_CallFuncO en
 }
 
 void DeveloperTestLayer::onPushedBack(engine::Ref*, engine::ControlEvent) {
-    SceneRoad::replaceScene(OthersRoad::createTitleScene());
+    SceneRoad::goTo(SceneRoad::kDestinationTitle);
 }

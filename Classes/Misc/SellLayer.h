@@ -24,6 +24,16 @@ enum SellLayerType {
     kSellLayerTypeWeapon = 2,
 };
 
+namespace JP {
+
+// Fixed texts of the sale confirmations.
+constexpr const char* TXT_SELL_EXCHANGE_CHECK = "%dゼルトゴールドと交換しますか？";
+constexpr const char* TXT_SELL_BEFORE = "売却前";
+constexpr const char* TXT_SELL_AFTER = "売却後";
+constexpr const char* TXT_SELL_COMPLETE = "%ldゴールド→ %ldゴールド";
+
+}  // namespace JP
+
 class SellLayer : public engine::Layer {
 public:
     static constexpr int kTouchPriority = -130;

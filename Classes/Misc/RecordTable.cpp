@@ -1,4 +1,4 @@
-#include "Gacha/RecordTable.h"
+#include "Misc/RecordTable.h"
 
 #include "Misc/ScrollBar.h"
 #include "Misc/misc.h"

@@ -1,0 +1,7 @@
+// Registers the screens every area owns with the scene registry
+// (Misc/SceneRoad.h), so the kit, the transport and the other areas reach
+// them by name. The program calls it at start-up; the tests and benchmarks
+// that build screens call it too.
+#pragma once
+
+void registerScreens();
