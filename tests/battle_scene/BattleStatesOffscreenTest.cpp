@@ -7,6 +7,7 @@
 // without it. The frames are kept as battle-wave-start.png,
 // battle-panels.png, battle-base-hit.png, battle-paralysis.png and
 // battle-berserk.png.
+#include "support/TestFolders.h"
 #include "battle_scene/BattleOffscreenBattle.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ int pixelsOf(OffscreenBattle& game, engine::Node* node, const Frame& shot) {
 }
 
 void keep(const Frame& shot, const char* name) {
-    engine::writePngFile(desktoptest::scratchDir() + name, shot.rgba, shot.width, shot.height);
+    engine::writePngFile(testsupport::keptPicture("battle_scene", name), shot.rgba, shot.width, shot.height);
 }
 
 engine::Sprite* findSprite(engine::Node* parent, const std::string& fragment) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TestFolders.h"
 #include "DesktopTestSupport.h"
 #include "GameServer.h"
 
@@ -91,7 +92,7 @@ class LayoutRoadOffscreen : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(LayoutRoadOffscreen, NoTextOrPictureIsDrawnOverAnother) {
     const Shape& shape = GetParam();
-    std::string root = desktoptest::scratchDir() + "layout-road-" + shape.name + "-" + std::to_string(::getpid()) + "/";
+    std::string root = testsupport::testFolder() + "layout-road-" + shape.name + "/";
     fs::remove_all(root);
     fs::create_directories(root);
     robolane_server::ServerOptions options;
