@@ -396,7 +396,10 @@ void BattleLayer::setDeckInfo() {
                 if (engine::Texture2D* t = engine::TextureCache::getInstance()->addImage(getElemIcon(unit->m_element - 1)))
                     panel.element->setTexture(t);
             panel.element->setScale(0.12f);
-            panel.element->setPosition(misc::getScreenRate(offsets.element.x), misc::getScreenRate(offsets.element.y));
+            // Wholly on its panel's edge picture, not sticking out to the left.
+            const float half = panel.element->getContentSize().width * 0.12f / 2 + misc::getScreenRate(2);
+            panel.element->setPosition(std::max(misc::getScreenRate(offsets.element.x), half),
+                                       misc::getScreenRate(offsets.element.y));
             node->addChild(panel.element, 103);
         }
         ZVLabel* power = ZVLabel::create(JP::TXT_BATTLE_POWER, 16);
