@@ -226,6 +226,9 @@ void Unit::setStatus() {
     m_baseCardId = t ? t->getBaseCardID() : 0;
     int64_t maxLevel = static_cast<int64_t>(rarity ? rarity->getlevelLimit() : 0) + 5LL * m_vigilityCount;
     m_maxLevel = truncate(static_cast<double>(maxLevel));
+    // A level past the unit's maximum (the screens show "level/maximum") is
+    // held at the maximum; so is everything reckoned from the level.
+    if (m_maxLevel > 0 && m_level > m_maxLevel) m_level = m_maxLevel;
 
     // What get...CertainLevel(m_level) give, with the template looked up once.
     const int rarityLevel = t ? t->getRarity() : 0;

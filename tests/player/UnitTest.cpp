@@ -140,6 +140,21 @@ TEST_F(PlayerTest, SlotsRankBonusAndMaximumLevelFollowTheRankUpCount) {
     }
 }
 
+// A level the server sends past the unit's maximum is held at the maximum,
+// and so are the values reckoned from it (a unit of an unknown card has the
+// default rarity's maximum).
+TEST_F(PlayerTest, ALevelPastTheMaximumIsHeldAtTheMaximum) {
+    struct Case {
+        int card, level, vigility, held;
+    } cases[] = {{5001, 999, 0, 40}, {5001, 2147483647, 1, 45}, {5001, 40, 0, 40}, {5001, 12, 0, 12}, {999999, 70, 0, 20}};
+    for (const Case& c : cases) {
+        Unit* u = makeUnit("u", c.card, c.level, c.vigility);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->getLevel(), c.held) << c.card << " level " << c.level;
+        EXPECT_EQ(u->getHp(), u->getHpCertainLevel(c.held)) << c.card << " level " << c.level;
+    }
+}
+
 TEST_F(PlayerTest, AUnitOfAnUnknownCardGetsTheTemplateDefaults) {
     // The template cache files an empty record (rarity 1, no stats) for a card
     // the master data does not know; the unit has no forms.
