@@ -153,6 +153,14 @@ TEST_F(PlayerTest, ALevelPastTheMaximumIsHeldAtTheMaximum) {
         EXPECT_EQ(u->getLevel(), c.held) << c.card << " level " << c.level;
         EXPECT_EQ(u->getHp(), u->getHpCertainLevel(c.held)) << c.card << " level " << c.level;
     }
+    // The skill level at its command skill's limit (5 for card 5003); a card without a skill keeps it.
+    for (int card : {5003, 5001}) {
+        UnitManager::sharedInstance()->setUnitDataWithJson(json(
+            R"([{"id":"s","card_id":)" + std::to_string(card) + R"(,"level":1,"skill_level":99,"vigility_count":0}])"));
+        Unit* u = UnitManager::sharedInstance()->getUnitData("s");
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->getSkillLevel(), card == 5003 ? 5 : 99) << card;
+    }
 }
 
 TEST_F(PlayerTest, AUnitOfAnUnknownCardGetsTheTemplateDefaults) {
