@@ -262,4 +262,22 @@ TEST(LegalNotice, EveryFourthScrollReportTicksAndCloseLeavesTheShop) {
     EXPECT_EQ(findIn<SpecifiedCommercialTransactionsLayer>(stage), nullptr);
 }
 
+// With the notice open over the shop menu, the back key closes the notice alone; the next one the menu.
+TEST(LegalNotice, TheBackKeyClosesTheNoticeAndLeavesTheMenu) {
+    GachaEnvironment env;
+    engine::Layer* stage = env.stage();
+    PurchaseList* list = PurchaseList::create();
+    ASSERT_NE(list, nullptr);
+    stage->addChild(list);
+    env.app->stepFrame();
+    list->onPushedLaw(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    env.app->stepFrame();
+    ASSERT_NE(findIn<SpecifiedCommercialTransactionsLayer>(stage), nullptr);
+    env.app->backKey();
+    env.app->stepFrame();
+    env.app->stepFrame();
+    EXPECT_EQ(findIn<SpecifiedCommercialTransactionsLayer>(stage), nullptr);
+    EXPECT_NE(findIn<PurchaseList>(stage), nullptr);
+}
+
 }  // namespace
