@@ -4,6 +4,7 @@
 
 #include <picojson.h>
 
+#include "Data/AnswerRule.h"
 #include "Data/DbUtilities.h"
 #include "Data/Player.h"
 #include "Gacha/GachaRecords.h"
@@ -101,17 +102,15 @@ bool PurchaseLayer::init() {
         m_packs = engine::Array::create();
         m_packs->retain();
     }
-    // Nothing is sold until the month's spending is known.
+    // Nothing is sold until the month's spending is known, and it is asked afresh at every opening: the
+    // amount kept from the login misses payments made since on another device and a new month, and a store
+    // purchase the server then refuses would be paid before the refusal.
     m_stage = 0;
     m_spent = Player::sharedInstance()->getPaymentAmount();
-    if (m_spent == -1) {
-        NetworkManager::sharedInstance()->NetworkRequestGet(
-            ServerConfig::domainUrl() + "payment", "payment_limit", this,
-            engine::network::httpresponse_selector(&PurchaseLayer::respondPaymentLimit));
-        LightLoadingLayer::show(true, nullptr);
-    } else {
-        setPurchaseStage();
-    }
+    NetworkManager::sharedInstance()->NetworkRequestGet(
+        ServerConfig::domainUrl() + "payment", "payment_limit", this,
+        engine::network::httpresponse_selector(&PurchaseLayer::respondPaymentLimit));
+    LightLoadingLayer::show(true, nullptr);
     if (BackGroundLayer* background = BackGroundLayer::create()) addChild(background, -1);
     engine::Sprite* picture = engine::Sprite::create("dlc/purchase/choice_item.png");
     if (picture) {
@@ -255,7 +254,7 @@ void PurchaseLayer::respondPaymentLimit(engine::network::HttpClient*, engine::ne
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
     if (network->onNetworkRequestComplete(response) && Utilities::httpResponseToJSON(response, answer) &&
-        answer.is<picojson::object>() && answer.contains("data") && answer.get("data").is<picojson::object>()) {
+        AnswerRule::accept(answer, {"data"}) && answer.get("data").is<picojson::object>()) {
         Player::sharedInstance()->initWithJson(answer.get("data"));
         m_spent = Player::sharedInstance()->getPaymentAmount();
         if (m_spent < 0) m_spent = 0;
