@@ -26,6 +26,7 @@
 #include "Data/DeckManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Util.h"
+#include "support/AnswerWait.h"
 #include "engine/network/HttpBackend.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
@@ -239,9 +240,9 @@ protected:
             if (done()) return true;
             // An answer on its way is waited for before the frame that hands
             // it over, so no frame budget is spent on the worker thread's
-            // time (however loaded the machine).
-            if (engine::network::HttpClient::getInstance()->pendingCount() > 0)
-                engine::network::HttpClient::getInstance()->waitForReady(1, 5000);
+            // time (however loaded the machine); one the back end holds on
+            // purpose is not waited for.
+            testsupport::waitForAnswers([this] { return backend && backend->isHolding() ? 1u : 0u; });
             env.app->stepFrame();
         }
         return done();

@@ -3,6 +3,7 @@
 // and the speech window with its speaker and a typed line with a red word.
 #include <gtest/gtest.h>
 
+#include "support/AnswerWait.h"
 #include "support/OffscreenScreenTest.h"
 
 #include "Data/MasterDataLoader.h"
@@ -26,7 +27,7 @@ protected:
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
-            hometest::HomeEnvironment::client()->waitForReady(1, 20);
+            testsupport::waitForAnswers();
             app->runFrames(1);
         }
     }
