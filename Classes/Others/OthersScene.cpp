@@ -4,6 +4,7 @@
 
 #include <picojson.h>
 
+#include "Data/AnswerRule.h"
 #include "Data/PublicSwitchManager.h"
 #include "Data/QuestArea.h"
 #include "Data/QuestAreaManager.h"
@@ -12,6 +13,7 @@
 #include "Friend/FriendRoad.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/LayerScene.h"
 #include "Misc/ParticleLayer.h"
 #include "Home/MypageRoad.h"
 #include "Misc/SceneRoad.h"
@@ -55,17 +57,7 @@ std::string textOf(engine::Dictionary* row, const char* key) { return row ? row-
 
 // ---------------------------------------------------------------- scene
 
-OthersScene* OthersScene::create() {
-    auto* scene = new OthersScene();
-    OthersLayer* layer = scene->init() ? OthersLayer::create() : nullptr;
-    if (!layer) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    scene->addChild(layer, 0, kLayerTag);
-    return scene;
-}
+OthersScene* OthersScene::create() { return misc::holdLayer(new OthersScene(), kLayerTag, &OthersLayer::create); }
 
 OthersLayer* OthersScene::getLayer() const { return dynamic_cast<OthersLayer*>(getChildByTag(kLayerTag)); }
 
@@ -245,9 +237,11 @@ void OthersLayer::RequestSpecialEventClearedStageCompleted(engine::network::Http
         return;
     }
     picojson::value json;
-    Utilities::httpResponseToJSON(response, json);
-    const picojson::value& cleared =
-        json.is<picojson::object>() && json.contains("cleared_stages") ? json.get("cleared_stages") : picojson::value();
+    if (!Utilities::httpResponseToJSON(response, json) || !AnswerRule::accept(json)) {
+        network->showErrorDialog(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
+        return;
+    }
+    const picojson::value& cleared = json.contains("cleared_stages") ? json.get("cleared_stages") : picojson::value();
     QuestManager::sharedInstance()->setQuestClearedCount(cleared);
     leaveTo(OthersRoad::createEventMissionScene(m_questCategoryId, m_categoryId, m_areaNo, m_stageNo));
 }
