@@ -176,6 +176,11 @@ protected:
         NetworkDialog::setPresenter([this](const NetworkDialog::Request& d) { dialogs.push_back(d); });
     }
     void TearDown() override {
+        // Nothing may still be carried out on the worker thread against this
+        // test's server state once it goes: held requests go, and every
+        // request out is waited for before the rest is dropped.
+        if (backend) backend->release();
+        testsupport::waitForAnswers();
         engine::network::HttpClient::getInstance()->discardPending();
         engine::network::HttpClient::getInstance()->setBackend(nullptr);
         NetworkDialog::setPresenter(nullptr);
