@@ -194,6 +194,7 @@ protected:
 
     // Runs a server request of the player directly (set-up of the server's state).
     robolane_server::Answer serverRequest(const std::string& method, const std::string& path, const std::string& body) {
+        testsupport::waitForAnswers([this] { return backend && backend->isHolding() ? 1u : 0u; });
         robolane_server::Json json;
         if (!body.empty()) robolane_server::parseJson(body, json);
         return env.game->handle(method, path, {}, json, player);
@@ -221,6 +222,8 @@ protected:
     }
     // The player's stored state on the server, edited in place.
     void editPlayer(const std::function<void(robolane_server::JObject&)>& edit) {
+        // Never beside a request the worker thread is carrying out on the same state.
+        testsupport::waitForAnswers([this] { return backend && backend->isHolding() ? 1u : 0u; });
         robolane_server::Json doc;
         ASSERT_TRUE(env.store.loadPlayer(player, doc));
         edit(doc.get<robolane_server::JObject>());
