@@ -13,7 +13,8 @@
 namespace EquipmentKit {
 
 bool sendEquip(const std::string& body, engine::Ref* target, engine::network::SEL_HttpResponse selector) {
-    return misc::sendUnderCover(ServerConfig::domainUrl() + kPathEquip, 2, body, kTagEquip, target, selector);
+    misc::sendUnderCover(ServerConfig::domainUrl() + kPathEquip, 2, body, kTagEquip, target, selector);
+    return true;
 }
 
 bool takeEquipAnswer(engine::network::HttpResponse* response) {

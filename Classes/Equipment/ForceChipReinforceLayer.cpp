@@ -239,8 +239,9 @@ std::string ForceChipReinforceLayer::requestBody() const {
 void ForceChipReinforceLayer::onClickReinforce(engine::Ref*, engine::ControlEvent) {
     misc::playSe(9006);
     if (m_busy || !m_preview.canTune()) return;
-    m_busy = misc::sendUnderCover(ServerConfig::domainUrl() + kPath, 2, requestBody(), kTag, this,
-                                  engine::network::httpresponse_selector(&ForceChipReinforceLayer::reinforceRequestComplete));
+    m_busy = true;
+    misc::sendUnderCover(ServerConfig::domainUrl() + kPath, 2, requestBody(), kTag, this,
+                         engine::network::httpresponse_selector(&ForceChipReinforceLayer::reinforceRequestComplete));
 }
 
 void ForceChipReinforceLayer::reinforceRequestComplete(engine::network::HttpClient*, engine::network::HttpResponse* response) {

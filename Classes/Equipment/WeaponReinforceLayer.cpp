@@ -480,8 +480,9 @@ std::string WeaponReinforceLayer::requestBody() const {
 void WeaponReinforceLayer::onClickReinforce(engine::Ref*, engine::ControlEvent) {
     if (m_busy || !m_list || m_list->getSelectList().empty()) return;
     misc::playSe(9006);
-    m_busy = misc::sendUnderCover(ServerConfig::domainUrl() + kPath, 2, requestBody(), kTag, this,
-                                  engine::network::httpresponse_selector(&WeaponReinforceLayer::requestComplete));
+    m_busy = true;
+    misc::sendUnderCover(ServerConfig::domainUrl() + kPath, 2, requestBody(), kTag, this,
+                         engine::network::httpresponse_selector(&WeaponReinforceLayer::requestComplete));
 }
 
 bool WeaponReinforceLayer::checkLevelUp(const picojson::value& answer, int levelBefore) const {

@@ -5,12 +5,10 @@
 
 namespace misc {
 
-bool sendUnderCover(const std::string& url, int type, const std::string& body, const std::string& tag,
+void sendUnderCover(const std::string& url, int type, const std::string& body, const std::string& tag,
                     engine::Ref* target, engine::network::SEL_HttpResponse selector) {
-    if (LightLoadingLayer::isShow()) return false;
-    LightLoadingLayer::show(true, nullptr);
+    if (!LightLoadingLayer::isShow()) LightLoadingLayer::show(true, nullptr);
     NetworkManager::sharedInstance()->NetworkRequestMustArrive(url, type, body, tag, target, selector);
-    return true;
 }
 
 }  // namespace misc

@@ -15,9 +15,10 @@
 
 namespace misc {
 
-// Shows the cover and sends (type 0 GET, 1 POST, 2 PUT). False, and nothing
-// sent, when a cover is up already (a request of this screen is out).
-bool sendUnderCover(const std::string& url, int type, const std::string& body, const std::string& tag,
+// Shows the cover (unless one is up) and sends (type 0 GET, 1 POST, 2 PUT).
+// A screen whose press may come again while its own request is out tests
+// LightLoadingLayer::isShow() first.
+void sendUnderCover(const std::string& url, int type, const std::string& body, const std::string& tag,
                     engine::Ref* target, engine::network::SEL_HttpResponse selector);
 
 }  // namespace misc

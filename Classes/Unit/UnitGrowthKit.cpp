@@ -106,7 +106,10 @@ engine::Sprite* addPopupWindow(engine::Node* parent, const std::string& windowPi
 
 bool sendPut(const std::string& path, const std::string& body, const std::string& tag, engine::Ref* target,
              engine::network::SEL_HttpResponse selector) {
-    return misc::sendUnderCover(ServerConfig::domainUrl() + path, 2, body, tag, target, selector);
+    // Under the cover the press cannot come twice.
+    if (LightLoadingLayer::isShow()) return false;
+    misc::sendUnderCover(ServerConfig::domainUrl() + path, 2, body, tag, target, selector);
+    return true;
 }
 
 bool readAnswer(engine::network::HttpResponse* response, picojson::value& answer) {
