@@ -143,6 +143,7 @@ enum class BattleEventType {
     RaidEntrance,      // unitId: the black cover and the raid warning
     RaidEntranceEnd,   // the cover is removed; sorties are allowed
     RaidWaveStart,     // value wave, value2 the energy income a second
+    SkillDropped,      // unitId caster (0 when gone), value skill id (0 = its own), value2 energy given back
 };
 
 // What a kill's drop icons show.
@@ -202,6 +203,9 @@ struct SkillQueueEntry {
     // A team skill chosen while the energy was short of its cost: it waits
     // in the queue and is paid when the energy covers it.
     int unpaidCost = 0;
+    // The energy paid for it already: given back when it is dropped unused
+    // (its unit left the field before its turn).
+    int paidCost = 0;
 };
 
 struct BattleEvent {
@@ -700,6 +704,7 @@ private:
     void NomalUpdate(float dt);
     void RaidUpdate(float dt);
     void checkUseSkill();
+    void dropQueuedSkill(const SkillQueueEntry& entry);
     void addSkillEffectLayer(BattleUnit* unit, int skillId);
     void spendSkillGauge(BattleUnit* unit);
     void finishSkillEffect();
