@@ -379,22 +379,16 @@ void WeaponReinforceLayer::showContent() {
         auto ttf = [&](const std::string& s, float size) {
             return engine::LabelTTF::create(s, Constants::FONT_RODIN_NTLG_PRO_EB, misc::getScreenRate(size));
         };
-        if (engine::LabelTTF* level = ttf(line, 24)) {
-            level->setAnchorPoint(engine::Vec2(0, 0.5f));
-            place(level, 0.05f, 0.48f, 4);
-        }
+        place(ttf(line, 24), 0.11f, 0.43f, 4);
         if (engine::LabelTTF* name = ttf(t ? t->getWeaponName() : std::string(), 24)) {
             name->setAnchorPoint(engine::Vec2(0, 0.5f));
             name->setDimensions(engine::Size(misc::getScreenXIgnoredBorder(216), 0));
-            place(name, 0.05f, 0.41f, 4);
+            place(name, 0.05f, 0.36f, 4);
         }
-        // The rate lines start at the window's left edge, clear of the materials.
-        m_rateLabel = ttf("", 22);
-        if (m_rateLabel) m_rateLabel->setAnchorPoint(engine::Vec2(0, 0.5f));
-        place(m_rateLabel, 0.05f, 0.31f, 4);
-        m_correctLabel = ttf("", 22);
-        if (m_correctLabel) m_correctLabel->setAnchorPoint(engine::Vec2(0, 0.5f));
-        place(m_correctLabel, 0.05f, 0.25f, 4);
+        m_rateLabel = ttf("", 24);
+        place(m_rateLabel, 0.162f, 0.3f, 4);
+        m_correctLabel = ttf("", 24);
+        place(m_correctLabel, 0.15f, 0.25f, 4);
     }
     m_selectedLabel = engine::LabelTTF::create("", Constants::FONT_RODIN_NTLG_PRO_EB, misc::getScreenRate(25));
     if (m_selectedLabel) {

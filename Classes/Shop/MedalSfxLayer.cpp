@@ -96,7 +96,7 @@ void MedalSfxLayer::playgetAnimetion() {
     for (int i = 0; i < rarity; ++i) {
         if (engine::Sprite* star = engine::Sprite::create("bic/misc/icon/rarity_star.png")) {
             star->setPosition(misc::getScreenXyIgnoredBorder(-30.0f * (rarity - 1) + 60.0f * i + 580.0f, 100));
-            addChild(star, 2);
+            addChild(star, 2, kStarTag);
         }
     }
     char badge[48];

@@ -20,6 +20,7 @@ class MedalSfxLayer : public engine::Layer {
 public:
     static constexpr int kTouchPriority = -129;
     static constexpr int kRankUpSe = 3083;
+    static constexpr int kStarTag = 20;  // each rarity star of the unit
 
     // Makes the effect and adds it to the running scene (null without one).
     static MedalSfxLayer* show(int cardId, engine::Ref* target, engine::SEL_CallFunc selector, bool isNew);

@@ -63,6 +63,7 @@ bool PurchasePopup::initWith(PurchaseType type) {
                                                   engine::callfunc_selector(&PurchasePopup::showConfirm), this,
                                                   engine::callfunc_selector(&PurchasePopup::onBack),
                                                   engine::String::create("bic/dialog/window/purchase.png"), true);
+    m_dialog.reset(dialog);
     engine::Node* window = dialog ? dialog->getWindow() : nullptr;
     if (window) {
         if (engine::Sprite* icon = engine::Sprite::create(PurchaseList::iconOf(type))) {
@@ -171,6 +172,8 @@ void PurchasePopup::onBack() {
     if (m_done) return;
     m_done = true;
     misc::playSe(9001);
+    // The count window goes with the popup, whichever of its close buttons was pressed.
+    if (DialogLayer* dialog = m_dialog.get()) dialog->removeDialog();
     // Kept alive to the end of the frame: the caller may still be on the stack.
     retain();
     removeFromParentAndCleanup(true);

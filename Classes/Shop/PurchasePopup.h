@@ -4,12 +4,14 @@
 #include <string>
 
 #include "Shop/PurchaseList.h"
+#include "engine/base/Ref.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Control.h"
 
 namespace engine {
 class ControlButton;
 }
+class DialogLayer;
 class ZVLabel;
 
 // The purchase popup of one thing: a count (1 to 99; always 1 for the place
@@ -41,4 +43,5 @@ private:
     PurchaseType m_type = kPurchaseTypeStorm;
     bool m_done = false;
     engine::ControlButton* m_closeSpot = nullptr;  // the invisible close button on the window
+    engine::WeakRef<DialogLayer> m_dialog;  // the count window, closed with the popup
 };

@@ -13,6 +13,8 @@
 #include "Data/ItemManager.h"
 #include "Data/WeaponEquipmentManager.h"
 #include "Data/WeaponManager.h"
+#include "Data/WeaponTemplate.h"
+#include "Data/WeaponTemplateManager.h"
 #include "Equipment/EquipmentListScene.h"
 #include "Tutorial/TutorialLayer.h"
 #include "Equipment/EquipmentPopups.h"
@@ -88,6 +90,37 @@ TEST_F(EquipmentOffscreenTest, TheWeaponListAndItsTuningWindow) {
     app->runFrames(2);
     rgba = capture("weapon-tuning.png");
     EXPECT_GT(brightness(rgba, 480, 320), 10);
+    // The target's level, name, rate and correction at their places on the window (fractions of its size),
+    // each drawn, all left of the materials and clear of each other.
+    engine::Node* bg = window->getBackground();
+    ASSERT_NE(bg, nullptr);
+    const engine::Size B = bg->getContentSize();
+    engine::LabelTTF* level = labelShowing(bg, "Lv.10");
+    WeaponTemplate* tpl = WeaponTemplateManager::sharedInstance()->getWeaponTemplate(3004);
+    ASSERT_NE(tpl, nullptr);
+    engine::LabelTTF* name = labelShowing(bg, tpl->getWeaponName());
+    struct Place {
+        engine::LabelTTF* label;
+        float fx, fy;
+    } places[] = {{level, 0.11f, 0.43f},
+                  {name, 0.05f, 0.36f},
+                  {window->getProbabilityLabel(), 0.162f, 0.3f},
+                  {window->getCorrectLabel(), 0.15f, 0.25f}};
+    engine::Rect materials = displayBox(window->getListLayer());
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        engine::LabelTTF* label = places[i].label;
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getParent(), bg);
+        EXPECT_FLOAT_EQ(label->getPositionX(), B.width * places[i].fx);
+        EXPECT_FLOAT_EQ(label->getPositionY(), B.height * places[i].fy);
+        EXPECT_GT(inkIn(rgba, label), 0.04);
+        EXPECT_LT(displayBox(label).getMaxX(), materials.getMinX());
+        for (std::size_t j = i + 1; j < 4; ++j)
+            if (places[j].label) EXPECT_FALSE(displayBox(label).intersectsRect(displayBox(places[j].label))) << j;
+    }
+    EXPECT_EQ(window->getProbabilityLabel()->getString(), "成功率:50.0%");
+    EXPECT_EQ(window->getCorrectLabel()->getString(), "蓄積補正:+13.0%");
 }
 
 TEST_F(EquipmentOffscreenTest, TheChipListItsTuningWindowAndAChipDetail) {

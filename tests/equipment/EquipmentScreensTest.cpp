@@ -265,6 +265,25 @@ TEST_F(EquipmentScreensTest, TheCardsOfEachModeShowTheirButtonsAndMarks) {
     EXPECT_TRUE(l->getFreeSlotLabel()->isVisible());
 }
 
+// A weapon picked for sale is marked with the master texts' word for "selected", not a word of the code's own.
+TEST_F(EquipmentScreensTest, ThePickedMarkShowsTheMasterTextsSelectedWord) {
+    ASSERT_TRUE(env.execOnDb("UPDATE commonclienttexts SET txt_jp = '売却に選択' WHERE txt_key = 'TXT_CONST_SELECTED'"));
+    EquipmentListLayer* l = list(0);
+    ASSERT_NE(l, nullptr);
+    l->changeMode(kEquipmentListModeSale);
+    env.app->stepFrame();
+    l->onCardTapped(1);  // w2, carried by no unit
+    env.app->stepFrame();
+    engine::TableViewCell* cell = l->getTableView()->cellAtIndex(1);
+    ASSERT_NE(cell, nullptr);
+    engine::Node* shade = cell->getChildByTag(UnitCard::kShadeTag);
+    ASSERT_NE(shade, nullptr);
+    std::vector<std::string> texts;
+    for (engine::Node* child : shade->getChildren())
+        if (auto* label = dynamic_cast<ZVLabel*>(child)) texts.push_back(label->getString());
+    EXPECT_EQ(texts, std::vector<std::string>{"売却に選択"});
+}
+
 }  // namespace
 
 namespace {

@@ -15,6 +15,7 @@
 #include "GachaTestSupport.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/ZVLabel.h"
+#include "Misc/misc.h"
 #include "Shop/MedalItemShopLayer.h"
 #include "Shop/MedalSfxLayer.h"
 #include "Shop/MedalUnitShopLayer.h"
@@ -182,6 +183,32 @@ TEST_F(MedalShopTest, EachRowOfAnArticleNamesEveryThingTheExchangeGives) {
     EXPECT_EQ(medals(), 290);
     EXPECT_EQ(ItemManager::sharedInstance()->getQuantity(4001), cubes + 5);
     EXPECT_EQ(ItemManager::sharedInstance()->getQuantity(4006), parts + 1);
+}
+
+// The effect's stars: one per rarity point in a row centred at design x 580 (60 apart), at design y 100, both
+// measured without the display's border.
+TEST(MedalEffect, TheStarsStandInARowByTheUnitsRarity) {
+    GachaEnvironment env;
+    env.stage();
+    for (int card : {1001, 1021, 1033}) {
+        SCOPED_TRACE(card);
+        UnitTemplate* tpl = UnitTemplateManager::sharedInstance()->getUnitTemplate(card);
+        ASSERT_NE(tpl, nullptr);
+        const int rarity = tpl->getRarity();
+        MedalSfxLayer* effect = MedalSfxLayer::show(card);
+        ASSERT_NE(effect, nullptr);
+        effect->playgetAnimetion();
+        std::vector<engine::Vec2> stars;
+        for (engine::Node* child : effect->getChildren())
+            if (child->getTag() == MedalSfxLayer::kStarTag) stars.push_back(child->getPosition());
+        ASSERT_EQ(static_cast<int>(stars.size()), rarity);
+        for (int i = 0; i < rarity; ++i) {
+            engine::Vec2 want = misc::getScreenXyIgnoredBorder(-30.0f * (rarity - 1) + 60.0f * i + 580.0f, 100);
+            EXPECT_FLOAT_EQ(stars[i].x, want.x) << i;
+            EXPECT_FLOAT_EQ(stars[i].y, want.y) << i;
+        }
+        effect->removeFromParentAndCleanup(true);
+    }
 }
 
 }  // namespace

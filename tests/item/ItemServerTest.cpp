@@ -4,6 +4,8 @@
 // a refusal is kept.
 #include "server/ServerFixture.h"
 
+#include <map>
+
 namespace {
 
 using server_test::Json;
@@ -109,6 +111,72 @@ TEST_F(ItemServerTest, ARankUpTakesTheItemOfTheUnitsRarityAndStopsAtItsLimit) {
     };
     for (const Refusal& r : refusals) EXPECT_EQ(rankUp(r.body).errcode(), r.errcode) << r.body.serialize();
     EXPECT_EQ(held(relog(), 1001001), 2);
+}
+
+// The fixture holdings switch: copies of card 1021 at every rank from 0 to its limit of 3, a stack of one
+// item, 500 gold. On them the rank-up takes each copy below the limit one rank up (while items last) and refuses the
+// copy at the limit; the customisation of the level-20 unit is refused for want of gold; nothing refused is kept.
+class FixtureHoldingsServerTest : public ItemServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        m_server.reset();
+        robolane_server::ServerOptions o = options();
+        o.masterPath = ROBOLANE_FIXTURE_DB;
+        o.tutorialDone = true;
+        o.fixtureHoldings = true;
+        startServer(o);
+        login = signUp();
+    }
+    // The copies of a card by rank.
+    static std::map<int64_t, std::string> copiesByRank(const Result& r, int64_t cardId) {
+        std::map<int64_t, std::string> out;
+        const Json& cards = member(r.pd(), "playercards");
+        if (cards.is<JArray>())
+            for (const auto& c : cards.get<JArray>())
+                if (getInt(c, "card_id") == cardId) out[getInt(c, "vigility_count")] = getStr(c, "id");
+        return out;
+    }
+};
+
+TEST_F(FixtureHoldingsServerTest, AUnitAtEachRankAUsedUpStackAndTooLittleGold) {
+    std::map<int64_t, std::string> copies = copiesByRank(login, 1021);
+    ASSERT_EQ(copies.size(), 4u);
+    EXPECT_EQ(copies.begin()->first, 0);
+    EXPECT_EQ(copies.rbegin()->first, 3);
+    EXPECT_EQ(held(login, 1002001), 1);
+    EXPECT_EQ(gold(login), 500);
+    EXPECT_EQ(held(login, 1001002), 1);  // one rank-up item for the rare card
+
+    struct Case {
+        int64_t rank;
+        int64_t errcode;
+        int64_t rankAfter;
+    };
+    for (const Case& k : {Case{3, 1000001, 3}, Case{2, 0, 3}, Case{1, 1000001, 1}}) {
+        SCOPED_TRACE(k.rank);
+        Result r = rankUp(Json(JObject{{"card_id", Json(1021.0)}, {"quantity", Json(1.0)},
+                                       {"playercard_id", Json(copies[k.rank])}}));
+        EXPECT_EQ(r.errcode(), k.errcode) << r.body;
+        Result now = relog();
+        int64_t rank = -1;
+        for (const auto& c : member(now.pd(), "playercards").get<JArray>())
+            if (getStr(c, "id") == copies[k.rank]) rank = getInt(c, "vigility_count");
+        EXPECT_EQ(rank, k.rankAfter);
+    }
+    // The level-20 unit of card 1001 waits for its customisation: 1000 gold are asked, 500 held.
+    std::string grown;
+    for (const auto& c : member(login.pd(), "playercards").get<JArray>())
+        if (getInt(c, "card_id") == 1001 && getInt(c, "level") == 20) grown = getStr(c, "id");
+    ASSERT_FALSE(grown.empty());
+    Result evolve = put("card/evolve", Json(JObject{{"card_id", Json(1002.0)}, {"playercard_id", Json(grown)}}));
+    EXPECT_EQ(evolve.errcode(), 1002001) << evolve.body;  // not enough currency
+    EXPECT_EQ(gold(relog()), 500);
+    // One sale uses the single stack up: it is no longer sent.
+    Result sale = sell(stackId(1002001), Json(1.0));
+    ASSERT_EQ(sale.status, 200) << sale.body;
+    EXPECT_EQ(rowWith(sale, "playeritems", "item_id", 1002001), nullptr);
+    EXPECT_EQ(gold(sale), 500 + 300);
 }
 
 }  // namespace

@@ -6,13 +6,19 @@
 // preparation window and its start button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 #include <set>
 
 #include "Data/Player.h"
 #include "Home/MypageScene.h"
 #include "Home/SelectAreaScene.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/TableViewCell.h"
 #include "MissionTestSupport.h"
 #include "Mission/MissionSelectionScene.h"
 #include "Mission/RaidEventsMissionScene.h"
@@ -27,6 +33,7 @@
 #include "engine/scene/Application.h"
 #include "engine/scene/GLView.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/text/LabelTTF.h"
 #include "engine/ui/TableView.h"
 #include "support/TestFolders.h"
 
@@ -107,6 +114,51 @@ protected:
         s.height = app->frameHeight();
         engine::writePngFile(testsupport::keptPicture("mission", name), s.rgba, s.width, s.height);
         return s;
+    }
+    // The first visible text label under `root` showing exactly `text`, or null.
+    static engine::LabelTTF* labelShowing(engine::Node* root, const std::string& text) {
+        if (!root || !root->isVisible()) return nullptr;
+        if (auto* label = dynamic_cast<engine::LabelTTF*>(root))
+            if (label->getString() == text) return label;
+        for (engine::Node* child : root->getChildren())
+            if (engine::LabelTTF* found = labelShowing(child, text)) return found;
+        return nullptr;
+    }
+    // A node's box in display points, from its content size and transform.
+    static engine::Rect box(const engine::Node* node) {
+        const engine::Size& size = node->getContentSize();
+        engine::Vec2 a = node->convertToWorldSpace(engine::Vec2(0, 0));
+        engine::Vec2 b = node->convertToWorldSpace(engine::Vec2(size.width, size.height));
+        return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+    }
+    static bool onDisplay(const engine::Node* node) {
+        engine::Rect r = box(node);
+        return r.getMinX() >= -1 && r.getMinY() >= -1 && r.getMaxX() <= kWidth + 1 && r.getMaxY() <= kHeight + 1;
+    }
+    // The share of the points in a node's box that differ clearly from the box's most common colour: a text
+    // drawn there (not covered, not empty) gives ink.
+    static double inkIn(const Shot& s, const engine::Node* node) {
+        engine::Rect r = box(node);
+        std::map<std::array<int, 3>, int> counts;
+        std::vector<std::array<int, 3>> seen;
+        for (float y = std::max(0.0f, r.getMinY()); y < std::min<float>(kHeight, r.getMaxY()); y += 1)
+            for (float x = std::max(0.0f, r.getMinX()); x < std::min<float>(kWidth, r.getMaxX()); x += 1) {
+                std::array<int, 3> c = s.at(x, y);
+                seen.push_back(c);
+                ++counts[{c[0] >> 4, c[1] >> 4, c[2] >> 4}];
+            }
+        if (seen.empty()) return 0.0;
+        std::array<int, 3> common{};
+        int best = -1;
+        for (const auto& kv : counts)
+            if (kv.second > best) best = kv.second, common = kv.first;
+        int ink = 0;
+        for (const auto& c : seen) {
+            int d = 0;
+            for (int k = 0; k < 3; ++k) d += std::abs(c[k] - (common[k] * 16 + 8));
+            ink += d > 60;
+        }
+        return static_cast<double>(ink) / static_cast<double>(seen.size());
     }
     // Distinct colours on a grid of design points: a drawn screen is not a few flat colours.
     static int colours(const Shot& s) {
@@ -203,18 +255,42 @@ TEST_F(MissionOffscreenTest, RaidBossListAndRaidPreparation) {
 
 }  // namespace
 
+// Each developer-menu screen shows its own texts and its list's first row, drawn where they stand.
 TEST_F(MissionOffscreenTest, TheDeveloperMenusMissionScreens) {
     START_OR_SKIP();
     struct Screen {
         const char* picture;
         engine::Scene* (*make)();
-    } screens[] = {{"mission-today-list.png", DeveloperScenes::todayEventsMission},
-                   {"mission-difficulty-selection.png", DeveloperScenes::difficultySelection},
-                   {"mission-chain-selection.png", DeveloperScenes::chainMissionSelection}};
+        std::vector<std::string> texts;
+        bool hasList;
+    } screens[] = {
+        {"mission-today-list.png", DeveloperScenes::todayEventsMission, {"曜日特別ミッション"}, true},
+        {"mission-difficulty-selection.png", DeveloperScenes::difficultySelection,
+         {"パーティ選択", "ノーマル", "ハード", "ベリーハード", "エクストラハード", "ミッション開始", "ミッション名 ID:1", "戻る"},
+         false},
+        {"mission-chain-selection.png", DeveloperScenes::chainMissionSelection, {"チェインミッション"}, true}};
     for (const Screen& s : screens) {
         SCOPED_TRACE(s.picture);
         show(s.make());
         frames(10);
-        EXPECT_GT(colours(capture(s.picture)), 12);
+        Shot shot = capture(s.picture);
+        engine::Node* running = engine::Director::getInstance()->getRunningScene();
+        std::vector<std::string> texts = s.texts;
+        if (s.hasList) {
+            // The list's first row names its quest.
+            auto* table = find<engine::TableView>(running);
+            ASSERT_NE(table, nullptr);
+            auto* cell = dynamic_cast<TableViewCell*>(table->cellAtIndex(0));
+            ASSERT_NE(cell, nullptr);
+            ASSERT_NE(cell->getLabel(), nullptr);
+            EXPECT_FALSE(cell->getLabel()->getString().empty());
+            texts.push_back(cell->getLabel()->getString());
+        }
+        for (const std::string& text : texts) {
+            engine::LabelTTF* label = labelShowing(running, text);
+            ASSERT_NE(label, nullptr) << text;
+            EXPECT_GT(inkIn(shot, label), 0.04) << text;
+            EXPECT_TRUE(onDisplay(label)) << text;
+        }
     }
 }

@@ -181,6 +181,33 @@ TEST(ShopMenu, ThePopupCountsFrom1To99AndBuildsTheRequest) {
     EXPECT_NE(unit->request().body.find("\"usetype\":3"), std::string::npos);
 }
 
+// The popup's invisible close spot sits in the window's top-right corner above every other touch, and a tap on it
+// closes the popup together with its window.
+TEST(ShopMenu, TheInvisibleCloseSpotClosesThePopupAndItsWindow) {
+    GachaEnvironment env;
+    engine::Layer* stage = env.stage();
+    PurchasePopup* popup = PurchasePopup::create(kPurchaseTypeStorm);
+    ASSERT_NE(popup, nullptr);
+    stage->addChild(popup);
+    env.app->stepFrame();
+    engine::ControlButton* spot = popup->getCloseSpot();
+    ASSERT_NE(spot, nullptr);
+    DialogLayer* dialog = findIn<DialogLayer>(env.running());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(spot->getParent(), dialog->getWindow());
+    const engine::Size window = dialog->getWindow()->getContentSize();
+    EXPECT_FLOAT_EQ(spot->getPositionX(), window.width * 0.95f);
+    EXPECT_FLOAT_EQ(spot->getPositionY(), window.height * 0.94f);
+    EXPECT_EQ(spot->getTouchPriority(), -200);
+    EXPECT_EQ(spot->getOpacity(), 0);
+    engine::WeakRef<PurchasePopup> weak(popup);
+    env.tapNode(spot);
+    env.app->stepFrame();
+    EXPECT_FALSE(weak.get());
+    EXPECT_EQ(findIn<DialogLayer>(env.running()), nullptr);
+    EXPECT_EQ(env.sounds().back(), 9001);
+}
+
 TEST(ShopMenu, WithoutAgeTheBirthMonthEntryComesFirst) {
     GachaEnvironment env;
     engine::Layer* stage = env.stage();

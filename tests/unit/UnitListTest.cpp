@@ -187,8 +187,11 @@ TEST_F(UnitListTest, TheFooterOpensTheDetailModeNewestFirstAndLeavesUnknownUnits
     ASSERT_NE(cell, nullptr);
     auto* more = dynamic_cast<engine::ControlButton*>(cell->getChildByTag(UnitListTVC::kMoreButtonTag + 1));
     ASSERT_NE(more, nullptr);
+    const std::size_t soundsBefore = env.sounds().size();
     env.tapNode(more);
     EXPECT_EQ(list->getLastDetailId(), ids[1]);
+    // The more button itself plays no sound.
+    EXPECT_EQ(env.sounds().size(), soundsBefore);
 }
 
 TEST_F(UnitListTest, TheStoredOrderIsAppliedOnEntry) {

@@ -85,6 +85,12 @@ inline const std::vector<Amount>& growthItems() {
     return v;
 }
 constexpr int GROWTH_SKILLSTONES = 300;
+// The fixture holdings (a server switch): copies of a rare card at every rank from 1 to its limit (the
+// starting copy holds rank 0), a stack of one skill booster that one sale uses up (the server sends no empty
+// stack), and gold below the customisation's cost of 1000.
+constexpr int FIXTURE_RANK_CARD = 1021;
+constexpr int FIXTURE_USED_UP_ITEM = 1002001;
+constexpr int FIXTURE_GOLD = 500;
 inline const std::vector<int>& startingWeapons() { static const std::vector<int> v{3001}; return v; }
 inline const std::vector<int>& startingRunes() { static const std::vector<int> v{2001}; return v; }
 inline const std::vector<int>& factoryIds() { static const std::vector<int> v{1, 2, 3}; return v; }

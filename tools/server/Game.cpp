@@ -274,6 +274,7 @@ JObject Game::newPlayer(int64_t pid) {
     grantGrowthStarter(doc);
     grantBaseStarter(doc);
     grantEquipmentStarter(doc);
+    if (m_fixtureHoldings) grantFixtureHoldings(doc);
 
     JArray factories;
     for (int f : C::factoryIds()) {

@@ -41,6 +41,10 @@ public:
     Answer createAccount(const std::string& uuid, const std::string& password);
     // New accounts find the fixture players (a friend request and a greeting waiting).
     void setFixturePlayers(bool on) { m_fixturePlayers = on; }
+    // New accounts also hold what lets every branch of the unit and item screens be reached: copies of one
+    // card at each rank up to its limit, a stack of one item that one sale uses up and a gold balance below
+    // a customisation's cost.
+    void setFixtureHoldings(bool on) { m_fixtureHoldings = on; }
     // POST player/move_data from a device (with or without an account of its own): with the transfer
     // code and password the account moves to this device, and the old device's login ends.
     Answer moveData(const std::string& uuid, const std::string& password, const Json& body);
@@ -210,6 +214,7 @@ private:
     // Equipment: fitting, tuning and sale of weapons and force chips (GameEquipment.cpp).
     void registerEquipmentHandlers();
     void grantEquipmentStarter(JObject& doc);
+    void grantFixtureHoldings(JObject& doc);
     int64_t cardSlots(const JObject& card, bool weapons);
     Answer cardEquip(JObject& doc, const Json& body);
     Answer weaponStrengthen(JObject& doc, const Json& body);
@@ -228,6 +233,7 @@ private:
     std::string m_masterPath;
     int64_t m_fixedTime = 0;
     bool m_tutorialDone = false;
+    bool m_fixtureHoldings = false;
     std::string m_storeKey;
     std::map<std::string, Handler> m_handlers;  // "METHOD path"
     std::map<int64_t, Json> m_others;

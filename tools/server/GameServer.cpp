@@ -514,6 +514,7 @@ bool GameServer::start(std::string& error) {
     s.game.reset(new Game(s.store, s.opt.testSeed, s.opt.masterPath));
     s.game->setNewPlayersFinishedTutorial(s.opt.tutorialDone);
     s.game->setFixturePlayers(s.opt.fixturePlayers);
+    s.game->setFixtureHoldings(s.opt.fixtureHoldings);
     s.game->setStoreKey(s.opt.storeKey);
     Content::Settings cs;
     cs.contentDir = s.opt.contentDir;

@@ -26,6 +26,7 @@ struct ServerOptions {
     bool logRequests = false;    // one line per request on stderr (method, path, status)
     bool tutorialDone = false;   // new accounts start with the tutorial finished
     bool fixturePlayers = false;  // new accounts find the fixture players to befriend
+    bool fixtureHoldings = false;  // new accounts hold a unit at each rank, a stack of one, too little gold
     // The key the test store signs its receipts with (hex text); empty: coin purchases are refused.
     std::string storeKey;
 };

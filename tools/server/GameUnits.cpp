@@ -253,6 +253,22 @@ void Game::grantGrowthStarter(JObject& doc) {
     addCurrency(doc, C::CURRENCY_SKILLSTONE, C::GROWTH_SKILLSTONES);
 }
 
+void Game::grantFixtureHoldings(JObject& doc) {
+    auto limitRow = masterRows("SELECT r.vigility_limit FROM cards c JOIN cardrarities r ON r.id = c.cardrarity_id"
+                               " WHERE c.id = ?1",
+                               {num(C::FIXTURE_RANK_CARD)});
+    int64_t limit = firstInt(limitRow, 0);
+    const JObject& st = objAt(doc, "status");
+    for (int64_t rank = 1; rank <= limit; ++rank) {
+        if (static_cast<int64_t>(arrAt(doc, "cards").size()) >= intIn(st, "card_count_limit", C::CARD_LIMIT)) break;
+        (*newCard(doc, C::FIXTURE_RANK_CARD))["vigility_count"] = num(rank);
+    }
+    JObject balance;
+    Answer ignored;
+    grant(doc, "Item", C::FIXTURE_USED_UP_ITEM, 1, balance, ignored);
+    addCurrency(doc, C::CURRENCY_GOLD, C::FIXTURE_GOLD - currency(doc, C::CURRENCY_GOLD));
+}
+
 void Game::registerUnitGrowthHandlers() {
     m_handlers["PUT card/training"] = [this](JObject& d, const Query&, const Json& b, int64_t) {
         return cardTraining(d, b, false);

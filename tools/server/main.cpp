@@ -19,7 +19,7 @@ void usage() {
     fprintf(stderr,
             "usage: robolane-server --db FILE [--port N] [--port-file FILE] [--content DIR] [--master DB]\n"
             "                       [--content-version V] [--remove-list FILE] [--log]\n"
-            "                       [--tutorial-done] [--fixture-players] [--tutorial-content V] [--store-key-file FILE]\n"
+            "                       [--tutorial-done] [--fixture-players] [--fixture-holdings] [--tutorial-content V] [--store-key-file FILE]\n"
             "  binds 127.0.0.1 only; --port 0 (the default) picks a free port\n");
 }
 
@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
         } else if (a == "--log") opt.logRequests = true;
         else if (a == "--tutorial-done") opt.tutorialDone = true;
         else if (a == "--fixture-players") opt.fixturePlayers = true;
+        else if (a == "--fixture-holdings") opt.fixtureHoldings = true;
         else if (a == "--tutorial-content" && value(v)) opt.tutorialContentVersion = v;
         else if (a == "--store-key-file" && value(v)) {
             // The test store's signing key: the file's first line (kept out of logs and arguments).
