@@ -22,9 +22,9 @@
 #include "Misc/BackGroundLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/LayerScene.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/SceneRoad.h"
-#include "Misc/ScrollBar.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Network/NetworkManager.h"
@@ -96,20 +96,16 @@ bool EquipmentListLayer::m_canMarkButtonForTutorial = false;
 
 EquipmentListScene* EquipmentListScene::create(int cls, const std::string& unitId, int from) {
     EquipmentSellLayer::registerTypes();
-    EquipmentListLayer* layer = nullptr;
-    if (cls == kEquipmentListClassWeapon) layer = WeaponListLayer::create();
-    else if (cls == kEquipmentListClassForceChip) layer = ForcechipListLayer::create();
-    if (!layer) return nullptr;
-    layer->setUnitId(unitId);
-    layer->setFrom(from);
-    auto* scene = new EquipmentListScene();
-    if (!scene->init()) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    scene->addChild(layer, 0, kLayerTag);
-    return scene;
+    return misc::holdLayer(new EquipmentListScene(), kLayerTag, [cls, &unitId, from] {
+        EquipmentListLayer* layer = nullptr;
+        if (cls == kEquipmentListClassWeapon) layer = WeaponListLayer::create();
+        else if (cls == kEquipmentListClassForceChip) layer = ForcechipListLayer::create();
+        if (layer) {
+            layer->setUnitId(unitId);
+            layer->setFrom(from);
+        }
+        return layer;
+    });
 }
 
 EquipmentListLayer* EquipmentListScene::getLayer() const {
@@ -380,10 +376,7 @@ void EquipmentListLayer::onEnter() {
 void EquipmentListLayer::onExit() {
     m_leaving = true;
     unscheduleAllSelectors();
-    if (m_tableView) {
-        m_tableView->setDataSource(nullptr);
-        m_tableView->setDelegate(nullptr);
-    }
+    TableViewController::detachTable(m_tableView);
     engine::Layer::onExit();
 }
 
@@ -393,18 +386,13 @@ void EquipmentListLayer::createEquipmentSelectionTable() {
     if (!m_controller) return;
     m_controller->setMode(kEquipmentListModeEquip);
     m_controller->refreshDataManager();
-    m_tableView = engine::TableView::create(m_controller.get(), engine::Size(misc::getScreenXIgnoredBorder(940),
-                                                                             misc::getScreenYIgnoredBorder(416)));
-    if (!m_tableView) return;
-    m_tableView->setDirection(engine::ScrollViewDirection::HORIZONTAL);
-    m_tableView->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-    m_tableView->setDelegate(m_controller.get());
-    m_tableView->setPosition(misc::getScreenXY(10, 175));
-    addChild(m_tableView, 2);
-    if (ScrollBar* bar = ScrollBar::create(m_tableView, 3)) {
-        m_controller->setScrollBar(bar);
-    }
-    m_tableView->reloadData();
+    TableViewController::TablePlace place;
+    place.viewSize = engine::Size(misc::getScreenXIgnoredBorder(940), misc::getScreenYIgnoredBorder(416));
+    place.position = misc::getScreenXY(10, 175);
+    place.z = 2;
+    place.direction = engine::ScrollViewDirection::HORIZONTAL;
+    place.scrollBarKind = 3;
+    m_tableView = m_controller->attachTable(this, place);
 }
 
 engine::ControlButton* EquipmentListLayer::getModeButton(int mode) const {

@@ -11,8 +11,8 @@
 #include "Misc/BackGroundLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/LayerScene.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
-#include "Misc/ScrollBar.h"
 #include "Misc/misc.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
@@ -29,16 +29,8 @@
 // ---------------------------------------------------------------- scene
 
 EquipmentUnitListScene* EquipmentUnitListScene::create(int cls, const std::string& itemId) {
-    EquipmentUnitListLayer* layer = EquipmentUnitListLayer::create(cls, itemId);
-    if (!layer) return nullptr;
-    auto* scene = new EquipmentUnitListScene();
-    if (!scene->init()) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    scene->addChild(layer, 0, kLayerTag);
-    return scene;
+    return misc::holdLayer(new EquipmentUnitListScene(), kLayerTag,
+                           [cls, &itemId] { return EquipmentUnitListLayer::create(cls, itemId); });
 }
 
 EquipmentUnitListLayer* EquipmentUnitListScene::getLayer() const {
@@ -129,19 +121,13 @@ bool EquipmentUnitListLayer::init(int cls, const std::string& itemId) {
 
     engine::Vec2 cell = misc::getScreenXyIgnoredBorder(175, 370);
     m_controller = std::make_unique<EquipmentUnitListTVC>(engine::Size(cell.x, cell.y), this);
-    m_tableView = engine::TableView::create(m_controller.get(), engine::Size(misc::getScreenXIgnoredBorder(960),
-                                                                             misc::getScreenYIgnoredBorder(420)));
-    if (m_tableView) {
-        m_tableView->setDirection(engine::ScrollViewDirection::HORIZONTAL);
-        m_tableView->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-        m_tableView->setDelegate(m_controller.get());
-        m_tableView->setPosition(misc::getScreenXY(10, 320 + 50 - 210));
-        addChild(m_tableView, 2);
-        if (ScrollBar* bar = ScrollBar::create(m_tableView, 3)) {
-            m_controller->setScrollBar(bar);
-        }
-        m_tableView->reloadData();
-    }
+    TableViewController::TablePlace place;
+    place.viewSize = engine::Size(misc::getScreenXIgnoredBorder(960), misc::getScreenYIgnoredBorder(420));
+    place.position = misc::getScreenXY(10, 320 + 50 - 210);
+    place.z = 2;
+    place.direction = engine::ScrollViewDirection::HORIZONTAL;
+    place.scrollBarKind = 3;
+    m_tableView = m_controller->attachTable(this, place);
     auto button = [this](const char* picture, const engine::Vec2& at, engine::SEL_CCControlHandler handler, int tag,
                          float width) {
         engine::ControlButton* b = misc::createControlButton(picture);
@@ -174,10 +160,7 @@ void EquipmentUnitListLayer::onEnter() {
 void EquipmentUnitListLayer::onExit() {
     m_leaving = true;
     unscheduleAllSelectors();
-    if (m_tableView) {
-        m_tableView->setDataSource(nullptr);
-        m_tableView->setDelegate(nullptr);
-    }
+    TableViewController::detachTable(m_tableView);
     engine::Layer::onExit();
 }
 

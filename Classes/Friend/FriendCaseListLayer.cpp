@@ -4,7 +4,6 @@
 #include "Data/QuestRescueUser.h"
 #include "Data/QuestRescueUserManager.h"
 #include "Friend/FriendCase.h"
-#include "Misc/ScrollBar.h"
 #include "Misc/misc.h"
 #include "engine/ui/TableView.h"
 
@@ -45,27 +44,17 @@ bool FriendCaseListLayer::init(kFriendCaseList kind) {
         int device = misc::getDeviceType();
         height = device == 0 || device == 3 ? 270 : 135;
     }
-    m_table = engine::TableView::create(this, engine::Size(misc::getScreenRate(910), misc::getScreenRate(height)));
-    if (!m_table) return false;
-    m_table->setDirection(engine::ScrollViewDirection::VERTICAL);
-    m_table->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-    m_table->setDelegate(this);
+    TablePlace place;
+    place.viewSize = engine::Size(misc::getScreenRate(910), misc::getScreenRate(height));
     // The rescue lists lie at (16, 60) of the rescue window; their table sits just above that.
-    m_table->setPosition(misc::getScreenXyIgnoredBorder(27, isRescueKind(kind) ? 5 : 0));
-    addChild(m_table);
-    if (ScrollBar* bar = ScrollBar::create(m_table, 1)) {
-        setScrollBar(bar);
-        bar->setZOrder(kScrollBarDepth);
-    }
-    m_table->reloadData();
-    return true;
+    place.position = misc::getScreenXyIgnoredBorder(27, isRescueKind(kind) ? 5 : 0);
+    place.scrollBarZ = kScrollBarDepth;
+    m_table = attachTable(this, place);
+    return m_table != nullptr;
 }
 
 void FriendCaseListLayer::onExit() {
-    if (m_table) {
-        m_table->setDataSource(nullptr);
-        m_table->setDelegate(nullptr);
-    }
+    detachTable(m_table);
     engine::Layer::onExit();
 }
 

@@ -11,7 +11,6 @@
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/DialogLayer/EditBoxDialogLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
-#include "Misc/ScrollBar.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Network/ApiManager.h"
@@ -76,20 +75,14 @@ bool FriendGreetingScrollView::init(engine::Array* messages) {
     for (engine::Ref* m : sorted) m_messages->addObject(m);
     m_messages->retain();
 
-    m_table = engine::TableView::create(this, engine::Size(misc::getScreenRate(890), misc::getScreenRate(370)));
-    if (!m_table) return false;
-    m_table->setDirection(engine::ScrollViewDirection::VERTICAL);
+    TablePlace place;
+    place.viewSize = engine::Size(misc::getScreenRate(890), misc::getScreenRate(370));
+    place.position = design(27, 0);
     // Row 0 (the oldest) at the bottom: the newest message is at the top.
-    m_table->setVerticalFillOrder(engine::TableViewVerticalFillOrder::BOTTOM_UP);
-    m_table->setDelegate(this);
-    m_table->setPosition(design(27, 0));
-    addChild(m_table);
-    if (ScrollBar* bar = ScrollBar::create(m_table, 1)) {
-        setScrollBar(bar);
-        bar->setZOrder(kScrollBarDepth);
-    }
-    m_table->reloadData();
-    return true;
+    place.fillOrder = engine::TableViewVerticalFillOrder::BOTTOM_UP;
+    place.scrollBarZ = kScrollBarDepth;
+    m_table = attachTable(this, place);
+    return m_table != nullptr;
 }
 
 void FriendGreetingScrollView::releaseMessages() {
@@ -98,10 +91,7 @@ void FriendGreetingScrollView::releaseMessages() {
 }
 
 void FriendGreetingScrollView::onExit() {
-    if (m_table) {
-        m_table->setDataSource(nullptr);
-        m_table->setDelegate(nullptr);
-    }
+    detachTable(m_table);
     engine::Layer::onExit();
 }
 

@@ -12,6 +12,7 @@
 #include "Misc/BackGroundLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/LayerScene.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/misc.h"
 #include "Network/ApiManager.h"
@@ -44,15 +45,7 @@ int countOf(engine::Array* list) { return list ? static_cast<int>(list->count())
 int FriendMenuLayer::m_cachedLastTouchedIcon = FriendMenuLayer::kTagFriends;
 
 FriendMenuScene* FriendMenuScene::create() {
-    auto* scene = new FriendMenuScene();
-    FriendMenuLayer* layer = scene->init() ? FriendMenuLayer::create() : nullptr;
-    if (!layer) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    scene->addChild(layer, 0, kLayerTag);
-    return scene;
+    return misc::holdLayer(new FriendMenuScene(), kLayerTag, &FriendMenuLayer::create);
 }
 
 FriendMenuLayer* FriendMenuScene::getLayer() const { return dynamic_cast<FriendMenuLayer*>(getChildByTag(kLayerTag)); }

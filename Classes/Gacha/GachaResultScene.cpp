@@ -196,7 +196,7 @@ GachaResultScrollView* GachaResultScrollView::create(engine::Array* entries) {
 }
 
 GachaResultScrollView::~GachaResultScrollView() {
-    RecordTable::detach(m_view);
+    RecordTable::detachTable(m_view);
     if (m_entries) m_entries->release();
 }
 

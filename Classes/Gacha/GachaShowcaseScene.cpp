@@ -64,7 +64,7 @@ GachaShowcaseLayer* GachaShowcaseLayer::create(int gachaId) {
 }
 
 GachaShowcaseLayer::~GachaShowcaseLayer() {
-    RecordTable::detach(m_view);
+    RecordTable::detachTable(m_view);
     if (m_rows) m_rows->release();
 }
 

@@ -6,6 +6,7 @@
 #include "Data/PlayerModel.h"
 #include "Data/SQLiteManager.h"
 #include "Home/MypageScene.h"
+#include "Misc/LayerScene.h"
 #include "Misc/ParticleLayer.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
@@ -81,15 +82,7 @@ engine::Array* prizeThings(int prizeId) {
 // ---------------------------------------------------------------- scene
 
 LoginBonusScene* LoginBonusScene::create() {
-    auto* scene = new LoginBonusScene();
-    LoginBonusLayer* layer = scene->init() ? LoginBonusLayer::create() : nullptr;
-    if (!layer) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    scene->addChild(layer, 0, kLayerTag);
-    return scene;
+    return misc::holdLayer(new LoginBonusScene(), kLayerTag, &LoginBonusLayer::create);
 }
 
 LoginBonusLayer* LoginBonusScene::getLayer() const {

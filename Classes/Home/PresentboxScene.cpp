@@ -9,7 +9,7 @@
 #include "Misc/BackGroundLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
-#include "Misc/ScrollBar.h"
+#include "Misc/LayerScene.h"
 #include "Misc/TableViewCell.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
@@ -64,15 +64,7 @@ void errorDialog(const std::string& text, engine::Ref* target, engine::SEL_CallF
 // ---------------------------------------------------------------- scene
 
 PresentboxScene* PresentboxScene::create() {
-    auto* scene = new PresentboxScene();
-    PresentboxLayer* layer = scene->init() ? PresentboxLayer::create() : nullptr;
-    if (!layer) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    scene->addChild(layer, 0, kLayerTag);
-    return scene;
+    return misc::holdLayer(new PresentboxScene(), kLayerTag, &PresentboxLayer::create);
 }
 
 PresentboxLayer* PresentboxScene::getLayer() const {
@@ -185,25 +177,15 @@ bool PresentboxScrollView::init() {
         if (auto* present = dynamic_cast<Present*>(presents->objectAtIndex(i)))
             getDataManager()->AddText(engine::String::create(present->getId()));
     engine::Vec2 view = design(830, 380);
-    m_table = engine::TableView::create(this, engine::Size(view.x, view.y));
-    if (!m_table) return false;
-    m_table->setDirection(engine::ScrollViewDirection::VERTICAL);
-    m_table->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-    m_table->setDelegate(this);
-    addChild(m_table);
-    if (ScrollBar* bar = ScrollBar::create(m_table, 1)) {
-        setScrollBar(bar);
-        bar->setZOrder(kScrollBarDepth);
-    }
-    m_table->reloadData();
-    return true;
+    TablePlace place;
+    place.viewSize = engine::Size(view.x, view.y);
+    place.scrollBarZ = kScrollBarDepth;
+    m_table = attachTable(this, place);
+    return m_table != nullptr;
 }
 
 void PresentboxScrollView::onExit() {
-    if (m_table) {
-        m_table->setDataSource(nullptr);
-        m_table->setDelegate(nullptr);
-    }
+    detachTable(m_table);
     engine::Layer::onExit();
 }
 
@@ -367,26 +349,16 @@ bool PresentboxResultScrollView::init() {
     m_rows = ApiManager::sharedInstance()->getPutPresentResultArray();
     if (m_rows) m_rows->retain();
     engine::Vec2 view = design(390, 200);
-    m_table = engine::TableView::create(this, engine::Size(view.x, view.y));
-    if (!m_table) return false;
-    m_table->setDirection(engine::ScrollViewDirection::VERTICAL);
-    m_table->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-    m_table->setDelegate(this);
-    m_table->setTouchPriority(PresentboxResultLayer::kTouchPriority - 1);
-    addChild(m_table);
-    if (ScrollBar* bar = ScrollBar::create(m_table, 1)) {
-        setScrollBar(bar);
-        bar->setZOrder(kScrollBarDepth);
-    }
-    m_table->reloadData();
-    return true;
+    TablePlace place;
+    place.viewSize = engine::Size(view.x, view.y);
+    place.touchPriority = PresentboxResultLayer::kTouchPriority - 1;
+    place.scrollBarZ = kScrollBarDepth;
+    m_table = attachTable(this, place);
+    return m_table != nullptr;
 }
 
 void PresentboxResultScrollView::onExit() {
-    if (m_table) {
-        m_table->setDataSource(nullptr);
-        m_table->setDelegate(nullptr);
-    }
+    detachTable(m_table);
     if (m_rows) {
         m_rows->release();
         m_rows = nullptr;

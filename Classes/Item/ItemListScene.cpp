@@ -13,7 +13,6 @@
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/SceneRoad.h"
-#include "Misc/ScrollBar.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Platform/Constants.h"
@@ -161,27 +160,18 @@ void ItemListLayer::createItemListTable() {
     addChild(window, 0);
     m_controller = std::make_unique<ItemListTVC>(m_cellSize, this);
     m_controller->makeListData();
-    m_table = engine::TableView::create(m_controller.get(), m_tableSize);
-    if (!m_table) return;
-    m_table->setDirection(engine::ScrollViewDirection::VERTICAL);
-    m_table->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-    m_table->setDelegate(m_controller.get());
     const engine::Size& w = window->getContentSize();
+    TableViewController::TablePlace place;
+    place.viewSize = m_tableSize;
     // Anchored at its bottom middle inside the window.
-    m_table->setPosition(engine::Vec2(w.width * 0.523f - m_tableSize.width / 2, w.height * 0.05f));
-    window->addChild(m_table, 1);
-    if (ScrollBar* bar = ScrollBar::create(m_table, 1)) {
-        bar->setZOrder(5);
-        m_controller->setScrollBar(bar);
-    }
-    m_table->reloadData();
+    place.position = engine::Vec2(w.width * 0.523f - m_tableSize.width / 2, w.height * 0.05f);
+    place.z = 1;
+    place.scrollBarZ = 5;
+    m_table = m_controller->attachTable(window, place);
 }
 
 void ItemListLayer::onExit() {
-    if (m_table) {
-        m_table->setDataSource(nullptr);
-        m_table->setDelegate(nullptr);
-    }
+    TableViewController::detachTable(m_table);
     engine::Layer::onExit();
 }
 

@@ -21,7 +21,6 @@
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
-#include "Misc/ScrollBar.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Network/NetworkManager.h"
@@ -236,28 +235,21 @@ void ItemUnitListLayer::createUnitSelectionTable() {
     m_controller = std::make_unique<ItemUnitListTVC>(engine::Size(cell.x, cell.y), this);
     m_controller->makeInitialRows();
     engine::Size view(misc::getScreenXIgnoredBorder(960), misc::getScreenYIgnoredBorder(420));
-    m_table = engine::TableView::create(m_controller.get(), view);
-    if (!m_table) return;
-    m_table->setDirection(engine::ScrollViewDirection::HORIZONTAL);
-    m_table->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-    m_table->setDelegate(m_controller.get());
     engine::Vec2 centre = misc::getScreenCenter();
-    m_table->setPosition(engine::Vec2(centre.x - misc::getScreenRate(480) + misc::getScreenRate(10),
-                                      centre.y - view.height / 2 + misc::getScreenRate(50)));
-    addChild(m_table, 2);
-    if (ScrollBar* bar = ScrollBar::create(m_table, 3)) {
-        bar->setZOrder(5);
-        m_controller->setScrollBar(bar);
-    }
-    m_table->reloadData();
+    TableViewController::TablePlace place;
+    place.viewSize = view;
+    place.position = engine::Vec2(centre.x - misc::getScreenRate(480) + misc::getScreenRate(10),
+                                  centre.y - view.height / 2 + misc::getScreenRate(50));
+    place.z = 2;
+    place.direction = engine::ScrollViewDirection::HORIZONTAL;
+    place.scrollBarKind = 3;
+    place.scrollBarZ = 5;
+    m_table = m_controller->attachTable(this, place);
 }
 
 void ItemUnitListLayer::onExit() {
     unscheduleAllSelectors();
-    if (m_table) {
-        m_table->setDataSource(nullptr);
-        m_table->setDelegate(nullptr);
-    }
+    TableViewController::detachTable(m_table);
     engine::Layer::onExit();
 }
 

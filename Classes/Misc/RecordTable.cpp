@@ -23,25 +23,18 @@ void RecordTable::tableCellTouched(engine::TableView*, engine::TableViewCell* ce
 engine::TableView* RecordTable::attach(engine::Node* parent, RecordTable* source, const engine::Vec2& viewSize,
                                        const engine::Vec2& position, int priority, int z) {
     engine::Vec2 size = misc::getScreenXyIgnoredBorder(viewSize.x, viewSize.y);
-    engine::TableView* view = engine::TableView::create(source, engine::Size(size.x, size.y));
+    TablePlace place;
+    place.viewSize = engine::Size(size.x, size.y);
+    place.position = position;
+    place.z = z;
+    place.touchPriority = priority;
+    place.scrollBarKind = 0;  // its bar comes after the rows, shown at once
+    engine::TableView* view = source ? source->attachTable(parent, place) : nullptr;
     if (!view) return nullptr;
-    view->setDirection(engine::ScrollViewDirection::VERTICAL);
-    view->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-    view->setDelegate(source);
-    view->setPosition(position);
-    view->setTouchPriority(priority);
-    parent->addChild(view, z);
-    view->reloadData();
     if (ScrollBar* bar = ScrollBar::create(view, 1)) {
         bar->setZOrder(5);
         source->setScrollBar(bar);
         bar->Refresh();
     }
     return view;
-}
-
-void RecordTable::detach(engine::TableView* view) {
-    if (!view) return;
-    view->setDataSource(nullptr);
-    view->setDelegate(nullptr);
 }

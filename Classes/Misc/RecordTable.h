@@ -1,7 +1,7 @@
 // The list of a lottery or shop screen: a vertical table view filled from the
 // top with one cell per record, drawn by the screen's cell builder, and a
 // vertical scroll bar refreshed on every scroll. The screen owns the table's
-// source and clears it from the view when it leaves the stage.
+// source and clears it from the view (`detachTable`) when it leaves the stage.
 #pragma once
 
 #include <functional>
@@ -25,8 +25,6 @@ public:
     // priority `priority`, with its scroll bar; null when it cannot be made.
     static engine::TableView* attach(engine::Node* parent, RecordTable* source, const engine::Vec2& viewSize,
                                      const engine::Vec2& position, int priority, int z = 2);
-    // Unhooks the source from the view (before the source goes).
-    static void detach(engine::TableView* view);
 
 private:
     unsigned m_count;

@@ -11,6 +11,32 @@ TableViewController::TableViewController(const engine::Size& cellSize)
 
 TableViewController::~TableViewController() = default;
 
+engine::TableView* TableViewController::attachTable(engine::Node* parent, const TablePlace& place) {
+    if (!parent) return nullptr;
+    engine::TableView* view = engine::TableView::create(this, place.viewSize);
+    if (!view) return nullptr;
+    view->setDirection(place.direction);
+    view->setVerticalFillOrder(place.fillOrder);
+    view->setDelegate(this);
+    if (place.touchPriority) view->setTouchPriority(*place.touchPriority);
+    view->setPosition(place.position);
+    parent->addChild(view, place.z);
+    if (place.scrollBarKind != 0) {
+        if (ScrollBar* bar = ScrollBar::create(view, place.scrollBarKind)) {
+            setScrollBar(bar);
+            if (place.scrollBarZ) bar->setZOrder(*place.scrollBarZ);
+        }
+    }
+    view->reloadData();
+    return view;
+}
+
+void TableViewController::detachTable(engine::TableView* view) {
+    if (!view) return;
+    view->setDataSource(nullptr);
+    view->setDelegate(nullptr);
+}
+
 void TableViewController::setScrollBar(ScrollBar* bar) { m_scrollBar.reset(bar); }
 
 ScrollBar* TableViewController::getScrollBar() const { return m_scrollBar.get(); }

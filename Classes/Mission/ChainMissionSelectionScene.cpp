@@ -1,8 +1,8 @@
 #include "Mission/ChainMissionSelectionScene.h"
 
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/LayerScene.h"
 #include "Misc/SceneRoad.h"
-#include "Misc/ScrollBar.h"
 #include "Misc/misc.h"
 #include "Mission/MissionTVC.h"
 #include "Platform/Constants.h"
@@ -17,16 +17,7 @@ constexpr const char* kSampleDescription =
 }  // namespace
 
 ChainMissionSelectionScene* ChainMissionSelectionScene::create() {
-    ChainMissionSelectionLayer* layer = ChainMissionSelectionLayer::create();
-    if (!layer) return nullptr;
-    auto* scene = new ChainMissionSelectionScene();
-    if (!scene->init()) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    scene->addChild(layer, 0, kLayerTag);
-    return scene;
+    return misc::holdLayer(new ChainMissionSelectionScene(), kLayerTag, &ChainMissionSelectionLayer::create);
 }
 
 ChainMissionSelectionLayer* ChainMissionSelectionScene::getLayer() const {
@@ -95,27 +86,17 @@ bool ChainMissionSelectionLayer::init() {
     engine::Vec2 cell = misc::getScreenXyIgnoredBorder(440, 85);
     engine::Vec2 view = misc::getScreenXyIgnoredBorder(440, 400);
     m_controller = std::make_unique<MissionTVC>(engine::Size(cell.x, cell.y), 1, 1, 1);
-    m_tableView = engine::TableView::create(m_controller.get(), engine::Size(view.x, view.y));
-    if (m_tableView) {
-        m_tableView->setDirection(engine::ScrollViewDirection::VERTICAL);
-        m_tableView->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-        m_tableView->setDelegate(m_controller.get());
-        m_tableView->setPosition(misc::getScreenXY(480, 130));
-        addChild(m_tableView, 3);
-        if (ScrollBar* bar = ScrollBar::create(m_tableView, 1)) {
-            m_controller->setScrollBar(bar);
-        }
-        m_tableView->reloadData();
-    }
+    TableViewController::TablePlace place;
+    place.viewSize = engine::Size(view.x, view.y);
+    place.position = misc::getScreenXY(480, 130);
+    place.z = 3;
+    m_tableView = m_controller->attachTable(this, place);
     return true;
 }
 
 void ChainMissionSelectionLayer::onExit() {
     engine::Layer::onExit();
-    if (m_tableView) {
-        m_tableView->setDataSource(nullptr);
-        m_tableView->setDelegate(nullptr);
-    }
+    TableViewController::detachTable(m_tableView);
     m_controller.reset();
 }
 

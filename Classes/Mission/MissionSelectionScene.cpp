@@ -177,16 +177,13 @@ bool MissionSelectionLayer::init(int questCategoryId, int areaNo, int stageNo) {
     engine::Vec2 cell = misc::getScreenXyIgnoredBorder(430, 85);
     engine::Vec2 view = misc::getScreenXyIgnoredBorder(430, 425);
     m_controller = std::make_unique<MissionTVC>(engine::Size(cell.x, cell.y), questCategoryId, areaNo, stageNo);
-    m_tableView = engine::TableView::create(m_controller.get(), engine::Size(view.x, view.y));
-    if (m_tableView) {
-        m_tableView->setDirection(engine::ScrollViewDirection::VERTICAL);
-        m_tableView->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-        m_tableView->setDelegate(m_controller.get());
-        m_tableView->setPosition(misc::getScreenXY(540, 130));
-        addChild(m_tableView, 2);
-        m_canMarkButtonForTutorial = true;
-        m_tableView->reloadData();
-    }
+    m_canMarkButtonForTutorial = true;
+    TableViewController::TablePlace place;
+    place.viewSize = engine::Size(view.x, view.y);
+    place.position = misc::getScreenXY(540, 130);
+    place.z = 2;
+    place.scrollBarKind = 0;
+    m_tableView = m_controller->attachTable(this, place);
 
     float distance = misc::getScreenRate(640);
     panel->setPosition(panel->getPosition() + engine::Vec2(-distance, 0));
@@ -212,10 +209,7 @@ void MissionSelectionLayer::onEnter() {
 
 void MissionSelectionLayer::onExit() {
     engine::Layer::onExit();
-    if (m_tableView) {
-        m_tableView->setDataSource(nullptr);
-        m_tableView->setDelegate(nullptr);
-    }
+    TableViewController::detachTable(m_tableView);
     m_controller.reset();
     engine::TextureCache::getInstance()->removeUnusedTextures();
 }

@@ -9,6 +9,7 @@
 #include "Data/SQLiteManager.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/LayerScene.h"
 #include "Misc/SceneRoad.h"
 #include "Misc/TableViewCell.h"
 #include "Misc/ZVLabel.h"
@@ -62,15 +63,8 @@ engine::Dictionary* raidQuestOf(int eventId) {
 // ---------------------------------------------------------------- scene
 
 RaidEventsMissionScene* RaidEventsMissionScene::create(const picojson::value& answer) {
-    auto* scene = new RaidEventsMissionScene();
-    RaidEventsMissionLayer* layer = scene->init() ? RaidEventsMissionLayer::create(answer) : nullptr;
-    if (!layer) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    scene->addChild(layer, 0, kLayerTag);
-    return scene;
+    return misc::holdLayer(new RaidEventsMissionScene(), kLayerTag,
+                           [&answer] { return RaidEventsMissionLayer::create(answer); });
 }
 
 RaidEventsMissionLayer* RaidEventsMissionScene::getLayer() const {
@@ -142,22 +136,18 @@ bool RaidEventsMissionLayer::init(const picojson::value& answer) {
     engine::Vec2 cell = misc::getScreenXyIgnoredBorder(430, 85);
     engine::Vec2 view = misc::getScreenXyIgnoredBorder(430, 425);
     m_controller = std::make_unique<RaidEventsTVC>(engine::Size(cell.x, cell.y));
-    m_table = engine::TableView::create(m_controller.get(), engine::Size(view.x, view.y));
-    if (m_table) {
-        m_table->setDirection(engine::ScrollViewDirection::VERTICAL);
-        m_table->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-        m_table->setDelegate(m_controller.get());
-        m_table->setPosition(misc::getScreenXY(580, 130));
-        addChild(m_table, 2);
-        m_table->reloadData();
-    }
+    TableViewController::TablePlace place;
+    place.viewSize = engine::Size(view.x, view.y);
+    place.position = misc::getScreenXY(580, 130);
+    place.z = 2;
+    place.scrollBarKind = 0;
+    m_table = m_controller->attachTable(this, place);
     return true;
 }
 
 void RaidEventsMissionLayer::onExit() {
     if (m_table) {
-        m_table->setDataSource(nullptr);
-        m_table->setDelegate(nullptr);
+        TableViewController::detachTable(m_table);
         m_table->removeFromParent();
         m_table = nullptr;
     }

@@ -97,15 +97,12 @@ bool SpecialEventsMissionLayer::init(int questCategoryId, int categoryId, int ar
     engine::Vec2 view = misc::getScreenXyIgnoredBorder(430, 425);
     m_controller =
         std::make_unique<SpecialEventsTVC>(engine::Size(cell.x, cell.y), questCategoryId, categoryId, areaNo, stageNo);
-    m_table = engine::TableView::create(m_controller.get(), engine::Size(view.x, view.y));
-    if (m_table) {
-        m_table->setDirection(engine::ScrollViewDirection::VERTICAL);
-        m_table->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-        m_table->setDelegate(m_controller.get());
-        m_table->setPosition(misc::getScreenXY(540, 130));
-        addChild(m_table, 2);
-        m_table->reloadData();
-    }
+    TableViewController::TablePlace place;
+    place.viewSize = engine::Size(view.x, view.y);
+    place.position = misc::getScreenXY(540, 130);
+    place.z = 2;
+    place.scrollBarKind = 0;
+    m_table = m_controller->attachTable(this, place);
 
     float distance = misc::getScreenRate(640);
     panel->setPosition(panel->getPosition() + engine::Vec2(-distance, 0));
@@ -125,8 +122,7 @@ bool SpecialEventsMissionLayer::init(int questCategoryId, int categoryId, int ar
 
 void SpecialEventsMissionLayer::onExit() {
     if (m_table) {
-        m_table->setDataSource(nullptr);
-        m_table->setDelegate(nullptr);
+        TableViewController::detachTable(m_table);
         m_table->removeFromParent();
         m_table = nullptr;
     }

@@ -7,7 +7,6 @@
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/SceneRoad.h"
-#include "Misc/ScrollBar.h"
 #include "Misc/TableViewCell.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
@@ -110,18 +109,11 @@ bool TodayEventsMissionLayer::init() {
     engine::Vec2 cell = misc::getScreenXyIgnoredBorder(430, 85);
     engine::Vec2 view = misc::getScreenXyIgnoredBorder(430, 425);
     m_controller = std::make_unique<TodayEventsTVC>(engine::Size(cell.x, cell.y), categoryId);
-    m_tableView = engine::TableView::create(m_controller.get(), engine::Size(view.x, view.y));
-    if (m_tableView) {
-        m_tableView->setDirection(engine::ScrollViewDirection::VERTICAL);
-        m_tableView->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-        m_tableView->setDelegate(m_controller.get());
-        m_tableView->setPosition(misc::getScreenXY(480, 130));
-        addChild(m_tableView, 2);
-        if (ScrollBar* bar = ScrollBar::create(m_tableView, 1)) {
-            m_controller->setScrollBar(bar);
-        }
-        m_tableView->reloadData();
-    }
+    TableViewController::TablePlace place;
+    place.viewSize = engine::Size(view.x, view.y);
+    place.position = misc::getScreenXY(480, 130);
+    place.z = 2;
+    m_tableView = m_controller->attachTable(this, place);
 
     if (HeaderFooterLayer* header =
             HeaderFooterLayer::create(true, kHeaderTypeExpAp, "曜日特別ミッション", kButtonTypeBack, kCurrentSceneNone)) {
@@ -134,8 +126,7 @@ bool TodayEventsMissionLayer::init() {
 void TodayEventsMissionLayer::onExit() {
     engine::Layer::onExit();
     if (m_tableView) {
-        m_tableView->setDataSource(nullptr);
-        m_tableView->setDelegate(nullptr);
+        TableViewController::detachTable(m_tableView);
         m_tableView->removeFromParent();
         m_tableView = nullptr;
     }

@@ -5,6 +5,7 @@
 #include "Data/SQLiteManager.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/LayerScene.h"
 #include "Misc/ScrollBar.h"
 #include "Misc/misc.h"
 #include "Others/InquiryLayer.h"
@@ -60,15 +61,7 @@ void openInquiry(engine::Node* layer) {
 // ---------------------------------------------------------------- catalogue
 
 HelpCatalogScene* HelpCatalogScene::create() {
-    auto* scene = new HelpCatalogScene();
-    HelpCatalogLayer* layer = scene->init() ? HelpCatalogLayer::create() : nullptr;
-    if (!layer) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    scene->addChild(layer, 0, kLayerTag);
-    return scene;
+    return misc::holdLayer(new HelpCatalogScene(), kLayerTag, &HelpCatalogLayer::create);
 }
 
 HelpCatalogLayer::HelpCatalogLayer()
@@ -104,18 +97,13 @@ bool HelpCatalogLayer::init() {
         }
         categories->release();
     }
-    m_table = engine::TableView::create(this, engine::Size(misc::getScreenXIgnoredBorder(820), misc::getScreenYIgnoredBorder(390)));
+    TablePlace place;
+    place.viewSize = engine::Size(misc::getScreenXIgnoredBorder(820), misc::getScreenYIgnoredBorder(390));
+    place.position = misc::getScreenXY(100, 145);
+    place.z = 1;
+    place.scrollBarZ = 5;
+    m_table = attachTable(this, place);
     if (!m_table) return false;
-    m_table->setDirection(engine::ScrollViewDirection::VERTICAL);
-    m_table->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-    m_table->setDelegate(this);
-    m_table->setPosition(misc::getScreenXY(100, 145));
-    addChild(m_table, 1);
-    if (ScrollBar* bar = ScrollBar::create(m_table, 1)) {
-        setScrollBar(bar);
-        bar->setZOrder(5);
-    }
-    m_table->reloadData();
     addInquiryButton(this, this, engine::cccontrol_selector(&HelpCatalogLayer::onPushedInquiry));
     addHeader(this, this, engine::callfunc_selector(&HelpCatalogLayer::onPushedHeaderBack));
     setTouchPriority(1);
@@ -124,10 +112,7 @@ bool HelpCatalogLayer::init() {
 }
 
 void HelpCatalogLayer::onExit() {
-    if (m_table) {
-        m_table->setDataSource(nullptr);
-        m_table->setDelegate(nullptr);
-    }
+    detachTable(m_table);
     engine::Layer::onExit();
 }
 
@@ -172,15 +157,7 @@ void HelpCatalogLayer::onPushedHeaderBack() {
 // ---------------------------------------------------------------- article
 
 HelpDetailScene* HelpDetailScene::create(int helpId) {
-    auto* scene = new HelpDetailScene();
-    HelpDetailLayer* layer = scene->init() ? HelpDetailLayer::create(helpId) : nullptr;
-    if (!layer) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    scene->addChild(layer, 0, kLayerTag);
-    return scene;
+    return misc::holdLayer(new HelpDetailScene(), kLayerTag, [helpId] { return HelpDetailLayer::create(helpId); });
 }
 
 HelpDetailLayer* HelpDetailLayer::create(int helpId) {

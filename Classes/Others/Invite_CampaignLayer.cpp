@@ -12,7 +12,6 @@
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/DialogLayer/EditBoxDialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
-#include "Misc/ScrollBar.h"
 #include "Misc/misc.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
@@ -174,10 +173,7 @@ bool Invite_CampaignLayer::init() {
 
 void Invite_CampaignLayer::onExit() {
     setTouchEnabled(false);
-    if (m_table) {
-        m_table->setDataSource(nullptr);
-        m_table->setDelegate(nullptr);
-    }
+    TableViewController::detachTable(m_table);
     engine::Layer::onExit();
 }
 
@@ -265,19 +261,13 @@ void Invite_CampaignLayer::initCampaignTableView() {
     engine::Size cell(view.width, box ? box->getContentSize().height : misc::getScreenRate(120));
     m_controller = new CampaignTableViewController(this, cell);
     m_controller->loadViewList();
-    m_table = engine::TableView::create(m_controller, view);
-    if (!m_table) return;
-    m_table->setDirection(engine::ScrollViewDirection::VERTICAL);
-    m_table->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-    m_table->setDelegate(m_controller);
-    m_table->setTouchPriority(kTouchPriority);
-    m_table->setPosition((w.width - view.width) * 0.5f, misc::getScreenRate(50));
-    window->addChild(m_table, 1);
-    if (ScrollBar* bar = ScrollBar::create(m_table, 1)) {
-        m_controller->setScrollBar(bar);
-        bar->setZOrder(5);
-    }
-    m_table->reloadData();
+    TableViewController::TablePlace place;
+    place.viewSize = view;
+    place.position = engine::Vec2((w.width - view.width) * 0.5f, misc::getScreenRate(50));
+    place.z = 1;
+    place.touchPriority = kTouchPriority;
+    place.scrollBarZ = 5;
+    m_table = m_controller->attachTable(window, place);
 }
 
 engine::EditBox* Invite_CampaignLayer::getInviteField() const {

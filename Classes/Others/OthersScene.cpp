@@ -12,6 +12,7 @@
 #include "Friend/FriendRoad.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
+#include "Misc/LayerScene.h"
 #include "Misc/ParticleLayer.h"
 #include "Home/MypageRoad.h"
 #include "Misc/SceneRoad.h"
@@ -55,17 +56,7 @@ std::string textOf(engine::Dictionary* row, const char* key) { return row ? row-
 
 // ---------------------------------------------------------------- scene
 
-OthersScene* OthersScene::create() {
-    auto* scene = new OthersScene();
-    OthersLayer* layer = scene->init() ? OthersLayer::create() : nullptr;
-    if (!layer) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    scene->addChild(layer, 0, kLayerTag);
-    return scene;
-}
+OthersScene* OthersScene::create() { return misc::holdLayer(new OthersScene(), kLayerTag, &OthersLayer::create); }
 
 OthersLayer* OthersScene::getLayer() const { return dynamic_cast<OthersLayer*>(getChildByTag(kLayerTag)); }
 

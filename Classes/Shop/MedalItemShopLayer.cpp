@@ -46,7 +46,7 @@ MedalItemShopLayer* MedalItemShopLayer::create() {
 }
 
 MedalItemShopLayer::~MedalItemShopLayer() {
-    RecordTable::detach(m_view);
+    RecordTable::detachTable(m_view);
     if (m_articles) m_articles->release();
 }
 

@@ -68,7 +68,7 @@ PurchaseLayer* PurchaseLayer::show() {
 }
 
 PurchaseLayer::~PurchaseLayer() {
-    RecordTable::detach(m_view);
+    RecordTable::detachTable(m_view);
     PurchaseService::sharedInstance()->clearListener(this);
     if (m_packs) m_packs->release();
 }

@@ -103,7 +103,7 @@ PurchaseList* PurchaseList::create() {
 }
 
 PurchaseList::~PurchaseList() {
-    RecordTable::detach(m_view);
+    RecordTable::detachTable(m_view);
     if (m_stormLabel) m_stormLabel->release();
     if (m_chargeLabel) m_chargeLabel->release();
 }

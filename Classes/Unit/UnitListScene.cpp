@@ -14,7 +14,6 @@
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
-#include "Misc/ScrollBar.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Network/NetworkManager.h"
@@ -138,10 +137,7 @@ void UnitListLayer::onEnter() {
 void UnitListLayer::onExit() {
     m_leaving = true;
     unscheduleAllSelectors();
-    if (m_tableView) {
-        m_tableView->setDataSource(nullptr);
-        m_tableView->setDelegate(nullptr);
-    }
+    TableViewController::detachTable(m_tableView);
     engine::Layer::onExit();
 }
 
@@ -149,18 +145,13 @@ void UnitListLayer::createTable() {
     engine::Vec2 cell = misc::getScreenXyIgnoredBorder(175, 370);
     m_controller = std::make_unique<UnitListTVC>(engine::Size(cell.x, cell.y), this);
     m_controller->setMode(m_mode);
-    m_tableView = engine::TableView::create(m_controller.get(),
-                                            engine::Size(misc::getScreenXIgnoredBorder(960), misc::getScreenYIgnoredBorder(420)));
-    if (!m_tableView) return;
-    m_tableView->setDirection(engine::ScrollViewDirection::HORIZONTAL);
-    m_tableView->setVerticalFillOrder(engine::TableViewVerticalFillOrder::TOP_DOWN);
-    m_tableView->setDelegate(m_controller.get());
-    m_tableView->setPosition(misc::getScreenXY(10, 320 + 50 - 210));
-    addChild(m_tableView, 2);
-    if (ScrollBar* bar = ScrollBar::create(m_tableView, 3)) {
-        m_controller->setScrollBar(bar);
-    }
-    m_tableView->reloadData();
+    TableViewController::TablePlace place;
+    place.viewSize = engine::Size(misc::getScreenXIgnoredBorder(960), misc::getScreenYIgnoredBorder(420));
+    place.position = misc::getScreenXY(10, 320 + 50 - 210);
+    place.z = 2;
+    place.direction = engine::ScrollViewDirection::HORIZONTAL;
+    place.scrollBarKind = 3;
+    m_tableView = m_controller->attachTable(this, place);
 }
 
 engine::ControlButton* UnitListLayer::addButton(const char* picture, const engine::Vec2& position,

@@ -1,5 +1,5 @@
-// The game's table-view kit: row stores per controller, the default cell, and
-// the scroll bar.
+// The game's table-view kit: row stores per controller, the default cell, the
+// lists' table set-up, and the scroll bar.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -86,6 +86,61 @@ TEST_F(TableKitTest, DefaultCellAndUnhighlight) {
     cell->removeAllChildrenWithCleanup(true);
     engine::AutoreleasePool::getInstance()->clear();
     EXPECT_EQ(cell->getLabel(), nullptr);
+}
+
+// A list's table as the screens lay it out: fed and driven by its controller, placed, its rows loaded and
+// its scroll bar held by the controller; unhooked, it asks nobody.
+TEST_F(TableKitTest, AttachedTableIsPlacedLoadedAndUnhooked) {
+    TableViewController controller(engine::Size(100, 300));
+    for (int id : {1, 2, 3, 4, 5}) controller.getDataManager()->AddData(id);
+    engine::Node* window = engine::Node::create();
+    scene->addChild(window);
+    TableViewController::TablePlace place;
+    place.viewSize = engine::Size(250, 300);
+    place.position = engine::Vec2(10, 175);
+    place.z = 2;
+    place.direction = engine::ScrollViewDirection::HORIZONTAL;
+    place.fillOrder = engine::TableViewVerticalFillOrder::BOTTOM_UP;
+    place.touchPriority = -129;
+    place.scrollBarKind = 3;
+    place.scrollBarZ = 5;
+    engine::TableView* table = controller.attachTable(window, place);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getParent(), window);
+    EXPECT_EQ(table->getZOrder(), 2);
+    EXPECT_EQ(table->getPosition(), engine::Vec2(10, 175));
+    EXPECT_EQ(table->getViewSize(), engine::Size(250, 300));
+    EXPECT_EQ(table->getDirection(), engine::ScrollViewDirection::HORIZONTAL);
+    EXPECT_EQ(table->getVerticalFillOrder(), engine::TableViewVerticalFillOrder::BOTTOM_UP);
+    EXPECT_EQ(table->getTouchPriority(), -129);
+    EXPECT_EQ(table->getNumberOfCells(), 5u);
+    EXPECT_NE(table->cellAtIndex(0), nullptr);  // rows loaded: the first cells are shown
+    ScrollBar* bar = controller.getScrollBar();
+    ASSERT_NE(bar, nullptr);
+    engine::Node* holder = bar->getParent();
+    while (holder && holder != table) holder = holder->getParent();
+    EXPECT_EQ(holder, table);
+    EXPECT_EQ(bar->getKind(), 3);
+    EXPECT_EQ(bar->getZOrder(), 5);
+
+    TableViewController::detachTable(table);
+    TableViewController::detachTable(nullptr);  // no table: nothing
+    table->reloadData();
+    EXPECT_EQ(table->getNumberOfCells(), 0u);
+
+    // Unplaced and without a bar, a list keeps the table's own defaults.
+    TableViewController plain(engine::Size(100, 40));
+    TableViewController::TablePlace bare;
+    bare.viewSize = engine::Size(100, 200);
+    bare.scrollBarKind = 0;
+    engine::TableView* list = plain.attachTable(window, bare);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getDirection(), engine::ScrollViewDirection::VERTICAL);
+    EXPECT_EQ(list->getVerticalFillOrder(), engine::TableViewVerticalFillOrder::TOP_DOWN);
+    EXPECT_EQ(list->getTouchPriority(), engine::TableView::create(&plain, engine::Size(1, 1))->getTouchPriority());
+    EXPECT_EQ(plain.getScrollBar(), nullptr);
+    EXPECT_EQ(plain.attachTable(nullptr, bare), nullptr);
+    TableViewController::detachTable(list);
 }
 
 // ---- scroll bar ----
