@@ -415,7 +415,7 @@ void BattleContinueLayer::useZeltCoinComplete(engine::network::HttpClient*, engi
         refusedPayment(json);
         return;
     }
-    if (!accepted || !readable) {
+    if (!accepted || !readable || !AnswerRule::accept(json)) {
         // No answer: the payment may never have arrived, so OK sends it again.
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this,
                                engine::callfunc_selector(&BattleContinueLayer::useZeltCoin));
@@ -436,7 +436,10 @@ void BattleContinueLayer::useZeltCoinComplete(engine::network::HttpClient*, engi
 // server's message leads to the coin shop question (no: the offer with Cancel).
 void BattleContinueLayer::refusedPayment(const picojson::value& answer) {
     m_paying = false;
-    const picojson::value& playerData = answer.contains("playerdata") ? answer.get("playerdata") : picojson::value();
+    // The holdings sent with the refusal are taken only when they hold to the reading rule.
+    const bool sound = AnswerRule::acceptRefusal(answer);
+    const picojson::value& playerData =
+        sound && answer.contains("playerdata") ? answer.get("playerdata") : picojson::value();
     if (playerData.is<picojson::object>() && playerData.contains("playercurrencies"))
         CurrencyManager::sharedInstance()->initWithJsonValue(playerData.get("playercurrencies"));
     const int errcode = JsonRead::toInt(JsonRead::member(answer, "errcode"));

@@ -19,6 +19,7 @@ enum class Type {
     kCount,       // a count (see the header)
     kTime,        // seconds since 1970: a finite number from 0 to 2^53
     kTextOrNull,  // a text or null (a party slot without a unit)
+    kObject,      // an object (read further by its screen)
 };
 
 struct Member {
@@ -146,7 +147,25 @@ constexpr Member kPresent[] = {{"thing_type", Type::kText}, {"thing_id", Type::k
 constexpr List kDataLists[] = {{"playerpresents", "id", MEMBERS(kPresent), 50, Holding::kNone}};  // the page asked for
 constexpr Member kMessage[] = {{"from_player_id", Type::kText}, {"to_player_id", Type::kText},
                                {"summary", Type::kText},        {"created_at", Type::kTime}};
-constexpr List kTopLists[] = {{"messages", "id", MEMBERS(kMessage), 100, Holding::kNone}};  // the page asked for
+constexpr Member kClearedQuest[] = {{"questcategory_id", Type::kCount}, {"category_id", Type::kCount},
+                                    {"area_no", Type::kCount},          {"stage_no", Type::kCount},
+                                    {"quest_level", Type::kCount},      {"questgrade_id", Type::kCount},
+                                    {"cleared_count", Type::kCount}};
+constexpr Member kRaidEntry[] = {{"raidbosspass", Type::kObject}, {"raidboss", Type::kObject}};
+constexpr List kTopLists[] = {
+    {"messages", "id", MEMBERS(kMessage), 100, Holding::kNone},  // the page asked for
+    // One row per quest and grade of an area (or a stage) the player cleared.
+    {"cleared_stages", nullptr, MEMBERS(kClearedQuest), 2000, Holding::kNone},
+    {"cleared_areas", nullptr, MEMBERS(kClearedQuest), 2000, Holding::kNone},
+    // The raid boss passes held: one per live raid event.
+    {"raid", nullptr, MEMBERS(kRaidEntry), 100, Holding::kNone},
+};
+
+// ---- records and members at the top ----
+constexpr Member kRaidInfo[] = {{"event_id", Type::kCount}, {"point", Type::kTime}, {"total_point", Type::kTime}};
+constexpr Member kFriendGauge[] = {{"friendgauge_point", Type::kCount}};
+constexpr Record kTopRecords[] = {{"info", MEMBERS(kRaidInfo)}, {"playerfriendgauge", MEMBERS(kFriendGauge)}};
+constexpr Member kTopMembers[] = {{"server_ts", Type::kTime}};
 
 #undef MEMBERS
 
@@ -158,6 +177,7 @@ bool fits(Type type, const picojson::value& value) {
             return value.is<double>() && std::isfinite(value.get<double>()) && value.get<double>() >= 0 &&
                    value.get<double>() <= 9007199254740992.0;
         case Type::kTextOrNull: return value.is<std::string>() || value.is<picojson::null>();
+        case Type::kObject: return value.is<picojson::object>();
     }
     return false;
 }
@@ -298,11 +318,16 @@ bool isCount(double number) { return std::isfinite(number) && number >= 0 && num
 
 bool isCount(const picojson::value& value) { return value.is<double>() && isCount(value.get<double>()); }
 
-bool accept(const picojson::value& answer, std::initializer_list<const char*> required, const PlayerdataRows* lists) {
+namespace {
+
+// The rule; `refusal`: the answer may carry any number as its "errcode".
+bool holds(const picojson::value& answer, std::initializer_list<const char*> required, const PlayerdataRows* lists,
+           bool refusal) {
     if (!answer.is<picojson::object>()) return false;
     const picojson::object& top = answer.get<picojson::object>();
     auto code = top.find("errcode");
-    if (code != top.end() && !(code->second.is<double>() && code->second.get<double>() == 0)) return false;
+    if (code != top.end() && !(code->second.is<double>() && (refusal || code->second.get<double>() == 0)))
+        return false;
 
     const picojson::value* playerdata = nullptr;
     const picojson::value* others = nullptr;
@@ -321,16 +346,35 @@ bool accept(const picojson::value& answer, std::initializer_list<const char*> re
     if (others && !listsFit(*others, kOthersLists, sizeof kOthersLists / sizeof kOthersLists[0], answer, nullptr))
         return false;
     if (data && !listsFit(*data, kDataLists, sizeof kDataLists / sizeof kDataLists[0], answer, nullptr)) return false;
+    // Some answers send the player's records under "data" (the payment's spending).
+    if (data && !recordsFit(*data, kPlayerdataRecords, sizeof kPlayerdataRecords / sizeof kPlayerdataRecords[0]))
+        return false;
     if (!listsFit(answer, kTopLists, sizeof kTopLists / sizeof kTopLists[0], answer, nullptr)) return false;
+    if (!recordsFit(answer, kTopRecords, sizeof kTopRecords / sizeof kTopRecords[0])) return false;
+    if (!membersFit(top, kTopMembers, sizeof kTopMembers / sizeof kTopMembers[0])) return false;
     auto balance = top.find("balance");
     if (balance != top.end() && !balanceFits(balance->second)) return false;
     return true;
+}
+
+}  // namespace
+
+bool accept(const picojson::value& answer, std::initializer_list<const char*> required, const PlayerdataRows* lists) {
+    return holds(answer, required, lists, false);
+}
+
+bool acceptRefusal(const picojson::value& answer) {
+    if (!answer.is<picojson::object>()) return false;
+    const picojson::object& top = answer.get<picojson::object>();
+    auto code = top.find("errcode");
+    return code != top.end() && holds(answer, {}, nullptr, true);
 }
 
 int rowLimit(const char* name, const picojson::value& answer) {
     for (const List* group : {kPlayerdataLists, kOthersLists, kDataLists, kTopLists}) {
         std::size_t count = group == kPlayerdataLists ? sizeof kPlayerdataLists / sizeof kPlayerdataLists[0]
                             : group == kOthersLists   ? sizeof kOthersLists / sizeof kOthersLists[0]
+                            : group == kTopLists      ? sizeof kTopLists / sizeof kTopLists[0]
                                                       : 1;
         for (std::size_t i = 0; i < count; ++i)
             if (std::strcmp(group[i].name, name) == 0) return limitOf(group[i], answer);

@@ -6,6 +6,9 @@
 //   - the answer is not an object, or carries a non-zero number "errcode"
 //     (a refusal sent with status 200);
 //   - "playerdata", "othersdata" or "data" is present and not an object;
+//   - a record or list at the top that a screen reads ("info",
+//     "playerfriendgauge", "cleared_stages", "raid", "messages", ...) is
+//     present and of another shape than its table says;
 //   - a record member ("playerstatus", "playeraccount", ...) is present and
 //     not an object, or one of its numbers is not a count (below);
 //   - a list member is present and not an array (null included), or one of
@@ -46,6 +49,10 @@ bool isCount(const picojson::value& value);
 // read while the text was read (the tree then holds empty lists there).
 bool accept(const picojson::value& answer, std::initializer_list<const char*> required = {},
             const PlayerdataRows* lists = nullptr);
+
+// A refusal the flow still reads (the holdings the server sends with its
+// "errcode"): a number "errcode", and every other member held to the rule.
+bool acceptRefusal(const picojson::value& answer);
 
 // The largest number of rows the list may hold in this answer (see above);
 // 0 for a list the rule does not know.

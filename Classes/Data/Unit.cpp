@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "Data/CommandSkillTemplate.h"
+#include "Data/CommandSkillTemplateManager.h"
 #include "Data/ForceChip.h"
 #include "Data/ForceChipEquipmentManager.h"
 #include "Data/ForceChipManager.h"
@@ -226,6 +228,13 @@ void Unit::setStatus() {
     m_baseCardId = t ? t->getBaseCardID() : 0;
     int64_t maxLevel = static_cast<int64_t>(rarity ? rarity->getlevelLimit() : 0) + 5LL * m_vigilityCount;
     m_maxLevel = truncate(static_cast<double>(maxLevel));
+    // A level past the unit's maximum (the screens show "level/maximum") is
+    // held at the maximum; so is everything reckoned from the level. The
+    // skill level likewise at its command skill's level limit.
+    if (m_maxLevel > 0 && m_level > m_maxLevel) m_level = m_maxLevel;
+    if (CommandSkillTemplate* skill =
+            t ? CommandSkillTemplateManager::sharedInstance()->getCommandSkillTemplate(t->getCommandSkillId()) : nullptr)
+        if (skill->getLevelLimit() > 0 && m_skillLevel > skill->getLevelLimit()) m_skillLevel = skill->getLevelLimit();
 
     // What get...CertainLevel(m_level) give, with the template looked up once.
     const int rarityLevel = t ? t->getRarity() : 0;

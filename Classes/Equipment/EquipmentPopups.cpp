@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Data/AnswerRule.h"
 #include "Data/CurrencyManager.h"
 #include "Data/ForceChip.h"
 #include "Data/ForceChipManager.h"
@@ -161,7 +162,7 @@ void EquipmentSellLayer::sellRequestComplete(engine::network::HttpClient*, engin
     const picojson::value* currencies = JsonRead::member(data, "playercurrencies");
     const picojson::value* items =
         JsonRead::member(data, m_class == kEquipmentListClassWeapon ? "playerpassiveskills" : "playerrunes");
-    if (!ok || !JsonRead::isArray(currencies) || !JsonRead::isArray(items)) {
+    if (!ok || !parsed || !AnswerRule::accept(answer) || !JsonRead::isArray(currencies) || !JsonRead::isArray(items)) {
         if (parsed) network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this, callfunc_selector(&EquipmentSellLayer::close));
         else network->showErrorDialog(response, JP::TXT_CONST_NETWORK_FAILED, this, callfunc_selector(&EquipmentSellLayer::close));
         return;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Data/AnswerRule.h"
 #include "Data/ForceChip.h"
 #include "Data/ForceChipEquipmentManager.h"
 #include "Data/ForceChipManager.h"
@@ -252,7 +253,8 @@ void ForceChipReinforceLayer::reinforceRequestComplete(engine::network::HttpClie
     LightLoadingLayer::hide();
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
-    bool ok = network->onNetworkRequestComplete(response) && Utilities::httpResponseToJSON(response, answer);
+    bool ok = network->onNetworkRequestComplete(response) && Utilities::httpResponseToJSON(response, answer) &&
+              AnswerRule::accept(answer, {"playerdata.playeritems", "playerdata.playerrunes"});
     const picojson::value* data = ok ? JsonRead::member(answer, "playerdata") : nullptr;
     const picojson::value* items = JsonRead::member(data, "playeritems");
     const picojson::value* chips = JsonRead::member(data, "playerrunes");

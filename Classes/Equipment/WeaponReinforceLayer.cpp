@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Data/AnswerRule.h"
 #include "Data/ForceChip.h"
 #include "Data/ForceChipManager.h"
 #include "Data/ForceChipTemplate.h"
@@ -509,7 +510,7 @@ void WeaponReinforceLayer::requestComplete(engine::network::HttpClient*, engine:
     bool ok = network->onNetworkRequestComplete(response);
     bool parsed = Utilities::httpResponseToJSON(response, answer);
     const picojson::value* weapons = parsed ? JsonRead::member(JsonRead::member(answer, "playerdata"), "playerpassiveskills") : nullptr;
-    if (!ok || !JsonRead::isArray(weapons)) {
+    if (!ok || !AnswerRule::accept(answer, {"playerdata.playerpassiveskills"})) {
         // The transport's handling: maintenance to the title, a body-less failure its dialog; the window stays.
         if (parsed && JsonRead::intOf(answer, "errcode") == kMaxLevelCode)
             DialogLayer::showDialog(JP::TXT_WEAPON_REINFORCE_MAX, misc::getScreenXY(480, 320), kDialogLayerTypeOk, nullptr,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Campaign/SmallCampaignLayer.h"
+#include "Data/AnswerRule.h"
 #include "Data/CurrencyManager.h"
 #include "Data/FriendManager.h"
 #include "Data/Player.h"
@@ -698,7 +699,7 @@ void MypageLayer::onRequestRaidInformationComplete(engine::network::HttpClient*,
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
     if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
-        !answer.is<picojson::object>()) {
+        !AnswerRule::accept(answer)) {
         // One error dialog: the banner can be tapped again; nothing resends by itself.
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Data/AnswerRule.h"
 #include "Data/DbUtilities.h"
 #include "Data/QuestArea.h"
 #include "Data/QuestAreaManager.h"
@@ -188,7 +189,7 @@ bool SelectAreaLayer::answerOf(engine::network::HttpResponse* response, picojson
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return false;
     }
-    if (!Utilities::httpResponseToJSON(response, answer) || !answer.is<picojson::object>()) {
+    if (!Utilities::httpResponseToJSON(response, answer) || !AnswerRule::accept(answer)) {
         network->showErrorDialog(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return false;
     }
@@ -319,7 +320,7 @@ void SelectAreaLayer::RequestRaidEventPassCompleted(engine::network::HttpClient*
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
     if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
-        !answer.is<picojson::object>()) {
+        !AnswerRule::accept(answer)) {
         // One dialog, no automatic resend: the door can be tapped again.
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;

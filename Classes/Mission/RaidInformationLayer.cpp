@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Data/AnswerRule.h"
 #include "Data/SQLiteManager.h"
 #include "Misc/BackKeyLayer.h"
 #include "Misc/ZVLabel.h"
@@ -271,7 +272,7 @@ void RaidInformationLayer::RequestRaidEventPassCompleted(engine::network::HttpCl
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
     if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
-        !answer.is<picojson::object>()) {
+        !AnswerRule::accept(answer)) {
         // One error dialog; the boss button can be tapped again (no resend on every OK).
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;

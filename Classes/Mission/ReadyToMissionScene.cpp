@@ -422,7 +422,8 @@ void ReadyToMissionLayer::putRandomDeckRequestComplete(engine::network::HttpClie
                                                        engine::network::HttpResponse* response) {
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
-    if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer)) {
+    if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
+        !AnswerRule::accept(answer)) {
         m_randomFillTried = false;
         if (Deck* deck = DeckManager::sharedInstance()->getDeck(m_deckIndex)) {
             for (std::size_t i = 0; i < m_slotsBeforeFill.size(); ++i)

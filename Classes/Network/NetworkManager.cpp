@@ -185,15 +185,17 @@ std::string newPassword() {
     return password;
 }
 
-// Lost: a known device id without its password, or a password beside a
-// device id that never had one (the id changed under it). An install from
-// before the list was kept adopts its id on first use.
+// Lost: a known device id without its password, or a device id that never
+// had one on a device that made a password before (the id changed or was lost
+// under it, with or without the password). Only a device that never made one
+// gets a new account unasked; an install from before the list was kept adopts
+// its id on first use.
 bool identityLost(bool passwordHeld) {
     std::string digest = identityDigest();
     std::vector<std::string> kept = keptIdentities();
     for (const std::string& k : kept)
-        if (k == digest) return !passwordHeld;
-    return passwordHeld && !kept.empty();
+        if (!digest.empty() && k == digest) return !passwordHeld;
+    return !kept.empty();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <picojson.h>
 
+#include "Data/AnswerRule.h"
 #include "Data/PublicSwitchManager.h"
 #include "Data/QuestArea.h"
 #include "Data/QuestAreaManager.h"
@@ -236,9 +237,11 @@ void OthersLayer::RequestSpecialEventClearedStageCompleted(engine::network::Http
         return;
     }
     picojson::value json;
-    Utilities::httpResponseToJSON(response, json);
-    const picojson::value& cleared =
-        json.is<picojson::object>() && json.contains("cleared_stages") ? json.get("cleared_stages") : picojson::value();
+    if (!Utilities::httpResponseToJSON(response, json) || !AnswerRule::accept(json)) {
+        network->showErrorDialog(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
+        return;
+    }
+    const picojson::value& cleared = json.contains("cleared_stages") ? json.get("cleared_stages") : picojson::value();
     QuestManager::sharedInstance()->setQuestClearedCount(cleared);
     leaveTo(OthersRoad::createEventMissionScene(m_questCategoryId, m_categoryId, m_areaNo, m_stageNo));
 }

@@ -5,6 +5,7 @@
 
 #include <picojson.h>
 
+#include "Data/AnswerRule.h"
 #include "Data/SQLiteManager.h"
 #include "Data/UnitTemplate.h"
 #include "Data/UnitTemplateManager.h"
@@ -88,10 +89,11 @@ void PictureBookLayer::collectionRequest() {
 }
 
 void PictureBookLayer::collectionRequestComplete(engine::network::HttpClient*, engine::network::HttpResponse* response) {
-    if (NetworkManager::sharedInstance()->onNetworkRequestComplete(response)) {
-        picojson::value json;
-        Utilities::httpResponseToJSON(response, json);
-        if (json.is<picojson::object>() && json.contains("playerdata")) {
+    picojson::value json;
+    // A good answer: success, readable and holding to the reading rule; else the book shows the list held.
+    if (NetworkManager::sharedInstance()->onNetworkRequestComplete(response) &&
+        Utilities::httpResponseToJSON(response, json) && AnswerRule::accept(json)) {
+        if (json.contains("playerdata")) {
             const picojson::value& pd = json.get("playerdata");
             if (pd.is<picojson::object>() && pd.contains("playercardcollections"))
                 UnitTemplateManager::sharedInstance()->setHaveListjson(pd.get("playercardcollections"));

@@ -4,6 +4,7 @@
 
 #include <picojson.h>
 
+#include "Data/AnswerRule.h"
 #include "Data/DbUtilities.h"
 #include "Data/Player.h"
 #include "Gacha/GachaRecords.h"
@@ -255,7 +256,7 @@ void PurchaseLayer::respondPaymentLimit(engine::network::HttpClient*, engine::ne
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
     if (network->onNetworkRequestComplete(response) && Utilities::httpResponseToJSON(response, answer) &&
-        answer.is<picojson::object>() && answer.contains("data") && answer.get("data").is<picojson::object>()) {
+        AnswerRule::accept(answer, {"data"}) && answer.get("data").is<picojson::object>()) {
         Player::sharedInstance()->initWithJson(answer.get("data"));
         m_spent = Player::sharedInstance()->getPaymentAmount();
         if (m_spent < 0) m_spent = 0;

@@ -6,6 +6,7 @@
 
 #include <picojson.h>
 
+#include "Data/AnswerRule.h"
 #include "Data/Player.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/DialogLayer/EditBoxDialogLayer.h"
@@ -157,7 +158,7 @@ void VerificationLayer::respondUpdateBirthday(engine::network::HttpClient*, engi
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
     if (network->onNetworkRequestComplete(response) && Utilities::httpResponseToJSON(response, answer) &&
-        answer.is<picojson::object>()) {
+        AnswerRule::accept(answer)) {
         const picojson::value& pd = answer.contains("playerdata") ? answer.get("playerdata") : picojson::value();
         if (pd.is<picojson::object>() && pd.contains("playeraccount"))
             Player::sharedInstance()->setAccountWithJson(pd.get("playeraccount"));

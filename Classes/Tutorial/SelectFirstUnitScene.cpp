@@ -5,6 +5,7 @@
 
 #include <picojson.h>
 
+#include "Data/AnswerRule.h"
 #include "Data/Player.h"
 #include "Data/Unit.h"
 #include "Data/UnitManager.h"
@@ -390,7 +391,7 @@ void SelectFirstUnitLayer::onCardRequestComplete(engine::network::HttpClient*,
     bool ok = network->onNetworkRequestComplete(response);
     picojson::value answer;
     bool parsed = Utilities::httpResponseToJSON(response, answer) && answer.is<picojson::object>();
-    if (!ok || !parsed) {
+    if (!ok || !parsed || !AnswerRule::accept(answer)) {
         LightLoadingLayer::hide();
         m_busy = false;
         const picojson::value& code = memberOf(answer, "errcode");
@@ -442,7 +443,7 @@ void SelectFirstUnitLayer::onLockRequestComplete(engine::network::HttpClient*,
     NetworkManager* network = NetworkManager::sharedInstance();
     bool ok = network->onNetworkRequestComplete(response);
     picojson::value answer;
-    if (!ok || !Utilities::httpResponseToJSON(response, answer) || !answer.is<picojson::object>()) {
+    if (!ok || !Utilities::httpResponseToJSON(response, answer) || !AnswerRule::accept(answer)) {
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "Data/AnswerRule.h"
 #include "Data/Deck.h"
 #include "Data/DeckManager.h"
 #include "Data/JsonRead.h"
@@ -336,7 +337,8 @@ void UnitAutoFormationLayer::putDeckComplete(engine::network::HttpClient*, engin
     LightLoadingLayer::hide();
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
-    bool ok = network->onNetworkRequestComplete(response) && Utilities::httpResponseToJSON(response, answer);
+    bool ok = network->onNetworkRequestComplete(response) && Utilities::httpResponseToJSON(response, answer) &&
+              AnswerRule::accept(answer, {"playerdata.playerdecks"});
     const picojson::value* rows = ok ? JsonRead::member(JsonRead::member(answer, "playerdata"), "playerdecks") : nullptr;
     if (!JsonRead::isArray(rows)) {
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);

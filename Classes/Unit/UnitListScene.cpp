@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Data/AnswerRule.h"
 #include "Data/Deck.h"
 #include "Data/DeckManager.h"
 #include "Data/JsonRead.h"
@@ -482,15 +483,12 @@ void UnitListLayer::putDeckComplete(engine::network::HttpClient*, engine::networ
     LightLoadingLayer::hide();
     NetworkManager* network = NetworkManager::sharedInstance();
     picojson::value answer;
-    if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer)) {
+    if (!network->onNetworkRequestComplete(response) || !Utilities::httpResponseToJSON(response, answer) ||
+        !AnswerRule::accept(answer, {"playerdata.playerdecks"})) {
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;
     }
     const picojson::value* rows = JsonRead::member(JsonRead::member(answer, "playerdata"), "playerdecks");
-    if (!JsonRead::isArray(rows)) {
-        network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
-        return;
-    }
     engine::Array* decks = DeckManager::jsonToCcarray(*rows);
     Player::sharedInstance()->setPartyInfo(decks);
     DeckManager::sharedInstance()->initWithArray(decks);

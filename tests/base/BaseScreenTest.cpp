@@ -65,12 +65,16 @@ protected:
         return next ? next : engine::Director::getInstance()->getRunningScene();
     }
     // Makes `name` the device the game runs on, with that device's own account password.
+    // (Each device keeps its own settings: the ids it made a password for.)
     void useDevice(const std::string& name) {
+        engine::UserDefault* settings = engine::UserDefault::getInstance();
         passwords[device] = env.host.secrets[Constants::ACCOUNT_PASSWORD_SECRET];
+        kept[device] = settings->getStringForKey("kept_identities");
         device = name;
         env.host.vendorIdValue = name;
         if (passwords.count(name)) env.host.secrets[Constants::ACCOUNT_PASSWORD_SECRET] = passwords[name];
         else env.host.secrets.erase(Constants::ACCOUNT_PASSWORD_SECRET);
+        settings->setStringForKey("kept_identities", kept.count(name) ? kept[name] : std::string());
         NetworkManager::sharedInstance()->resetState();
     }
     void online() {
@@ -80,6 +84,7 @@ protected:
     GrowthEnvironment env;
     std::string device = "fake-vendor-id";
     std::map<std::string, std::string> passwords;
+    std::map<std::string, std::string> kept;  // each device's "kept_identities" setting
 };
 
 TEST_F(BaseScreenTest, TheBaseLaysItsButtonsAndTheZoomReturnsExactlyToItsRest) {

@@ -52,14 +52,20 @@ public:
     }
 
     // Makes `name` the device the game runs on: its vendor id and its kept account password.
+    // (Each device keeps its own settings: the ids it made a password for.)
     void useDevice(const std::string& name) {
-        if (!m_device.empty()) m_passwords[m_device] = host.secrets[Constants::ACCOUNT_PASSWORD_SECRET];
+        engine::UserDefault* settings = engine::UserDefault::getInstance();
+        if (!m_device.empty()) {
+            m_passwords[m_device] = host.secrets[Constants::ACCOUNT_PASSWORD_SECRET];
+            m_kept[m_device] = settings->getStringForKey("kept_identities");
+        }
         m_device = name;
         host.vendorIdValue = name;
         if (m_passwords.count(name))
             host.secrets[Constants::ACCOUNT_PASSWORD_SECRET] = m_passwords[name];
         else
             host.secrets.erase(Constants::ACCOUNT_PASSWORD_SECRET);
+        settings->setStringForKey("kept_identities", m_kept.count(name) ? m_kept[name] : std::string());
         NetworkManager::sharedInstance()->resetState();
         clearFriends();
     }
@@ -102,6 +108,7 @@ public:
 private:
     std::string m_device;
     std::map<std::string, std::string> m_passwords;
+    std::map<std::string, std::string> m_kept;  // each device's "kept_identities" setting
 };
 
 }  // namespace friendtest

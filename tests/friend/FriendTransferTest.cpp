@@ -119,6 +119,9 @@ TEST_F(FriendTransferTest, ANewDataFolderTakesTheAccountOverAndTheOldOneNoLonger
     // A new data folder: its own device id and account password.
     engine::host::DesktopHost fresh(env.dataDir + "new-folder/");
     engine::host::Host::setCurrent(&fresh);
+    // Its settings are its own too: no account identity was ever kept there.
+    const std::string oldFolderKept = engine::UserDefault::getInstance()->getStringForKey("kept_identities");
+    engine::UserDefault::getInstance()->deleteValueForKey("kept_identities");
     NetworkManager::sharedInstance()->resetState();
     int exits = 0;
     DialogLayer::hooks().exitProgram = [&] { ++exits; };
@@ -152,6 +155,7 @@ TEST_F(FriendTransferTest, ANewDataFolderTakesTheAccountOverAndTheOldOneNoLonger
 
     // The old folder's session is over: its login finds no account.
     engine::host::Host::setCurrent(&env.host);
+    engine::UserDefault::getInstance()->setStringForKey("kept_identities", oldFolderKept);
     env.useDevice("device-b");
     answer = login(ok);
     EXPECT_FALSE(ok);

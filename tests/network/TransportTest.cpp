@@ -101,7 +101,7 @@ TEST_F(TransportTest, PasswordIsMadeOnceAndKeptInProtectedStorage) {
 
 // A kept identity that cannot be read is never replaced unasked: neither a
 // lost password of a device that had one, nor a password whose device id
-// changed under it.
+// changed under it, nor both lost at once.
 TEST_F(TransportTest, ALostIdentityIsNotReplacedUnasked) {
     std::string first = NetworkManager::accountPassword();
     host->secrets.clear();
@@ -119,6 +119,15 @@ TEST_F(TransportTest, ALostIdentityIsNotReplacedUnasked) {
     std::string made = NetworkManager::accountPassword();
     EXPECT_EQ(made.size(), 40u);
     EXPECT_NE(made, first);
+    // Both the password and the device id lost: still the same device's settings, so no new account unasked.
+    host->secrets.clear();
+    host->vendorIdValue = "";
+    EXPECT_TRUE(NetworkManager::credentialsLost());
+    EXPECT_EQ(NetworkManager::accountPassword(), "");
+    host->vendorIdValue = "a-third-id";
+    EXPECT_TRUE(NetworkManager::credentialsLost());
+    EXPECT_EQ(NetworkManager::accountPassword(), "");
+    EXPECT_TRUE(host->secrets.empty());
 }
 
 TEST_F(TransportTest, OldSettingsPasswordMovesIntoProtectedStorage) {

@@ -52,11 +52,32 @@ TEST_F(PlayerTest, TheReadingRuleTakesWellTypedAnswersAndRefusesTheRestWhole) {
          R"({"playerdata":{"playerstatus":{"card_count_limit":2},"playercards":[{"id":"1"},{"id":"2"}]}})", true},
         {"an other player's key of the wrong type", R"({"othersdata":{"players":[{"id":5}]}})", false},
         {"a present of a negative count", R"({"data":{"playerpresents":[{"id":"5","quantity":-1005}]}})", false},
+        // What the screens read at the top of their answers.
+        {"raid points", R"({"info":{"event_id":1,"point":120,"total_point":5000000000}})", true},
+        {"negative raid points", R"({"info":{"point":-5}})", false},
+        {"raid information that is a list", R"({"info":[]})", false},
+        {"a raid pass list", R"({"raid":[{"raidbosspass":{"event_id":1},"raidboss":{}}],"server_ts":1.7e9})", true},
+        {"a raid pass that is a text", R"({"raid":[{"raidbosspass":"x"}]})", false},
+        {"a raid list that is null", R"({"raid":null})", false},
+        {"a server clock that is a text", R"({"server_ts":"now"})", false},
+        {"cleared stages", R"({"cleared_stages":[{"questcategory_id":1,"quest_level":2,"cleared_count":3}]})", true},
+        {"a cleared count as text", R"({"cleared_stages":[{"cleared_count":"3"}]})", false},
+        {"a friend gauge", R"({"playerfriendgauge":{"friendgauge_point":40}})", true},
+        {"a negative friend gauge", R"({"playerfriendgauge":{"friendgauge_point":-40}})", false},
+        {"spending under data", R"({"data":{"playerpaymentage_limit":{"amount":600}}})", true},
+        {"negative spending under data", R"({"data":{"playerpaymentage_limit":{"amount":-600}}})", false},
     };
     for (const Case& c : cases) EXPECT_EQ(AnswerRule::accept(json(c.answer)), c.accepted) << c.name;
     EXPECT_FALSE(AnswerRule::accept(json("{}"), {"playerdata.playercurrencies"}));
     EXPECT_FALSE(AnswerRule::accept(json(R"({"playerdata":{}})"), {"playerdata.playercurrencies"}));
     EXPECT_TRUE(AnswerRule::accept(json(withCurrencies("")), {"playerdata.playercurrencies"}));
+    // A refusal whose holdings are read: its code may be any number, its holdings hold to the rule.
+    const std::string coins = R"("playerdata":{"playercurrencies":[{"id":"1","currency_id":1,"quantity":0}]})";
+    EXPECT_TRUE(AnswerRule::acceptRefusal(json(R"({"errcode":1003002,)" + coins + "}")));
+    EXPECT_FALSE(AnswerRule::acceptRefusal(json(R"({"errcode":"1003002",)" + coins + "}")));
+    EXPECT_FALSE(AnswerRule::acceptRefusal(json(withCurrencies(""))));
+    EXPECT_FALSE(AnswerRule::acceptRefusal(
+        json(R"({"errcode":1003002,"playerdata":{"playercurrencies":[{"id":"1","currency_id":1,"quantity":-3}]}})")));
 }
 
 // The rows of a list far above its bound are refused however the answer

@@ -58,6 +58,10 @@ INSERT INTO cardtransformations (id, card_id, transformation_no, name, cardweapo
   (4, 5002, 2, '乙R', 14, 24, 350, 250, 99999, 0.5, 1.0, 6, 1.5, 60.0, 0.05),
   (5, 5003, 1, '丙V', 15, 25, 1000, 500, 99999, 2.5, 2.0, 10, 0.5, 120.0, 0.05),
   (6, 5003, 2, '丙R', 16, 26, 800, 400, 99999, 1.5, 2.0, 20, 1.5, 80.0, 0.1);
+INSERT INTO cardskills (id, name, summary, level_limit, cost, damage, damage_limit, delay, skilltype, element_ids) VALUES
+  (9001, '丙技', '', 5, 100, 10, 40, 10, 'normal', 3);
+INSERT INTO cards_cardskills (id, card_id, cardskill_id, cardcount) VALUES
+  (9001, 5003, 9001, 1);
 INSERT INTO cardlevels (id, level, exp, exp_sum) VALUES
   (1, 1, 0, 0), (2, 2, 100, 100), (5, 5, 0, 400), (10, 10, 0, 1234);
 INSERT INTO runes (id, name, element_id, parameter_type, parameter_id, sale_price, summary) VALUES

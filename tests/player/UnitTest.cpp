@@ -140,6 +140,29 @@ TEST_F(PlayerTest, SlotsRankBonusAndMaximumLevelFollowTheRankUpCount) {
     }
 }
 
+// A level the server sends past the unit's maximum is held at the maximum,
+// and so are the values reckoned from it (a unit of an unknown card has the
+// default rarity's maximum).
+TEST_F(PlayerTest, ALevelPastTheMaximumIsHeldAtTheMaximum) {
+    struct Case {
+        int card, level, vigility, held;
+    } cases[] = {{5001, 999, 0, 40}, {5001, 2147483647, 1, 45}, {5001, 40, 0, 40}, {5001, 12, 0, 12}, {999999, 70, 0, 20}};
+    for (const Case& c : cases) {
+        Unit* u = makeUnit("u", c.card, c.level, c.vigility);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->getLevel(), c.held) << c.card << " level " << c.level;
+        EXPECT_EQ(u->getHp(), u->getHpCertainLevel(c.held)) << c.card << " level " << c.level;
+    }
+    // The skill level at its command skill's limit (5 for card 5003); a card without a skill keeps it.
+    for (int card : {5003, 5001}) {
+        UnitManager::sharedInstance()->setUnitDataWithJson(json(
+            R"([{"id":"s","card_id":)" + std::to_string(card) + R"(,"level":1,"skill_level":99,"vigility_count":0}])"));
+        Unit* u = UnitManager::sharedInstance()->getUnitData("s");
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->getSkillLevel(), card == 5003 ? 5 : 99) << card;
+    }
+}
+
 TEST_F(PlayerTest, AUnitOfAnUnknownCardGetsTheTemplateDefaults) {
     // The template cache files an empty record (rarity 1, no stats) for a card
     // the master data does not know; the unit has no forms.

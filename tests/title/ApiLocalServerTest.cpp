@@ -31,6 +31,7 @@
 #include "Data/QuestStatusManager.h"
 #include "Data/UnitManager.h"
 #include "GameServer.h"
+#include "network/DamagedAnswers.h"
 #include "Network/ApiManager.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkConstants.h"
@@ -153,32 +154,34 @@ protected:
         std::string id, name, invite;
     };
     Other makeOtherPlayer(const std::string& name) {
-        std::string vendor = env.host.vendorIdValue;
-        auto secrets = env.host.secrets;
-        env.host.vendorIdValue = "other-device-" + name;
-        env.host.secrets.clear();
         Other other;
-        other.id = logIn();
-        request(2, "player/update_name", "{\"name\":\"" + name + "\"}");
-        other.name = name;
-        other.invite = Player::sharedInstance()->getInvitecode();
-        deviceSecrets[name] = env.host.secrets;  // that device keeps its own password
-        env.host.vendorIdValue = vendor;
-        env.host.secrets = secrets;
+        asOther(name, [&] {
+            other.id = logIn();
+            request(2, "player/update_name", "{\"name\":\"" + name + "\"}");
+            other.name = name;
+            other.invite = Player::sharedInstance()->getInvitecode();
+        });
         return other;
     }
+    // What each other device keeps: its password and its settings' kept ids.
     std::map<std::string, std::map<std::string, std::string>> deviceSecrets;
+    std::map<std::string, std::string> deviceKept;
     // Runs `body` as the other player (its device), then comes back.
     template <class F>
     void asOther(const std::string& name, F body) {
+        engine::UserDefault* settings = engine::UserDefault::getInstance();
         std::string vendor = env.host.vendorIdValue;
         auto secrets = env.host.secrets;
+        std::string kept = settings->getStringForKey("kept_identities");
         env.host.vendorIdValue = "other-device-" + name;
         env.host.secrets = deviceSecrets[name];
+        settings->setStringForKey("kept_identities", deviceKept[name]);
         body();
         deviceSecrets[name] = env.host.secrets;
+        deviceKept[name] = settings->getStringForKey("kept_identities");
         env.host.vendorIdValue = vendor;
         env.host.secrets = secrets;
+        settings->setStringForKey("kept_identities", kept);
     }
     // Changes a currency of a player straight in the server's state.
     void setCurrency(const std::string& playerId, int currencyId, int quantity) {
@@ -468,131 +471,6 @@ TEST_F(ApiLocalServerTest, TutorialProgressReachesThePlayer) {
 }  // namespace
 
 // ---- damaged answers ----
-
-namespace hostile {
-
-// Everything the stores hold that an answer can change, as one text.
-std::string storesText() {
-    std::string s;
-    PlayerModel* p = Player::sharedInstance();
-    s += "player " + p->getUserId() + " lv" + std::to_string(p->getLevel()) + " ap" +
-         std::to_string(p->getActionPoint()) + "/" + std::to_string(p->getActionPointLimit()) + "\n";
-    for (int type = 1; type <= 5; ++type)
-        s += "currency " + std::to_string(type) + " " +
-             std::to_string(CurrencyManager::sharedInstance()->getCurrencyQuantity(type)) + " " +
-             CurrencyManager::sharedInstance()->getCurrencyUniqueId(type) + "\n";
-    for (const auto& u : UnitManager::sharedInstance()->getUnitList())
-        s += "unit " + u.first + " " + std::to_string(u.second->getCardId()) + " lv" +
-             std::to_string(u.second->getLevel()) + "\n";
-    for (Item* item : ItemManager::sharedInstance()->getItemList())
-        s += "item " + std::to_string(item->getItemId()) + " " + std::to_string(item->getQuantity()) + "\n";
-    for (const auto& present : PresentManager::sharedInstance()->getPresentList())
-        s += "present " + present.first + " " + std::to_string(present.second->getQuantity()) + "\n";
-    for (const auto& f : FriendManager::sharedInstance()->getFriendList())
-        s += "friend " + f.first + " " + f.second->getName() + "\n";
-    if (Player::sharedInstance()->getPlayerUnit())
-        s += "party units " + std::to_string(Player::sharedInstance()->getPlayerUnit()->count()) + "\n";
-    return s;
-}
-
-// Applies `change` to every number of the tree; true when one was met.
-template <class F>
-bool eachNumber(picojson::value& v, F change) {
-    bool met = false;
-    if (v.is<double>()) {
-        change(v);
-        return true;
-    }
-    if (v.is<picojson::array>())
-        for (auto& e : v.get<picojson::array>()) met = eachNumber(e, change) || met;
-    if (v.is<picojson::object>())
-        for (auto& e : v.get<picojson::object>()) met = eachNumber(e.second, change) || met;
-    return met;
-}
-
-// Every text id ("id" and "..._id" members holding digits) made a number.
-bool idsAsNumbers(picojson::value& v) {
-    bool met = false;
-    if (v.is<picojson::array>())
-        for (auto& e : v.get<picojson::array>()) met = idsAsNumbers(e) || met;
-    if (v.is<picojson::object>()) {
-        for (auto& e : v.get<picojson::object>()) {
-            const std::string& k = e.first;
-            bool idKey = k == "id" || (k.size() > 3 && k.compare(k.size() - 3, 3, "_id") == 0);
-            if (idKey && e.second.is<std::string>() && !e.second.get<std::string>().empty() &&
-                e.second.get<std::string>().find_first_not_of("0123456789") == std::string::npos) {
-                e.second = picojson::value(std::stod(e.second.get<std::string>()));
-                met = true;
-            } else {
-                met = idsAsNumbers(e.second) || met;
-            }
-        }
-    }
-    return met;
-}
-
-// The first non-empty list under "playerdata", "data", "othersdata" or the top.
-picojson::array* firstList(picojson::value& answer) {
-    for (const char* part : {"playerdata", "data", "othersdata", ""}) {
-        picojson::value* at = *part ? (answer.contains(part) ? &answer.get<picojson::object>()[part] : nullptr) : &answer;
-        if (!at || !at->is<picojson::object>()) continue;
-        for (auto& m : at->get<picojson::object>())
-            if (m.second.is<picojson::array>() && !m.second.get<picojson::array>().empty())
-                return &m.second.get<picojson::array>();
-    }
-    return nullptr;
-}
-
-struct Damaged {
-    std::string name;
-    std::string body;
-};
-
-// The table of damaged answers made of one real answer of a flow.
-std::vector<Damaged> damagedAnswers(const picojson::value& real) {
-    std::vector<Damaged> out;
-    auto add = [&](const std::string& name, picojson::value v) { out.push_back({name, v.serialize()}); };
-    picojson::value v = real;
-    if (idsAsNumbers(v)) add("ids as numbers", v);
-    v = real;
-    if (eachNumber(v, [](picojson::value& n) { n = picojson::value(std::to_string(static_cast<long long>(n.get<double>()))); }))
-        add("numbers as texts", v);
-    v = real;
-    if (v.contains("playerdata") && v.get("playerdata").is<picojson::object>()) {
-        bool met = false;
-        for (auto& m : v.get<picojson::object>()["playerdata"].get<picojson::object>())
-            if (m.second.is<picojson::array>() || m.second.is<picojson::object>()) {
-                m.second = picojson::value();
-                met = true;
-            }
-        if (met) add("nulls", v);
-    }
-    add("{}", picojson::value(picojson::object()));
-    out.push_back({"200 with an error body", R"({"errcode":1000001,"errmsg":"サーバーエラー"})"});
-    v = real;
-    if (eachNumber(v, [](picojson::value& n) { n = picojson::value(-n.get<double>() - 1000); })) add("negatives", v);
-    v = real;
-    if (eachNumber(v, [](picojson::value& n) { n = picojson::value(2147483648.0); })) add("2^31", v);
-    v = real;
-    if (eachNumber(v, [](picojson::value& n) { n = picojson::value(1e300); })) add("1e300", v);
-    v = real;
-    if (picojson::array* list = firstList(v)) {
-        picojson::value row = list->front();
-        list->clear();
-        list->reserve(100000);
-        for (int i = 0; i < 100000; ++i) {
-            if (row.is<picojson::object>() && row.contains("id") && row.get("id").is<std::string>())
-                row.get<picojson::object>()["id"] = picojson::value("9" + std::to_string(i));
-            list->push_back(row);
-        }
-        add("100,000 rows", v);
-    }
-    std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    out.push_back({"100,000-deep nesting", "{\"playerdata\":" + deep + "}"});
-    return out;
-}
-
-}  // namespace hostile
 
 // Every flow of the wrappers that applies an answer, fed the damaged answers
 // made of its real answer: each is refused whole (the caller's error text or

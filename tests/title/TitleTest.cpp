@@ -809,17 +809,15 @@ class LostCredentialsTest : public TitleTest,
                             public ::testing::WithParamInterface<const char*> {};
 
 // The device had an account; then its credentials file was emptied, or its
-// device id was lost. The title says so once and sends nothing until the
+// device id was lost, or both. The title says so once and sends nothing until the
 // player chooses; no new account is made behind the player's back.
 TEST_P(LostCredentialsTest, TheTitleSaysSoAndOffersTheTransferOrANewAccount) {
     std::string kept = NetworkManager::accountPassword();  // the device's first password, kept
     ASSERT_FALSE(kept.empty());
     ASSERT_FALSE(NetworkManager::credentialsLost());
-    if (std::string(GetParam()) == "password") {
-        env.host.secrets.clear();
-    } else {
-        env.host.vendorIdValue = "a-new-device-id";
-    }
+    const std::string lost = GetParam();
+    if (lost != "device id") env.host.secrets.clear();
+    if (lost != "password") env.host.vendorIdValue = "a-new-device-id";
     ASSERT_TRUE(NetworkManager::credentialsLost());
     EXPECT_EQ(NetworkManager::accountPassword(), "");  // nothing new is made unasked
 
@@ -845,7 +843,7 @@ TEST_P(LostCredentialsTest, TheTitleSaysSoAndOffersTheTransferOrANewAccount) {
     EXPECT_NE(NetworkManager::accountPassword(), kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(DamagedOrLost, LostCredentialsTest, ::testing::Values("password", "device id"));
+INSTANTIATE_TEST_SUITE_P(DamagedOrLost, LostCredentialsTest, ::testing::Values("password", "device id", "both"));
 
 TEST_F(TitleTest, ALostIdentityCanTakeTheDeviceTransferRoad) {
     NetworkManager::accountPassword();

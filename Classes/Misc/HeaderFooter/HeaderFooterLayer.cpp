@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Data/AnswerRule.h"
 #include "Data/CurrencyManager.h"
 #include "Data/Player.h"
 #include "Data/SQLiteManager.h"
@@ -413,7 +414,7 @@ void HeaderFooterLayer::onNetworkRequestComplete(engine::network::HttpClient*, e
         return;
     }
     picojson::value answer;
-    if (!Utilities::httpResponseToJSON(response, answer) || !answer.is<picojson::object>()) {
+    if (!Utilities::httpResponseToJSON(response, answer) || !AnswerRule::accept(answer)) {
         network->showErrorDialog(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
         return;
     }
