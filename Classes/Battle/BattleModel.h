@@ -407,6 +407,10 @@ public:
     // first three rows are tried from the third to the first; none matching
     // keeps the enemy's own size, 1).
     static float sizeFactorFor(const std::vector<EnemySizeRow>& rows, int n);
+    // A party swing's damage to the enemy base: the attack, doubled by a
+    // critical hit, raised by the attack-up buff (code 1) in percent, in
+    // single precision; the defense plays no part.
+    static int enemyBaseDamage(int attack, bool critical, float attackUp);
     // The lane row of a spawn for a roll, avoiding the last row.
     static int laneRowFor(long roll, int lastRow);
     void removeAllEnemy();
