@@ -102,17 +102,15 @@ bool PurchaseLayer::init() {
         m_packs = engine::Array::create();
         m_packs->retain();
     }
-    // Nothing is sold until the month's spending is known.
+    // Nothing is sold until the month's spending is known, and it is asked afresh at every opening: the
+    // amount kept from the login misses payments made since on another device and a new month, and a store
+    // purchase the server then refuses would be paid before the refusal.
     m_stage = 0;
     m_spent = Player::sharedInstance()->getPaymentAmount();
-    if (m_spent == -1) {
-        NetworkManager::sharedInstance()->NetworkRequestGet(
-            ServerConfig::domainUrl() + "payment", "payment_limit", this,
-            engine::network::httpresponse_selector(&PurchaseLayer::respondPaymentLimit));
-        LightLoadingLayer::show(true, nullptr);
-    } else {
-        setPurchaseStage();
-    }
+    NetworkManager::sharedInstance()->NetworkRequestGet(
+        ServerConfig::domainUrl() + "payment", "payment_limit", this,
+        engine::network::httpresponse_selector(&PurchaseLayer::respondPaymentLimit));
+    LightLoadingLayer::show(true, nullptr);
     if (BackGroundLayer* background = BackGroundLayer::create()) addChild(background, -1);
     engine::Sprite* picture = engine::Sprite::create("dlc/purchase/choice_item.png");
     if (picture) {

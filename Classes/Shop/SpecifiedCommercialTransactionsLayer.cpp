@@ -3,6 +3,7 @@
 #include "Data/SQLiteManager.h"
 #include "Gacha/GachaRecords.h"
 #include "Misc/BackGroundLayer.h"
+#include "Misc/BackKeyLayer.h"
 #include "Misc/ScrollBar.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
@@ -87,7 +88,15 @@ void SpecifiedCommercialTransactionsLayer::onClose() {
     removeFromParentAndCleanup(true);
 }
 
+void SpecifiedCommercialTransactionsLayer::onEnter() {
+    engine::Layer::onEnter();
+    // The back key closes the notice alone, not the shop menu under it.
+    if (BackKeyLayer* keys = BackKeyLayer::instanceFor(this))
+        keys->pushDelegate(this, engine::callfunc_selector(&SpecifiedCommercialTransactionsLayer::onClose), __FILE__, __LINE__);
+}
+
 void SpecifiedCommercialTransactionsLayer::onExit() {
+    if (BackKeyLayer* keys = BackKeyLayer::instanceFor(this, false)) keys->removeDelegatesOf(this);
     setTouchEnabled(false);
     if (m_scrollView) m_scrollView->setDelegate(nullptr);
     engine::Layer::onExit();

@@ -16,6 +16,7 @@ public:
 
     static SpecifiedCommercialTransactionsLayer* create();
     bool init() override;
+    void onEnter() override;
     void onExit() override;
     bool ccTouchBegan(engine::Touch* touch, engine::Event* event) override { return true; }
 

@@ -76,6 +76,41 @@ TEST(CoinShop, APackBoughtInTheTestStoreIsCreditedAndLeavesTheQueue) {
     EXPECT_EQ(shop->getSpent(), 600);
 }
 
+// The month's spending is the server's at every opening, not the amount kept on the device: a payment the
+// device does not know of (made on another device; here the kept amount set back) still counts.
+TEST(CoinShop, EachOpeningAsksTheServerForTheMonthsSpending) {
+    ShopEnvironment env;
+    env.startShopServer();
+    engine::Layer* stage = env.stage();
+    PurchaseLayer* shop = PurchaseLayer::create();
+    stage->addChild(shop);
+    env.app->stepFrame();
+    ASSERT_TRUE(env.answered());
+    shop->onPushedExchangeButton(GachaEnvironment::buttonTagged(shop, 101), engine::ControlEvent::TOUCH_UP_INSIDE);
+    ASSERT_TRUE(env.agreeDialog());
+    ASSERT_TRUE(env.answered());
+    ASSERT_EQ(shop->getSpent(), 600);
+    shop->onPushedClose();
+    env.app->stepFrame();
+    struct Case {
+        int kept;
+        int spent;
+    };
+    for (const Case& k : {Case{0, 600}, Case{-1, 600}, Case{4900, 600}}) {
+        SCOPED_TRACE(k.kept);
+        Player::sharedInstance()->setPaymentAmount(k.kept);
+        PurchaseLayer* again = PurchaseLayer::create();
+        stage->addChild(again);
+        EXPECT_EQ(again->getStage(), 0);  // nothing is sold before the answer
+        env.app->stepFrame();
+        ASSERT_TRUE(env.answered());
+        EXPECT_EQ(again->getSpent(), k.spent);
+        EXPECT_EQ(again->getStage(), 4);  // 4400 yen left: the 5000-yen pack is refused
+        again->onPushedClose();
+        env.app->stepFrame();
+    }
+}
+
 // The node of the running scene drawn last (highest z order, then latest added).
 engine::Node* topmostOfScene() {
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
@@ -125,12 +160,12 @@ TEST(CoinShop, AReceiptTheServerDoesNotAcceptStaysQueuedForTheTitle) {
     ShopEnvironment env;
     env.startShopServer();
     httplib::Client c("127.0.0.1", env.server->port());
-    c.Post("/__control", R"({"fail":{"count":1,"path":"/api/payment","status":500}})", "application/json");
     engine::Layer* stage = env.stage();
     // The store answers while the coin shop is already gone: the purchase service still keeps the receipt.
     PurchaseLayer* shop = PurchaseLayer::create();
     stage->addChild(shop);
-    env.answered();
+    env.answered();  // the month's spending, asked at the opening
+    c.Post("/__control", R"({"fail":{"count":1,"path":"/api/payment","status":500}})", "application/json");
     PurchaseService::sharedInstance()->purchase("com.example.robolane.coin5", 120);
     EXPECT_EQ(PurchaseService::queuedReceipts().size(), 1u);
     shop->onPushedClose();
@@ -260,6 +295,24 @@ TEST(LegalNotice, EveryFourthScrollReportTicksAndCloseLeavesTheShop) {
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 9002), 1);
     notice->onClose();
     EXPECT_EQ(findIn<SpecifiedCommercialTransactionsLayer>(stage), nullptr);
+}
+
+// With the notice open over the shop menu, the back key closes the notice alone; the next one the menu.
+TEST(LegalNotice, TheBackKeyClosesTheNoticeAndLeavesTheMenu) {
+    GachaEnvironment env;
+    engine::Layer* stage = env.stage();
+    PurchaseList* list = PurchaseList::create();
+    ASSERT_NE(list, nullptr);
+    stage->addChild(list);
+    env.app->stepFrame();
+    list->onPushedLaw(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    env.app->stepFrame();
+    ASSERT_NE(findIn<SpecifiedCommercialTransactionsLayer>(stage), nullptr);
+    env.app->backKey();
+    env.app->stepFrame();
+    env.app->stepFrame();
+    EXPECT_EQ(findIn<SpecifiedCommercialTransactionsLayer>(stage), nullptr);
+    EXPECT_NE(findIn<PurchaseList>(stage), nullptr);
 }
 
 }  // namespace

@@ -232,6 +232,21 @@ TEST_F(StoryOffscreenTest, TheReplayListsTheRewardDialogAndTheRescueList) {
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(box(first).intersectsRect(box(title)));
     EXPECT_LT(box(first).getMaxY(), box(title).getMinY());
+    // Both cells of the row lie inside the window, side by side without covering each other.
+    std::vector<FriendCase*> cells;
+    std::function<void(engine::Node*)> collect = [&](engine::Node* n) {
+        if (auto* c = dynamic_cast<FriendCase*>(n)) cells.push_back(c);
+        for (engine::Node* child : n->getChildren()) collect(child);
+    };
+    collect(rescue);
+    ASSERT_EQ(cells.size(), 2u);
+    ASSERT_NE(rescue->getWindow(), nullptr);
+    const engine::Rect window = box(rescue->getWindow());
+    for (FriendCase* c : cells) {
+        EXPECT_GE(box(c).getMinX(), window.getMinX());
+        EXPECT_LE(box(c).getMaxX(), window.getMaxX());
+    }
+    EXPECT_FALSE(box(cells[0]).intersectsRect(box(cells[1])));
     rescuers->initWithJsonValue(hometest::parse("[]"), hometest::parse("{}"));
 }
 

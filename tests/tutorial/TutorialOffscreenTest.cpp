@@ -3,6 +3,8 @@
 // and the speech window with its speaker and a typed line with a red word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/OffscreenScreenTest.h"
 
 #include "Data/MasterDataLoader.h"
@@ -95,12 +97,31 @@ TEST_F(TutorialOffscreenTest, TheFirstUnitSelectionShowsTheFrontUnitAndItsProfil
     frames(45);  // the carousel's move
     std::vector<unsigned char> shot = capture("first-unit-selection.png");
     EXPECT_EQ(layer->getFrontCardId(), 1);
-    engine::LabelTTF* title = labelShowing(scene, "ハルヴォーン 遊撃隊長　アルス・ガンナー");
+    engine::LabelTTF* title = labelShowing(scene, "遊撃隊長　アルス・ガンナー");
     ASSERT_NE(title, nullptr);
     EXPECT_GT(inkIn(shot, title), 0.04);
     engine::LabelTTF* status = labelShowing(scene, SelectFirstUnitLayer::statusText(1));
     ASSERT_NE(status, nullptr);
     EXPECT_GT(inkIn(shot, status), 0.04);
+    // The title and the status stand on the plate; the plate covers no more than the lower half of any unit.
+    engine::Node* plate = nullptr;
+    for (engine::Node* child : layer->getWindowLayer()->getChildren())
+        if (dynamic_cast<engine::Sprite*>(child) && !dynamic_cast<engine::LabelTTF*>(child) && child->getZOrder() == 10)
+            plate = child;
+    ASSERT_NE(plate, nullptr);
+    EXPECT_TRUE(liesWithin(title, plate));
+    EXPECT_TRUE(liesWithin(status, plate));
+    const engine::Rect p = displayBox(plate);
+    for (int card : {1, 65, 51}) {
+        SCOPED_TRACE(card);
+        engine::Node* icon = layer->getWindowLayer()->getChildByTag(card);
+        ASSERT_NE(icon, nullptr);
+        const engine::Rect u = displayBox(icon);
+        float w = std::max(0.0f, std::min(u.getMaxX(), p.getMaxX()) - std::max(u.getMinX(), p.getMinX()));
+        float h = std::max(0.0f, std::min(u.getMaxY(), p.getMaxY()) - std::max(u.getMinY(), p.getMinY()));
+        EXPECT_LE(w * h, 0.5f * u.size.width * u.size.height);
+        EXPECT_GT(u.getMaxY(), p.getMaxY());  // the unit's head shows above the plate
+    }
     layer->showUnitIntroduction(1);
     frames(3);
     shot = capture("first-unit-profile.png");
