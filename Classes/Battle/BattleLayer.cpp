@@ -385,8 +385,11 @@ void BattleLayer::setDeckInfo() {
         }
         // The panels stand at design points on every device, so the captions
         // and icons keep the offsets of device class 1 and 2 (the class 3
-        // and other columns would put them over the neighbouring panel).
-        const PanelOffsets offsets = panelOffsets(1, misc::getScreenWD() > 1136.0f);
+        // and other columns would put them over the neighbouring panel), and
+        // the element icon the wide screen's point on its own panel (the
+        // narrow screen's lies over the panel to the left, where it reads as
+        // that unit's element).
+        const PanelOffsets offsets = panelOffsets(1, true);
         // The element icon (dark until the unit is made), scale 0.12.
         panel.element = engine::Sprite::create("dlc/battle/dark_icon.png");
         if (panel.element) {
@@ -395,7 +398,10 @@ void BattleLayer::setDeckInfo() {
                 if (engine::Texture2D* t = engine::TextureCache::getInstance()->addImage(getElemIcon(unit->m_element - 1)))
                     panel.element->setTexture(t);
             panel.element->setScale(0.12f);
-            panel.element->setPosition(misc::getScreenRate(offsets.element.x), misc::getScreenRate(offsets.element.y));
+            // Wholly on its panel's edge picture, not sticking out to the left.
+            const float half = panel.element->getContentSize().width * 0.12f / 2 + misc::getScreenRate(2);
+            panel.element->setPosition(std::max(misc::getScreenRate(offsets.element.x), half),
+                                       misc::getScreenRate(offsets.element.y));
             node->addChild(panel.element, 103);
         }
         ZVLabel* power = ZVLabel::create(JP::TXT_BATTLE_POWER, 16);
@@ -434,6 +440,14 @@ void BattleLayer::setDeckInfo() {
         }
         addChild(node, kPanelZ);
         panel.node = node;
+        // The hit points of a unit on the field stand just above its panel,
+        // where its ready plate shows while it waits (the plate is hidden
+        // then): at the bar's own point they would run into the cost value.
+        if (m_hpLabels[s]) {
+            const engine::Size& size = node->getContentSize();
+            m_hpLabels[s]->setPosition(node->getPosition() +
+                                       engine::Vec2(size.width / 2, size.height + misc::getScreenRate(16)));
+        }
         // The tutorial points at the panel through a see-through stand-in of
         // its size, centred on it (the panel itself moves when dragged).
         if (engine::Sprite* blank = engine::Sprite::create("dlc/icon/etc/blank.png")) {

@@ -163,17 +163,20 @@ void build(engine::Node* node, Unit* unit, bool robotForm, const Style& style) {
             leader->setColor(engine::Color3B(0, 255, 255));
     std::vector<int> parties = DeckManager::sharedInstance()->getOrganaizedDeckList(unit->getUniqueId());
     if (!parties.empty()) {
+        // One row along the strip's foot, under the element and weapon
+        // icons: the party mark, then a number for each party (seven fit
+        // before the lock mark).
         if (engine::Sprite* mark = engine::Sprite::create(pictures.partyMark)) {
-            fitWidth(mark, rate(24));
-            mark->setPosition(at(16, 24));
+            fitWidth(mark, rate(18));
+            mark->setPosition(at(12, 12));
             strip->addChild(mark, 1);
         }
         for (std::size_t i = 0; i < parties.size(); ++i) {
             std::snprintf(path, sizeof path, "dlc/unitList/party_no%02d.png", parties[i] + 1);
             engine::Sprite* badge = engine::Sprite::create(path);
             if (!badge) continue;
-            fitWidth(badge, rate(18));
-            badge->setPosition(at(40 + 20 * static_cast<float>(i % 4), 30 - 16 * static_cast<float>(i / 4)));
+            fitWidth(badge, rate(15));
+            badge->setPosition(at(30 + 15 * static_cast<float>(i), 12));
             strip->addChild(badge, 1);
         }
     }

@@ -270,6 +270,21 @@ TEST_F(BattleHudTest, TapsSendAndLevelUpDragsBelowTheTapDistanceAreTaps) {
     EXPECT_TRUE(battle->isMaskShown(0, 2));
     EXPECT_FALSE(battle->isMaskShown(0, 0));
     EXPECT_TRUE(battle->skillGauge(0)->isVisible());
+    // Its hit points stand clear of every panel and of the panels' numbers.
+    auto worldBox = [](engine::Node* node) {
+        engine::Rect box = node->boundingBox();
+        engine::Vec2 low = node->getParent()->convertToWorldSpace(box.origin);
+        engine::Vec2 high = node->getParent()->convertToWorldSpace(box.origin + engine::Vec2(box.size.width, box.size.height));
+        return engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+    };
+    const engine::Rect hp = worldBox(battle->hpLabel(0));
+    for (int s = 0; s < 5; ++s) {
+        if (!battle->panel(s)) continue;
+        EXPECT_FALSE(hp.intersectsRect(worldBox(battle->panel(s)))) << "panel " << s;
+        for (engine::LabelTTF* label : {battle->costLabel(s), battle->levelLabel(s)})
+            if (label && !label->getString().empty())
+                EXPECT_FALSE(hp.intersectsRect(worldBox(label))) << "slot " << s << " \"" << label->getString() << "\"";
+    }
 
     // On the field, a drag of 15 scaled units is a tap: a level-up; the
     // panel comes back to its home.

@@ -46,16 +46,6 @@ const Meant kMeant[] = {
     {"BattleScene", "dlc/battle/rarity_star.png", "dlc/battle/rarity_star.png",
      "a panel's rarity stars are laid half over each other, one per rarity step"},
 };
-// Pairs the screen itself lays over each other, its pictures scaled to the
-// sizes it gives them whatever their own: the screen's layout is still to be
-// mended. Listed so that any other pair fails at once.
-const Meant kLaidOutSo[] = {
-    {"UnitEditScene", "dlc/icon/elements/element_", "dlc/unitList/party", "a party card's element mark over its party marks"},
-    {"UnitEditScene", "dlc/unitList/element/element_", "dlc/header_footer/back.png",
-     "the first party card's top over the back button"},
-    {"UnitEditScene", "dlc/unitList/status_frame.png", "button", "the last party card's status frame under the page arrow"},
-};
-
 template <std::size_t N>
 bool listedIn(const Meant (&table)[N], const std::string& line) {
     for (const Meant& m : table) {
@@ -64,7 +54,7 @@ bool listedIn(const Meant (&table)[N], const std::string& line) {
     }
     return false;
 }
-bool listed(const std::string& line) { return listedIn(kMeant, line) || listedIn(kLaidOutSo, line); }
+bool listed(const std::string& line) { return listedIn(kMeant, line); }
 
 struct TourRun {
     int status = -1;
