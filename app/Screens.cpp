@@ -5,6 +5,7 @@
 #include "Friend/FriendRoad.h"
 #include "Gacha/GachaRoad.h"
 #include "Home/MypageRoad.h"
+#include "Misc/LowerLayerLinks.h"
 #include "Mission/MissionRoad.h"
 #include "Others/OthersRoad.h"
 #include "Title/TitleRoad.h"
@@ -12,6 +13,7 @@
 #include "Unit/UnitRoad.h"
 
 void registerScreens() {
+    misc::linkLowerLayers();
     BaseRoad::registerScenes();
     BattleRoad::registerScenes();
     FriendRoad::registerScenes();

@@ -4,6 +4,7 @@
 
 #include "Misc/ReleaseAction.h"
 #include "Misc/ZVLabel.h"
+#include "Platform/Utilities.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
@@ -28,7 +29,6 @@ struct MiscState {
     float screenWidth = 0.0f;
     float screenHeight = 0.0f;
     float screenRate = 1.0f;
-    int deviceType = -1;
     bool notRetinaIpad = false;
     bool seEnabled = true;
     bool bgmEnabled = true;
@@ -94,8 +94,8 @@ void setScreenSize(int width, int height) {
     state().screenRate = state().screenWidth / 960.0f;
 }
 
-void setDeviceType(int type) { state().deviceType = (type >= 0 && type <= 3) ? type : -1; }
-int getDeviceType() { return state().deviceType; }
+void setDeviceType(int type) { Utilities::setDeviceType(type); }
+int getDeviceType() { return Utilities::getDeviceType(); }
 void setIsNotRetinaIpad(bool flag) { state().notRetinaIpad = flag; }
 bool getIsNotRetinaIpad() { return state().notRetinaIpad; }
 
@@ -302,7 +302,10 @@ void Flash(engine::Node* node, engine::SEL_CallFunc callback) {
         layer->runAction(engine::Sequence::create(steps[0], steps[2], nullptr));
 }
 
-void resetState() { state() = MiscState(); }
+void resetState() {
+    state() = MiscState();
+    Utilities::setDeviceType(-1);
+}
 
 // ---- random numbers ----
 

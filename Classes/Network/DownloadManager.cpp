@@ -5,10 +5,9 @@
 #include <filesystem>
 
 #include "Data/SQLiteManager.h"
-#include "Misc/SceneRoad.h"
-#include "Misc/misc.h"
 #include "Network/NetworkConstants.h"
 #include "Network/NetworkDialog.h"
+#include "Network/NetworkScreens.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
@@ -133,7 +132,7 @@ void DownloadManager::resetForTests() {
 
 bool DownloadManager::titleRunning() {
     if (hooks().titleRunning) return hooks().titleRunning();
-    return SceneRoad::isShowing(SceneRoad::kDestinationTitle);
+    return NetworkScreens::titleShowing();
 }
 
 void DownloadManager::changeTitleState(int state) {
@@ -157,7 +156,7 @@ void DownloadManager::initProperty() {
 
 std::string DownloadManager::versionRequestUrl(bool forceFullSet) {
     std::string version = forceFullSet ? std::string(Constants::DLC_VERSION_DEFAULT_VALUE) : Utilities::getDlcVersion();
-    int device = misc::getDeviceType();
+    int device = Utilities::getDeviceType();
     const char* platform = "android";
     if (device == 0 || device == 1) platform = "iphone";
     else if (device == 2) platform = "ipad";

@@ -1,16 +1,15 @@
 #include "Network/NetworkDialog.h"
 
-#include "Misc/DialogLayer/DialogLayer.h"
 #include "Network/NetworkConstants.h"
+#include "Network/NetworkScreens.h"
 #include "engine/base/Log.h"
-#include "engine/base/Values.h"
 #include "engine/scene/Director.h"
 
 namespace NetworkDialog {
 
 namespace {
 
-// The game's dialog layer on the running scene.
+// The game's dialog on the running scene, through the road the kit links (NetworkScreens.h).
 void defaultPresenter(const Request& request) {
     engine::log("NetworkDialog::show kind %d: %s", request.kind, request.text.c_str());
     engine::Vec2 position = request.position;
@@ -18,9 +17,7 @@ void defaultPresenter(const Request& request) {
         engine::Size win = engine::Director::getInstance()->getWinSize();
         position = engine::Vec2(win.width * 0.5f, win.height * 0.5f);
     }
-    engine::String* window = request.window.empty() ? nullptr : engine::String::create(request.window);
-    DialogLayer::showDialog(request.text, position, request.kind, request.agreeTarget.get(), request.agreeSelector,
-                            request.disagreeTarget.get(), request.disagreeSelector, window, false);
+    if (!NetworkScreens::showDialog(request, position)) engine::log("NetworkDialog: no dialog road is linked");
 }
 
 Presenter& presenter() {

@@ -41,7 +41,8 @@ Request errorQuestion(const std::string& text, engine::Ref* yesTarget, engine::S
                       engine::Ref* noTarget, engine::SEL_CallFunc no);
 
 using Presenter = std::function<void(const Request&)>;
-// An empty presenter restores the default (the dialog layer).
+// An empty presenter restores the default (the game's dialog layer, reached
+// through NetworkScreens.h).
 void setPresenter(Presenter presenter);
 void show(const Request& request);
 

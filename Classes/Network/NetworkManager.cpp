@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "Data/DbUtilities.h"
-#include "Misc/SceneRoad.h"
 #include "Network/DownloadManager.h"
 #include "Network/NetworkConstants.h"
 #include "Network/NetworkDialog.h"
+#include "Network/NetworkScreens.h"
 #include "Network/NetworkTexts.h"
 #include "Platform/Utilities.h"
 #include "engine/base/Clock.h"
@@ -423,7 +423,7 @@ bool NetworkManager::IsServerError(HttpResponse* response) const {
 }
 
 void NetworkManager::showMaintenance(const std::string& message) {
-    SceneRoad::goTo(SceneRoad::kDestinationTitle);
+    NetworkScreens::openTitle();
     NetworkDialog::Request d;
     d.text = message;
     d.kind = NetworkDialog::kReloadNews;

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "Data/MasterDataLoader.h"
-#include "Misc/SceneRoad.h"
-#include "Misc/misc.h"
 #include "Platform/Constants.h"
 #include "Platform/GameHostEvents.h"
 #include "Platform/Utilities.h"
@@ -23,6 +21,13 @@
 namespace {
 
 constexpr float kDefaultVolume = 0.8f;
+// The path of the music last started (written by the kit's music player).
+constexpr const char* kBgmKey = "bgm";
+
+GameApplication::Presentation& presentation() {
+    static GameApplication::Presentation p;
+    return p;
+}
 
 struct DeviceProfile {
     int designWidth, designHeight;
@@ -69,11 +74,14 @@ void applyVolumes() {
     audio->setBackgroundMusicVolume(settings->getFloatForKey("bgmVolume", kDefaultVolume));
     audio->setEffectsVolume(settings->getFloatForKey("seVolume", kDefaultVolume));
     // The music and effects switches of the battle's pause menu.
-    misc::setBgmEnabled(settings->getBoolForKey("bgmEnabled", true));
-    misc::setSeEnabled(settings->getBoolForKey("seEnabled", true));
+    if (presentation().setSoundSwitches)
+        presentation().setSoundSwitches(settings->getBoolForKey("bgmEnabled", true),
+                                        settings->getBoolForKey("seEnabled", true));
 }
 
 }  // namespace
+
+void GameApplication::setPresentation(Presentation p) { presentation() = std::move(p); }
 
 GameApplication::GameApplication() = default;
 GameApplication::~GameApplication() = default;
@@ -98,11 +106,11 @@ bool GameApplication::applicationDidFinishLaunching() {
         view->setDesignResolutionSize(static_cast<float>(profile.designWidth),
                                       static_cast<float>(profile.designHeight),
                                       engine::ResolutionPolicy::NO_BORDER);
-        if (profile.notRetinaIpad) misc::setIsNotRetinaIpad(true);
         engine::Size design = view->getDesignResolutionSize();
-        misc::setDisplaySize(static_cast<int>(design.width), static_cast<int>(design.height));
-        misc::setScreenSize(profile.screenWidth, profile.screenHeight);
-        misc::setDeviceType(profile.deviceType);
+        if (presentation().setLayout)
+            presentation().setLayout(static_cast<int>(design.width), static_cast<int>(design.height),
+                                     profile.screenWidth, profile.screenHeight, profile.notRetinaIpad);
+        Utilities::setDeviceType(profile.deviceType);
         searchPaths.push_back(Utilities::getDlcDeviceResourcePath());
         searchPaths.push_back(profile.packagedFolder);
     }
@@ -117,10 +125,10 @@ bool GameApplication::applicationDidFinishLaunching() {
 
     director->setAnimationInterval(1.0 / 60.0);
 
-    misc::initSe();
+    if (presentation().loadSounds) presentation().loadSounds();
     applyVolumes();
 
-    engine::Scene* title = SceneRoad::sceneFor(SceneRoad::kDestinationTitle);
+    engine::Scene* title = presentation().firstScene ? presentation().firstScene() : nullptr;
 
     MasterDataLoader::loadAll();
 
@@ -148,9 +156,10 @@ void GameApplication::applicationDidEnterBackground() {
 void GameApplication::applicationWillEnterForeground() {
     engine::log("GameApplication::applicationWillEnterForeground");
     engine::Director::getInstance()->startAnimation();
-    std::string bgm = engine::UserDefault::getInstance()->getStringForKey(misc::kBgmKey, "");
+    std::string bgm = engine::UserDefault::getInstance()->getStringForKey(kBgmKey, "");
     // Music switched off for this run stays off.
-    if (!bgm.empty() && misc::getBgmEnabled()) engine::AudioEngine::getInstance()->playBackgroundMusic(bgm, true);
+    bool musicOn = !presentation().musicOn || presentation().musicOn();
+    if (!bgm.empty() && musicOn) engine::AudioEngine::getInstance()->playBackgroundMusic(bgm, true);
     applyVolumes();
 }
 

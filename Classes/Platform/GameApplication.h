@@ -2,10 +2,33 @@
 // happens when the application goes to the background and comes back.
 #pragma once
 
+#include <functional>
+
 #include "engine/scene/Application.h"
+
+namespace engine {
+class Scene;
+}
 
 class GameApplication : public engine::ApplicationDelegate {
 public:
+    // What the launch hands to the layers above this one: the kit's layout
+    // sizes and sounds, and the first screen. The kit links its own at
+    // start-up (misc::linkLowerLayers, called by the program's screen
+    // registration); a step left empty is skipped.
+    struct Presentation {
+        // The display and screen sizes of the device profile, and the
+        // non-retina-tablet flag (set only when true).
+        std::function<void(int displayWidth, int displayHeight, int screenWidth, int screenHeight,
+                           bool notRetinaIpad)>
+            setLayout;
+        std::function<void()> loadSounds;  // the common effects preloaded
+        std::function<void(bool music, bool effects)> setSoundSwitches;
+        std::function<bool()> musicOn;  // music not switched off for this run
+        std::function<engine::Scene*()> firstScene;
+    };
+    static void setPresentation(Presentation presentation);
+
     GameApplication();
     ~GameApplication() override;
 

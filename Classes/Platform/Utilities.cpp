@@ -9,7 +9,6 @@
 #include <locale>
 #include <sstream>
 
-#include "Misc/misc.h"
 #include "Platform/Constants.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Clock.h"
@@ -210,7 +209,20 @@ std::string Utilities::getDlcCommonResourcePath() {
     return getDeviceDLCWriteablePath() + Constants::DLC_COMMON_FOLDER;
 }
 
-std::string Utilities::getDlcDeviceResourcePath() { return getDlcDeviceResourcePath(misc::getDeviceType()); }
+namespace {
+
+int& deviceTypeSlot() {
+    static int type = -1;
+    return type;
+}
+
+}  // namespace
+
+void Utilities::setDeviceType(int type) { deviceTypeSlot() = (type >= 0 && type <= 3) ? type : -1; }
+
+int Utilities::getDeviceType() { return deviceTypeSlot(); }
+
+std::string Utilities::getDlcDeviceResourcePath() { return getDlcDeviceResourcePath(getDeviceType()); }
 
 std::string Utilities::getDlcDeviceResourcePath(int deviceType) {
     const char* folder = nullptr;

@@ -33,6 +33,11 @@ public:
     // stored then, so the next call asks again.
     static std::string getDeviceDLCWriteablePath();
     static std::string getDlcCommonResourcePath();
+    // The device type of the launch's device profile (0 phone, 1 small
+    // tablet, 2 tablet, 3 Android; -1 until set, and for any other value).
+    // The kit's misc::setDeviceType and misc::getDeviceType keep it here.
+    static void setDeviceType(int type);
+    static int getDeviceType();
     // Download root + the device folder ("iphone/", "ipad/", "android/");
     // empty text for an unknown device type.
     static std::string getDlcDeviceResourcePath();

@@ -6,6 +6,8 @@
 #include "Network/NetworkTexts.h"
 #include "Platform/Utilities.h"
 #include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/LowerLayerLinks.h"
+#include "Network/NetworkScreens.h"
 #include "Title/TitleScene.h"
 #include "engine/scene/Scene.h"
 #include "engine/base/Log.h"
@@ -481,6 +483,43 @@ TEST_F(TransportTest, DefaultPresenterPutsADialogLayerOnTheRunningScene) {
     for (engine::Node* child : director->getRunningScene()->getChildren())
         if (dynamic_cast<DialogLayer*>(child)) ++dialogs;
     EXPECT_EQ(dialogs, 1);
+}
+
+// The transport reaches the dialog layer and the title only through the links the kit installs at
+// start-up; unlinked, it shows nothing, opens nothing and takes the title as not showing.
+TEST_F(TransportTest, DialogsAndTheTitleGoThroughTheKitsLinks) {
+    NetworkDialog::setPresenter(nullptr);
+    auto* director = engine::Director::getInstance();
+    director->runWithScene(engine::Scene::create());
+    director->mainLoop(0.0f);
+    engine::Scene* scene = director->getRunningScene();
+    ASSERT_NE(scene, nullptr);
+    auto dialogsOn = [](engine::Scene* s) {
+        int count = 0;
+        for (engine::Node* child : s->getChildren())
+            if (dynamic_cast<DialogLayer*>(child)) ++count;
+        return count;
+    };
+    struct Relink {
+        ~Relink() { misc::linkLowerLayers(); }
+    } relink;
+
+    NetworkScreens::install({});
+    net()->showErrorDialog(nullptr, "テスト", receiver, engine::callfunc_selector(&Receiver::onOk));
+    EXPECT_EQ(dialogsOn(scene), 0);
+    EXPECT_FALSE(NetworkScreens::titleShowing());
+    NetworkScreens::openTitle();
+    director->mainLoop(0.0f);
+    EXPECT_EQ(director->getRunningScene(), scene);
+
+    misc::linkLowerLayers();
+    net()->showErrorDialog(nullptr, "テスト", receiver, engine::callfunc_selector(&Receiver::onOk));
+    EXPECT_EQ(dialogsOn(scene), 1);
+    EXPECT_FALSE(NetworkScreens::titleShowing());
+    NetworkScreens::openTitle();
+    director->mainLoop(0.0f);
+    EXPECT_NE(dynamic_cast<TitleScene*>(director->getRunningScene()), nullptr);
+    EXPECT_TRUE(NetworkScreens::titleShowing());
 }
 
 TEST_F(TransportTest, ClientDropsAnAnswerWhoseTargetIsGone) {
