@@ -1,8 +1,9 @@
 // The time one server answer takes in the frame that reads it, when the
 // answer is hostile: the reading rule over answers of a held size and of
 // 100,000 rows (read and refused), the whole read of such an answer's text,
-// and the join of a quest entry's rescue candidates (players, accounts,
-// statuses and cards of N other players; linear in N).
+// a unit screen's answer read, judged and applied (sale, training: units and
+// currencies), and the join of a quest entry's rescue candidates (players,
+// accounts, statuses and cards of N other players; linear in N).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,7 +11,9 @@
 #include <picojson.h>
 
 #include "Data/AnswerRule.h"
+#include "Data/CurrencyManager.h"
 #include "Data/QuestRescueUserManager.h"
+#include "Data/UnitManager.h"
 #include "Platform/Utilities.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
@@ -84,6 +87,40 @@ void BM_ReadAndJudgeAnswer(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadAndJudgeAnswer)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A unit screen's answer (training, sale) with `rows` units and five
+// currencies, its card limit the documented bound.
+std::string unitsAnswer(int rows) {
+    std::string s = R"({"playerdata":{"playerstatus":{"level":3,"card_count_limit":5000},"playercurrencies":[)";
+    for (int c = 1; c <= 5; ++c)
+        s += (c > 1 ? "," : "") + std::string(R"({"id":")") + std::to_string(c) + R"(","currency_id":)" +
+             std::to_string(c) + R"(,"quantity":1000})";
+    s += R"(],"playercards":[)";
+    for (int i = 0; i < rows; ++i)
+        s += (i ? "," : "") + std::string(R"({"id":")") + std::to_string(100 + i) + R"(","card_id":)" +
+             std::to_string(1001 + i % 50) + R"(,"level":)" + std::to_string(1 + i % 20) +
+             R"(,"skill_level":1,"exp":0,"vigility_count":0,"created_at":1700000000,"lock":0})";
+    return s + "]}}";
+}
+
+// What the frame pays for a unit screen's answer: read, judged and, when
+// taken, applied to the unit and currency stores as the screen does.
+void BM_UnitScreenAnswer(benchmark::State& state) {
+    std::string text = unitsAnswer(static_cast<int>(state.range(0)));
+    bool accepted = false;
+    for (auto _ : state) {
+        picojson::value answer;
+        accepted = Utilities::readIntoJSON(text, answer) && AnswerRule::accept(answer, {"playerdata"});
+        if (accepted) {
+            const picojson::value& data = answer.get("playerdata");
+            CurrencyManager::sharedInstance()->initWithJsonValue(data.get("playercurrencies"));
+            UnitManager::sharedInstance()->setUnitDataWithJson(data.get("playercards"));
+        }
+        engine::AutoreleasePool::getInstance()->clear();
+    }
+    state.SetLabel(accepted ? "applied" : "refused");
+}
+BENCHMARK(BM_UnitScreenAnswer)->Arg(100)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The candidates' join alone (the rule refuses more than 200 other players
 // before it; the join stays linear past that too).

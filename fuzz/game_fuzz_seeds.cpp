@@ -117,6 +117,20 @@ int main(int argc, char** argv) {
     put(answers, "friends.bin",
         std::string(1, '\5') +
             R"({"othersdata":{"playeraccounts":[{"player_id":"7","name":"ライバル","invitecode":"ABC","last_logined_at":1}],"playercards":[{"id":"70","card_id":1001,"level":3,"skill_level":1}],"players":[{"id":"7"}],"playerstatuses":[{"player_id":"7","playercard_id":"70","friend_count":1}]},"playerdata":{"friend_confirmations":[],"friends":[{"id":"9","player_id":"1001","to_player_id":"7"}],"player":{"id":"1001"}}})");
+    // The screens' own readings (after the twelve wrappers): party, units, tuning, quest entry, cleared stages.
+    put(answers, "party.bin",
+        std::string(1, '\15') +
+            R"({"playerdata":{"playerdecks":[{"deck_no":1,"no":1,"playercard_id":"1"},{"deck_no":1,"no":2,"playercard_id":null}]}})");
+    put(answers, "units.bin", std::string(1, '\16') + kUnitsAndCurrencies);
+    put(answers, "tuning.bin",
+        std::string(1, '\17') +
+            R"({"playerdata":{"playeritems":[{"id":"21","item_id":1004001,"quantity":3}],"playerrunes":[{"id":"5","rune_id":2001,"level":1,"power":10,"power_max":100,"updated_at":0}]}})");
+    put(answers, "entry.bin",
+        std::string(1, '\20') +
+            R"({"playerdata":{"playerstatus":{"level":3,"action_point":5,"action_point_limit":10},"playerqueststatuses":[{"questcategory_id":1,"category_type":"Commontag","category_id":1,"quest_level":2}],"friends":[{"id":"9","player_id":"1001","to_player_id":"7"}]},"othersdata":{"playeraccounts":[{"player_id":"7","name":"ライバル"}],"playerstatuses":[{"player_id":"7","playercard_id":"70","level":4}],"playercards":[{"id":"70","card_id":1001,"level":3}]}})");
+    put(answers, "cleared.bin",
+        std::string(1, '\21') +
+            R"({"cleared_stages":[{"questcategory_id":1,"category_id":1,"quest_level":1,"questgrade_id":2,"cleared_count":3}]})");
     put(answers, "refusal.bin", std::string(1, '\2') + R"({"errcode":1000001,"errmsg":"エラー"})");
     put(answers, "negative.bin", std::string(1, '\2') +
                                      R"({"playerdata":{"playercurrencies":[{"currency_id":2,"id":"17","quantity":-10}]}})");

@@ -165,7 +165,10 @@ void PurchaseService::onPayment(engine::network::HttpClient*, engine::network::H
     NetworkManager* network = NetworkManager::sharedInstance();
     bool ok = network->onNetworkRequestComplete(response);
     picojson::value answer;
-    bool parsed = Utilities::httpResponseToJSON(response, answer) && AnswerRule::accept(answer);
+    // The coins and the month's spending are applied whatever they hold: an answer without them is
+    // refused, and its receipt stays queued (the server credits a receipt once however often it comes).
+    bool parsed = Utilities::httpResponseToJSON(response, answer) &&
+                  AnswerRule::accept(answer, {"playerdata.playercurrencies", "data"});
     if (!ok || !parsed) {
         m_lastError = JP::TXT_CONST_NETWORK_FAILED;
         engine::log("PurchaseService: the payment was not accepted; the receipt stays queued");

@@ -13,7 +13,11 @@
 #include "Gacha/GachaResultScene.h"
 #include "Gacha/GachaSfxScene.h"
 #include "GachaTestSupport.h"
+#include "Misc/DialogLayer/DialogLayer.h"
+#include "Misc/misc.h"
+#include "Shop/MedalSfxLayer.h"
 #include "Shop/PurchaseLayer.h"
+#include "Shop/PurchasePopup.h"
 #include "Shop/PurchaseList.h"
 #include "engine/backend/desktop/DesktopApp.h"
 #include "engine/backend/desktop/PngWriter.h"
@@ -127,6 +131,54 @@ TEST_F(GachaOffscreenTest, TheShopListShowsItsCoinTab) {
     EXPECT_TRUE(tab->isVisible());
     // The tab's centre shows its picture, not the background beside it.
     EXPECT_NE(brightness(shot, 200, 530), brightness(shot, 480, 530));
+}
+
+// The medal effect's unit with its stars in a row under it, and the purchase popup with its invisible close
+// spot over the window's own close button.
+TEST_F(GachaOffscreenTest, TheMedalEffectsStarsAndThePurchasePopup) {
+    if (!app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << error << ")";
+    ASSERT_TRUE(app->start(&game));
+    engine::Scene* scene = engine::Scene::create();
+    engine::Director::getInstance()->runWithScene(scene);
+    frames(2);
+    MedalSfxLayer* effect = MedalSfxLayer::show(1021, nullptr, nullptr, true);  // a new unit of three stars
+    ASSERT_NE(effect, nullptr);
+    std::vector<engine::Node*> stars;
+    // Past the flash and the picture's brightening, to the name, the stars and the badge.
+    for (int frame = 0; frame < 600 && stars.empty(); ++frame) {
+        frames(1);
+        for (engine::Node* child : effect->getChildren())
+            if (child->getTag() == MedalSfxLayer::kStarTag) stars.push_back(child);
+    }
+    frames(2);
+    std::vector<unsigned char> shot = capture("medal-effect.png");
+    ASSERT_EQ(stars.size(), 3u);
+    for (std::size_t i = 0; i < stars.size(); ++i) {
+        EXPECT_GT(inkIn(shot, stars[i]), 0.2) << i;
+        if (i) EXPECT_FALSE(displayBox(stars[i]).intersectsRect(displayBox(stars[i - 1]))) << i;
+    }
+    // The middle star stands at the row's centre, design x 580 without the border.
+    EXPECT_NEAR(stars[1]->getPositionX(), misc::getScreenXyIgnoredBorder(580, 100).x, 0.01f);
+    effect->close();
+    frames(2);
+
+    PurchasePopup* popup = PurchasePopup::create(kPurchaseTypeStorm);
+    ASSERT_NE(popup, nullptr);
+    scene->addChild(popup, 100);
+    frames(5);
+    shot = capture("purchase-popup.png");
+    ASSERT_NE(popup->getCloseSpot(), nullptr);
+    EXPECT_EQ(popup->getCloseSpot()->getOpacity(), 0);
+    DialogLayer* dialog = findIn<DialogLayer>(scene);
+    ASSERT_NE(dialog, nullptr);
+    // The spot lies in the window's top-right corner, where the window's own close button is drawn.
+    engine::Rect window = displayBox(dialog->getWindow());
+    engine::Rect spot = displayBox(popup->getCloseSpot());
+    EXPECT_TRUE(window.containsPoint(engine::Vec2(spot.getMidX(), spot.getMidY())));
+    EXPECT_GT(spot.getMidX(), window.getMidX());
+    EXPECT_GT(spot.getMidY(), window.getMidY());
+    EXPECT_GT(inkIn(shot, spot), 0.04);
+    EXPECT_NE(labelShowing(scene, "1個"), nullptr);
 }
 
 }  // namespace

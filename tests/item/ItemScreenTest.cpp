@@ -3,9 +3,13 @@
 // the rank-up applied from the local game server's real answers.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Data/CurrencyManager.h"
 #include "Data/ItemManager.h"
 #include "Data/UnitManager.h"
+#include "Data/UnitTemplate.h"
+#include "Data/UnitTemplateManager.h"
 #include "Item/ItemListScene.h"
 #include "Item/ItemSellLayer.h"
 #include "Item/ItemTexts.h"
@@ -229,6 +233,43 @@ TEST_F(ItemScreenTest, ARankUpOnTheLocalServerEndsOnTheItemListWithTheNewRank) {
     // A covered unit asks nothing.
     chooser->onPushedCell(id);
     EXPECT_EQ(findIn<DialogLayer>(chooser), nullptr);
+}
+
+// On the server's fixture holdings (copies of the rare card 1021 at ranks 0 to 3, its limit) the rare rank-up
+// item's chooser covers exactly the copy at the limit and the units of other rarities; the copy one below the
+// limit ranks up and is then covered too.
+TEST_F(ItemScreenTest, TheRankUpChooserOverUnitsAtEachRankOnTheServersFixture) {
+    env.startServer(true, true);
+    env.logIn();
+    ASSERT_EQ(ItemManager::sharedInstance()->getQuantity(1001002), 1);
+    env.run(ItemUnitListScene::create(1001002, ""));
+    env.app->stepFrame();
+    ItemUnitListLayer* chooser = findIn<ItemUnitListLayer>(env.running());
+    ASSERT_NE(chooser, nullptr);
+    std::map<int, Unit*> byRank;
+    for (const auto& kv : UnitManager::sharedInstance()->getUnitList()) {
+        Unit* unit = kv.second;
+        if (unit->getCardId() == 1021) {
+            byRank[unit->getVigilityCount()] = unit;
+        } else if (UnitTemplate* t = UnitTemplateManager::sharedInstance()->getUnitTemplate(unit->getCardId())) {
+            if (t->getRarity() != 3) EXPECT_EQ(chooser->coverText(unit), JP::TXT_ITEM_UNIT_LIST_ALERT_RARITY) << kv.first;
+        }
+    }
+    ASSERT_EQ(byRank.size(), 4u);
+    for (const auto& r : byRank)
+        EXPECT_EQ(chooser->coverText(r.second), r.first == 3 ? JP::TXT_ITEM_UNIT_LIST_ALERT_MAX_VIGILITY : "") << r.first;
+
+    const std::string id = byRank[2]->getUniqueId();
+    chooser->onPushedCell(id);
+    DialogLayer* ask = findIn<DialogLayer>(env.running());
+    ASSERT_NE(ask, nullptr);
+    ask->onAgreeButtonClick();
+    ASSERT_TRUE(env.answered());
+    Unit* ranked = UnitManager::sharedInstance()->getUnitData(id);
+    ASSERT_NE(ranked, nullptr);
+    EXPECT_EQ(ranked->getVigilityCount(), 3);
+    EXPECT_EQ(chooser->coverText(ranked), JP::TXT_ITEM_UNIT_LIST_ALERT_MAX_VIGILITY);
+    EXPECT_EQ(ItemManager::sharedInstance()->getQuantity(1001002), 0);
 }
 
 }  // namespace

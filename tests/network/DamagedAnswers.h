@@ -4,11 +4,17 @@
 // test can show a damaged answer changes no store.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <picojson.h>
 
+#include "Data/AnswerRule.h"
 #include "Data/CurrencyManager.h"
 #include "Data/Friend.h"
 #include "Data/ForceChip.h"
@@ -24,6 +30,11 @@
 #include "Data/UnitManager.h"
 #include "Data/Weapon.h"
 #include "Data/WeaponManager.h"
+#include "Network/NetworkDialog.h"
+#include "Network/NetworkTexts.h"
+#include "engine/network/HttpBackend.h"
+#include "engine/network/HttpRequest.h"
+#include "engine/network/HttpResponse.h"
 
 namespace hostile {
 
@@ -152,6 +163,116 @@ inline std::vector<Damaged> damagedAnswers(const picojson::value& real) {
     std::string deep = std::string(100000, '[') + std::string(100000, ']');
     out.push_back({"100,000-deep nesting", "{\"playerdata\":" + deep + "}"});
     return out;
+}
+
+// Hands every request to the server's back end, except the next one to a
+// path that is switched: either carried out by the server with its real
+// answer kept and a failure (status 500, no body) handed to the game, or not
+// sent on and answered 200 with a given text.
+class AnswerSwitch : public engine::network::HttpBackend {
+public:
+    explicit AnswerSwitch(std::shared_ptr<engine::network::HttpBackend> server) : m_server(std::move(server)) {}
+
+    void keepNext(const std::string& path) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_path = path;
+        m_keep = true;
+        m_hit = false;
+    }
+    void answerNext(const std::string& path, const std::string& text) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_path = path;
+        m_keep = false;
+        m_text = text;
+        m_hit = false;
+    }
+    // The real answer kept by keepNext.
+    picojson::value kept() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        picojson::value v;
+        picojson::parse(v, m_kept);
+        return v;
+    }
+    // True once the switched request has come.
+    bool hit() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_hit;
+    }
+
+    void perform(const engine::network::HttpRequest& request, engine::network::HttpResponse& response,
+                 const engine::network::TransferOptions& options, engine::network::TransferProgress* progress) override {
+        std::string path = request.getUrl();
+        std::size_t api = path.find("/api/");
+        if (api != std::string::npos) path = path.substr(api + 5);
+        path = path.substr(0, path.find('?'));
+        bool keep = false;
+        std::string text;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_path.empty() || path != m_path) {
+                m_server->perform(request, response, options, progress);
+                return;
+            }
+            m_path.clear();
+            m_hit = true;
+            keep = m_keep;
+            text = m_text;
+        }
+        long status = 200;
+        if (keep) {
+            m_server->perform(request, response, options, progress);
+            const std::vector<char>& body = *response.getResponseData();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_kept.assign(body.begin(), body.end());
+            status = 500;
+            text.clear();
+        }
+        response.setRequestSent(true);
+        response.setResponseCode(status);
+        std::string head = "HTTP/1.1 " + std::to_string(status) + "\r\n";
+        response.setResponseHeader(std::vector<char>(head.begin(), head.end()));
+        response.setResponseData(std::vector<char>(text.begin(), text.end()));
+    }
+
+private:
+    std::shared_ptr<engine::network::HttpBackend> m_server;
+    std::mutex m_mutex;
+    std::string m_path, m_text, m_kept;
+    bool m_keep = false;
+    bool m_hit = false;
+};
+
+using Send = std::function<void(const std::vector<NetworkDialog::Request>& before)>;
+using Check = std::function<void(const std::string& damaged)>;
+
+// Runs a screen's flow once for the server's real answer to `path` (the game
+// gets a failure in its place), then once for each damaged form of it: `send`
+// makes the screen send its request (it is given the dialogs of the round
+// before), `check` looks at the screen after the answer. Each damaged answer
+// must bring one error dialog and leave every store as it was.
+inline void eachDamagedAnswer(AnswerSwitch& answers, std::vector<NetworkDialog::Request>& dialogs,
+                              const std::function<bool()>& settle, const std::string& path, const Send& send,
+                              const Check& check) {
+    answers.keepNext(path);
+    send(dialogs);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(answers.hit()) << path << ": the screen sent nothing";
+    picojson::value real = answers.kept();
+    ASSERT_TRUE(AnswerRule::accept(real, {"playerdata"})) << path << ": " << real.serialize();
+    for (const Damaged& damaged : damagedAnswers(real)) {
+        std::string before = storesText();
+        std::vector<NetworkDialog::Request> shown = dialogs;
+        dialogs.clear();
+        answers.answerNext(path, damaged.body);
+        send(shown);
+        ASSERT_TRUE(settle()) << path << " / " << damaged.name;
+        ASSERT_TRUE(answers.hit()) << path << " / " << damaged.name;
+        ASSERT_EQ(dialogs.size(), 1u) << path << " / " << damaged.name;
+        EXPECT_TRUE(dialogs[0].text == JP::TXT_CONST_NETWORK_FAILED || dialogs[0].text == "サーバーエラー")
+            << path << " / " << damaged.name << ": " << dialogs[0].text;
+        EXPECT_EQ(storesText(), before) << path << " / " << damaged.name;
+        check(damaged.name);
+    }
 }
 
 }  // namespace hostile

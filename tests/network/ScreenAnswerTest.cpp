@@ -1,6 +1,7 @@
 // The screens that apply a server answer themselves (quest entry and result,
-// unit sale and training, the coin shop's holding limits), each driven
-// through its own buttons against the local game server's rules in-process:
+// unit sale and training, the shop menu's holding limits, the coin shop's
+// payment), each driven through its own buttons against the local game
+// server (its rules in-process, or over loopback for the coin shop's store):
 // the server's real answer of the flow is taken once, then every damaged form
 // of it is handed to the screen in its place. Each one shows the error
 // dialog, leaves every store as it was and leaves the screen where the player
@@ -9,7 +10,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,97 +19,21 @@
 #include "Data/QuestStatusManager.h"
 #include "Mission/ReadyToMissionScene.h"
 #include "Network/NetworkTexts.h"
+#include "Shop/PurchaseLayer.h"
 #include "Shop/PurchaseList.h"
 #include "Shop/PurchasePopup.h"
+#include "Shop/PurchaseService.h"
 #include "Title/TitleScene.h"
 #include "Unit/UnitDetailLayer.h"
 #include "Unit/UnitReinforceLayer.h"
 #include "Unit/UnitSellLayer.h"
 #include "battle_scene/BattleEndTestSupport.h"
 #include "home/HomeTestSupport.h"
+#include "shop/ShopTestSupport.h"
 #include "engine/network/HttpBackend.h"
-#include "engine/network/HttpRequest.h"
-#include "engine/network/HttpResponse.h"
 #include "network/DamagedAnswers.h"
 
 namespace {
-
-// Hands every request to the server's back end, except the next one to a
-// path that is switched: either carried out by the server with its real
-// answer kept and a failure (status 500, no body) handed to the game, or not
-// sent on and answered 200 with a given text.
-class AnswerSwitch : public engine::network::HttpBackend {
-public:
-    explicit AnswerSwitch(std::shared_ptr<engine::network::HttpBackend> server) : m_server(std::move(server)) {}
-
-    void keepNext(const std::string& path) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_path = path;
-        m_keep = true;
-        m_hit = false;
-    }
-    void answerNext(const std::string& path, const std::string& text) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_path = path;
-        m_keep = false;
-        m_text = text;
-        m_hit = false;
-    }
-    // The real answer kept by keepNext.
-    picojson::value kept() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        picojson::value v;
-        picojson::parse(v, m_kept);
-        return v;
-    }
-    // True once the switched request has come.
-    bool hit() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_hit;
-    }
-
-    void perform(const engine::network::HttpRequest& request, engine::network::HttpResponse& response,
-                 const engine::network::TransferOptions& options, engine::network::TransferProgress* progress) override {
-        std::string path = request.getUrl();
-        std::size_t api = path.find("/api/");
-        if (api != std::string::npos) path = path.substr(api + 5);
-        path = path.substr(0, path.find('?'));
-        bool keep = false;
-        std::string text;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_path.empty() || path != m_path) {
-                m_server->perform(request, response, options, progress);
-                return;
-            }
-            m_path.clear();
-            m_hit = true;
-            keep = m_keep;
-            text = m_text;
-        }
-        long status = 200;
-        if (keep) {
-            m_server->perform(request, response, options, progress);
-            const std::vector<char>& body = *response.getResponseData();
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_kept.assign(body.begin(), body.end());
-            status = 500;
-            text.clear();
-        }
-        response.setRequestSent(true);
-        response.setResponseCode(status);
-        std::string head = "HTTP/1.1 " + std::to_string(status) + "\r\n";
-        response.setResponseHeader(std::vector<char>(head.begin(), head.end()));
-        response.setResponseData(std::vector<char>(text.begin(), text.end()));
-    }
-
-private:
-    std::shared_ptr<engine::network::HttpBackend> m_server;
-    std::mutex m_mutex;
-    std::string m_path, m_text, m_kept;
-    bool m_keep = false;
-    bool m_hit = false;
-};
 
 using hometest::findIn;
 
@@ -117,7 +41,7 @@ class ScreenAnswerTest : public battleendtest::BattleEndFixture {
 protected:
     void SetUp() override {
         BattleEndFixture::SetUp();
-        answers = std::make_shared<AnswerSwitch>(backend);
+        answers = std::make_shared<hostile::AnswerSwitch>(backend);
         engine::network::HttpClient::getInstance()->setBackend(answers);
     }
     // Logs in again, as the title does, after the server's state was edited.
@@ -137,36 +61,11 @@ protected:
         return layer;
     }
 
-    // Runs the flow once for the server's real answer to `path` (the game
-    // gets a failure in its place), then once for each damaged form of it:
-    // `send` makes the screen send its request, `check` says whether the
-    // screen is still where the player can try again.
-    void eachDamagedAnswer(const std::string& path, const std::function<void()>& send,
-                           const std::function<void(const std::string&)>& check) {
-        answers->keepNext(path);
-        send();
-        ASSERT_TRUE(settle());
-        ASSERT_TRUE(answers->hit()) << path << ": the screen sent nothing";
-        picojson::value real = answers->kept();
-        ASSERT_TRUE(AnswerRule::accept(real, {"playerdata"})) << path << ": " << real.serialize();
-        for (const hostile::Damaged& damaged : hostile::damagedAnswers(real)) {
-            std::string before = hostile::storesText();
-            shown = dialogs;
-            dialogs.clear();
-            answers->answerNext(path, damaged.body);
-            send();
-            ASSERT_TRUE(settle()) << path << " / " << damaged.name;
-            ASSERT_TRUE(answers->hit()) << path << " / " << damaged.name;
-            ASSERT_EQ(dialogs.size(), 1u) << path << " / " << damaged.name;
-            EXPECT_TRUE(dialogs[0].text == JP::TXT_CONST_NETWORK_FAILED || dialogs[0].text == "サーバーエラー")
-                << path << " / " << damaged.name << ": " << dialogs[0].text;
-            EXPECT_EQ(hostile::storesText(), before) << path << " / " << damaged.name;
-            check(damaged.name);
-        }
+    void eachDamagedAnswer(const std::string& path, const hostile::Send& send, const hostile::Check& check) {
+        hostile::eachDamagedAnswer(*answers, dialogs, [this] { return settle(); }, path, send, check);
     }
 
-    std::shared_ptr<AnswerSwitch> answers;
-    std::vector<NetworkDialog::Request> shown;  // the dialogs of the round before
+    std::shared_ptr<hostile::AnswerSwitch> answers;
 };
 
 TEST_F(ScreenAnswerTest, UnitSale) {
@@ -179,7 +78,7 @@ TEST_F(ScreenAnswerTest, UnitSale) {
     UnitSellLayer* sale = nullptr;
     eachDamagedAnswer(
         UnitSellLayer::kPath,
-        [&] {
+        [&](const std::vector<NetworkDialog::Request>&) {
             if (sale) sale->onClose();
             env.app->stepFrame();
             sale = UnitSellLayer::create({id});
@@ -211,7 +110,7 @@ TEST_F(ScreenAnswerTest, UnitTraining) {
     training->onPlus();
     const std::string target = training->targetText();
     eachDamagedAnswer(
-        UnitReinforceLayer::kPathLevel, [&] { training->onOk(); },
+        UnitReinforceLayer::kPathLevel, [&](const std::vector<NetworkDialog::Request>&) { training->onOk(); },
         [&](const std::string& name) {
             EXPECT_EQ(findIn<UnitReinforceLayer>(detail), training) << name;
             EXPECT_EQ(training->currentText(), "Lv. 1") << name;
@@ -227,7 +126,7 @@ TEST_F(ScreenAnswerTest, QuestEntry) {
     ReadyToMissionLayer* ready = findIn<ReadyToMissionLayer>(scene);
     ASSERT_NE(ready, nullptr);
     eachDamagedAnswer(
-        "quest/enter", [&] { ready->startMission(); },
+        "quest/enter", [&](const std::vector<NetworkDialog::Request>&) { ready->startMission(); },
         [&](const std::string& name) {
             EXPECT_FALSE(ready->isBusy()) << name << ": the start can be pressed again";
             EXPECT_FALSE(MissionReturnManager::sharedManager()->missionReturnFlg) << name << ": no resume save";
@@ -244,10 +143,10 @@ TEST_F(ScreenAnswerTest, QuestResult) {
     bool first = true;
     eachDamagedAnswer(
         "quest/out",
-        [&] {
+        [&](const std::vector<NetworkDialog::Request>& before) {
             // The report goes once by itself; after that only from the error dialog's OK.
             if (first) battle->questOutRequest();
-            else if (!shown.empty()) shown.back().agree();
+            else if (!before.empty()) before.back().agree();
             first = false;
         },
         [&](const std::string& name) {
@@ -258,7 +157,7 @@ TEST_F(ScreenAnswerTest, QuestResult) {
         });
 }
 
-TEST_F(ScreenAnswerTest, CoinShopUnitPlaces) {
+TEST_F(ScreenAnswerTest, ShopMenuUnitPlaces) {
     editPlayer([](robolane_server::JObject& doc) {
         for (auto& r : doc["currencies"].get<robolane_server::JArray>())
             if (robolane_server::getInt(r, "currency_id") == 1)
@@ -274,7 +173,7 @@ TEST_F(ScreenAnswerTest, CoinShopUnitPlaces) {
     const int limit = Player::sharedInstance()->getCardCountLimit();
     eachDamagedAnswer(
         "player/thinguse",
-        [&] {
+        [&](const std::vector<NetworkDialog::Request>&) {
             PurchasePopup* popup = PurchasePopup::create(kPurchaseTypeUnit);
             ASSERT_NE(popup, nullptr);
             shop->addChild(popup);
@@ -283,6 +182,35 @@ TEST_F(ScreenAnswerTest, CoinShopUnitPlaces) {
         [&](const std::string& name) {
             EXPECT_EQ(Player::sharedInstance()->getCardCountLimit(), limit) << name;
             EXPECT_EQ(findIn<PurchaseList>(layer), shop) << name << ": the shop stays";
+        });
+}
+
+// The coin shop: a pack bought in the test store, its receipt posted; the
+// receipt of a refused answer stays queued, and nothing is credited.
+TEST(ScreenAnswerCoinShop, PaymentOfAPack) {
+    shoptest::ShopEnvironment env;
+    env.startShopServer();
+    auto answers = std::make_shared<hostile::AnswerSwitch>(engine::network::makeCurlBackend());
+    engine::network::HttpClient::getInstance()->setBackend(answers);
+    engine::Layer* stage = env.stage();
+    PurchaseLayer* shop = PurchaseLayer::create();
+    ASSERT_NE(shop, nullptr);
+    stage->addChild(shop);
+    env.app->stepFrame();
+    ASSERT_TRUE(env.answered());  // the month's spending
+    std::size_t bought = 0;
+    hostile::eachDamagedAnswer(
+        *answers, env.dialogs, [&] { return env.answered(); }, "payment",
+        [&](const std::vector<NetworkDialog::Request>&) {
+            shop->onPushedExchangeButton(gachatest::GachaEnvironment::buttonTagged(shop, 101),
+                                         engine::ControlEvent::TOUCH_UP_INSIDE);
+            ASSERT_TRUE(env.agreeDialog());
+            ++bought;
+        },
+        [&](const std::string& name) {
+            EXPECT_EQ(findIn<PurchaseLayer>(stage), shop) << name;
+            EXPECT_EQ(shop->getSpent(), 0) << name;
+            EXPECT_EQ(PurchaseService::queuedReceipts().size(), bought) << name << ": every receipt stays queued";
         });
 }
 

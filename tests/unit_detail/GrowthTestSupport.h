@@ -67,12 +67,14 @@ public:
     static void holdItems(const std::string& rows) { ItemManager::sharedInstance()->initWithJson(parse(rows)); }
 
     // ---- the local game server ----
-    // `tutorialDone`: new accounts start with the tutorial finished (else at its first step).
-    void startServer(bool tutorialDone = true) {
+    // `tutorialDone`: new accounts start with the tutorial finished (else at its first step);
+    // `fixtureHoldings`: they also hold the server's fixture holdings (a unit at each rank and so on).
+    void startServer(bool tutorialDone = true, bool fixtureHoldings = false) {
         robolane_server::ServerOptions options;
         options.dbPath = dataDir + "server-state.db";
         options.masterPath = dataDir + "Db/gamedata.db";
         options.tutorialDone = tutorialDone;
+        options.fixtureHoldings = fixtureHoldings;
         server = std::make_unique<robolane_server::GameServer>(options);
         std::string error;
         ASSERT_TRUE(server->start(error)) << error;
