@@ -18,6 +18,7 @@
 #include "Data/CurrencyManager.h"
 #include "Data/Friend.h"
 #include "Data/ForceChip.h"
+#include "Data/ForceChipEquipmentManager.h"
 #include "Data/ForceChipManager.h"
 #include "Data/FriendManager.h"
 #include "Data/Item.h"

@@ -1,6 +1,6 @@
 // The screens that apply a server answer themselves (quest entry and result,
-// unit sale and training, the shop menu's holding limits, the coin shop's
-// payment), each driven through its own buttons against the local game
+// unit sale and training, the automatic party, chip tuning, the shop menu's
+// holding limits, the coin shop's payment), each driven through its own buttons against the local game
 // server (its rules in-process, or over loopback for the coin shop's store):
 // the server's real answer of the flow is taken once, then every damaged form
 // of it is handed to the screen in its place. Each one shows the error
@@ -16,7 +16,11 @@
 #include "Battle/BattleEnd.h"
 #include "Data/AnswerRule.h"
 #include "Data/CurrencyManager.h"
+#include "Data/Deck.h"
+#include "Data/DeckManager.h"
 #include "Data/QuestStatusManager.h"
+#include "Equipment/EquipmentListScene.h"
+#include "Equipment/ForceChipReinforceLayer.h"
 #include "Mission/ReadyToMissionScene.h"
 #include "Network/NetworkTexts.h"
 #include "Shop/PurchaseLayer.h"
@@ -24,6 +28,8 @@
 #include "Shop/PurchasePopup.h"
 #include "Shop/PurchaseService.h"
 #include "Title/TitleScene.h"
+#include "Unit/UnitRoad.h"
+#include "Unit/UnitAutoFormationLayer.h"
 #include "Unit/UnitDetailLayer.h"
 #include "Unit/UnitReinforceLayer.h"
 #include "Unit/UnitSellLayer.h"
@@ -115,6 +121,52 @@ TEST_F(ScreenAnswerTest, UnitTraining) {
             EXPECT_EQ(findIn<UnitReinforceLayer>(detail), training) << name;
             EXPECT_EQ(training->currentText(), "Lv. 1") << name;
             EXPECT_EQ(training->targetText(), target) << name;
+        });
+}
+
+TEST_F(ScreenAnswerTest, AutomaticParty) {
+    engine::Layer* layer = stage();
+    UnitAutoFormationLayer* proposal = UnitAutoFormationLayer::create();
+    ASSERT_NE(proposal, nullptr);
+    layer->addChild(proposal);
+    env.app->stepFrame();
+    auto partyText = [] {
+        std::string text;
+        for (int deck = 0; deck < 3; ++deck)
+            if (Deck* d = DeckManager::sharedInstance()->getDeck(deck))
+                for (int slot = 0; slot < 5; ++slot) text += d->getDeckUnit(slot) + ",";
+        return text;
+    };
+    const std::string parties = partyText();
+    eachDamagedAnswer(
+        "deck/organize", [&](const std::vector<NetworkDialog::Request>&) { proposal->putDeck(); },
+        [&](const std::string& name) {
+            EXPECT_EQ(findIn<UnitAutoFormationLayer>(layer), proposal) << name << ": the proposal stays";
+            EXPECT_EQ(partyText(), parties) << name;
+        });
+}
+
+TEST_F(ScreenAnswerTest, ChipTuning) {
+    // The chip fitted to a unit at the start, whose parts the account holds.
+    std::string chip;
+    for (const auto& held : ForceChipManager::sharedInstance()->getForceChipList())
+        if (!ForceChipEquipmentManager::sharedInstance()->getEquipUnit(held.first).empty()) chip = held.first;
+    ASSERT_FALSE(chip.empty());
+    env.app->director()->runWithScene(UnitRoad::createEquipmentListScene(1, "", 0));
+    env.app->stepFrame();
+    EquipmentListLayer* list = findIn<EquipmentListLayer>(env.app->runningScene());
+    ASSERT_NE(list, nullptr);
+    list->openTuning(chip);
+    ForceChipReinforceLayer* window = findIn<ForceChipReinforceLayer>(list);
+    ASSERT_NE(window, nullptr);
+    window->onClickPlus();
+    const std::string body = window->requestBody();
+    eachDamagedAnswer(
+        ForceChipReinforceLayer::kPath,
+        [&](const std::vector<NetworkDialog::Request>&) { window->onClickReinforce(); },
+        [&](const std::string& name) {
+            EXPECT_EQ(findIn<ForceChipReinforceLayer>(list), window) << name << ": the window stays for another try";
+            EXPECT_EQ(window->requestBody(), body) << name;
         });
 }
 
