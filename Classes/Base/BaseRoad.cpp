@@ -1,6 +1,7 @@
 #include "Base/BaseRoad.h"
 
 #include "Base/AnotherBaseScene.h"
+#include "Base/BaseBgLayer.h"
 #include "Base/BaseScene.h"
 #include "Base/OrbicoreDirector.h"
 #include "Data/Player.h"
@@ -20,6 +21,19 @@ void registerScenes() {
         std::string userId = Player::sharedInstance()->getUserId();
         return OrbicoreDirector::sharedInstance()->getLevel(userId) == OrbicoreDirector::kMaxLevel;
     });
+}
+
+void restoreCoreTimer(const std::string& playerId) {
+    OrbicoreDirector* core = OrbicoreDirector::sharedInstance();
+    core->setOwnerPlayerId(playerId);
+    core->loadFromLocalStorage();
+    core->debugLog();
+}
+
+engine::Node* createBackground(int baseLevel, int equipmentLevel, int corePattern, bool backlight) {
+    BaseBgLayer* background = BaseBgLayer::createWithLevels(baseLevel, equipmentLevel, corePattern);
+    if (background) background->updateBacklight(backlight);
+    return background;
 }
 
 }  // namespace BaseRoad

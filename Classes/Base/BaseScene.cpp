@@ -25,7 +25,7 @@
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"
-#include "Others/ModelChangeLayer.h"
+#include "Others/OthersRoad.h"
 #include "SSPlayer/SSPlayer.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/scene/ActionEase.h"
@@ -498,7 +498,8 @@ void BaseLayer::onPushedHeaderBack() {
 
 void BaseLayer::onModelChange() {
     misc::playSe(kTapSe);
-    if (ModelChangeLayer* popup = ModelChangeLayer::create(ModelChangeLayer::kModelChangeModeSend)) addChild(popup, 20);
+    // The transfer from this device: a transfer password is issued.
+    if (engine::Layer* popup = OthersRoad::createModelChangeLayer(1)) addChild(popup, 20);
 }
 
 void BaseLayer::onGotoTitle() {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Data/DbUtilities.h"
-#include "Gacha/GachaRecords.h"
+#include "Data/RecordValues.h"
 #include "Gacha/GachaResultScene.h"
 #include "Misc/ParticleLayer.h"
 #include "Misc/ZVLabel.h"
@@ -20,10 +20,10 @@
 #include "engine/text/LabelBMFont.h"
 #include "engine/ui/ControlButton.h"
 
-using GachaRecords::at;
-using GachaRecords::boolOf;
-using GachaRecords::countOf;
-using GachaRecords::intOf;
+using RecordValues::at;
+using RecordValues::boolOf;
+using RecordValues::countOf;
+using RecordValues::intOf;
 
 GachaGetScene* GachaGetScene::create(engine::Array* entries) {
     auto* scene = new GachaGetScene();

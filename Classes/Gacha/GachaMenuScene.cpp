@@ -12,7 +12,7 @@
 #include "Data/Unit.h"
 #include "Data/UnitManager.h"
 #include "Campaign/CampaignLayer.h"
-#include "Gacha/GachaRecords.h"
+#include "Data/RecordValues.h"
 #include "Gacha/GachaRoad.h"
 #include "Gacha/GachaSfxScene.h"
 #include "Misc/BackGroundLayer.h"
@@ -38,10 +38,10 @@
 #include "engine/platform/TextureCache.h"
 #include "engine/ui/ControlButton.h"
 
-using GachaRecords::at;
-using GachaRecords::countOf;
-using GachaRecords::intOf;
-using GachaRecords::textOf;
+using RecordValues::at;
+using RecordValues::countOf;
+using RecordValues::intOf;
+using RecordValues::textOf;
 
 int GachaMenuLayer::m_cachedLastTouchedIcon = GachaMenuLayer::kFirstLotteryTab;
 

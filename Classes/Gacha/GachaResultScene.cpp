@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Gacha/GachaMenuScene.h"
-#include "Gacha/GachaRecords.h"
+#include "Data/RecordValues.h"
 #include "Misc/RecordTable.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/ZVLabel.h"
@@ -13,11 +13,11 @@
 #include "Misc/SceneRoad.h"
 #include "engine/sprite/Sprite.h"
 
-using GachaRecords::at;
-using GachaRecords::boolOf;
-using GachaRecords::countOf;
-using GachaRecords::intOf;
-using GachaRecords::textOf;
+using RecordValues::at;
+using RecordValues::boolOf;
+using RecordValues::countOf;
+using RecordValues::intOf;
+using RecordValues::textOf;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "Gacha/GachaRecords.h"
+#include "Data/RecordValues.h"
 #include "Network/ApiManager.h"
 #include "engine/base/Log.h"
 
@@ -70,8 +70,8 @@ void GachaSfxJudge::setRandomSource(std::function<uint32_t()> source) { randomSo
 
 int GachaSfxJudge::bestRarity(const engine::Array* results) {
     int best = 1;
-    for (std::size_t i = 0; i < GachaRecords::countOf(results); ++i)
-        best = std::max(best, GachaRecords::intOf(GachaRecords::at(results, i), "rarity", 1));
+    for (std::size_t i = 0; i < RecordValues::countOf(results); ++i)
+        best = std::max(best, RecordValues::intOf(RecordValues::at(results, i), "rarity", 1));
     return best;
 }
 

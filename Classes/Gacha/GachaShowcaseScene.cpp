@@ -9,7 +9,7 @@
 #include "Data/UnitTransformationManager.h"
 #include "Data/UnitTransformations.h"
 #include "Gacha/GachaMenuScene.h"
-#include "Gacha/GachaRecords.h"
+#include "Data/RecordValues.h"
 #include "Misc/RecordTable.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
@@ -78,8 +78,8 @@ bool GachaShowcaseLayer::init(int gachaId) {
         addChild(window, 0);
     }
     m_rows = DbUtilities::sharedInstance()->getGachaShowcase(gachaId);
-    for (std::size_t i = 0; i < GachaRecords::countOf(m_rows); ++i)
-        m_cardIds.push_back(GachaRecords::intOf(GachaRecords::at(m_rows, i), "thing_id"));
+    for (std::size_t i = 0; i < RecordValues::countOf(m_rows); ++i)
+        m_cardIds.push_back(RecordValues::intOf(RecordValues::at(m_rows, i), "thing_id"));
     engine::Vec2 cell = d(890, 96);
     m_source = std::make_unique<RecordTable>(
         engine::Size(cell.x, cell.y), static_cast<unsigned>(m_cardIds.size()),

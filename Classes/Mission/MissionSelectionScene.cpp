@@ -13,7 +13,7 @@
 #include "Misc/SceneRoad.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
-#include "Mission/MissionRules.h"
+#include "Data/MissionRules.h"
 #include "Mission/MissionTVC.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/platform/FileUtils.h"

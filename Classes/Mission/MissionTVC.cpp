@@ -10,7 +10,7 @@
 #include "Data/QuestStatusManager.h"
 #include "Misc/TableViewCell.h"
 #include "Misc/misc.h"
-#include "Mission/MissionRules.h"
+#include "Data/MissionRules.h"
 #include "Mission/MissionSelectionScene.h"
 #include "Mission/ReadyToMissionScene.h"
 #include "Platform/Constants.h"

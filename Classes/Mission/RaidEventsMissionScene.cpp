@@ -15,7 +15,7 @@
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
 #include "Mission/RaidReadyToMissionScene.h"
-#include "Mission/RaidRules.h"
+#include "Data/RaidRules.h"
 #include "Platform/Constants.h"
 #include "engine/base/Clock.h"
 #include "engine/sprite/Sprite.h"

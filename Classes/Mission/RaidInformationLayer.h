@@ -9,7 +9,7 @@
 
 #include <picojson.h>
 
-#include "Mission/RaidRules.h"
+#include "Data/RaidRules.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpResponse.h"
 #include "engine/scene/Layer.h"

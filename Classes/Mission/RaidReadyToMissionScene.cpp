@@ -5,7 +5,7 @@
 #include "Data/QuestStatusManager.h"
 #include "Misc/LoadingScene.h"
 #include "Misc/misc.h"
-#include "Mission/MissionRequests.h"
+#include "Network/MissionRequests.h"
 #include "Mission/MissionSelectionScene.h"
 #include "Mission/RaidEventsMissionScene.h"
 #include "Network/NetworkManager.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Base/BaseBgLayer.h"
+#include "Base/BaseRoad.h"
 #include "engine/ui/ControlButton.h"
 
 namespace {
@@ -37,10 +37,8 @@ std::string BaseBgTestLayer::baseText() const { return formatted("基地のパ�
 
 void BaseBgTestLayer::rebuild() {
     removeChildByTag(kBackgroundTag);
-    if (BaseBgLayer* background = BaseBgLayer::createWithLevels(m_base * 15 - 14, m_equipment * 15 - 14, m_core)) {
-        background->updateBacklight(m_light);
+    if (engine::Node* background = BaseRoad::createBackground(m_base * 15 - 14, m_equipment * 15 - 14, m_core, m_light))
         addChild(background, 0, kBackgroundTag);
-    }
     const std::string titles[4] = {lightText(), coreText(), equipmentText(), baseText()};
     for (int i = 0; i < 4; ++i)
         if (m_buttons[i]) m_buttons[i]->setTitleForState(titles[i], engine::ControlState::NORMAL);

@@ -4,7 +4,7 @@
 
 #include "engine/base/Values.h"
 
-#include "Battle/SkillEffectLayer.h"
+#include "Battle/BattleRoad.h"
 
 bool CommandSkillTestLayer::init() {
     if (!DeveloperTestLayer::init()) return false;
@@ -23,4 +23,4 @@ void CommandSkillTestLayer::onIdEntered(engine::Ref* text) {
     if (typed && !typed->getString().empty()) m_skillId = std::atoi(typed->getString().c_str());
 }
 
-void CommandSkillTestLayer::onPushedPlay(engine::Ref*, engine::ControlEvent) { CommandSkillEffectLayer::show(m_skillId, 1); }
+void CommandSkillTestLayer::onPushedPlay(engine::Ref*, engine::ControlEvent) { BattleRoad::playCommandSkillEffect(m_skillId); }

@@ -4,10 +4,7 @@
 
 #include "engine/base/Values.h"
 
-#include "Battle/BattleModel.h"
-#include "Battle/BattleStageLoader.h"
-#include "Battle/BattleTeamSkills.h"
-#include "Battle/SkillEffectLayer.h"
+#include "Battle/BattleRoad.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/ControlButton.h"
 
@@ -21,7 +18,7 @@ bool UniteSkillTestLayer::init() {
 }
 
 void UniteSkillTestLayer::onExit() {
-    UniteSkillEffectLayer::clearCache();
+    BattleRoad::clearTeamSkillPictures();
     DeveloperTestLayer::onExit();
 }
 
@@ -43,20 +40,7 @@ void UniteSkillTestLayer::onPushedMode(engine::Ref*, engine::ControlEvent) {
 void UniteSkillTestLayer::onPushedPlay(engine::Ref*, engine::ControlEvent) {
     engine::Director* director = engine::Director::getInstance();
     director->pause();
-    if (!m_team) {
-        std::vector<battle::SseInfo> queue;
-        for (int i = 1; i <= 5; ++i) queue.push_back(battle::SseInfo{static_cast<uint32_t>(i), static_cast<uint32_t>(1000 + i), 0});
-        StartupSkillEffectLayer::show(queue);
-    } else {
-        UniteSkillEffectLayer::clearCache();
-        battle::BattleStage stage;
-        battle::BattleStageLoader::loadTeamSkills(stage);
-        battle::UniteSkillDirector members;
-        members.init(stage.teamSkills);
-        std::vector<int> ids = members.getCastReqUnitIds(m_skillId);
-        int count = static_cast<int>(ids.size());
-        for (int i = 0; i < count; ++i) UniteSkillEffectLayer::makeCache(count, i + 1, ids[i]);
-        if (count > 0) UniteSkillEffectLayer::show(count, m_skillId, 480, 320);
-    }
+    if (!m_team) BattleRoad::playWeaponSkillEffects();
+    else BattleRoad::playTeamSkillEffect(m_skillId);
     director->resume();
 }

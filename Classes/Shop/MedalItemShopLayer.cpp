@@ -4,7 +4,7 @@
 
 #include "Data/DbUtilities.h"
 #include "Data/ItemTemplateManager.h"
-#include "Gacha/GachaRecords.h"
+#include "Data/RecordValues.h"
 #include "Misc/RecordTable.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
@@ -17,10 +17,10 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
 
-using GachaRecords::at;
-using GachaRecords::countOf;
-using GachaRecords::intOf;
-using GachaRecords::textOf;
+using RecordValues::at;
+using RecordValues::countOf;
+using RecordValues::intOf;
+using RecordValues::textOf;
 
 namespace {
 engine::Vec2 d(float x, float y) { return misc::getScreenXyIgnoredBorder(x, y); }

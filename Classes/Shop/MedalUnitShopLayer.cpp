@@ -12,7 +12,7 @@
 #include "Data/UnitTemplateManager.h"
 #include "Data/UnitTransformationManager.h"
 #include "Data/UnitTransformations.h"
-#include "Gacha/GachaRecords.h"
+#include "Data/RecordValues.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
@@ -25,9 +25,9 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
 
-using GachaRecords::at;
-using GachaRecords::countOf;
-using GachaRecords::intOf;
+using RecordValues::at;
+using RecordValues::countOf;
+using RecordValues::intOf;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Data/AnswerRule.h"
 #include "Data/DbUtilities.h"
 #include "Data/Player.h"
-#include "Gacha/GachaRecords.h"
+#include "Data/RecordValues.h"
 #include "Misc/RecordTable.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
@@ -31,10 +31,10 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/ControlButton.h"
 
-using GachaRecords::at;
-using GachaRecords::countOf;
-using GachaRecords::intOf;
-using GachaRecords::textOf;
+using RecordValues::at;
+using RecordValues::countOf;
+using RecordValues::intOf;
+using RecordValues::textOf;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Shop/SpecifiedCommercialTransactionsLayer.h"
 
 #include "Data/SQLiteManager.h"
-#include "Gacha/GachaRecords.h"
+#include "Data/RecordValues.h"
 #include "Misc/BackGroundLayer.h"
 #include "Misc/BackKeyLayer.h"
 #include "Misc/ScrollBar.h"
@@ -23,7 +23,7 @@ SpecifiedCommercialTransactionsLayer* SpecifiedCommercialTransactionsLayer::crea
 std::string SpecifiedCommercialTransactionsLayer::noticeText() {
     engine::Dictionary* row =
         SQLiteManager::sharedInstance()->selectSingleRow("select * from commondescriptions where id == 2");
-    return GachaRecords::textOf(row, "summary");
+    return RecordValues::textOf(row, "summary");
 }
 
 bool SpecifiedCommercialTransactionsLayer::init() {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Base/OrbicoreDirector.h"
+#include "Base/BaseRoad.h"
 #include "Battle/MissionReturnManager.h"
 #include "Data/CurrencyManager.h"
 #include "Data/DeckManager.h"
@@ -352,10 +352,7 @@ void TitleLayer::applyLoginAnswer(const picojson::value& answer, PlayerdataRows*
     }
     PublicSwitchManager::sharedInstance()->initWithJson(member(answer, "publicswitches"));
 
-    OrbicoreDirector* core = OrbicoreDirector::sharedInstance();
-    core->setOwnerPlayerId(player->getUserId());
-    core->loadFromLocalStorage();
-    core->debugLog();
+    BaseRoad::restoreCoreTimer(player->getUserId());
 
     UnitTemplateManager::sharedInstance()->setHaveListjson(member(data, "playercardcollections"));
 

@@ -11,7 +11,7 @@
 #include "Data/QuestManager.h"
 #include "Data/QuestRescueUserManager.h"
 #include "Data/QuestStatusManager.h"
-#include "Mission/MissionRequests.h"
+#include "Network/MissionRequests.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
 #include "Network/ServerConfig.h"

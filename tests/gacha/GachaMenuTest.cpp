@@ -39,16 +39,16 @@ TEST(GachaMenu, TabsByCategoryFitTheDesignWidthAndTheLastTabIsRemembered) {
 
     // The gold lottery (category 3): one draw and ten draws.
     menu->onTouchedIcon(10003);
-    EXPECT_EQ(GachaRecords::textOf(menu->getCurrentGacha(), "id"), "3");
+    EXPECT_EQ(RecordValues::textOf(menu->getCurrentGacha(), "id"), "3");
     ASSERT_EQ(menu->getGachaCosts()->count(), 2u);
     engine::Node* body = menu->getChildByTag(GachaMenuLayer::kBodyTag);
     EXPECT_NE(GachaEnvironment::buttonTagged(body, 10000), nullptr);
     EXPECT_NE(GachaEnvironment::buttonTagged(body, 10001), nullptr);
-    EXPECT_EQ(GachaMenuLayer::gachaTypeOf(GachaRecords::at(menu->getGachaCosts(), 0)), 2);
+    EXPECT_EQ(GachaMenuLayer::gachaTypeOf(RecordValues::at(menu->getGachaCosts(), 0)), 2);
     // The coin lottery (category 2's open one, lottery 8) plays the coin presentation.
     menu->onTouchedIcon(10002);
-    EXPECT_EQ(GachaRecords::textOf(menu->getCurrentGacha(), "id"), "8");
-    EXPECT_EQ(GachaMenuLayer::gachaTypeOf(GachaRecords::at(menu->getGachaCosts(), 0)), 1);
+    EXPECT_EQ(RecordValues::textOf(menu->getCurrentGacha(), "id"), "8");
+    EXPECT_EQ(GachaMenuLayer::gachaTypeOf(RecordValues::at(menu->getGachaCosts(), 0)), 1);
 
     // Leaving on that tab and coming back through the footer reopens it.
     GachaMenuScene* again = GachaMenuScene::create(false);
@@ -64,7 +64,7 @@ TEST(GachaMenu, AClosedCategoryOpensTheFirstTab) {
     GachaMenuScene* scene = GachaMenuScene::createWithCurrencyTab(10005);
     env.run(scene);
     EXPECT_EQ(scene->getLayer()->getSelectedTab()->getTag(), 10001);
-    EXPECT_EQ(GachaRecords::textOf(scene->getLayer()->getCurrentGacha(), "id"), "1");
+    EXPECT_EQ(RecordValues::textOf(scene->getLayer()->getCurrentGacha(), "id"), "1");
 }
 
 TEST(GachaMenu, TheTabRowStartsAt470AndMovesLeftToEndInside950) {
@@ -97,7 +97,7 @@ TEST(GachaMenu, ADrawAcceptedByTheServerPlaysThePresentation) {
     EXPECT_EQ(next->getLayer()->getType(), 2);
     ApiManager* api = ApiManager::sharedInstance();
     EXPECT_TRUE(api->getPostGachashopErrorMessage().empty());
-    EXPECT_EQ(GachaRecords::countOf(api->getPostGachashopGetInfo()), 1u);
+    EXPECT_EQ(RecordValues::countOf(api->getPostGachashopGetInfo()), 1u);
     EXPECT_EQ(CurrencyManager::sharedInstance()->getGoldQuantity(), gold0 - 1000);
 }
 

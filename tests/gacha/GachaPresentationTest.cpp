@@ -172,10 +172,10 @@ TEST(GachaResults, OneCardGetsTheSingleViewAndSeveralTheList) {
     EXPECT_EQ(multi->getList()->getTableView()->getDataSource()->numberOfCellsInTableView(nullptr), 2u);
     // The held card's cell shows old values, the new card's does not.
     engine::Node* cell = engine::Node::create();
-    GachaResultScrollView::buildCell(cell, GachaRecords::at(multi->getEntries(), 1));
+    GachaResultScrollView::buildCell(cell, RecordValues::at(multi->getEntries(), 1));
     EXPECT_TRUE(gachatest::showsText(cell, "39"));
     engine::Node* other = engine::Node::create();
-    GachaResultScrollView::buildCell(other, GachaRecords::at(multi->getEntries(), 0));
+    GachaResultScrollView::buildCell(other, RecordValues::at(multi->getEntries(), 0));
     EXPECT_FALSE(gachatest::showsText(other, "39"));
     EXPECT_TRUE(gachatest::showsText(other, "×1"));
 }

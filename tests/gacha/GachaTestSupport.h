@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Data/DbUtilities.h"
-#include "Gacha/GachaRecords.h"
+#include "Data/RecordValues.h"
 #include "Gacha/GachaSfxJudge.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/ui/TableView.h"

@@ -7,7 +7,7 @@
 #include "Data/CurrencyManager.h"
 #include "Data/ItemManager.h"
 #include "Data/ItemTemplateManager.h"
-#include "Gacha/GachaRecords.h"
+#include "Data/RecordValues.h"
 #include "Data/UnitManager.h"
 #include "Data/UnitTemplate.h"
 #include "Data/UnitTemplateManager.h"
@@ -159,7 +159,7 @@ TEST_F(MedalShopTest, EachRowOfAnArticleNamesEveryThingTheExchangeGives) {
                              ItemTemplateManager::sharedInstance()->getName(4006) + " ×1";
     std::vector<int> rows;
     for (unsigned i = 0; i < items->getArticles()->count(); ++i)
-        if (GachaRecords::intOf(GachaRecords::at(items->getArticles(), i), "rareshoparticle_id") == 1)
+        if (RecordValues::intOf(RecordValues::at(items->getArticles(), i), "rareshoparticle_id") == 1)
             rows.push_back(static_cast<int>(i));
     ASSERT_EQ(rows.size(), 2u);
     for (int row : rows) {

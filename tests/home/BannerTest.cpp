@@ -9,7 +9,7 @@
 #include "Home/MypageScene.h"
 #include "HomeTestSupport.h"
 #include "Mission/RaidInformationLayer.h"
-#include "Mission/RaidRules.h"
+#include "Data/RaidRules.h"
 #include "engine/ui/ControlButton.h"
 #include "engine/ui/Scale9Sprite.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Data/Deck.h"
-#include "Mission/MissionRequests.h"
+#include "Network/MissionRequests.h"
 #include "engine/base/Ref.h"
 
 using namespace MissionRequests;

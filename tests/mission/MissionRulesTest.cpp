@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Mission/MissionRules.h"
+#include "Data/MissionRules.h"
 
 using namespace MissionRules;
 

@@ -1,12 +1,13 @@
-// Reading the lottery and shop records: master-data rows hold texts, the
-// draw results made from a server answer hold numbers and booleans.
+// Reading the members of records whose values come in more than one form:
+// master-data rows hold texts, records made from a server answer (the
+// lottery's draw results, the shops' articles) numbers and booleans.
 #pragma once
 
 #include <string>
 
 #include "engine/base/Values.h"
 
-namespace GachaRecords {
+namespace RecordValues {
 
 // The member as a whole number (text, number or boolean); `fallback` when absent or not a number.
 int intOf(const engine::Dictionary* record, const std::string& key, int fallback = 0);
@@ -16,4 +17,4 @@ std::string textOf(const engine::Dictionary* record, const std::string& key);
 engine::Dictionary* at(const engine::Array* records, std::size_t index);
 std::size_t countOf(const engine::Array* records);
 
-}  // namespace GachaRecords
+}  // namespace RecordValues

@@ -1,4 +1,4 @@
-#include "Mission/MissionRules.h"
+#include "Data/MissionRules.h"
 
 #include <algorithm>
 #include <cmath>

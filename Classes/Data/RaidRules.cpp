@@ -1,4 +1,4 @@
-#include "Mission/RaidRules.h"
+#include "Data/RaidRules.h"
 
 #include <algorithm>
 #include <cmath>

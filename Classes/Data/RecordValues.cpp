@@ -1,9 +1,9 @@
-#include "Gacha/GachaRecords.h"
+#include "Data/RecordValues.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-namespace GachaRecords {
+namespace RecordValues {
 
 int intOf(const engine::Dictionary* record, const std::string& key, int fallback) {
     if (!record) return fallback;
@@ -46,4 +46,4 @@ engine::Dictionary* at(const engine::Array* records, std::size_t index) {
 
 std::size_t countOf(const engine::Array* records) { return records ? records->count() : 0; }
 
-}  // namespace GachaRecords
+}  // namespace RecordValues

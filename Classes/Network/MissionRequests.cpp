@@ -1,4 +1,4 @@
-#include "Mission/MissionRequests.h"
+#include "Network/MissionRequests.h"
 
 #include "Data/Deck.h"
 #include "Platform/Constants.h"
