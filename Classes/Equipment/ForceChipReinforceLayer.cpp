@@ -166,7 +166,7 @@ bool ForceChipReinforceLayer::initWithUniqueId(const std::string& uniqueId) {
             thumb->setPosition(p);
             addChild(thumb, 4, 101 + i);
         }
-        if (ZVLabel* name = text(ItemTemplateManager::sharedInstance()->getName(item), 16, engine::Vec2(p.x, 1.4f * p.y),
+        if (ZVLabel* name = text(ItemTemplateManager::sharedInstance()->getName(item), 20, engine::Vec2(p.x, 1.37f * p.y),
                                  engine::Vec2(0.5f, 0.5f))) {
             // Within its column.
             name->setDimensions(engine::Size(step * 0.9f, 0));

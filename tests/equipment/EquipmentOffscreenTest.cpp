@@ -11,6 +11,7 @@
 #include "Data/ForceChipEquipmentManager.h"
 #include "Data/ForceChipManager.h"
 #include "Data/ItemManager.h"
+#include "Data/ItemTemplateManager.h"
 #include "Data/WeaponEquipmentManager.h"
 #include "Data/WeaponManager.h"
 #include "Data/WeaponTemplate.h"
@@ -22,6 +23,7 @@
 #include "Equipment/EquipmentUnitListScene.h"
 #include "Equipment/ForceChipReinforceLayer.h"
 #include "Equipment/WeaponReinforceLayer.h"
+#include "Misc/misc.h"
 #include "engine/backend/desktop/DesktopApp.h"
 #include "engine/backend/desktop/PngWriter.h"
 #include "engine/scene/Application.h"
@@ -137,7 +139,30 @@ TEST_F(EquipmentOffscreenTest, TheChipListItsTuningWindowAndAChipDetail) {
             w->onClickPlus();
         }
     app->runFrames(2);
-    capture("forcechip-tuning.png");
+    std::vector<unsigned char> tuning = capture("forcechip-tuning.png");
+    // Each quality column's part name (size 20) stands on one line above its held count, clear of its
+    // neighbours.
+    ForceChipReinforceLayer* chipWindow = nullptr;
+    for (engine::Node* child : list->getChildren())
+        if (auto* w = dynamic_cast<ForceChipReinforceLayer*>(child)) chipWindow = w;
+    ASSERT_NE(chipWindow, nullptr);
+    std::vector<engine::LabelTTF*> names, held;
+    for (int item = 1002211; item <= 1002214; ++item) {
+        names.push_back(labelShowing(chipWindow, ItemTemplateManager::sharedInstance()->getName(item)));
+        ASSERT_NE(names.back(), nullptr) << item;
+    }
+    for (engine::Node* child : chipWindow->getChildren())
+        if (auto* label = dynamic_cast<engine::LabelTTF*>(child))
+            if (label->getString().rfind("所持数:", 0) == 0) held.push_back(label);
+    ASSERT_EQ(held.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        engine::Rect box = displayBox(names[i]);
+        EXPECT_GT(inkIn(tuning, names[i]), 0.04);
+        EXPECT_LT(box.size.height, displayBox(held[i]).size.height * 1.3f);  // one line (the count's is size 24)
+        for (engine::LabelTTF* count : held) EXPECT_FALSE(box.intersectsRect(displayBox(count)));
+        if (i) EXPECT_FALSE(box.intersectsRect(displayBox(names[i - 1])));
+    }
     for (engine::Node* child : list->getChildren())
         if (auto* w = dynamic_cast<ForceChipReinforceLayer*>(child)) w->removeFromParentAndCleanup(true);
     list->showDetail("32");
