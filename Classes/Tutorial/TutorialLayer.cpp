@@ -245,8 +245,11 @@ void TutorialLayer::_sendEvent(const std::string& key) {
     if (current().get() != this || m_idle) return;
     TutorialCommand* command = TutorialDirector::sharedInstance()->getCommand();
     auto* wait = dynamic_cast<TutorialWaitCommand*>(command);
-    // A named event the script does not wait for yet is kept for its wait.
-    if (key != kTapEvent && key != kDelayDoneEvent && !(wait && wait->getTriggerEventKey() == key))
+    // A named event the script does not wait for yet is kept for its wait:
+    // also when its wait is the current line but has not had its first run,
+    // which drops the event it takes unseen.
+    if (key != kTapEvent && key != kDelayDoneEvent &&
+        !(wait && wait->getTriggerEventKey() == key && !wait->isFirstRun()))
         m_earlyEvents.push_back(key);
     if (command) command->sendEvent(key);
 }

@@ -26,6 +26,7 @@
 #include "Data/DeckManager.h"
 #include "Data/QuestStatusManager.h"
 #include "Util.h"
+#include "support/AnswerWait.h"
 #include "engine/network/HttpBackend.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
@@ -175,6 +176,11 @@ protected:
         NetworkDialog::setPresenter([this](const NetworkDialog::Request& d) { dialogs.push_back(d); });
     }
     void TearDown() override {
+        // Nothing may still be carried out on the worker thread against this
+        // test's server state once it goes: held requests go, and every
+        // request out is waited for before the rest is dropped.
+        if (backend) backend->release();
+        testsupport::waitForAnswers();
         engine::network::HttpClient::getInstance()->discardPending();
         engine::network::HttpClient::getInstance()->setBackend(nullptr);
         NetworkDialog::setPresenter(nullptr);
@@ -188,6 +194,7 @@ protected:
 
     // Runs a server request of the player directly (set-up of the server's state).
     robolane_server::Answer serverRequest(const std::string& method, const std::string& path, const std::string& body) {
+        testsupport::waitForAnswers([this] { return backend && backend->isHolding() ? 1u : 0u; });
         robolane_server::Json json;
         if (!body.empty()) robolane_server::parseJson(body, json);
         return env.game->handle(method, path, {}, json, player);
@@ -215,6 +222,8 @@ protected:
     }
     // The player's stored state on the server, edited in place.
     void editPlayer(const std::function<void(robolane_server::JObject&)>& edit) {
+        // Never beside a request the worker thread is carrying out on the same state.
+        testsupport::waitForAnswers([this] { return backend && backend->isHolding() ? 1u : 0u; });
         robolane_server::Json doc;
         ASSERT_TRUE(env.store.loadPlayer(player, doc));
         edit(doc.get<robolane_server::JObject>());
@@ -239,9 +248,9 @@ protected:
             if (done()) return true;
             // An answer on its way is waited for before the frame that hands
             // it over, so no frame budget is spent on the worker thread's
-            // time (however loaded the machine).
-            if (engine::network::HttpClient::getInstance()->pendingCount() > 0)
-                engine::network::HttpClient::getInstance()->waitForReady(1, 5000);
+            // time (however loaded the machine); one the back end holds on
+            // purpose is not waited for.
+            testsupport::waitForAnswers([this] { return backend && backend->isHolding() ? 1u : 0u; });
             env.app->stepFrame();
         }
         return done();

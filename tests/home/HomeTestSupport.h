@@ -35,6 +35,7 @@
 #include "engine/scene/Scene.h"
 #include "kit/KitTestSupport.h"
 #include "support/SceneName.h"
+#include "support/AnswerWait.h"
 
 namespace hometest {
 
@@ -166,7 +167,7 @@ public:
     // Steps frames until the answers sent so far have been handed over.
     void deliver(int maxFrames = 600) {
         for (int i = 0; i < maxFrames && client()->pendingCount() > 0; ++i) {
-            client()->waitForReady(1, 50);
+            testsupport::waitForAnswers();
             app->stepFrame();
         }
         app->stepFrame();

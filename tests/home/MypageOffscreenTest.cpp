@@ -4,6 +4,7 @@
 // and the footer.
 #include <gtest/gtest.h>
 
+#include "support/AnswerWait.h"
 #include "support/OffscreenScreenTest.h"
 
 #include <cstdlib>
@@ -44,7 +45,7 @@ protected:
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
-            HomeEnvironment::client()->waitForReady(1, 20);
+            testsupport::waitForAnswers();
             app->runFrames(1);
         }
     }

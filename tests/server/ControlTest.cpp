@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "ServerFixture.h"
 
 using namespace server_test;
@@ -45,6 +47,23 @@ TEST_F(ServerTest, DelaySwitchHoldsTheAnswer) {
     auto r = c.Get("/api/friend", httplib::Headers{{"COOKIE", Device().cookie()}});
     EXPECT_FALSE(r);  // no answer within the client's time limit
     EXPECT_EQ(get("friend").status, 200);  // the count is used up
+}
+
+TEST_F(ServerTest, HoldSwitchKeepsARequestOutUntilReleased) {
+    signUp();
+    // Held before it is carried out: nothing of it has happened until the release.
+    ASSERT_EQ(control(R"({"hold":{"path":"player/update_name"}})").status, 200);
+    Result held;
+    std::thread out([&] { held = put("player/update_name", parse(R"({"name":"保留"})")); });
+    ASSERT_TRUE(m_server->waitUntilHeld(1, 60000));
+    EXPECT_EQ(getInt(raw("/__control").json, "held"), 1);
+    EXPECT_EQ(get("friend").status, 200);  // other requests are answered meanwhile
+    EXPECT_EQ(getStr(member(get("account/login?load=all").pd(), "playeraccount"), "name"), "");
+    ASSERT_EQ(control(R"({"release":true})").status, 200);
+    out.join();
+    EXPECT_EQ(held.status, 200);
+    EXPECT_EQ(m_server->heldCount(), 0);
+    EXPECT_EQ(getStr(member(get("account/login?load=all").pd(), "playeraccount"), "name"), "保留");
 }
 
 TEST_F(ServerTest, MalformedSwitchDamagesTheNextAnswers) {

@@ -9,11 +9,10 @@
 
 #include <picojson.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
+#include "support/AnswerWait.h"
 #include "Data/CurrencyManager.h"
 #include "Data/Factory.h"
 #include "Data/Friend.h"
@@ -117,16 +116,16 @@ protected:
     }
     static engine::network::HttpClient* client() { return engine::network::HttpClient::getInstance(); }
 
-    // Steps frames in real time until `done` or the time is up.
+    // Steps frames until `done` (at most `frames`), each once the answers on
+    // their way have arrived: frames and answers decide, not the server's time.
     template <class F>
-    bool runUntil(F done, int timeoutMs = 10000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
+    bool runUntil(F done, int frames = 60 * 60) {
+        for (int i = 0; i < frames; ++i) {
+            if (done()) return true;
+            testsupport::waitForAnswers();
             env.app->stepFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return true;
+        return done();
     }
     // Waits for the wrapper's callback.
     bool answered() {

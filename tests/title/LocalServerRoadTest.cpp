@@ -4,11 +4,10 @@
 
 #include <httplib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
+#include "support/AnswerWait.h"
 #include "GameServer.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Network/DownloadManager.h"
@@ -79,16 +78,16 @@ protected:
         ASSERT_TRUE(result);
         ASSERT_EQ(result->status, 200) << result->body;
     }
-    // Steps frames in real time until `done` or the time is up.
+    // Steps frames until `done` (at most `frames`), each once the answers on
+    // their way have arrived: frames and answers decide, not the server's time.
     template <class F>
-    bool runUntil(F done, int timeoutMs = 8000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
+    bool runUntil(F done, int frames = 60 * 60) {
+        for (int i = 0; i < frames; ++i) {
+            if (done()) return true;
+            testsupport::waitForAnswers();
             env.app->stepFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return true;
+        return done();
     }
     TitleLayer* startTitle() {
         TitleScene* scene = TitleScene::create();

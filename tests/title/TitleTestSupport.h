@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Data/SQLiteManager.h"
+#include "support/AnswerWait.h"
 #include "Network/NetworkDialog.h"
 #include "Network/NetworkManager.h"
 #include "Network/ServerConfig.h"
@@ -91,7 +92,7 @@ public:
     // Steps frames until the answers sent so far have been handed over.
     void deliver(engine::HeadlessApp& app, int maxFrames = 600) {
         for (int i = 0; i < maxFrames && client()->pendingCount() > 0; ++i) {
-            client()->waitForReady(1, 50);
+            testsupport::waitForAnswers();
             app.stepFrame();
         }
         app.stepFrame();

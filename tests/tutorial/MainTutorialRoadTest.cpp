@@ -79,9 +79,11 @@ protected:
     std::string running() const { return env.runningName(); }
 
     // Plays on: closes speech lines and taps the screen every few frames
-    // (in real time, so the answers of the local server arrive) until `done`.
+    // until `done`, at most `frames` frames. Each frame comes once the
+    // answers on their way have arrived (testsupport::waitForAnswers), so the
+    // road is the same however long the server or the machine takes.
     template <class F>
-    bool playUntil(F done, int timeoutMs = 60000, bool tapScreen = true) {
+    bool playUntil(F done, int frames = kPhaseFrames, bool tapScreen = true) {
         int frame = 0;
         return env.runUntil(
             [&] {
@@ -94,14 +96,16 @@ protected:
                 }
                 return false;
             },
-            timeoutMs);
+            frames);
     }
+    // A phase of the road never needs more than this (game time on the fixed clock).
+    static constexpr int kPhaseFrames = 60 * 90;
     // On the title: the content checked (and fetched), the start button pressed.
     void startOnTheTitle() {
         if (env.runningName() != "TitleScene") env.run(TitleScene::create());
         TitleLayer* title = hometest::findIn<TitleLayer>(env.running());
         ASSERT_NE(title, nullptr);
-        ASSERT_TRUE(playUntil([&] { return title->getState() == kLoadingStateReady; }, 60000, false))
+        ASSERT_TRUE(playUntil([&] { return title->getState() == kLoadingStateReady; }, kPhaseFrames, false))
             << "title state " << title->getState() << " dialogs " << env.dialogs.size();
         ASSERT_NE(title->getStartButton(), nullptr);
         env.tapNode(title->getStartButton());
@@ -122,7 +126,7 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
 
     // ---- the title's step: after the content check and the login the overlay runs on the title ----
     startOnTheTitle();
-    ASSERT_TRUE(playUntil([&] { return TutorialLayer::isFound(); }, 60000, false)) << running();
+    ASSERT_TRUE(playUntil([&] { return TutorialLayer::isFound(); }, kPhaseFrames, false)) << running();
     EXPECT_EQ(running(), "TitleScene");
     // Speech, the terms, the first quest entered. The terms agree only with a full first party (a party
     // of four or fewer counts as a broken installation): a new account's first party holds five units.
@@ -139,7 +143,7 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
             }
             return step() == 1;
         },
-        60000, false))
+        kPhaseFrames, false))
         << "step " << step();
     EXPECT_TRUE(agreed);
     EXPECT_EQ(QuestStatusManager::sharedInstance()->getSelectCategoryId(), 2);
@@ -147,10 +151,10 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
     EXPECT_EQ(running(), "StoryScene");
 
     // ---- the prologue leads straight into the tutorial battle ----
-    ASSERT_TRUE(playUntil([&] { return TutorialLayer::isFound(); }, 60000, false));
-    ASSERT_TRUE(playUntil([&] { return running() == "BattleScene"; }, 60000)) << running();
+    ASSERT_TRUE(playUntil([&] { return TutorialLayer::isFound(); }, kPhaseFrames, false));
+    ASSERT_TRUE(playUntil([&] { return running() == "BattleScene"; })) << running();
     EXPECT_EQ(step(), 2);
-    ASSERT_TRUE(playUntil([&] { return TutorialLayer::isFound(); }, 60000, false));
+    ASSERT_TRUE(playUntil([&] { return TutorialLayer::isFound(); }, kPhaseFrames, false));
     // The battle's script: speech and the energy, then it points at the
     // first unit's panel and waits for its sortie.
     auto command = [] {
@@ -161,7 +165,7 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
         auto* wait = dynamic_cast<TutorialWaitCommand*>(TutorialDirector::sharedInstance()->getCommand());
         return wait && wait->getTriggerEventKey() == key;
     };
-    ASSERT_TRUE(playUntil([&] { return waitsFor("on_pushed_unit_button"); }, 60000, false)) << "at " << command();
+    ASSERT_TRUE(playUntil([&] { return waitsFor("on_pushed_unit_button"); }, kPhaseFrames, false)) << "at " << command();
     ASSERT_NE(TutorialLayer::sharedInstance(), nullptr);
     EXPECT_NE(TutorialLayer::getRegisteredNode("total_vyrium"), nullptr);
     EXPECT_NE(TutorialLayer::getRegisteredNode("sortie_buttons"), nullptr);
@@ -188,7 +192,7 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
             if (++frame % 20 == 0) env.app->tap(centre);
             return false;
         },
-        60000))
+        kPhaseFrames))
         << "at " << command();
     EXPECT_FALSE(leader->m_isStandby);
     // Fought as a player fights it: the speech closed, the panels tapped
@@ -209,19 +213,19 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
             }
             return false;
         },
-        60000, false))
+        kPhaseFrames, false))
         << "at " << command() << " on " << running();
     EXPECT_FALSE(offeredContinue) << "the tutorial battle was lost";
     ASSERT_EQ(step(), 3) << "at " << command();
     EXPECT_TRUE(model.m_isVictory);
     // The story asks for its overlay half a second after it starts; its last
     // tap tells the overlay that it has ended.
-    ASSERT_TRUE(playUntil([&] { return TutorialLayer::isFound(); }, 60000, false));
+    ASSERT_TRUE(playUntil([&] { return TutorialLayer::isFound(); }, kPhaseFrames, false));
 
     // ---- the epilogue ----
     env.app->stepFrame();
     EXPECT_EQ(running(), "StoryScene");
-    ASSERT_TRUE(playUntil([&] { return step() == 4; }, 60000))
+    ASSERT_TRUE(playUntil([&] { return step() == 4; }))
         << "step " << step() << " on " << running() << ", overlay " << TutorialLayer::isFound() << " events "
         << (TutorialLayer::sharedInstance() ? TutorialLayer::sharedInstance()->getEvents().size() : 0) << " "
         << (TutorialLayer::sharedInstance() && !TutorialLayer::sharedInstance()->getEvents().empty()
@@ -238,15 +242,18 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
         auto* layer = hometest::findIn<SelectFirstUnitLayer>(env.running());
         return layer && layer->getWindowLayer()->isVisible() && !layer->isCarouselMoving() &&
                !TutorialSerifLayer::sharedInstance();
-    }, 60000, false));
+    }, kPhaseFrames, false));
     auto* select = hometest::findIn<SelectFirstUnitLayer>(env.running());
     ASSERT_NE(select, nullptr);
     int chosen = select->getFrontCardId();
     EXPECT_EQ(chosen, 1);
     env.app->tap(engine::Vec2(misc::getScreenWD(0.5f), misc::getScreenHT(0.4f)));
     ASSERT_TRUE(select->isIntroductionOpen());
+    // The server holds the step's progress report, so it is still out when
+    // the lottery's script asks for the free draw.
+    env.server->hold("tutorial/update");
     env.app->tap(engine::Vec2(misc::getScreenWD(0.5f), misc::getScreenHT(0.1f)));
-    ASSERT_TRUE(playUntil([&] { return step() == 5; }, 60000, false)) << "step " << step();
+    ASSERT_TRUE(playUntil([&] { return step() == 5; }, kPhaseFrames, false)) << "step " << step();
     Unit* first = UnitManager::sharedInstance()->getUnitDataWithCardId(chosen);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(PlayerModel::getLeaderUnit(), nullptr);
@@ -255,19 +262,29 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
     // ---- the free draw and its units ----
     env.app->stepFrame();
     EXPECT_EQ(running(), "GachaMenuScene");
-    ASSERT_TRUE(playUntil([&] { return step() == 6; }, 60000, false)) << "step " << step();
+    // The draw waits behind the report still out: nothing is refused, the
+    // overlay waits for the draw's answer, and both go once the report is answered.
+    ASSERT_TRUE(env.server->waitUntilHeld(1, 60000));
+    ASSERT_TRUE(playUntil([&] { return waitsFor("onRespond"); }, kPhaseFrames, false)) << "at " << command();
+    env.app->runFrames(120);
+    EXPECT_TRUE(waitsFor("onRespond")) << "at " << command();
+    EXPECT_EQ(step(), 5);
+    EXPECT_EQ(env.server->heldCount(), 1);
+    EXPECT_GE(NetworkManager::sharedInstance()->queuedCount(), 1u);
+    env.server->release();
+    ASSERT_TRUE(playUntil([&] { return step() == 6; }, kPhaseFrames, false)) << "step " << step();
     env.app->stepFrame();
     EXPECT_EQ(running(), "GachaGetScene");
-    ASSERT_TRUE(playUntil([&] { return step() == 7; }, 60000)) << "step " << step();
+    ASSERT_TRUE(playUntil([&] { return step() == 7; })) << "step " << step();
     env.app->stepFrame();
     EXPECT_EQ(running(), "NameInputScene");
 
     // ---- the nickname ----
-    ASSERT_TRUE(playUntil([&] { return dialog<EditBoxDialogLayer>() != nullptr; }, 60000, false));
+    ASSERT_TRUE(playUntil([&] { return dialog<EditBoxDialogLayer>() != nullptr; }, kPhaseFrames, false));
     EditBoxDialogLayer* name = dialog<EditBoxDialogLayer>();
     name->getEditBox()->setText("テスト隊長");
     name->onAgreeButtonClick();
-    ASSERT_TRUE(playUntil([&] { return dialog<DialogLayer>() && !dialog<EditBoxDialogLayer>(); }, 60000, false))
+    ASSERT_TRUE(playUntil([&] { return dialog<DialogLayer>() && !dialog<EditBoxDialogLayer>(); }, kPhaseFrames, false))
         << "name " << Player::sharedInstance()->getName() << " edit " << (dialog<EditBoxDialogLayer>() != nullptr)
         << " request " << NetworkManager::sharedInstance()->isRequest() << " error "
         << ApiManager::sharedInstance()->getPutPlayerUpdateNameErrorMessage();
@@ -276,17 +293,34 @@ TEST_F(MainTutorialRoadTest, ANewPlayerIsLedThroughTheTutorialToTheHomeScreen) {
     env.tapNode(dialog<DialogLayer>()->getFirstButton());
     // Away from the title the return step passes at once: the way back to
     // the title for the rest of the content.
-    ASSERT_TRUE(playUntil([&] { return step() == 9; }, 60000, false)) << "step " << step();
+    ASSERT_TRUE(playUntil([&] { return step() == 9; }, kPhaseFrames, false))
+        << "step " << step() << " at " << command() << " events "
+        << [] {
+               std::string all;
+               if (TutorialLayer::sharedInstance())
+                   for (const std::string& e : TutorialLayer::sharedInstance()->getEvents()) all += e + ",";
+               return all;
+           }() << " dialog "
+        << (dialog<DialogLayer>() ? dialog<DialogLayer>()->getKind() : -1);
     ASSERT_NE(dialog<DialogLayer>(), nullptr);
     EXPECT_EQ(dialog<DialogLayer>()->getKind(), kDialogLayerTypeReDlcTutorial);
     env.answered();
 
     // ---- back on the title (its check of the content and its login), the home's step ----
     env.tapNode(dialog<DialogLayer>()->getFirstButton());
-    ASSERT_TRUE(playUntil([&] { return running() == "TitleScene"; }, 60000, false)) << running();
+    ASSERT_TRUE(playUntil([&] { return running() == "TitleScene"; }, kPhaseFrames, false)) << running();
+    // The home's present list is held by the server while the home's script
+    // runs to its end: the progress reports wait behind it and still arrive.
+    env.server->hold("present");
     startOnTheTitle();
-    ASSERT_TRUE(playUntil([&] { return step() == 10; }, 20000))
+    ASSERT_TRUE(playUntil([&] { return step() == 10; }))
         << "step " << step() << " on " << running() << " dialogs " << env.dialogs.size();
+    EXPECT_EQ(env.server->heldCount(), 1);
+    EXPECT_EQ(NetworkManager::sharedInstance()->queuedCount(), 2u);
+    env.server->release();
+    ASSERT_TRUE(env.runUntil([] {
+        return !NetworkManager::sharedInstance()->isRequest() && NetworkManager::sharedInstance()->queuedCount() == 0;
+    }));
     env.answered();
     EXPECT_FALSE(TutorialLayer::isFound());
     EXPECT_EQ(running(), "MypageScene");

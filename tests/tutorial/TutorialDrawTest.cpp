@@ -177,6 +177,13 @@ TEST_F(TutorialDrawTest, AGiveBackWhoseAnswerWasUnreadableIsAnErrorThenReadAgain
     for (bool lose : {false, true}) {
         SCOPED_TRACE(lose ? "lost" : "spoiled");
         if (lose) {
+            // The first round's last reports are answered before its server
+            // state goes: none is still being carried out on the worker thread.
+            ASSERT_TRUE(stepUntil([] {
+                return !NetworkManager::sharedInstance()->isRequest() &&
+                       NetworkManager::sharedInstance()->queuedCount() == 0 &&
+                       engine::network::HttpClient::getInstance()->pendingCount() == 0;
+            }));
             TearDown();
             SetUp();
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "support/AnswerWait.h"
 #include "support/OffscreenScreenTest.h"
 
 #include "Data/MasterDataLoader.h"
@@ -28,7 +29,7 @@ protected:
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
-            hometest::HomeEnvironment::client()->waitForReady(1, 20);
+            testsupport::waitForAnswers();
             app->runFrames(1);
         }
     }

@@ -102,6 +102,31 @@ TEST_F(TutorialRunnerTest, WaitForTakesTheNewestKeyAfterItsFirstRun) {
     }
 }
 
+TEST_F(TutorialRunnerTest, AnEventThatComesBeforeItsWaitHasRunIsKeptForIt) {
+    // Before: an answer quicker than the runner (the name registered, its
+    // dialog closed) sent its event while the wait was the current line but
+    // had not run yet; its first run dropped it and the script waited for good.
+    struct Case {
+        const char* name;
+        bool waitIsCurrent;  // else the line before it is
+    };
+    for (const Case c : {Case{"the wait is the current line", true}, Case{"the line before it is", false}}) {
+        screenWithButton();
+        showTip("<wait_second 0.5>\n<wait_for go>\n<call_method poke>\n<wait_for never>\n");
+        TutorialLayer* overlay = TutorialLayer::sharedInstance();
+        ASSERT_NE(overlay, nullptr);
+        if (c.waitIsCurrent) {
+            for (int i = 0; i < 120 && position() == 0u; ++i) env.app->stepFrame();
+            ASSERT_EQ(position(), 1u) << c.name;
+            ASSERT_TRUE(TutorialDirector::sharedInstance()->getCommand()->isFirstRun()) << c.name;
+        }
+        overlay->_sendEvent("go");
+        env.runFor(0.7f);
+        EXPECT_EQ(position(), 3u) << c.name;
+        TutorialLayer::hide();
+    }
+}
+
 TEST_F(TutorialRunnerTest, WaitSecondWaitsOnTheClock) {
     screenWithButton();
     showTip("<wait_second 1.5>\n<call_method poke>\n<wait_for never>\n");

@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "Data/CurrencyManager.h"
 #include "Data/ItemManager.h"
@@ -27,6 +25,7 @@
 #include "Platform/Utilities.h"
 #include "Title/TitleScene.h"
 #include "home/HomeTestSupport.h"
+#include "support/AnswerWait.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/ControlButton.h"
 
@@ -85,16 +84,17 @@ public:
         engine::UserDefault::getInstance()->setStringForKey(
             Constants::SESSION_ID_KEY, Utilities::getSHA1WithString("fake-vendor-id 2026/12/26  0:00:00"));
     }
-    // Steps frames in real time until `done` or the time is up.
+    // Steps frames until `done` (at most `frames`), each once the answers on
+    // their way have arrived (testsupport::waitForAnswers): what a test sees
+    // depends on frames and answers, not on the time the server took.
     template <class F>
-    bool runUntil(F done, int timeoutMs = 10000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
+    bool runUntil(F done, int frames = 60 * 60) {
+        for (int i = 0; i < frames; ++i) {
+            if (done()) return true;
+            testsupport::waitForAnswers([this] { return server ? static_cast<std::size_t>(server->heldCount()) : 0u; });
             app->stepFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return true;
+        return done();
     }
     // Waits until the request in flight has been answered and handed over.
     bool answered() {

@@ -129,6 +129,10 @@ struct GameServer::Impl {
     struct Fail { int count = 0; int errcode = 0; std::string errmsg; int status = 400; std::string path; } fail;
     struct Delay { int ms = 0; int count = -1; std::string path; } delay;
     struct Malformed { int count = 0; std::string kind; std::string path; } malformed;
+    // Requests held before they are carried out, until "release" (guarded by sleepMu).
+    struct Hold { int count = 0; std::string path; } hold;
+    int heldNow = 0;
+    uint64_t releases = 0;
     bool maintenance = false;
     std::string maintenanceText = TXT_MAINTENANCE;
     std::deque<Json> requestLog;
@@ -144,7 +148,30 @@ struct GameServer::Impl {
     Reply coinOrder(const httplib::Request& req, const Identity& id);
     Reply mangle(const Reply& r, const std::string& kind);
     void sleepFor(int ms);
+    // Holds this request when the hold switch names it; returns once released (or the server stops).
+    void holdIfAsked(const std::string& path);
+    void releaseHeld();
 };
+
+void GameServer::Impl::holdIfAsked(const std::string& path) {
+    std::unique_lock<std::mutex> lk(sleepMu);
+    if (hold.count == 0 || path.find(hold.path) == std::string::npos) return;
+    if (hold.count > 0) --hold.count;
+    uint64_t seen = releases;
+    ++heldNow;
+    sleepCv.notify_all();
+    sleepCv.wait(lk, [&] { return stopping || releases != seen; });
+    --heldNow;
+}
+
+void GameServer::Impl::releaseHeld() {
+    {
+        std::lock_guard<std::mutex> lk(sleepMu);
+        hold = Hold();
+        ++releases;
+    }
+    sleepCv.notify_all();
+}
 
 void GameServer::Impl::sleepFor(int ms) {
     std::unique_lock<std::mutex> lk(sleepMu);
@@ -205,6 +232,7 @@ void GameServer::Impl::serve(const httplib::Request& req, httplib::Response& res
             }
         }
         if (delayMs > 0) sleepFor(delayMs);
+        holdIfAsked(path);
 
         bool isApi = startsWith(path, "/api/");
         if (!failed) {
@@ -393,6 +421,10 @@ Reply GameServer::Impl::controlState() {
     o["maintenance"] = Json(maintenance);
     o["content_version"] = Json(content.settings().version);
     o["receipts"] = num(game->receiptCount());
+    {
+        std::lock_guard<std::mutex> hl(sleepMu);
+        o["held"] = num(heldNow);
+    }
     o["requests"] = Json(JArray(requestLog.begin(), requestLog.end()));
     Reply r;
     r.body = Json(o).serialize();
@@ -415,6 +447,7 @@ Reply GameServer::Impl::control(const httplib::Request& req) {
         const std::string& key = kv.first;
         const Json& v = kv.second;
         if (key == "reset") {
+            releaseHeld();
             fail = Fail();
             delay = Delay();
             malformed = Malformed();
@@ -446,6 +479,16 @@ Reply GameServer::Impl::control(const httplib::Request& req) {
             d.count = static_cast<int>(getInt(v, "count", -1));
             d.path = getStr(v, "path");
             delay = d;
+        } else if (key == "hold") {
+            // The next `count` requests whose path holds `path` (-1: every one) wait, before the server
+            // carries them out, until "release": the test decides when their answers come.
+            Hold h;
+            h.count = static_cast<int>(getInt(v, "count", 1));
+            h.path = getStr(v, "path");
+            std::lock_guard<std::mutex> hl(sleepMu);
+            hold = h;
+        } else if (key == "release") {
+            releaseHeld();
         } else if (key == "malformed") {
             static const char* kinds[] = {"truncated", "empty", "not_json", "missing_members",
                                           "wrong_types", "wrong_containers", "null_members"};
@@ -562,6 +605,26 @@ void GameServer::wait() {
 }
 
 int GameServer::port() const { return m_impl->port; }
+
+int GameServer::heldCount() const {
+    std::lock_guard<std::mutex> lk(m_impl->sleepMu);
+    return m_impl->heldNow;
+}
+
+bool GameServer::waitUntilHeld(int count, int timeoutMs) const {
+    std::unique_lock<std::mutex> lk(m_impl->sleepMu);
+    return m_impl->sleepCv.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                                    [&] { return m_impl->heldNow >= count || m_impl->stopping; }) &&
+           m_impl->heldNow >= count;
+}
+
+void GameServer::hold(const std::string& path, int count) {
+    std::lock_guard<std::mutex> lk(m_impl->sleepMu);
+    m_impl->hold.count = count;
+    m_impl->hold.path = path;
+}
+
+void GameServer::release() { m_impl->releaseHeld(); }
 
 std::string GameServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_impl->port); }
 

@@ -46,6 +46,16 @@ public:
     void wait();
 
     int port() const;
+
+    // The hold switch, for tests that run the server in-process (the control
+    // interface's "hold" and "release" do the same): the next `count` requests
+    // whose path holds `path` (-1: every one) wait, before they are carried
+    // out, until release().
+    void hold(const std::string& path, int count = 1);
+    void release();
+    // Requests held now; waitUntilHeld blocks until `count` are (false when the bound passed first).
+    int heldCount() const;
+    bool waitUntilHeld(int count, int timeoutMs) const;
     std::string baseUrl() const;  // "http://127.0.0.1:PORT"
 
     struct Impl;
