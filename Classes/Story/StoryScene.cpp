@@ -24,6 +24,7 @@
 #include "engine/scene/ActionInterval.h"
 #include "engine/scene/Touch.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/text/TextLayout.h"
 #include "engine/ui/ControlButton.h"
 
 namespace {
@@ -79,11 +80,25 @@ void tintBalloon(engine::Node* balloon, bool current) {
 void StoryTextCursor::advance(bool wide) {
     float step = wide ? fontSize : fontSize * 0.5f;
     x += step;
+    wrapped = false;
     if (x + step >= lineWidth) {
+        wrapped = true;
+        hangX = x;
+        hangY = y;
         x = 0.0f;
         y -= fontSize + 10.0f;
     }
     if (y <= -120.0f) y = 0.0f;
+}
+
+bool StoryTextCursor::hang(const std::string& character, float& atX, float& atY) {
+    if (!wrapped) return false;
+    std::u32string code = engine::utf8ToUtf32(character);
+    if (code.size() != 1 || !engine::TextLayout::isNoLineStart(code[0])) return false;
+    atX = hangX;
+    atY = hangY;
+    wrapped = false;
+    return true;
 }
 
 bool StoryTextCursor::ready() {
@@ -488,15 +503,17 @@ int StoryLayer::set_talk_text(const std::vector<story::StoryTextPiece>& pieces, 
     }
     if (keepPace && !m_cursor.ready()) return 0;
     if (!keepPace) m_cursor.counter = 0;
+    float x = m_cursor.x, y = m_cursor.y;
+    const bool hanging = m_cursor.hang(piece.text, x, y);
     if (m_openBalloon) {
         if (StoryCharacter* character =
                 StoryCharacter::create(piece.text, misc::getScreenRate(m_cursor.fontSize), m_cursor.colour)) {
             character->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-            character->setPosition(misc::getScreenXyIgnoredBorder(m_cursor.x + 60.0f, m_cursor.y + 130.0f));
+            character->setPosition(misc::getScreenXyIgnoredBorder(x + 60.0f, y + 130.0f));
             m_openBalloon->addChild(character);
         }
     }
-    m_cursor.advance(piece.wide);
+    if (!hanging) m_cursor.advance(piece.wide);
     return 1;
 }
 

@@ -44,11 +44,23 @@ struct StoryTextCursor {
     int pace = 0;     // frames to wait between characters
     int counter = 0;  // frames waited
 
+    // Where the line the last wrap ended would take its next character.
+    bool wrapped = false;
+    float hangX = 0.0f;
+    float hangY = 0.0f;
+
     // Back to the start of a balloon (size, width and colour stay).
-    void home() { x = y = 0.0f; }
+    void home() {
+        x = y = 0.0f;
+        wrapped = false;
+    }
     // Moves on after a character of `wide` (full size) or half width;
     // wraps to the next line at the line width and to the top below -120.
     void advance(bool wide);
+    // For a character that may not begin a line ("。", "、", "！" ...)
+    // typed just after a wrap: true, with the point at the end of the line
+    // before, where it hangs; the cursor stays at the new line's start.
+    bool hang(const std::string& character, float& atX, float& atY);
     // True when a character may be typed this frame (the pace has passed);
     // the counter restarts then.
     bool ready();

@@ -130,8 +130,14 @@ void UnitReinforceLayer::buildPanel(Panel& p, int mode) {
         p.panel->addChild(picture, 1);
     }
     // Below the mode buttons at the window's top.
-    addLabel(p.panel, level ? JP::TXT_UNIT_TRAINING_GOLD_GUIDE : JP::TXT_UNIT_TRAINING_STONE_GUIDE, 23,
-             engine::Vec2(misc::getScreenWD(0.4f), misc::getScreenHT(0.69f)), engine::Vec2(0.0f, 0.5f));
+    if (ZVLabel* guide = addLabel(p.panel, level ? JP::TXT_UNIT_TRAINING_GOLD_GUIDE : JP::TXT_UNIT_TRAINING_STONE_GUIDE,
+                                  23, engine::Vec2(misc::getScreenWD(0.4f), misc::getScreenHT(0.69f)),
+                                  engine::Vec2(0.0f, 0.5f))) {
+        // Inside the window: it ends where the last stat column does.
+        const float room = at(837, 0).x - guide->getPositionX();
+        const float width = guide->getContentSize().width;
+        if (room > 0 && width > room) guide->setScale(room / width);
+    }
     p.current = addLabel(p.panel, "Lv.-", 48, at(level ? 300 : 385, 270), engine::Vec2(0.0f, 0.5f));
     addPicture(p.panel, "dlc/unitList/button/arrow.png", at(520, 270), 48, engine::Vec2(0.5f, 0.5f));
     p.minus = addButton(p.panel, "bic/misc/button/left_arrow_btn.png", at(level ? 600 : 580, 270),
@@ -155,13 +161,21 @@ void UnitReinforceLayer::buildPanel(Panel& p, int mode) {
         UnitTransformations* robot = u ? u->getRobotStatus() : nullptr;
         UnitTransformations* vehicle = u ? u->getVehicleStatus() : nullptr;
         const float columns[] = {290, 430, 605, 745};
+        // Each form name keeps to its column: the next column, the arrow
+        // between the two levels or the window's edge.
+        const float room[] = {130, 112, 130, 92};
+        auto formName = [&](UnitTransformations* form, int column, const engine::Color3B& colour) {
+            ZVLabel* name = addLabel(p.panel, form ? form->getTransFormName() : "", 17, at(columns[column], 405),
+                                     engine::Vec2(0.0f, 0.5f), colour);
+            const float width = name ? name->getContentSize().width : 0;
+            const float limit = misc::getScreenRate(room[column]);
+            if (width > limit) name->setScale(limit / width);
+        };
         for (int side = 0; side < 2; ++side) {
             const engine::Color3B& colour = side == 0 ? kWhite : kCyan;
             float rx = columns[side * 2], vx = columns[side * 2 + 1];
-            addLabel(p.panel, robot ? robot->getTransFormName() : "", 11, at(rx, 405), engine::Vec2(0.0f, 0.5f),
-                     colour);
-            addLabel(p.panel, vehicle ? vehicle->getTransFormName() : "", 11, at(vx, 405), engine::Vec2(0.0f, 0.5f),
-                     colour);
+            formName(robot, side * 2, colour);
+            formName(vehicle, side * 2 + 1, colour);
             int base = side * 5;
             m_statLabels[base + 0] = addLabel(p.panel, "HP -", 18, at(rx, 385), engine::Vec2(0.0f, 0.5f), colour);
             m_statLabels[base + 1] = addLabel(p.panel, "ATK -", 18, at(rx, 365), engine::Vec2(0.0f, 0.5f), colour);

@@ -123,8 +123,9 @@ void breakParagraph(const std::u32string& t, std::size_t b, std::size_t e, float
             haveOpportunity = true;
         }
         if (i > lineStart && pen + adv > width && !TextLayout::isBlank(c)) {
-            if (!anywhere && TextLayout::isNoLineStart(c)) {
-                // hangs at the end of this line
+            if (TextLayout::isNoLineStart(c)) {
+                // hangs at the end of this line (also where a line may break
+                // anywhere: a line never starts with "。" or "、")
                 out.push_back({lineStart, i + 1});
                 lineStart = skipBlanks(i + 1);
                 i = lineStart - 1;

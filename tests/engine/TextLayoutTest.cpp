@@ -118,6 +118,11 @@ TEST(TextLayoutTest, BreakAnywhereIgnoresWordBoundaries) {
     EXPECT_EQ(lineTexts(TextLayout::layout("abc de", kFake, o)), (std::vector<std::string>{"abc", "de"}));
     EXPECT_EQ(lineTexts(TextLayout::layout("abcdefg", kFake, o)),
               (std::vector<std::string>{"abc", "def", "g"}));
+    // Closing punctuation never starts a line: it hangs at the end of the one before.
+    o.dimensions = Size(65, 0);  // three kana
+    EXPECT_EQ(lineTexts(TextLayout::layout("あいう。えお", kFake, o)),
+              (std::vector<std::string>{"あいう。", "えお"}));
+    EXPECT_EQ(lineTexts(TextLayout::layout("あいう、", kFake, o)), (std::vector<std::string>{"あいう、"}));
 }
 
 TEST(TextLayoutTest, Utf8DecodingReplacesBadBytes) {

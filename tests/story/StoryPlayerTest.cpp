@@ -163,6 +163,23 @@ TEST_F(StoryPlayerTest, TheCursorWrapsAtTheLineWidthAndItsFifthLineOverTheFirst)
     EXPECT_GT(half, wide * 3 / 2);
 }
 
+TEST_F(StoryPlayerTest, PunctuationAfterAWrapHangsAtTheEndOfTheLineBefore) {
+    StoryTextCursor cursor;
+    cursor.fontSize = 23.0f;
+    cursor.lineWidth = 414.0f;
+    while (cursor.y == 0.0f) cursor.advance(true);
+    const float lineEnd = cursor.hangX;
+    float x = -1, y = -1;
+    EXPECT_FALSE(cursor.hang("起", x, y));  // any other character starts the new line
+    EXPECT_TRUE(cursor.hang("。", x, y));
+    EXPECT_EQ(x, lineEnd);
+    EXPECT_EQ(y, 0.0f);
+    EXPECT_EQ(cursor.x, 0.0f);              // the next character still begins the new line
+    EXPECT_FALSE(cursor.hang("、", x, y));  // only one hangs
+    cursor.advance(true);
+    EXPECT_FALSE(cursor.hang("。", x, y));  // not after a character within the line
+}
+
 TEST_F(StoryPlayerTest, BackShowsTheEarlierBalloonTypedAndATapGoesOnAgain) {
     StoryLayer* layer = env.play(kTwoTalks);
     until(layer, 1);

@@ -587,6 +587,12 @@ Canvas stylePicture(Font& font, const std::string& name, int width, int height, 
             c.blendRoundRect(t, t, width - 2 * t, height - 2 * t, r - t, shade(hue, 0.28));
             c.blendRoundRect(t * 2.5, t * 2.5, width - 5 * t, height - 5 * t, std::max(0.0, r - 2 * t),
                              Rgba{24, 30, 48, 240});
+            // A speech window of the tutorial shows its speaker at the left,
+            // where the line's text leaves room for it.
+            if (name.find("tutorial/serif/window_") != std::string::npos) {
+                const Rgba body = style.element >= 1 ? elementColour(style.element) : shade(hue, 0.9);
+                drawRobot(c, width * 0.05, height * 0.12, width * 0.3, height * 0.76, body);
+            }
             // A plate with words (an end plate, a banner) shows them across its middle.
             if (!style.caption.empty())
                 drawCentred(c, font, style.caption, width / 2.0, height / 2.0, static_cast<int>(width * 0.76),
