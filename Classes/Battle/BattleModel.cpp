@@ -1563,6 +1563,10 @@ bool BattleModel::hitPlayerBase(BattleUnit* attacker, int damage, bool critical)
         return false;
     }
     m_playerBaseHp = addClamped(m_playerBaseHp, -damage);
+    // The scripted tutorial's battle is a lesson, not a test: as its units
+    // never fall, its base keeps one hit point, so a new player cannot lose
+    // it while following (or waiting on) the script.
+    if (m_config.tutorial && m_playerBaseHp < 1) m_playerBaseHp = 1;
     emit(BattleEventType::BaseHit, m_playerBase.get(), damage, 0, critical, attacker->m_hitDelay);
     m_events.back().otherId = attacker->m_enemyUniqueId;
     if (m_playerBaseHp > 0) {

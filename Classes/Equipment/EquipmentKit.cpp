@@ -2,6 +2,7 @@
 
 #include "Data/AnswerRule.h"
 #include "Equipment/EquipmentRules.h"
+#include "Misc/CoveredRequest.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTexts.h"
@@ -12,14 +13,7 @@
 namespace EquipmentKit {
 
 bool sendEquip(const std::string& body, engine::Ref* target, engine::network::SEL_HttpResponse selector) {
-    NetworkManager* network = NetworkManager::sharedInstance();
-    if (network->isRequest()) {
-        // The transport would drop it without an answer: say so rather than wait for good.
-        network->showErrorDialog(nullptr, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
-        return false;
-    }
-    LightLoadingLayer::show(true, nullptr);
-    network->NetworkRequestPut(ServerConfig::domainUrl() + kPathEquip, body, kTagEquip, target, selector);
+    misc::sendUnderCover(ServerConfig::domainUrl() + kPathEquip, 2, body, kTagEquip, target, selector);
     return true;
 }
 

@@ -19,8 +19,8 @@ namespace EquipmentKit {
 constexpr const char* kTagEquip = "EQUIP_CHIP";
 constexpr const char* kPathEquip = "card/equip";
 
-// PUT card/equip with the busy overlay; while another request is in flight nothing is sent and the
-// failure dialog says so (false).
+// PUT card/equip under the busy overlay (misc::sendUnderCover): a request
+// still out is waited for, then it goes (always true).
 bool sendEquip(const std::string& body, engine::Ref* target, engine::network::SEL_HttpResponse selector);
 // Hides the overlay and hands the answer's fittings to their stores; on failure the transport's error
 // dialog, nothing changes (false).

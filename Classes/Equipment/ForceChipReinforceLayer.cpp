@@ -16,6 +16,7 @@
 #include "Data/UnitManager.h"
 #include "Equipment/EquipmentListScene.h"
 #include "Equipment/EquipmentTexts.h"
+#include "Misc/CoveredRequest.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
@@ -238,15 +239,9 @@ std::string ForceChipReinforceLayer::requestBody() const {
 void ForceChipReinforceLayer::onClickReinforce(engine::Ref*, engine::ControlEvent) {
     misc::playSe(9006);
     if (m_busy || !m_preview.canTune()) return;
-    NetworkManager* network = NetworkManager::sharedInstance();
-    if (network->isRequest()) {
-        network->showErrorDialog(nullptr, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
-        return;
-    }
     m_busy = true;
-    LightLoadingLayer::show(true, nullptr);
-    network->NetworkRequestPut(ServerConfig::domainUrl() + kPath, requestBody(), kTag, this,
-                               engine::network::httpresponse_selector(&ForceChipReinforceLayer::reinforceRequestComplete));
+    misc::sendUnderCover(ServerConfig::domainUrl() + kPath, 2, requestBody(), kTag, this,
+                         engine::network::httpresponse_selector(&ForceChipReinforceLayer::reinforceRequestComplete));
 }
 
 void ForceChipReinforceLayer::reinforceRequestComplete(engine::network::HttpClient*, engine::network::HttpResponse* response) {

@@ -16,6 +16,7 @@
 #include "Equipment/EquipmentListScene.h"
 #include "Equipment/EquipmentPopups.h"
 #include "Equipment/EquipmentTexts.h"
+#include "Misc/CoveredRequest.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/ZVLabel.h"
@@ -479,15 +480,9 @@ std::string WeaponReinforceLayer::requestBody() const {
 void WeaponReinforceLayer::onClickReinforce(engine::Ref*, engine::ControlEvent) {
     if (m_busy || !m_list || m_list->getSelectList().empty()) return;
     misc::playSe(9006);
-    NetworkManager* network = NetworkManager::sharedInstance();
-    if (network->isRequest()) {
-        network->showErrorDialog(nullptr, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
-        return;
-    }
     m_busy = true;
-    network->NetworkRequestPut(ServerConfig::domainUrl() + kPath, requestBody(), kTag, this,
-                               engine::network::httpresponse_selector(&WeaponReinforceLayer::requestComplete));
-    LightLoadingLayer::show(true, nullptr);
+    misc::sendUnderCover(ServerConfig::domainUrl() + kPath, 2, requestBody(), kTag, this,
+                         engine::network::httpresponse_selector(&WeaponReinforceLayer::requestComplete));
 }
 
 bool WeaponReinforceLayer::checkLevelUp(const picojson::value& answer, int levelBefore) const {

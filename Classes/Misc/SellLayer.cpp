@@ -157,14 +157,11 @@ void SellLayer::sendSale(const std::string& thingKey, const std::string& tag) {
         m_busy = false;
         return;
     }
-    NetworkManager* network = NetworkManager::sharedInstance();
-    if (network->isRequest()) {
-        m_busy = false;  // the transport would drop it without an answer
-        network->showErrorDialog(nullptr, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
-        return;
-    }
-    network->NetworkRequestPut(ServerConfig::domainUrl() + kPathSale, saleBody(thingKey), tag, this,
-                               engine::network::httpresponse_selector(&SellLayer::sellRequestComplete));
+    // The window takes no second press until the answer (m_busy): the sale
+    // waits for any request still out and then goes.
+    NetworkManager::sharedInstance()->NetworkRequestMustArrive(
+        ServerConfig::domainUrl() + kPathSale, 2, saleBody(thingKey), tag, this,
+        engine::network::httpresponse_selector(&SellLayer::sellRequestComplete));
 }
 
 void SellLayer::onClickSell(engine::Ref*, engine::ControlEvent) {

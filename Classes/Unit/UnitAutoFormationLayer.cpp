@@ -15,6 +15,7 @@
 #include "Data/UnitTemplate.h"
 #include "Data/UnitTemplateManager.h"
 #include "Data/UnitTransformations.h"
+#include "Misc/CoveredRequest.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
@@ -321,16 +322,9 @@ void UnitAutoFormationLayer::putDeck() {
     int deckNo = edit ? edit->getPage() : 1;
     Deck* party = Deck::create();
     for (std::size_t s = 0; s < ids.size() && s < kSlots; ++s) party->setDeckUnit(static_cast<int>(s), ids[s]);
-    NetworkManager* network = NetworkManager::sharedInstance();
-    if (network->isRequest()) {
-        // The transport would drop this request without an answer: say so instead of waiting for good.
-        network->showErrorDialog(nullptr, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
-        return;
-    }
-    LightLoadingLayer::show(true, nullptr);
-    network->NetworkRequestPut(ServerConfig::domainUrl() + "deck/organize", UnitListRules::partyRequestBody(deckNo, party),
-                               kTagPostDeck, this,
-                               engine::network::httpresponse_selector(&UnitAutoFormationLayer::putDeckComplete));
+    misc::sendUnderCover(ServerConfig::domainUrl() + "deck/organize", 2, UnitListRules::partyRequestBody(deckNo, party),
+                         kTagPostDeck, this,
+                         engine::network::httpresponse_selector(&UnitAutoFormationLayer::putDeckComplete));
 }
 
 void UnitAutoFormationLayer::putDeckComplete(engine::network::HttpClient*, engine::network::HttpResponse* response) {

@@ -6,6 +6,7 @@
 #include "Data/Player.h"
 #include "Data/PlayerModel.h"
 #include "Data/UnitManager.h"
+#include "Misc/CoveredRequest.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Misc/ZVLabel.h"
 #include "Misc/misc.h"
@@ -105,12 +106,9 @@ engine::Sprite* addPopupWindow(engine::Node* parent, const std::string& windowPi
 
 bool sendPut(const std::string& path, const std::string& body, const std::string& tag, engine::Ref* target,
              engine::network::SEL_HttpResponse selector) {
-    // Under the loading cover the press cannot come twice: it waits for any
-    // request out and then goes.
+    // Under the cover the press cannot come twice.
     if (LightLoadingLayer::isShow()) return false;
-    LightLoadingLayer::show(true, nullptr);
-    NetworkManager::sharedInstance()->NetworkRequestMustArrive(ServerConfig::domainUrl() + path, 2, body, tag, target,
-                                                               selector);
+    misc::sendUnderCover(ServerConfig::domainUrl() + path, 2, body, tag, target, selector);
     return true;
 }
 

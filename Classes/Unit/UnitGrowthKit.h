@@ -58,8 +58,9 @@ void makeModal(engine::Layer* layer, int priority);
 engine::Sprite* addPopupWindow(engine::Node* parent, const std::string& windowPicture, float width);
 
 // ---- requests ----
-// Sends a PUT with the busy overlay shown; false (nothing sent, no overlay)
-// while another request is in flight, which the transport would drop unanswered.
+// Sends a PUT under the busy overlay (misc::sendUnderCover: a request still
+// out is waited for, then it goes); false, nothing sent, while the overlay is
+// up already (the press came twice).
 bool sendPut(const std::string& path, const std::string& body, const std::string& tag, engine::Ref* target,
              engine::network::SEL_HttpResponse selector);
 // First step of an answer handler: hides the overlay and parses the answer;

@@ -12,6 +12,7 @@
 #include "Data/Unit.h"
 #include "Data/UnitManager.h"
 #include "Misc/BackGroundLayer.h"
+#include "Misc/CoveredRequest.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/HeaderFooter/HeaderFooterLayer.h"
 #include "Misc/LightLoadingLayer/LightLoadingLayer.h"
@@ -467,16 +468,9 @@ void UnitListLayer::onOrganization(engine::Ref*, engine::ControlEvent) {
 
 void UnitListLayer::putDeck() {
     if (!m_party || m_party->count() == 0) return;
-    NetworkManager* network = NetworkManager::sharedInstance();
-    if (network->isRequest()) {
-        // The transport would drop this request without an answer: say so instead of waiting for good.
-        network->showErrorDialog(nullptr, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
-        return;
-    }
-    LightLoadingLayer::show(true, nullptr);
-    network->NetworkRequestPut(ServerConfig::domainUrl() + kPathDeckOrganize,
-                               UnitListRules::partyRequestBody(m_deckNo, m_party), kTagPostDeck, this,
-                               engine::network::httpresponse_selector(&UnitListLayer::putDeckComplete));
+    misc::sendUnderCover(ServerConfig::domainUrl() + kPathDeckOrganize, 2,
+                         UnitListRules::partyRequestBody(m_deckNo, m_party), kTagPostDeck, this,
+                         engine::network::httpresponse_selector(&UnitListLayer::putDeckComplete));
 }
 
 void UnitListLayer::putDeckComplete(engine::network::HttpClient*, engine::network::HttpResponse* response) {

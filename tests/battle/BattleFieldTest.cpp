@@ -761,6 +761,33 @@ TEST(BattleTutorialHooks, APausedTutorialBattleStandsStillAndKeepsItsStagedWave)
     EXPECT_EQ(model.m_playerBaseHp, model.m_playerBaseMaxHp);
 }
 
+TEST(BattleTutorialHooks, TheTutorialBattleCannotBeLostToItsEnemies) {
+    // Enemies that walk to the player's base and hit it hard, nobody sent to
+    // stop them: outside the tutorial the base falls; under it the base keeps
+    // one hit point and the battle goes on.
+    for (bool tutorial : {false, true}) {
+        SCOPED_TRACE(tutorial ? "tutorial" : "normal battle");
+        auto stage = longLane(3);
+        stage.enemies[1].moveSpeed = 400;
+        stage.enemies[1].reach = 60;
+        stage.enemies[1].attack = 100000;
+        battle::BattleConfig config;
+        config.tutorial = tutorial;
+        BattleModel model;
+        ASSERT_TRUE(model.init(stage, config));
+        toFight(model);
+        bool hit = false;
+        for (int i = 0; i < 60 * 180 && !model.isOver(); ++i) {
+            model.step();
+            for (const auto& e : model.takeEvents())
+                if (e.type == battle::BattleEventType::BaseHit) hit = true;
+        }
+        EXPECT_TRUE(hit);
+        EXPECT_EQ(model.isOver(), !tutorial);
+        EXPECT_EQ(model.m_playerBaseHp, tutorial ? 1 : 0);
+    }
+}
+
 TEST(BattleTutorialHooks, PauseResumeWavesEnemiesAndHitPoints) {
     auto stage = longLane();
     battle::BattleConfig config;

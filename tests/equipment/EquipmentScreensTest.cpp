@@ -5,9 +5,12 @@
 // gives the tuning window its touches back; the list's way back.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Network/NetworkManager.h"
+#include "Misc/LightLoadingLayer/LightLoadingLayer.h"
 #include "Data/ForceChip.h"
 #include "Data/ForceChipEquipmentManager.h"
 #include "Data/ForceChipManager.h"
@@ -145,6 +148,55 @@ TEST_F(EquipmentScreensTest, AChipTuningWithoutPartsSendsNothingAndAFailureKeeps
     EXPECT_EQ(window->getPreview().count, 4);
     EXPECT_EQ(window->getPowerLabel()->getString(), "強化値:120");
     EXPECT_FALSE(env.dialogs.empty());
+}
+
+// Pressed while another request is out (the game's own report, say): the
+// fitting or the tuning waits under the cover for that answer and then goes,
+// once; no failure dialog, nothing lost.
+TEST_F(EquipmentScreensTest, AFittingOrATuningPressedWhileAnotherRequestIsOutWaitsAndThenGoes) {
+    struct Case {
+        const char* what;
+        const char* path;
+        std::function<void()> open, press;
+    };
+    EquipmentListLayer* l = nullptr;
+    ForceChipReinforceLayer* tuning = nullptr;
+    const Case cases[] = {
+        {"a fitting", "card/equip", [&] { l = list(0, "u2", 2); }, [&] { l->onPushedEquip(nullptr, "w2"); }},
+        {"a chip tuning", "rune/strengthen",
+         [&] {
+             l = list(1);
+             ASSERT_NE(l, nullptr);
+             l->openTuning("c1");
+             tuning = unittest::find<ForceChipReinforceLayer>(l);
+             ASSERT_NE(tuning, nullptr);
+             tuning->onClickPlus();
+         },
+         [&] { tuning->onClickReinforce(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        ASSERT_NE(l, nullptr);
+        env.deliver();
+        env.backend->clearRequests();
+        env.dialogs.clear();
+        env.backend->answer("GET", url("slow"), 200, "{}");
+        env.backend->answer("PUT", url(c.path), 500, "", 1);
+        NetworkManager::sharedInstance()->NetworkRequestGet(url("slow"), "SLOW", l, nullptr);
+        c.press();
+        EXPECT_TRUE(LightLoadingLayer::isShow());
+        EXPECT_EQ(NetworkManager::sharedInstance()->queuedCount(), 1u);
+        EXPECT_TRUE(env.dialogs.empty());
+        env.deliver();
+        env.deliver();
+        std::size_t sent = 0;
+        for (const auto& r : env.backend->requests())
+            if (r.url.find(c.path) != std::string::npos) ++sent;
+        EXPECT_EQ(sent, 1u);
+        NetworkManager::sharedInstance()->resetState();
+        LightLoadingLayer::forceHide();
+    }
 }
 
 TEST_F(EquipmentScreensTest, AFailedEquipKeepsTheFittings) {

@@ -402,6 +402,28 @@ TEST_F(UnitListTest, PartyModeBackButtonLeadsToPartyEditingAndTheBackKeyHome) {
     EXPECT_EQ(env.runningName(), "MypageScene");
 }
 
+// Decided while another request is out (the game's own report, say): the
+// party waits under the cover for that answer and then goes, once; no
+// failure dialog, nothing lost.
+TEST_F(UnitListTest, APartyDecidedWhileAnotherRequestIsOutWaitsAndThenGoes) {
+    UnitListLayer* list = enter(UnitRoad::createUnitListSceneFromUnitEdit(1, 0, ""));
+    ASSERT_NE(list, nullptr);
+    env.backend->answer("GET", std::string(HomeEnvironment::kBase) + "/api/slow", 200, "{}");
+    NetworkManager::sharedInstance()->NetworkRequestGet(std::string(HomeEnvironment::kBase) + "/api/slow", "SLOW", list,
+                                                        nullptr);
+    list->onOrganization(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+    EXPECT_TRUE(LightLoadingLayer::isShow());
+    EXPECT_EQ(NetworkManager::sharedInstance()->queuedCount(), 1u);
+    EXPECT_TRUE(env.dialogs.empty());
+    env.deliver();
+    env.deliver();
+    std::size_t parties = 0;
+    for (const auto& r : env.backend->requests())
+        if (r.url.find("deck/organize") != std::string::npos) ++parties;
+    EXPECT_EQ(parties, 1u);
+    NetworkManager::sharedInstance()->resetState();
+}
+
 TEST_F(UnitListTest, DecidingAnEmptyPartySendsNothing) {
     UnitListLayer* list = enter(UnitRoad::createUnitListSceneFromUnitEdit(2, 0, ""));
     ASSERT_NE(list, nullptr);
