@@ -20,9 +20,7 @@ namespace {
 
 // Runs the fixture battle of `key` to its first fight with two units sent.
 BattleLayer* openFight(OffscreenBattle& game, const BattleQuestKey& key) {
-    if (!game.app->start(&game.game) || !MasterDataLoader::loadAll() || !game.login()) return nullptr;
-    if (!BattleQuestEntry::prepare(key)) return nullptr;
-    engine::Director::getInstance()->replaceScene(BattleScene::create());
+    if (!game.enterBattle(key)) return nullptr;
     game.frames(60 * 7 + 2);
     BattleLayer* battle = game.battle();
     if (!battle) return nullptr;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,17 @@ public:
             server->handle("GET", "account/login", {{"load", "all"}}, robolane_server::Json(), player);
         if (answer.isError()) return false;
         TitleLayer::applyLoginAnswer(answer.body);
+        return true;
+    }
+
+    // Starts the game, loads the master data, logs in against the local server and opens the battle of
+    // `key` (not yet stepped); `afterStart` runs between the start and the load. False at the first step
+    // that fails.
+    bool enterBattle(const BattleQuestKey& key, const std::function<void()>& afterStart = nullptr) {
+        if (!app->start(&game)) return false;
+        if (afterStart) afterStart();
+        if (!MasterDataLoader::loadAll() || !login() || !BattleQuestEntry::prepare(key)) return false;
+        engine::Director::getInstance()->replaceScene(BattleScene::create());
         return true;
     }
 

@@ -15,11 +15,7 @@ namespace fs = std::filesystem;
 TEST(BattleOffscreen, ABattleInProgressShowsItsBasesAndUnitsOnTheField) {
     OffscreenBattle game;
     if (!game.app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << game.error << ")";
-    ASSERT_TRUE(game.app->start(&game.game));
-    ASSERT_TRUE(MasterDataLoader::loadAll());
-    ASSERT_TRUE(game.login());
-    ASSERT_TRUE(BattleQuestEntry::prepare(BattleQuestKey{1, 1, 1, 1, 1, 1}));
-    engine::Director::getInstance()->replaceScene(BattleScene::create());
+    ASSERT_TRUE(game.enterBattle(BattleQuestKey{1, 1, 1, 1, 1, 1}));
     game.frames(2);
     BattleLayer* battle = game.battle();
     ASSERT_NE(battle, nullptr);
@@ -87,11 +83,7 @@ std::vector<int> differingRows(const Frame& a, const Frame& b) {
 TEST(BattleOffscreen, CutInsOverTheBattle) {
     OffscreenBattle game;
     if (!game.app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << game.error << ")";
-    ASSERT_TRUE(game.app->start(&game.game));
-    ASSERT_TRUE(MasterDataLoader::loadAll());
-    ASSERT_TRUE(game.login());
-    ASSERT_TRUE(BattleQuestEntry::prepare(BattleQuestKey{1, 1, 1, 1, 1, 1}));
-    engine::Director::getInstance()->replaceScene(BattleScene::create());
+    ASSERT_TRUE(game.enterBattle(BattleQuestKey{1, 1, 1, 1, 1, 1}));
     game.frames(60 * 7 + 2);
     BattleLayer* battle = game.battle();
     ASSERT_NE(battle, nullptr);

@@ -78,11 +78,7 @@ engine::LabelTTF* findLabel(engine::Node* parent, const std::string& text) {
 TEST(BattleStatesOffscreen, WaveStartPanelsBaseHitParalysisAndBerserk) {
     OffscreenBattle game;
     if (!game.app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << game.error << ")";
-    ASSERT_TRUE(game.app->start(&game.game));
-    ASSERT_TRUE(MasterDataLoader::loadAll());
-    ASSERT_TRUE(game.login());
-    ASSERT_TRUE(BattleQuestEntry::prepare(BattleQuestKey{1, 1, 1, 1, 1, 1}));
-    engine::Director::getInstance()->replaceScene(BattleScene::create());
+    ASSERT_TRUE(game.enterBattle(BattleQuestKey{1, 1, 1, 1, 1, 1}));
     game.frames(2);
     BattleLayer* battle = game.battle();
     ASSERT_NE(battle, nullptr);
@@ -205,14 +201,11 @@ TEST(BattleStatesOffscreen, SkillGaugesAreDrawnInsideTheScreenAreaAtEitherWindow
         SCOPED_TRACE(height);
         OffscreenBattle game(kFrameWidth, height);
         if (!game.app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << game.error << ")";
-        ASSERT_TRUE(game.app->start(&game.game));
-        // As the program does: the screen area stays in the window at any shape.
-        engine::Director::getInstance()->getOpenGLView()->setKeptSize(
-            engine::Size(misc::getScreenWD(), misc::getScreenHT()));
-        ASSERT_TRUE(MasterDataLoader::loadAll());
-        ASSERT_TRUE(game.login());
-        ASSERT_TRUE(BattleQuestEntry::prepare(BattleQuestKey{1, 1, 1, 1, 1, 1}));
-        engine::Director::getInstance()->replaceScene(BattleScene::create());
+        ASSERT_TRUE(game.enterBattle(BattleQuestKey{1, 1, 1, 1, 1, 1}, [] {
+            // As the program does: the screen area stays in the window at any shape.
+            engine::Director::getInstance()->getOpenGLView()->setKeptSize(
+                engine::Size(misc::getScreenWD(), misc::getScreenHT()));
+        }));
         game.frames(60 * 7 + 2);
         BattleLayer* battle = game.battle();
         ASSERT_NE(battle, nullptr);

@@ -75,20 +75,11 @@ protected:
         ASSERT_TRUE(server.settle());
     }
     // Taps a node at its middle and lets the answers come.
-    void tap(LocalServer& server, engine::Node* node) {
-        ASSERT_NE(node, nullptr);
-        env.app->tap(centreOf(node));
-        env.app->stepFrame();
-        ASSERT_TRUE(server.settle());
-    }
+    void tap(LocalServer& server, engine::Node* node) { roadTap(env, server, node); }
     // Frames (in 1/60 s steps of the headless clock) until the running scene is a T.
     template <class T>
     T* until(LocalServer& server, int frames = 600) {
-        for (int i = 0; i < frames && !runningAs<T>(); ++i) {
-            env.app->stepFrame();
-            if (NetworkManager::sharedInstance()->isRequest()) server.settle();
-        }
-        return runningAs<T>();
+        return roadUntil<T>(env, server, frames);
     }
     SelectAreaLayer* mapLayer() {
         auto* scene = runningAs<SelectAreaScene>();
@@ -524,6 +515,16 @@ protected:
         ReadyToMissionScene::clearCache();
         MissionReturnManager::sharedManager()->resetForTest();
     }
+    // Logs in with the first story quest started once (its story already seen).
+    static void logInWithTheFirstStoryStarted(LocalServer& server) {
+        server.logIn([](picojson::object& doc) {
+            picojson::object story;
+            story["started_count"] = picojson::value(1.0);
+            picojson::object stories;
+            stories["1_Commontag_1_1"] = picojson::value(story);
+            doc["queststories"] = picojson::value(stories);
+        });
+    }
     MissionEnvironment env;
 };
 
@@ -543,13 +544,7 @@ TEST_F(MissionFailureTest, AFailedClearedAreasAnswerLeavesTheBareMap) {
 
 TEST_F(MissionFailureTest, ASecondStartGoesStraightToTheLoadingScene) {
     LocalServer server(env);
-    server.logIn([](picojson::object& doc) {
-        picojson::object story;
-        story["started_count"] = picojson::value(1.0);
-        picojson::object stories;
-        stories["1_Commontag_1_1"] = picojson::value(story);
-        doc["queststories"] = picojson::value(stories);
-    });
+    logInWithTheFirstStoryStarted(server);
     env.app->director()->runWithScene(ReadyToMissionScene::create(nullptr, 1, 1, 1, 1, 1));
     env.app->runFrames(40);
     ReadyToMissionLayer* ready = dynamic_cast<ReadyToMissionScene*>(engine::Director::getInstance()->getRunningScene())->getLayer();
@@ -565,13 +560,7 @@ TEST_F(MissionFailureTest, ASecondStartGoesStraightToTheLoadingScene) {
 // the start goes on (entry, loading) as if tapped then.
 TEST_F(MissionFailureTest, AStartTapWhileAnotherRequestIsOutWaitsAndGoesOn) {
     LocalServer server(env);
-    server.logIn([](picojson::object& doc) {
-        picojson::object story;
-        story["started_count"] = picojson::value(1.0);
-        picojson::object stories;
-        stories["1_Commontag_1_1"] = picojson::value(story);
-        doc["queststories"] = picojson::value(stories);
-    });
+    logInWithTheFirstStoryStarted(server);
     env.app->director()->runWithScene(ReadyToMissionScene::create(nullptr, 1, 1, 1, 1, 1));
     env.app->runFrames(40);
     ASSERT_TRUE(server.settle());

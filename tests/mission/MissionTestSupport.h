@@ -225,4 +225,23 @@ private:
 
 inline DialogLayer* openDialog() { return find<DialogLayer>(engine::Director::getInstance()->getRunningScene()); }
 
+// Steps of a road test over the local server: a tap at a node's middle, one frame, then the answers;
+// and frames (1/60 s steps of the headless clock) until the running scene is a T, answering the
+// requests on the way (null when it is not one within `frames`).
+inline void roadTap(MissionEnvironment& env, LocalServer& server, engine::Node* node) {
+    ASSERT_NE(node, nullptr);
+    env.app->tap(centreOf(node));
+    env.app->stepFrame();
+    ASSERT_TRUE(server.settle());
+}
+template <class T>
+T* roadUntil(MissionEnvironment& env, LocalServer& server, int frames) {
+    auto runningT = [] { return dynamic_cast<T*>(engine::Director::getInstance()->getRunningScene()); };
+    for (int i = 0; i < frames && !runningT(); ++i) {
+        env.app->stepFrame();
+        if (NetworkManager::sharedInstance()->isRequest()) server.settle();
+    }
+    return runningT();
+}
+
 }  // namespace missiontest

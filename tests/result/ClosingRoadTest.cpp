@@ -62,20 +62,11 @@ protected:
         ReadyToMissionScene::clearCache();
         MissionReturnManager::sharedManager()->resetForTest();
     }
-    void tap(LocalServer& server, engine::Node* node) {
-        ASSERT_NE(node, nullptr);
-        env.app->tap(centreOf(node));
-        env.app->stepFrame();
-        ASSERT_TRUE(server.settle());
-    }
+    void tap(LocalServer& server, engine::Node* node) { roadTap(env, server, node); }
     // Frames until the running scene is a T, answering requests on the way.
     template <class T>
     T* until(LocalServer& server, int frames = 600) {
-        for (int i = 0; i < frames && !runningAs<T>(); ++i) {
-            env.app->stepFrame();
-            if (NetworkManager::sharedInstance()->isRequest()) server.settle();
-        }
-        return runningAs<T>();
+        return roadUntil<T>(env, server, frames);
     }
     BattleLayer* battleLayer() { return find<BattleLayer>(running()); }
 

@@ -13,12 +13,6 @@ using robolane_server::member;
 
 namespace {
 
-int64_t currencyOf(const Json& pd, int type) {
-    for (const auto& c : member(pd, "playercurrencies").get<JArray>())
-        if (getInt(c, "currency_id") == type) return getInt(c, "quantity");
-    return 0;
-}
-
 // The first story quest of the fixture master data.
 const char* FIRST_QUEST =
     R"("questcategory_id":1,"category_type":"Commontag","category_id":1,"quest_level":1,"questgrade_level":1)";

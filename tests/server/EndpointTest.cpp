@@ -7,22 +7,6 @@ using robolane_server::member;
 
 namespace {
 
-int64_t currencyOf(const Json& pd, int type) {
-    for (const auto& c : member(pd, "playercurrencies").get<JArray>())
-        if (getInt(c, "currency_id") == type) return getInt(c, "quantity");
-    return -1;
-}
-int64_t itemOf(const Json& pd, int itemId) {
-    for (const auto& c : member(pd, "playeritems").get<JArray>())
-        if (getInt(c, "item_id") == itemId) return getInt(c, "quantity");
-    return 0;
-}
-std::string itemRowId(const Json& pd, int itemId) {
-    for (const auto& c : member(pd, "playeritems").get<JArray>())
-        if (getInt(c, "item_id") == itemId) return getStr(c, "id");
-    return "";
-}
-
 // The first story quest of the fixture master data (cost 6; gold, custom parts 4001 and others to drop).
 const char* QUEST = R"("questcategory_id":1,"category_type":"Commontag","category_id":1,"quest_level":1,"questgrade_level":1)";
 

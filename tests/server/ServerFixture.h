@@ -164,4 +164,22 @@ protected:
     std::unique_ptr<robolane_server::GameServer> m_server;
 };
 
+// Holdings read from a player-data answer: the quantity of a currency (-1 when the answer lists none),
+// the quantity of an item (0 when none is listed) and the row id of an item's stack ("" when none).
+inline int64_t currencyOf(const Json& pd, int type) {
+    for (const auto& c : robolane_server::member(pd, "playercurrencies").get<JArray>())
+        if (robolane_server::getInt(c, "currency_id") == type) return robolane_server::getInt(c, "quantity");
+    return -1;
+}
+inline int64_t itemOf(const Json& pd, int itemId) {
+    for (const auto& c : robolane_server::member(pd, "playeritems").get<JArray>())
+        if (robolane_server::getInt(c, "item_id") == itemId) return robolane_server::getInt(c, "quantity");
+    return 0;
+}
+inline std::string itemRowId(const Json& pd, int itemId) {
+    for (const auto& c : robolane_server::member(pd, "playeritems").get<JArray>())
+        if (robolane_server::getInt(c, "item_id") == itemId) return robolane_server::getStr(c, "id");
+    return "";
+}
+
 }  // namespace server_test
