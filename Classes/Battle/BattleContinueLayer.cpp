@@ -415,7 +415,8 @@ void BattleContinueLayer::useZeltCoinComplete(engine::network::HttpClient*, engi
         refusedPayment(json);
         return;
     }
-    if (!accepted || !readable || !AnswerRule::accept(json)) {
+    // The coins are applied whatever the answer holds: an answer without them is no usable answer.
+    if (!accepted || !readable || !AnswerRule::accept(json, {"playerdata.playercurrencies"})) {
         // No answer: the payment may never have arrived, so OK sends it again.
         network->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, this,
                                engine::callfunc_selector(&BattleContinueLayer::useZeltCoin));

@@ -1,5 +1,5 @@
 // The screens that apply a server answer themselves (quest entry and result,
-// unit sale and training, the automatic party, chip tuning, the shop menu's
+// the continue's payment, unit sale and training, the automatic party, chip tuning, the shop menu's
 // holding limits, the coin shop's payment), each driven through its own buttons against the local game
 // server (its rules in-process, or over loopback for the coin shop's store):
 // the server's real answer of the flow is taken once, then every damaged form
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Battle/BattleContinueLayer.h"
 #include "Battle/BattleEnd.h"
 #include "Data/AnswerRule.h"
 #include "Data/CurrencyManager.h"
@@ -206,6 +207,38 @@ TEST_F(ScreenAnswerTest, QuestResult) {
                 EXPECT_FALSE(child->getZOrder() == BattleEnd::kOverlayZ && child->getTag() != BattleEnd::kContinueTag)
                     << name << ": no result";
             EXPECT_EQ(MissionReturnManager::sharedManager()->missionReturnFlg, resumable) << name;
+        });
+}
+
+TEST_F(ScreenAnswerTest, ContinuePayment) {
+    editPlayer([](robolane_server::JObject& doc) {
+        for (auto& r : doc["currencies"].get<robolane_server::JArray>())
+            if (robolane_server::getInt(r, "currency_id") == 1)
+                r.get<robolane_server::JObject>()["quantity"] = robolane_server::num(5);
+    });
+    logInAgain();
+    enterAndOpen(BattleQuestKey{1, 1, 1, 1, 1, 1});
+    BattleLayer* battle = layer();
+    ASSERT_NE(battle, nullptr);
+    // The offer of a lost fight, over the frozen battle.
+    battle->model().freezeForEnd();
+    BattleContinueScene* offer = BattleContinueScene::create(1000, {}, nullptr, nullptr, false);
+    ASSERT_NE(offer, nullptr);
+    battle->addChild(offer, BattleEnd::kOverlayZ, BattleEnd::kContinueTag);
+    env.app->stepFrame();
+    BattleContinueLayer* continueLayer = offer->getLayer();
+    ASSERT_NE(continueLayer, nullptr);
+    bool first = true;
+    eachDamagedAnswer(
+        "player/thinguse",
+        [&](const std::vector<NetworkDialog::Request>& before) {
+            // Paid once by the press; after that again only from the error dialog's OK.
+            if (first) continueLayer->useZeltCoin();
+            else if (!before.empty()) before.back().agree();
+            first = false;
+        },
+        [&](const std::string& name) {
+            EXPECT_EQ(battle->continueScene(), offer) << name << ": the offer stays; the fight does not go on unpaid";
         });
 }
 
