@@ -222,6 +222,8 @@ void BattleLayer::queueShownPictures() {
     // weapons a transformation shows.
     add("dlc/battle/mission_start.png");
     for (int weapon = 0; weapon < 4; ++weapon) add(getWepIcon(weapon));
+    // The once-a-second enemy balloons and their arrows.
+    for (const char* file : {"dlc/battle/balloon.png", "dlc/battle/arraw_u.png", "dlc/battle/arraw_d.png"}) add(file);
     for (int slot = 0; slot < 5; ++slot) {
         const BattleUnit* unit = m_model->deckUnit(slot);
         if (!unit || !unit->hasStats()) continue;
@@ -515,6 +517,7 @@ void BattleLayer::onEnter() {
     ParticleLayer* ui = ParticleLayer::sharedUI();
     if (ui->getParent()) ui->removeFromParent();
     addChild(ui, kUiEffectLayerZ);
+    preloadParticleEffects();
     TutorialLayer::show(kPassiveTipsBattle);
 }
 
@@ -555,8 +558,6 @@ void BattleLayer::stepFrame(float realDt) {
         ++steps;
         ++m_stepsRun;
         m_model->step();
-        bool fighting = m_model->m_isUpdateScheduled && !m_model->m_isEffectPaused && !m_model->isOver();
-        if (fighting && ++m_fightSteps % 60 == 0) addPlayerEffect();
         for (const BattleEvent& event : m_model->takeEvents()) {
             handleEvent(event);
             handleHudEvent(event);

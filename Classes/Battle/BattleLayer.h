@@ -274,6 +274,9 @@ public:
     void setSoundEffect(const battle::BattleUnit* unit, int kind, int number);
     void setDamagedAction(const battle::BattleUnit* unit, bool small, float delay);
     void addPlayerEffect();
+    // Reads the particles and animations of the once-a-second effects and of
+    // the wave's end ahead, into the shared effect layers the battle holds.
+    void preloadParticleEffects();
 
     // ---- the end of the battle, the continue and the pause (BattleLayerEnd.cpp) ----
     // The model's end of battle (won, lost or given up) starts the reports
@@ -396,7 +399,6 @@ private:
     std::vector<engine::Texture2D*> m_keptPictures;  // retained
     bool m_purgedThisFrame = false;
     int m_stepsRun = 0;
-    int m_fightSteps = 0;
     float m_unitScale = 0.5f;
     float m_baseScale = 0.7f;
 

@@ -161,6 +161,9 @@ void BattleLayer::handleEvent(const BattleEvent& event) {
             runDelayed(event.delay, [this, enemy] { enemy ? quakeEnemyBase() : quakePlayerBase(); });
             break;
         }
+        case BattleEventType::OnceASecond:
+            addPlayerEffect();
+            break;
         case BattleEventType::WaveWon:
             ParticleLayer::sharedUI()->createParticle(1, misc::getScreenXY(900, 300), 0.0f);
             break;
@@ -644,6 +647,17 @@ void BattleLayer::setDamagedAction(const BattleUnit* unit, bool small, float del
 }
 
 // ---- once a second ----
+
+// Read when the battle takes the effect layers over, so that no effect of the
+// fight reads a file: the dust, smoke and status particles of the field and
+// the wave's end, the paralysis and evolution animations.
+void BattleLayer::preloadParticleEffects() {
+    ParticleLayer* field = ParticleLayer::shared();
+    ParticleLayer* ui = ParticleLayer::sharedUI();
+    for (int number : {1, 2, 3, 5}) field->preloadParticle(number);
+    ui->preloadParticle(1);
+    for (const char* name : {"paralyz_effect", "rare_anime_1"}) ui->addCacheSsba(name, engine::Vec2(), false);
+}
 
 // Dust under vehicles on the move, smoke over retreating units, the buff,
 // debuff and paralysis marks, and the glow of evolved units.

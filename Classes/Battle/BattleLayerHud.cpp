@@ -464,7 +464,6 @@ void BattleLayer::buildBuffIcons() {
             m_buffLayer->addChild(slot.icon, 1);
         }
         if (slot.arrow) {
-            slot.arrow->setScale(0.25f);
             slot.arrow->setPosition(misc::getScreenXY(x + 40, 200));
             m_buffLayer->addChild(slot.arrow, 2);
         }
@@ -577,12 +576,11 @@ void BattleLayer::syncBalloons() {
             Balloon balloon;
             engine::Sprite* plate = engine::Sprite::create("dlc/battle/balloon.png");
             if (!plate) continue;
-            plate->setScale(0.3f);
             balloon.node = plate;
-            balloon.text = ZVLabel::create(text, misc::getScreenRate(18) / 0.3f);
+            balloon.text = ZVLabel::create(text, misc::getScreenRate(18));
             if (balloon.text) {
-                balloon.text->setPosition(plate->getContentSize().width / 2 - misc::getScreenRate(10) / 0.3f,
-                                          plate->getContentSize().height / 2 + misc::getScreenRate(8) / 0.3f);
+                balloon.text->setPosition(plate->getContentSize().width / 2 - misc::getScreenRate(10),
+                                          plate->getContentSize().height / 2 + misc::getScreenRate(8));
                 plate->addChild(balloon.text, 1);
             }
             balloon.arrow = engine::Sprite::create("dlc/battle/arraw_u.png");

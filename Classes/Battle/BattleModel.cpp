@@ -1514,11 +1514,15 @@ void BattleModel::setDeathCharacter(BattleUnit* enemy) {
     dropItem(enemy);
 }
 
+int BattleModel::enemyBaseDamage(int attack, bool critical, float attackUp) {
+    float a = static_cast<float>(attack);
+    return toInt((a + a * (critical ? 1.0f : 0.0f)) * (100.0f + attackUp) / 100.0f);
+}
+
 void BattleModel::hitEnemyBase(BattleUnit* attacker, bool critical) {
-    float attack = static_cast<float>(attacker->getAttack());
     auto up = attacker->m_buffs.find(1);
     float buff = up != attacker->m_buffs.end() ? up->second.amount : 0.0f;
-    int damage = toInt((attack + attack * (critical ? 1.0f : 0.0f)) * (100.0f + buff) / 100.0f);
+    int damage = enemyBaseDamage(attacker->getAttack(), critical, buff);
     m_seSet = isRobotVoice(attacker->m_cardId) ? 8 : attacker->m_element;
     if (m_questCategoryId == 6) {
         // A raid's enemy base cannot be destroyed.

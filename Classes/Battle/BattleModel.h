@@ -143,6 +143,7 @@ enum class BattleEventType {
     RaidEntrance,      // unitId: the black cover and the raid warning
     RaidEntranceEnd,   // the cover is removed; sorties are allowed
     RaidWaveStart,     // value wave, value2 the energy income a second
+    SkillDropped,      // unitId caster (0 when gone), value skill id (0 = its own), value2 energy given back
 };
 
 // What a kill's drop icons show.
@@ -202,6 +203,9 @@ struct SkillQueueEntry {
     // A team skill chosen while the energy was short of its cost: it waits
     // in the queue and is paid when the energy covers it.
     int unpaidCost = 0;
+    // The energy paid for it already: given back when it is dropped unused
+    // (its unit left the field before its turn).
+    int paidCost = 0;
 };
 
 struct BattleEvent {
@@ -403,6 +407,10 @@ public:
     // first three rows are tried from the third to the first; none matching
     // keeps the enemy's own size, 1).
     static float sizeFactorFor(const std::vector<EnemySizeRow>& rows, int n);
+    // A party swing's damage to the enemy base: the attack, doubled by a
+    // critical hit, raised by the attack-up buff (code 1) in percent, in
+    // single precision; the defense plays no part.
+    static int enemyBaseDamage(int attack, bool critical, float attackUp);
     // The lane row of a spawn for a roll, avoiding the last row.
     static int laneRowFor(long roll, int lastRow);
     void removeAllEnemy();
@@ -700,6 +708,7 @@ private:
     void NomalUpdate(float dt);
     void RaidUpdate(float dt);
     void checkUseSkill();
+    void dropQueuedSkill(const SkillQueueEntry& entry);
     void addSkillEffectLayer(BattleUnit* unit, int skillId);
     void spendSkillGauge(BattleUnit* unit);
     void finishSkillEffect();

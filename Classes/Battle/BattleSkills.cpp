@@ -74,9 +74,13 @@ bool BattleModel::execSkill(BattleUnit* unit) {
     if (m_vq < skill->cost) return false;
     // The cost is paid when the skill is fired, so the energy cannot be spent
     // twice while the skill waits for its cut-in.
-    if (!m_config.tutorial && skill->cost > 0) calcVq(-skill->cost);
+    SkillQueueEntry entry{UnitRef(unit), 0};
+    if (!m_config.tutorial && skill->cost > 0) {
+        calcVq(-skill->cost);
+        entry.paidCost = skill->cost;
+    }
     spendSkillGauge(unit);
-    m_skillQueue.push_back(SkillQueueEntry{UnitRef(unit), 0});
+    m_skillQueue.push_back(entry);
     emit(BattleEventType::SkillQueued, unit, unit->m_slot);
     return true;
 }
@@ -115,14 +119,20 @@ void BattleModel::checkUseSkill() {
     // energy lets the skills queued behind it go first.
     auto it = m_skillQueue.begin();
     while (it != m_skillQueue.end() && it->unpaidCost > 0 && m_vq < it->unpaidCost) ++it;
+    auto gone = [this](const SkillQueueEntry& e) {
+        const BattleUnit* u = e.unit.get();
+        return !u || !contains(m_fieldUnits, u) || u->m_hp <= 0;
+    };
     if (it == m_skillQueue.end()) {
         // Waiting entries whose unit has left the field are dropped.
-        m_skillQueue.erase(std::remove_if(m_skillQueue.begin(), m_skillQueue.end(),
-                                          [this](const SkillQueueEntry& e) {
-                                              const BattleUnit* u = e.unit.get();
-                                              return !u || !contains(m_fieldUnits, u) || u->m_hp <= 0;
-                                          }),
-                           m_skillQueue.end());
+        for (auto e = m_skillQueue.begin(); e != m_skillQueue.end();) {
+            if (gone(*e)) {
+                dropQueuedSkill(*e);
+                e = m_skillQueue.erase(e);
+            } else {
+                ++e;
+            }
+        }
         return;
     }
     SkillQueueEntry entry = *it;
@@ -130,10 +140,19 @@ void BattleModel::checkUseSkill() {
     BattleUnit* unit = entry.unit.get();
     // A unit that left the field (or is down) drops its skill, and with it
     // the skill id the entry carried.
-    if (!unit || !contains(m_fieldUnits, unit) || unit->m_hp <= 0) return;
+    if (gone(entry)) {
+        dropQueuedSkill(entry);
+        return;
+    }
     if (entry.unpaidCost > 0) calcVq(-entry.unpaidCost);
     m_isEffectPaused = true;
     addSkillEffectLayer(unit, entry.skillId);
+}
+
+// A skill that never ran costs nothing: what was paid for it comes back.
+void BattleModel::dropQueuedSkill(const SkillQueueEntry& entry) {
+    if (entry.paidCost > 0) calcVq(entry.paidCost);
+    emit(BattleEventType::SkillDropped, entry.unit.get(), entry.skillId, entry.paidCost);
 }
 
 void BattleModel::allCharaStop() {
@@ -255,6 +274,7 @@ void BattleModel::loggingAndUseUniteSkill(BattleUnit* unit) {
     // and is paid when the energy covers it.
     if (m_vq >= cost) {
         if (cost > 0) calcVq(-cost);
+        entry.paidCost = cost;
     } else {
         entry.unpaidCost = cost;
     }

@@ -7,7 +7,10 @@
 #include "Misc/misc.h"
 #include "SSPlayer/SSImageList.h"
 #include "SSPlayer/SSPlayer.h"
+#include "engine/base/Values.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/platform/Plist.h"
+#include "engine/platform/Texture2D.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/ActionInterval.h"
 
@@ -134,8 +137,11 @@ ParticleSystem* ParticleLayer::createParticle(int number, const Vec2& point, flo
         system->setPosition(point);
         purgeParticle(system);
     } else {
-        system = ParticleSystem::create(particleFileFor(number));
+        const Description* description = descriptionFor(number);
+        if (!description) return nullptr;
+        system = ParticleSystem::createWithDictionary(description->dictionary, description->folder);
         if (!system) return nullptr;
+        system->setSourceFile(particleFileFor(number));
         system->setPosition(point);
         applyScale(system, particleScale());
         system->retain();
@@ -147,6 +153,31 @@ ParticleSystem* ParticleLayer::createParticle(int number, const Vec2& point, flo
         later(system, delay, &ParticleLayer::registerParticleNode);
     }
     return system;
+}
+
+const ParticleLayer::Description* ParticleLayer::descriptionFor(int number) {
+    auto found = m_descriptions.find(number);
+    if (found != m_descriptions.end()) return &found->second;
+    const std::string file = particleFileFor(number);
+    engine::Dictionary* dictionary = engine::plist::readDictionary(file);
+    if (!dictionary) return nullptr;
+    std::size_t slash = file.rfind('/');
+    Description description;
+    description.folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    // A system made once finds the picture the way every later one will, and
+    // the description holds that picture from then on.
+    ParticleSystem* probe = ParticleSystem::createWithDictionary(dictionary, description.folder);
+    if (!probe) return nullptr;
+    description.texture = probe->getTexture();
+    if (description.texture) description.texture->retain();
+    dictionary->retain();
+    description.dictionary = dictionary;
+    return &m_descriptions.emplace(number, description).first->second;
+}
+
+bool ParticleLayer::preloadParticle(int number) {
+    if (m_descriptions.count(number)) return false;
+    return descriptionFor(number) != nullptr;
 }
 
 void ParticleLayer::purgeParticle(ParticleSystem* system) {
@@ -290,6 +321,11 @@ void ParticleLayer::dropCaches(bool everything) {
             if (entry.second.imageList) entry.second.imageList->release();
         }
         m_dataCache.clear();
+        for (auto& entry : m_descriptions) {
+            entry.second.dictionary->release();
+            if (entry.second.texture) entry.second.texture->release();
+        }
+        m_descriptions.clear();
     }
 }
 

@@ -1,7 +1,8 @@
 // Layer that plays one-shot effects: particle systems and ".ssba"
 // animations by number or by name, at a point, optionally after a delay.
-// Loaded animation data, idle players and idle particle systems are kept in
-// caches so repeated effects reuse them.
+// Loaded animation data, particle descriptions (with their pictures), idle
+// players and idle particle systems are kept in caches so repeated effects
+// reuse them and read no file again.
 //
 // Three process-wide instances: shared() for the playing field, sharedUI()
 // for interface effects and sharedCutin() for cut-ins. Screens add them to
@@ -18,7 +19,9 @@
 #include "engine/scene/Layer.h"
 
 namespace engine {
+class Dictionary;
 class ParticleSystem;
+class Texture2D;
 }
 class SSImageList;
 class SSPlayer;
@@ -34,6 +37,9 @@ public:
 
     // The system used for the effect, or null when its description cannot be read.
     engine::ParticleSystem* createParticle(int number, const engine::Vec2& point, float delay);
+    // Reads a particle number's description and picture ahead, so that its
+    // first effect reads no file; false when it is already loaded or cannot be.
+    bool preloadParticle(int number);
     // Plays "dlc/named_ssba/<name>.ssba" once; null when it cannot be loaded.
     SSPlayer* createSsba(const std::string& name, const engine::Vec2& point, float delay, bool flipX,
                          bool useCache);
@@ -80,12 +86,20 @@ public:
     std::size_t particleCacheSize() const { return m_particleCache.size(); }
     std::size_t playerCacheSize() const { return m_playerCache.size(); }
     std::size_t dataCacheSize() const { return m_dataCache.size(); }
+    std::size_t particleDescriptionCount() const { return m_descriptions.size(); }
 
 private:
     struct Data {
         ssba::AnimationPtr animation;
         SSImageList* imageList = nullptr;  // retained
     };
+    struct Description {
+        engine::Dictionary* dictionary = nullptr;  // retained
+        std::string folder;                        // of the description file
+        engine::Texture2D* texture = nullptr;      // retained: kept through picture purges
+    };
+    // The description of a particle number, read once; null when it cannot be read.
+    const Description* descriptionFor(int number);
     SSPlayer* createSsba(const std::string& folder, const std::string& file, const engine::Vec2& point, float delay,
                          bool flipX, bool useCache);
     bool addCacheSsba(const std::string& folder, const std::string& file, const engine::Vec2& point, bool flipX);
@@ -99,5 +113,6 @@ private:
     std::multimap<int, engine::ParticleSystem*> m_particleCache;  // retained
     std::multimap<uint32_t, SSPlayer*> m_playerCache;             // retained
     std::map<uint32_t, Data> m_dataCache;
+    std::map<int, Description> m_descriptions;
     bool m_ignoreCache = false;
 };

@@ -70,6 +70,8 @@ public:
     const BlendFunc& getBlendFunc() const { return m_blendFunc; }
     void setBlendFunc(const BlendFunc& blend) { m_blendFunc = blend; }
     const std::string& getSourceFile() const { return m_sourceFile; }
+    // Names the description a system made from a dictionary came from (logs and dumps).
+    void setSourceFile(const std::string& file) { m_sourceFile = file; }
     // Seeds the system's own random source (tests).
     void seedRandom(long seed) { m_random.seed(seed); }
 

@@ -702,6 +702,37 @@ TEST(BattleRaid, OnlyVehicleEnemiesWalkDuringTheIntroAtEighty) {
     EXPECT_NEAR(rx2 - robot->m_x, 45.0f * 1.5f, 0.5f);
 }
 
+// A raid has no enemy base: a party unit with no enemy in reach walks on
+// past where a base would stand and never swings at one.
+TEST(BattleRaid, PartyUnitsNeitherStopNorSwingWhereABaseWouldStand) {
+    battle::EnemyPopInfo boss = battle_test::pop(901, 1, 0.0f, true);
+    auto stage = battle_test::stage(1, {boss}, 1);
+    stage.questCategoryId = 6;
+    stage.enemies[1].moveSpeed = 0;
+    stage.enemies[1].reach = 0;
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    runUntil(model, [&] { return !model.m_isRaidIntro && model.phase() == BattlePhase::Fight; }, 20 * 60);
+    ASSERT_FALSE(model.m_isRaidIntro);
+    ASSERT_EQ(model.m_enemies.size(), 1u);
+    // The boss stands far beyond the base's place.
+    const float baseX = model.m_enemyBase->m_x;
+    model.m_enemies[0]->m_x = baseX + 4.0f * model.geometry().screenWidth;
+    model.calcVq(99999);
+    ASSERT_TRUE(model.tapUnitPanel(0));
+    BattleUnit* unit = model.deckUnit(0);
+    unit->m_x = baseX - model.geometry().screenWidth * 0.2f;
+    model.takeEvents();
+    std::vector<battle::BattleEvent> events;
+    for (int i = 0; i < 60 * 10 && unit->m_x <= baseX + model.geometry().screenWidth * 0.2f; ++i) {
+        model.step();
+        for (const auto& e : model.takeEvents()) events.push_back(e);
+        EXPECT_NE(unit->m_mode, battle::kModeAttack) << "frame " << i;
+    }
+    EXPECT_GT(unit->m_x, baseX + model.geometry().screenWidth * 0.2f);
+    EXPECT_EQ(countEvents(events, BattleEventType::BaseHit), 0);
+}
+
 // ---- tutorial hooks ----
 
 // The tutorial's script stages its first wave and pauses the battle before

@@ -233,6 +233,30 @@ TEST(BattleSizes, SizeRollTable) {
     EXPECT_FLOAT_EQ(model.m_enemies[1]->m_scale, 1.5f * 0.5f);
 }
 
+// A party swing on the enemy base: int((attack + attack x critical) x
+// (100 + attack-up) / 100) in single precision, no defense. The last two
+// rows are where double precision would give one less.
+TEST(BattleFloors, EnemyBaseDamageTable) {
+    struct Case {
+        int attack;
+        bool critical;
+        float attackUp;
+        int damage;
+    } cases[] = {
+        {80, false, 0.0f, 80},      {80, true, 0.0f, 160},     {1000, false, 12.5f, 1125},
+        {1000, true, 12.5f, 2250},  {999, false, 0.3f, 1001},  {1, false, 0.0f, 1},
+        {0, true, 50.0f, 0},        {1000, false, 2.3f, 1023}, {3000, false, 0.7f, 3021},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BattleModel::enemyBaseDamage(c.attack, c.critical, c.attackUp), c.damage)
+            << c.attack << " " << c.critical << " " << c.attackUp;
+    }
+    for (const Case& c : {cases[7], cases[8]}) {
+        double a = c.attack;
+        EXPECT_EQ(static_cast<int>(a * (100.0 + static_cast<double>(c.attackUp)) / 100.0), c.damage - 1);
+    }
+}
+
 TEST(BattleFloors, ThreeWavesOfAThirtyThousandBase) {
     auto stage = battle_test::stage(3, {}, 1);
     stage.enemyBaseHp = 30000;

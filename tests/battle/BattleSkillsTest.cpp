@@ -186,6 +186,37 @@ TEST(BattleSkills, CostIsPaidWhenFiredAndSkillsWaitForTheRunningScene) {
     EXPECT_GE(model.m_vq, 0);
 }
 
+// A skill is paid when fired; when its unit goes down before its turn (a
+// boss's delayed swing lands while another skill's scene holds the field)
+// the skill is dropped and what was paid for it comes back.
+TEST(BattleSkills, ASkillDroppedBeforeItsTurnGivesItsEnergyBack) {
+    auto stage = skillStage(1, 3);
+    BattleModel model;
+    ASSERT_TRUE(model.init(stage, battle::BattleConfig()));
+    fieldAll(model, 3, 1);
+    model.calcVq(-99999);
+    model.calcVq(600);
+    ASSERT_TRUE(model.execSkill(0));
+    ASSERT_TRUE(model.execSkill(1));
+    ASSERT_EQ(model.m_vq, 0);
+    model.step();  // the first scene starts; the second waits
+    ASSERT_TRUE(model.m_isEffectPaused);
+    model.deckUnit(1)->m_hp = 0;
+    model.takeEvents();
+    std::vector<battle::BattleEvent> seen;
+    for (int i = 0; i < 60 * 8; ++i) {
+        model.step();
+        for (const auto& e : model.takeEvents()) seen.push_back(e);
+    }
+    EXPECT_EQ(countEvents(seen, BattleEventType::SkillCutInStart), 0);  // the first had started already
+    EXPECT_EQ(countEvents(seen, BattleEventType::SkillUsed), 1);
+    auto dropped = std::find_if(seen.begin(), seen.end(),
+                                [](const battle::BattleEvent& e) { return e.type == BattleEventType::SkillDropped; });
+    ASSERT_NE(dropped, seen.end());
+    EXPECT_EQ(dropped->value2, 300);
+    EXPECT_EQ(model.m_vq, 300);
+}
+
 TEST(BattleSkills, ADroppedEntryTakesItsSkillIdAlong) {
     // The tutorial's team skill waits behind a running skill; its unit goes
     // down meanwhile. The next command skill is the unit's own, not 2005.

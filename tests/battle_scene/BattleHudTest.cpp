@@ -528,6 +528,13 @@ TEST_F(BattleHudTest, SlotBuffIconsAndEnemyBalloonsShowTheModelsEntries) {
         EXPECT_EQ(battle->buffElement(0)->isVisible(), c.element) << c.entry.code;
         EXPECT_EQ(battle->buffCount(0)->getString(), c.count) << c.entry.code;
     }
+    // The arrow is drawn at its own size, as large as the kind icon beside
+    // it; the element icon at a tenth of its picture.
+    model.m_slotBuffShown[0] = cases[0].entry;
+    env.app->stepFrame();
+    EXPECT_FLOAT_EQ(battle->buffArrow(0)->getScale(), 1.0f);
+    EXPECT_FLOAT_EQ(battle->buffArrow(0)->boundingBox().size.width, battle->buffIcon(0)->boundingBox().size.width);
+    EXPECT_FLOAT_EQ(battle->buffElement(0)->getScale(), 0.1f);
 
     battle::BattleUnit* enemy = model.m_enemies.back().get();
     ASSERT_FALSE(enemy->isBase());
@@ -536,6 +543,17 @@ TEST_F(BattleHudTest, SlotBuffIconsAndEnemyBalloonsShowTheModelsEntries) {
     engine::Node* balloon = battle->enemyBalloon(enemy->getEnemyUniqueId());
     ASSERT_NE(balloon, nullptr);
     EXPECT_FLOAT_EQ(balloon->getPositionX(), enemy->m_x + misc::getScreenRate(40));
+    // Drawn at its own size, its word and arrow inside it.
+    EXPECT_FLOAT_EQ(balloon->getScale(), 1.0f);
+    ASSERT_EQ(balloon->getChildrenCount(), 2u);
+    const engine::Rect plate(0, 0, balloon->getContentSize().width, balloon->getContentSize().height);
+    for (engine::Node* child : balloon->getChildren()) {
+        const engine::Rect box = child->boundingBox();
+        EXPECT_GE(box.getMinX(), plate.getMinX());
+        EXPECT_LE(box.getMaxX(), plate.getMaxX());
+        EXPECT_GE(box.getMinY(), plate.getMinY());
+        EXPECT_LE(box.getMaxY(), plate.getMaxY());
+    }
     enemy->m_balloonName.clear();
     env.app->stepFrame();
     EXPECT_EQ(battle->enemyBalloon(enemy->getEnemyUniqueId()), nullptr);

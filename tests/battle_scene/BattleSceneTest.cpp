@@ -22,6 +22,8 @@
 #include "Misc/ParticleLayer.h"
 #include "Misc/misc.h"
 #include "SSPlayer/SSPlayer.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/ui/Scale9Sprite.h"
 
 using battlescenetest::BattleEnvironment;
@@ -278,6 +280,85 @@ TEST_F(BattlePresentationTest, AParalysedUnitHasOneParalysisEffectUntilItEnds) {
     enemy->m_debuffs.erase(65);
     battle->addPlayerEffect();
     EXPECT_EQ(playersLike(ui, effect), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The field's status-up particle system, or null before its first effect.
+engine::ParticleSystem* statusUpSystem() {
+    for (engine::Node* child : ParticleLayer::shared()->getChildren()) {
+        auto* system = dynamic_cast<engine::ParticleSystem*>(child);
+        if (system && system->getSourceFile().find("effect_status_up") != std::string::npos) return system;
+    }
+    return nullptr;
+}
+
+// The once-a-second effects run on the battle's second clock: in exactly the
+// frames whose step passes a second of frame time, so they wait while a
+// skill scene holds the field, follow on its first free frame, and come
+// twice as often while dashing; their particles are read ahead, so those
+// frames read no file.
+TEST_F(BattlePresentationTest, TheOnceASecondEffectsFollowTheSecondClockAndReadNoFile) {
+    env.loginToLocalServer();
+    env.openBattle(kFirstQuest);
+    BattleLayer* battle = layer();
+    ASSERT_NE(battle, nullptr);
+    battle::BattleModel& model = battle->model();
+    runSeconds(9.0f);
+    ASSERT_EQ(model.phase(), battle::BattlePhase::Fight);
+    ASSERT_GT(model.m_enemies.size(), 1u);
+    battle::BattleUnit* enemy = model.m_enemies[1].get();
+    enemy->m_buffs[1].shown = true;  // its buff mark: the status-up particle every second
+
+    struct Stretch {
+        int frames;
+        bool effectPaused;
+        bool dash;
+        int effects;  // once-a-second effects in the stretch
+    };
+    // 1/60 s frames: the clock passes 1 s every 60th or 61st frame (every
+    // 30th or 31st while dashing); 90 frames under a skill scene leave it
+    // above 1.5 s for the first free frame.
+    const Stretch stretches[] = {
+        {183, false, false, 3},
+        {90, true, false, 0},
+        {1, false, false, 1},
+        {124, false, true, 4},
+    };
+    // From the frame in which the clock passes a second (the particle's first).
+    for (int frame = 0; frame < 70; ++frame) {
+        const float clock = model.m_secondTimer;
+        const std::size_t read = engine::FileUtils::getInstance()->filesRead();
+        env.app->stepFrame();
+        if (model.m_secondTimer < clock) {
+            ASSERT_NE(statusUpSystem(), nullptr);
+            EXPECT_EQ(engine::FileUtils::getInstance()->filesRead(), read);
+            break;
+        }
+    }
+    for (const Stretch& stretch : stretches) {
+        model.m_isEffectPaused = stretch.effectPaused;
+        model.m_isDash = model.m_dashLocked = stretch.dash;
+        int effects = 0;
+        for (int frame = 0; frame < stretch.frames; ++frame) {
+            engine::ParticleSystem* system = statusUpSystem();
+            const bool idle = !system || !system->isActive();
+            const float clock = model.m_secondTimer;
+            const std::size_t read = engine::FileUtils::getInstance()->filesRead();
+            env.app->stepFrame();
+            const bool secondPassed = model.m_secondTimer < clock;
+            system = statusUpSystem();
+            const bool started = idle && system && system->isActive();
+            EXPECT_EQ(started, secondPassed) << "frame " << frame << " of " << stretch.frames;
+            if (secondPassed) {
+                ++effects;
+                EXPECT_EQ(engine::FileUtils::getInstance()->filesRead(), read) << "frame " << frame;
+            }
+        }
+        EXPECT_EQ(effects, stretch.effects) << stretch.frames << " frames";
+    }
 }
 
 }  // namespace

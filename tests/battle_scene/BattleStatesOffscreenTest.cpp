@@ -2,11 +2,12 @@
 // pack, fixture quest 1-1-1-1-1, the local server's player): the wave
 // start with its plate, the party panels with their element icons, rarity
 // stars and weapon icons, a hit on the enemy base with its number, a
-// paralysed enemy with its countdown and a berserk boss with its warning.
+// paralysed enemy with its countdown, the buff icons of a slot and an
+// enemy's balloon, and a berserk boss with its warning.
 // Where each of these stands the frame differs from the same frame drawn
 // without it. The frames are kept as battle-wave-start.png,
-// battle-panels.png, battle-base-hit.png, battle-paralysis.png and
-// battle-berserk.png.
+// battle-panels.png, battle-base-hit.png, battle-paralysis.png,
+// battle-buffs.png and battle-berserk.png.
 #include "support/TestFolders.h"
 #include "battle_scene/BattleOffscreenBattle.h"
 
@@ -144,6 +145,26 @@ TEST(BattleStatesOffscreen, WaveStartPanelsBaseHitParalysisAndBerserk) {
     Frame paralysis = game.capture();
     keep(paralysis, "battle-paralysis.png");
     EXPECT_GT(pixelsOf(game, countdown, paralysis), 30);
+
+    // The buff icons under the first slot (attack up of fire, three stacks)
+    // and the enemy's balloon; the icons fade out and in, so the frame is
+    // taken once the arrow shows.
+    model.m_slotBuffShown[0] = battle::buffList{1, 1, 3, 0};
+    enemy->m_balloonName = "attack_up";
+    game.frames(1);
+    engine::Node* balloon = battle->enemyBalloon(enemy->getEnemyUniqueId());
+    ASSERT_NE(balloon, nullptr);
+    Frame buffs;
+    int arrowPixels = 0;
+    for (int i = 0; i < 60 && arrowPixels < 300; ++i) {
+        game.frames(1);
+        buffs = game.capture();
+        arrowPixels = pixelsOf(game, battle->buffArrow(0), buffs);
+    }
+    keep(buffs, "battle-buffs.png");
+    EXPECT_GE(arrowPixels, 300);
+    EXPECT_GT(pixelsOf(game, battle->buffIcon(0), buffs), 300);
+    EXPECT_GT(pixelsOf(game, balloon, buffs), 1500);
     model.setPaused(false);
 
     // A berserk boss with its warning loop.

@@ -13,6 +13,8 @@
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/base/Log.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
@@ -256,6 +258,34 @@ TEST_F(EffectLayerTest, ParticleSystemsAreReusedWhenIdle) {
     EXPECT_GT(reused->getParticleCount(), 0u);  // updating again
     EXPECT_EQ(layer->createParticle(77, Vec2(), 0), nullptr);  // no description: nothing cached
     EXPECT_EQ(layer->particleCacheSize(), 1u);
+}
+
+// A particle read ahead plays without reading a file, also after its idle
+// system was collected and unused pictures were dropped; a purge forgets it.
+TEST_F(EffectLayerTest, APreloadedParticleReadsNoFileWhenItPlays) {
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    EXPECT_TRUE(layer->preloadParticle(2));
+    EXPECT_FALSE(layer->preloadParticle(2));   // already read
+    EXPECT_FALSE(layer->preloadParticle(77));  // no description
+    EXPECT_EQ(layer->particleDescriptionCount(), 1u);
+    EXPECT_EQ(layer->particleCacheSize(), 0u);  // nothing plays yet
+    const std::size_t read = files->filesRead();
+    engine::ParticleSystem* system = layer->createParticle(2, Vec2(3, 4), 0);
+    ASSERT_NE(system, nullptr);
+    EXPECT_TRUE(system->isActive());
+    EXPECT_NE(system->getTexture(), nullptr);
+    EXPECT_EQ(system->getSourceFile(), "dlc/particle/effect_status_up/effect_status_up.plist");
+    app.runFor(1.0f);
+    layer->garbageCollectionForce();
+    EXPECT_EQ(layer->particleCacheSize(), 0u);
+    engine::AutoreleasePool::getInstance()->clear();
+    engine::TextureCache::getInstance()->removeUnusedTextures();
+    system = layer->createParticle(2, Vec2(), 0);
+    ASSERT_NE(system, nullptr);
+    EXPECT_NE(system->getTexture(), nullptr);
+    EXPECT_EQ(files->filesRead(), read);
+    layer->purgeAll();
+    EXPECT_EQ(layer->particleDescriptionCount(), 0u);
 }
 
 TEST_F(EffectLayerTest, NumberedAnimationsComeFromTheirFolders) {
