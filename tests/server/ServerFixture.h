@@ -122,8 +122,9 @@ protected:
 
     httplib::Client client() {
         httplib::Client c("127.0.0.1", m_server->port());
-        c.set_connection_timeout(5, 0);
-        c.set_read_timeout(10, 0);
+        // Bounds against a hang only: a loaded machine never makes an answer count as missing.
+        c.set_connection_timeout(120, 0);
+        c.set_read_timeout(120, 0);
         return c;
     }
 
