@@ -127,16 +127,32 @@ TEST_F(PlayerTest, SlotsRankBonusAndMaximumLevelFollowTheRankUpCount) {
         int card, vigility;
         int weaponSlots, chipSlots, vq, maxLevel;
     } cases[] = {
-        {5001, 0, 1, 1, 50, 40}, {5001, 1, 2, 2, 55, 45}, {5001, 3, 3, 3, 65, 55},
-        {5001, 4, 3, 3, 70, 60}, {5002, 0, 1, 1, 10, 20}, {5002, 5, 1, 1, 15, 45},
+        {5001, 0, 1, 1, 50, 40}, {5001, 1, 2, 2, 55, 45}, {5001, 3, 3, 3, 65, 55}, {5002, 0, 1, 1, 10, 20},
     };
     for (const Case& c : cases) {
         Unit* u = makeUnit("u", c.card, 1, c.vigility);
         ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->getVigilityCount(), c.vigility);
         EXPECT_EQ(u->getMaxWeaponCount(), c.weaponSlots) << c.card << " rank " << c.vigility;
         EXPECT_EQ(u->getMaxChipCount(), c.chipSlots) << c.card << " rank " << c.vigility;
         EXPECT_EQ(u->getVqBonus(), c.vq) << c.card << " rank " << c.vigility;
         EXPECT_EQ(u->getMaxLevel(), c.maxLevel) << c.card << " rank " << c.vigility;
+    }
+}
+
+// A rank the server sends past the rarity's rank limit (3 for card 5001, 1
+// for card 5002) is held at the limit, and so is everything reckoned from it.
+TEST_F(PlayerTest, ARankPastTheRaritysLimitIsHeldAtTheLimit) {
+    struct Case {
+        int card, vigility, held, maxLevel, vq;
+    } cases[] = {{5001, 3, 3, 55, 65},  {5001, 4, 3, 55, 65}, {5001, 2147483647, 3, 55, 65},
+                 {5002, 1, 1, 25, 11},  {5002, 2, 1, 25, 11}, {5002, 5, 1, 25, 11}};
+    for (const Case& c : cases) {
+        Unit* u = makeUnit("u", c.card, 1, c.vigility);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->getVigilityCount(), c.held) << c.card << " rank " << c.vigility;
+        EXPECT_EQ(u->getMaxLevel(), c.maxLevel) << c.card << " rank " << c.vigility;
+        EXPECT_EQ(u->getVqBonus(), c.vq) << c.card << " rank " << c.vigility;
     }
 }
 

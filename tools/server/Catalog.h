@@ -232,7 +232,10 @@ inline int gradeCoefficient(int grade) {  // percent
 inline int questExp(int cost, int grade) { return cost * 10 * gradeCoefficient(grade) / 100; }
 // Experience needed from level n to n + 1 when the master database has no "levels" table.
 inline int expForNextLevel(int level) { return 100 * level; }
+// The player's top level when the master database has no "levels" table.
 constexpr int LEVEL_MAX = 200;
+// The largest count a holding may reach: the game reads counts as 32-bit numbers.
+constexpr int64_t COUNT_MAX = 2147483647;
 
 
 // ---- feature switches ----
