@@ -5,11 +5,12 @@
 // the wrappers' handlers (draw, medal exchange, present list and receipt,
 // friend list and update, quest result, power core, base reinforcement,
 // messages, visits), then the shapes the screens read themselves (a party,
-// units with holdings, tuning, a quest entry, cleared stages): the rule with
+// units with holdings, tuning, a quest entry, cleared stages, the lottery's
+// give-back of lent units): the rule with
 // the members the screen requires, then the stores the screen fills.
 // Whatever the bytes, nothing faults, an answer the rule refuses changes no
-// store, and what an accepted one leaves holds no negative holding and no
-// unit above its maximum level.
+// store, and what an accepted one (of a wrapper or a screen) leaves holds no
+// negative holding or present and no unit above its maximum level.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "Data/JsonRead.h"
 #include "Data/Player.h"
 #include "Data/PlayerdataRows.h"
+#include "Data/Present.h"
 #include "Data/PresentManager.h"
 #include "Data/QuestManager.h"
 #include "Data/QuestRescueUserManager.h"
@@ -92,6 +94,20 @@ void applyQuestEntry(const picojson::value& answer) {
         QuestStatusManager::sharedInstance()->setQuestStatusWithJson(part(data, "playerqueststatuses"));
     QuestRescueUserManager::sharedInstance()->initWithJsonValue(part(data, "friends"), part(answer, "othersdata"));
 }
+// The lottery's give-back of the tutorial's lent units: the held units and the parties.
+void applyGiveBack(const picojson::value& answer) {
+    const picojson::value& data = part(answer, "playerdata");
+    if (part(data, "playercards").is<picojson::array>() && !part(data, "playercards").get<picojson::array>().empty()) {
+        engine::Array* units = UnitManager::jsonToCcarray(part(data, "playercards"));
+        UnitManager::sharedInstance()->setUnitData(units);
+        Player::sharedInstance()->setPlayerUnit(units);
+    }
+    if (part(data, "playerdecks").is<picojson::array>()) {
+        engine::Array* rows = UnitManager::jsonToCcarray(part(data, "playerdecks"));
+        Player::sharedInstance()->setPartyInfo(rows);
+        DeckManager::sharedInstance()->initWithArray(rows);
+    }
+}
 void applyClearedStages(const picojson::value& answer) {
     QuestManager::sharedInstance()->setQuestClearedCount(part(answer, "cleared_stages"));
 }
@@ -102,6 +118,7 @@ const ScreenFlow kScreens[] = {
     {{"playerdata.playeritems", "playerdata.playerrunes"}, applyTuning},
     {{"playerdata"}, applyQuestEntry},
     {{}, applyClearedStages},
+    {{"playerdata"}, applyGiveBack},
 };
 constexpr std::size_t kScreenCount = sizeof kScreens / sizeof kScreens[0];
 
@@ -119,6 +136,8 @@ bool holdingsSound() {
         if (CurrencyManager::sharedInstance()->getCurrencyQuantity(type) < 0) return false;
     for (Item* item : ItemManager::sharedInstance()->getItemList())
         if (item->getQuantity() < 0) return false;
+    for (const auto& present : PresentManager::sharedInstance()->getPresentList())
+        if (!present.second || present.second->getQuantity() < 0) return false;
     for (const auto& held : UnitManager::sharedInstance()->getUnitList()) {
         const Unit* unit = held.second;
         if (unit->getLevel() < 0 || (unit->getMaxLevel() > 0 && unit->getLevel() > unit->getMaxLevel())) return false;
@@ -181,6 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         refused = !(Utilities::readIntoJSON(text, answer) && AnswerRule::accept(answer));
         ApiManager::sharedInstance()->deliverForTests(kTags[flow - 1], response);
         response->release();
+        if (!refused && !holdingsSound()) std::abort();  // an accepted answer left a holding out of bounds
     }
     if (refused && storesSum() != before) std::abort();  // a refused answer changed a store
     engine::AutoreleasePool::getInstance()->clear();

@@ -213,7 +213,8 @@ void Unit::setStatus() {
     // Forms missing from the cache are read from the master database first.
     UnitTransformations* vehicle = forms->getTransformationInfo(m_cardId, kUnitTransformVehicle);
     UnitTransformations* robot = forms->getTransformationInfo(m_cardId, kUnitTransformRobot);
-    if (!vehicle || !robot) {
+    // A card read before without them has none.
+    if ((!vehicle || !robot) && !forms->wasRead(m_cardId)) {
         forms->initWithCardID(m_cardId);
         vehicle = forms->getTransformationInfo(m_cardId, kUnitTransformVehicle);
         robot = forms->getTransformationInfo(m_cardId, kUnitTransformRobot);

@@ -5,6 +5,7 @@
 #include "Data/ForceChipEquipmentManager.h"
 #include "Data/ForceChipManager.h"
 #include "Data/Player.h"
+#include "Data/SQLiteManager.h"
 #include "Data/Unit.h"
 #include "Data/UnitManager.h"
 #include "Data/UnitTransformationManager.h"
@@ -177,6 +178,27 @@ TEST_F(PlayerTest, ALevelPastTheMaximumIsHeldAtTheMaximum) {
         ASSERT_NE(u, nullptr);
         EXPECT_EQ(u->getSkillLevel(), card == 5003 ? 5 : 99) << card;
     }
+}
+
+// Many units of a card the master data has no forms for (a hostile answer's
+// unknown ids) look the forms up once, not once per unit.
+TEST_F(PlayerTest, UnitsOfACardWithoutFormsLookThemUpOnce) {
+    const auto rows = [](int card, int count) {
+        std::string text = "[";
+        for (int i = 0; i < count; ++i)
+            text += (i ? "," : "") + std::string(R"({"id":"u)") + std::to_string(i) + R"(","card_id":)" +
+                    std::to_string(card) + R"(,"level":1})";
+        return json(text + "]");
+    };
+    const auto statements = [&](int card) {
+        UnitManager::sharedInstance()->setUnitDataWithJson(rows(card, 1));
+        const unsigned long before = SQLiteManager::sharedInstance()->statementCount();
+        UnitManager::sharedInstance()->setUnitDataWithJson(rows(card, 50));
+        return SQLiteManager::sharedInstance()->statementCount() - before;
+    };
+    const unsigned long known = statements(5001);
+    EXPECT_LE(statements(999999), known);
+    EXPECT_EQ(UnitManager::sharedInstance()->getUnitData("u49")->getMaxLevel(), 20);
 }
 
 TEST_F(PlayerTest, AUnitOfAnUnknownCardGetsTheTemplateDefaults) {

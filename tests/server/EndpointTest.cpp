@@ -438,6 +438,78 @@ TEST_F(ServerTest, LevelsStopAtTheTableTopAndHoldingsAtTheLargestCount) {
     }
 }
 
+// No list the game reads grows past what the game takes in one answer: bought places stop at 5,000
+// units and 500 friends, weapons at 5,000. Refused requests keep nothing, the coin included.
+TEST_F(ServerTest, HoldingListsStopAtTheLengthTheGameReads) {
+    useMasterOf(
+        "CREATE TABLE rareshoparticles (id INTEGER PRIMARY KEY, rareshop_id INTEGER, name TEXT, price INTEGER,"
+        " started_at TEXT, ended_at TEXT);"
+        "INSERT INTO rareshoparticles VALUES (9, 1, 'w', 0, NULL, NULL);"
+        "CREATE TABLE rareshoparticlethings (id INTEGER PRIMARY KEY, rareshoparticle_id INTEGER, thing_type TEXT,"
+        " thing_id INTEGER, quantity INTEGER);"
+        "INSERT INTO rareshoparticlethings VALUES (1, 9, 'Passiveskill', 3001, 1);");
+    Json pd = signUp().pd();
+    int coinRow = -1;
+    std::string coinId;
+    const JArray& currencies = member(pd, "playercurrencies").get<JArray>();
+    for (size_t i = 0; i < currencies.size(); ++i)
+        if (getInt(currencies[i], "currency_id") == 1) {
+            coinRow = static_cast<int>(i);
+            coinId = getStr(currencies[i], "id");
+        }
+    ASSERT_GE(coinRow, 0);
+    // The player has bought places up to 4,995 units and 500 friends, holds 4,999 weapons and 10 coins.
+    m_server.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_dir / "state.db").string().c_str(), &db), SQLITE_OK);
+    const std::string edit =
+        "UPDATE players SET doc = json_set(doc, '$.status.card_count_limit', 4995, '$.status.friend_count_limit', 500,"
+        " '$.currencies[" + std::to_string(coinRow) + "].quantity', 10, '$.passiveskills',"
+        " (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 4999)"
+        "  SELECT json_group_array(json_object('id', 'w' || k, 'passiveskill_id', 3001, 'level', 1, 'created_at', 0))"
+        "  FROM n))";
+    ASSERT_EQ(sqlite3_exec(db, edit.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    startServer();
+
+    auto places = [&](int usetype) {
+        return R"({"things":{"Currency":[{"id":")" + coinId + R"(","quantity":1,"usetype":)" + std::to_string(usetype) +
+               "}]}}";
+    };
+    auto holdingsNow = [this](const std::string& tag) {
+        Device d;
+        d.hash = robolane_server::sha1Hex(tag);
+        Result r = get("account/login?load=playercurrencies,playerstatus,playerpassiveskills", d);
+        return std::make_pair(r.pd().serialize(), r.pd());
+    };
+    int n = 0;
+    auto next = [&n] {
+        Device d;
+        d.hash = robolane_server::sha1Hex("request-" + std::to_string(n++));
+        return d;
+    };
+    // The last places that fit, and the last weapon.
+    ASSERT_EQ(send("PUT", "player/thinguse", places(3), next()).status, 200);
+    ASSERT_EQ(send("POST", "rareshop", R"({"rare":{"id":"9","quantity":"1"}})", next()).status, 200);
+    const auto before = holdingsNow("before");
+    EXPECT_EQ(getInt(member(before.second, "playerstatus"), "card_count_limit"), 5000);
+    EXPECT_EQ(member(before.second, "playerpassiveskills").get<JArray>().size(), 5000u);
+    EXPECT_EQ(currencyOf(before.second, 1), 9);
+    const struct {
+        const char* what;
+        const char* method;
+        const char* path;
+        std::string body;
+    } over[] = {{"unit places past 5,000", "PUT", "player/thinguse", places(3)},
+                {"friend places past 500", "PUT", "player/thinguse", places(2)},
+                {"a weapon past 5,000", "POST", "rareshop", R"({"rare":{"id":"9","quantity":"1"}})"}};
+    for (const auto& c : over) {
+        Result r = send(c.method, c.path, c.body, next());
+        EXPECT_EQ(r.errcode(), 1005001) << c.what << ": " << r.body;
+        EXPECT_EQ(holdingsNow(std::string("after ") + c.what).first, before.first) << c.what;
+    }
+}
+
 TEST_F(ServerTest, RaidBossPassesAreFoundHeldForAnHourAndNeededForTheRaid) {
     useMasterOf(
         "CREATE TABLE quests (id INTEGER PRIMARY KEY, questcategory_id INTEGER, category_type TEXT, category_id INTEGER,"

@@ -104,6 +104,10 @@ constexpr int CARD_LIMIT = 100;
 constexpr int ITEM_LIMIT = 100;
 constexpr int RUNE_LIMIT = 100;
 constexpr int DECK_LIMIT = 7;
+// The most a holding list may reach, whatever places were bought: the game refuses an answer whose
+// list is longer (units, weapons, chips and item kinds 5,000, friends 500).
+constexpr int HOLDING_MAX = 5000;
+constexpr int FRIEND_HOLDING_MAX = 500;
 constexpr int DECK_SLOTS = 5;
 constexpr int GENERAL_LIFE_POINT = 1000;
 constexpr int AP_RECOVERY_SECONDS = 300;

@@ -23,6 +23,7 @@ const char* TXT_NO_ACCOUNT = "アカウントが存在しません";
 const char* TXT_NOT_ENOUGH_CURRENCY = "通貨が不足しています";
 const char* TXT_NOT_ENOUGH_AP = "APが不足しています";
 const char* TXT_LIMIT = "所持数の上限に達しています";
+const char* TXT_PLACES_FULL = "これ以上枠を拡張できません";
 const char* TXT_UNKNOWN = "指定されたものが見つかりません";
 const char* TXT_PLAYER_NOT_FOUND = "プレイヤーが見つかりませんでした";
 const char* TXT_QUEST_NOT_OPEN = "このミッションは現在プレイできません";
@@ -401,6 +402,7 @@ bool Game::grant(JObject& doc, const std::string& type, int64_t id, int64_t quan
     } else if (type == "Passiveskill") {
         if (id <= 0) goto unknown;
         for (int64_t k = 0; k < quantity; ++k) {
+            if (static_cast<int64_t>(arrOf(doc, "passiveskills").size()) >= C::HOLDING_MAX) goto limit;
             JObject row;
             row["id"] = Json(newRowId());
             row["passiveskill_id"] = num(id);
@@ -1821,11 +1823,14 @@ Answer Game::apRecovery(JObject& doc, const Json& body) {
     if (!coinRow) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
     if (usetype != 1) {
         // One coin: five more friend places (2) or unit places (3).
-        Answer paid;
-        if (!spend(doc, C::CURRENCY_COIN, 1, paid)) return paid;
         JObject& st = objAt(doc, "status");
         const char* key = usetype == 2 ? "friend_count_limit" : "card_count_limit";
-        st[key] = num(intOf(st, key, usetype == 2 ? C::FRIEND_LIMIT : C::CARD_LIMIT) + 5);
+        const int64_t places = intOf(st, key, usetype == 2 ? C::FRIEND_LIMIT : C::CARD_LIMIT) + 5;
+        if (places > (usetype == 2 ? C::FRIEND_HOLDING_MAX : C::HOLDING_MAX))
+            return Answer::error(C::ERR_LIMIT_REACHED, TXT_PLACES_FULL);
+        Answer paid;
+        if (!spend(doc, C::CURRENCY_COIN, 1, paid)) return paid;
+        st[key] = num(places);
         JObject answer;
         answer["playerdata"] = Json(playerData(doc, {"playerstatus", "playercurrencies"}));
         return Answer::ok(Json(answer));
