@@ -192,6 +192,9 @@ TEST_F(HeaderFooterTest, BackKeyFollowsTheButtonKind) {
 
     for (kButtonType kind : {kButtonTypeNone, kButtonTypeShop}) {
         env.run(Screen::make(kHeaderTypeTitleOnly, kind, kCurrentSceneNone));
+        // The home the last round led to asked for its presents; the header
+        // goes nowhere while a request is out, so its answer comes first.
+        server.deliver(*env.app);
         env.app->backKey();
         env.app->stepFrame();
         env.app->stepFrame();
