@@ -8,6 +8,7 @@
 #include "Battle/BattleUnitView.h"
 #include "Battle/MissionReturnManager.h"
 #include "Battle/ScrollLayer.h"
+#include "Battle/SkillEffectLayer.h"
 #include "Battle/SsbaMotionSource.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/ParticleLayer.h"
@@ -60,6 +61,8 @@ BattleLayer* BattleLayer::create() {
     return nullptr;
 }
 
+const BattleLayer* BattleLayer::s_fightHolder = nullptr;
+
 BattleLayer::BattleLayer() : m_model(std::make_unique<battle::BattleModel>()) {
     TutorialLayer::unregisterAllNodes();
     TutorialLayer::unregisterAllMethods();
@@ -92,6 +95,13 @@ BattleLayer::~BattleLayer() {
     ParticleLayer::sharedUI()->releaseBy(this);
     for (engine::Texture2D* picture : m_keptPictures) picture->release();
     m_keptPictures.clear();
+    // A battle entered before this one went (its scene replaced this one's)
+    // holds them now.
+    if (s_fightHolder == this) {
+        ParticleLayer::releaseKeptSsba();
+        SkillEffectLayer::releaseCanvases();
+        s_fightHolder = nullptr;
+    }
     purgeDrawnCaches();
 }
 
@@ -217,6 +227,9 @@ void BattleLayer::queueShownPictures() {
     add("dlc/battle/battle.png");
     add("fonts/bitmap/battle_number_0.png");
     add("dlc/named_ssba/skill_cutin.png");
+    add("dlc/named_ssba/unseen_bg_1_1.png");
+    // The cut-ins' skill names and numbers.
+    add("fonts/bitmap/skill_name_0.png");
     for (int element = 0; element < 5; ++element) add(getElemIcon(element));
     // The wave start's plate; each sent unit's lit panel edges and the
     // weapons a transformation shows.

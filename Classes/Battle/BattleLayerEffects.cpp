@@ -650,13 +650,57 @@ void BattleLayer::setDamagedAction(const BattleUnit* unit, bool small, float del
 
 // Read when the battle takes the effect layers over, so that no effect of the
 // fight reads a file: the dust, smoke and status particles of the field and
-// the wave's end, the paralysis and evolution animations.
+// the wave's end, the paralysis and evolution animations; and, kept for the
+// whole battle (see keepFightAnimations), the other animations of the fight
+// and the cut-ins' render targets.
 void BattleLayer::preloadParticleEffects() {
     ParticleLayer* field = ParticleLayer::shared();
     ParticleLayer* ui = ParticleLayer::sharedUI();
     for (int number : {1, 2, 3, 5}) field->preloadParticle(number);
     ui->preloadParticle(1);
     for (const char* name : {"paralyz_effect", "rare_anime_1"}) ui->addCacheSsba(name, engine::Vec2(), false);
+    keepFightAnimations();
+    SkillEffectLayer::prepareCanvases();
+    s_fightHolder = this;
+}
+
+// The animations played during the fight without the effect layers' caches
+// (or after their purge), each read once for the battle: the panels' level-up
+// and transformation glows, the cut-ins, the party's skill effects, the
+// boss's warnings and berserk steps, the item counter. The command cut-in's
+// pictures are all drawn for each one (its own are not held: one is as large
+// as the frame); the team cut-ins keep theirs (a command skill's team cut-in
+// shows the animation's own name plates).
+void BattleLayer::keepFightAnimations() {
+    for (const char* name : {"battle_powerup_anime_1", "battle_transform_anime_1", "skill_normal_skill01", "itemcount_05"})
+        ParticleLayer::keepSsba(name, true);
+    ParticleLayer::keepSsba("skill_cutin_anime_1", false);
+    ParticleLayer::keepSsba("teamskill_unite_anime_1", true);  // the weapon skills' start-up cut-ins
+    int partyUnits = 0;
+    for (int slot = 0; slot < 5; ++slot) {
+        const BattleUnit* unit = m_model->deckUnit(slot);
+        if (!unit || !unit->hasStats()) continue;
+        ++partyUnits;
+        const battle::SkillRecord* skill = m_model->commandSkillOf(unit);
+        if (skill && skill->elementIds != 0) ParticleLayer::keepSsba(skill->elementIds * 1000, true);
+    }
+    // A team skill of n members: its cut-in and its effect.
+    char name[40];
+    for (int members = 1; members <= partyUnits; ++members) {
+        std::snprintf(name, sizeof name, "teamskill_unite_anime_%d", members);
+        ParticleLayer::keepSsba(name, true);
+        std::snprintf(name, sizeof name, "unionskill_%d", members);
+        ParticleLayer::keepSsba(name, true);
+    }
+    bool boss = false;
+    for (const auto& wave : m_model->stage().waves)
+        for (const battle::EnemyPopInfo& row : wave) boss = boss || row.isBoss;
+    if (!boss) return;
+    const bool raid = m_model->m_questCategoryId == kRaidCategory;
+    for (const char* name : {raid ? "raidboss_appear_anime" : "warning_boss", "warning_boss_halvorn",
+                             "warning_boss_kradask", "boss_berserkermode_powerup", "boss_berserkermode_super_powerup",
+                             "boss_berserkermode_keikoku_loop"})
+        ParticleLayer::keepSsba(name, true);
 }
 
 // Dust under vehicles on the move, smoke over retreating units, the buff,

@@ -34,10 +34,40 @@ constexpr int kTutorialSkillNumber = 5000;
 constexpr int kSeMember = 9021;
 constexpr int kCutInZ = 1000;
 
-// Draws one node into a new render texture of the given size; null when it
-// cannot be made.
-engine::RenderTexture* drawInto(int width, int height, engine::Node* node) {
+// The canvases of a screen's cut-ins (see SkillEffectLayer::prepareCanvases),
+// each retained here; empty while no screen keeps them.
+struct Canvases {
+    bool kept = false;
+    std::vector<engine::RenderTexture*> textures;
+};
+
+Canvases& canvases() {
+    static Canvases all;
+    return all;
+}
+
+// A render texture of the given size to draw into: a kept canvas nobody else
+// holds, else a new one (kept from then on while canvases are kept); null
+// when it cannot be made.
+engine::RenderTexture* canvas(int width, int height) {
+    Canvases& all = canvases();
+    if (!all.kept) return engine::RenderTexture::create(width, height);
+    for (engine::RenderTexture* texture : all.textures) {
+        if (texture->getPixelsWide() == width && texture->getPixelsHigh() == height &&
+            texture->getReferenceCount() == 1)
+            return texture;
+    }
     engine::RenderTexture* texture = engine::RenderTexture::create(width, height);
+    if (!texture) return nullptr;
+    texture->retain();
+    all.textures.push_back(texture);
+    return texture;
+}
+
+// Draws one node into a render texture of the given size (cleared first);
+// null when it cannot be made.
+engine::RenderTexture* drawInto(int width, int height, engine::Node* node) {
+    engine::RenderTexture* texture = canvas(width, height);
     if (!texture) return nullptr;
     texture->beginWithClear(0, 0, 0, 0);
     if (node) texture->visitNode(node);
@@ -59,6 +89,30 @@ std::string cacheKey(int members, int index) {
 }  // namespace
 
 // ---- common ----
+
+// The name and number canvases of both kinds and the command cut-in's
+// picture, made and drawn once so that their render targets exist.
+void SkillEffectLayer::prepareCanvases() {
+    Canvases& all = canvases();
+    all.kept = true;
+    static const int sizes[][2] = {{1024, 128}, {300, 75}, {1024, 1450}, {512, 64}, {135, 38}};
+    for (const auto& size : sizes) {
+        bool found = false;
+        for (engine::RenderTexture* texture : all.textures)
+            found = found || (texture->getPixelsWide() == size[0] && texture->getPixelsHigh() == size[1]);
+        if (!found) drawInto(size[0], size[1], nullptr);
+    }
+}
+
+void SkillEffectLayer::releaseCanvases() {
+    Canvases& all = canvases();
+    all.kept = false;
+    std::vector<engine::RenderTexture*> textures;
+    textures.swap(all.textures);
+    for (engine::RenderTexture* texture : textures) texture->release();
+}
+
+std::size_t SkillEffectLayer::canvasCount() { return canvases().textures.size(); }
 
 SkillEffectLayer::~SkillEffectLayer() {
     if (m_watched) m_watched->release();
@@ -313,7 +367,7 @@ engine::RenderTexture* UniteSkillEffectLayer::makeCache(int members, int index, 
     if (!mask) return nullptr;
     const engine::Size size = mask->getContentSize();
     const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
-    engine::RenderTexture* texture = engine::RenderTexture::create(width, height);
+    engine::RenderTexture* texture = canvas(width, height);
     if (!texture) return nullptr;
     mask->setAnchorPoint(engine::Vec2(0, 0));
     mask->setBlendFunc(engine::BlendFunc{engine::blend::DST_ALPHA, engine::blend::ZERO});

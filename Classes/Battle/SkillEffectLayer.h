@@ -55,6 +55,15 @@ public:
     // The scale the name was drawn at (at most 720 wide).
     float nameScale() const { return m_nameScale; }
 
+    // Render textures for the cut-ins of a screen (a battle): from
+    // prepareCanvases() until releaseCanvases() every cut-in draws into kept
+    // canvases of its sizes that no other cut-in holds, made once (those of
+    // the names, numbers and the command cut-in's picture at once), instead
+    // of making new ones.
+    static void prepareCanvases();
+    static void releaseCanvases();
+    static std::size_t canvasCount();
+
     // The name and number of a skill id (command skill, else weapon skill, else "エラー").
     static void skillTexts(int skillId, bool tutorial, std::string& name, int& number);
 
