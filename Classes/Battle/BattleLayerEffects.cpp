@@ -659,6 +659,26 @@ void BattleLayer::preloadParticleEffects() {
     for (int number : {1, 2, 3, 5}) field->preloadParticle(number);
     ui->preloadParticle(1);
     for (const char* name : {"paralyz_effect", "rare_anime_1"}) ui->addCacheSsba(name, engine::Vec2(), false);
+    // The field's swings, hits and deaths (see setAttackEffect and hitEffect;
+    // a hit's set is its attacker's element, 8 for robot voices) of the
+    // elements that fight here, and the heals.
+    std::vector<int> elements;
+    auto addElement = [&elements](int element) {
+        element = std::clamp(element, 1, 5);
+        if (std::find(elements.begin(), elements.end(), element) == elements.end()) elements.push_back(element);
+    };
+    for (int slot = 0; slot < 5; ++slot) {
+        const BattleUnit* unit = m_model->deckUnit(slot);
+        if (unit && unit->hasStats()) addElement(unit->m_element);
+    }
+    for (const auto& wave : m_model->stage().waves)
+        for (const battle::EnemyPopInfo& row : wave) addElement(row.attackElements);
+    std::vector<int> numbers = {81, 91, 901, 801, 802, 803};
+    for (int element : elements) {
+        for (int base : {1, 6, 11, 16}) numbers.push_back(base + element - 1);
+        for (int hit = 1; hit <= 3; ++hit) numbers.push_back(100 * element + hit);
+    }
+    for (int number : numbers) field->addCacheSsba(number, engine::Vec2(), false);
     keepFightAnimations();
     SkillEffectLayer::prepareCanvases();
     s_fightHolder = this;
