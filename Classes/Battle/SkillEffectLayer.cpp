@@ -57,9 +57,13 @@ engine::RenderTexture* canvas(int width, int height) {
             texture->getReferenceCount() == 1)
             return texture;
     }
-    engine::RenderTexture* texture = engine::RenderTexture::create(width, height);
-    if (!texture) return nullptr;
-    texture->retain();
+    // Held by the list alone (not autoreleased), so that it is free again as
+    // soon as the cut-in that draws into it goes.
+    auto* texture = new engine::RenderTexture();
+    if (!texture->initWithSize(width, height)) {
+        texture->release();
+        return nullptr;
+    }
     all.textures.push_back(texture);
     return texture;
 }
