@@ -19,6 +19,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/text/BMFont.h"
 #include "engine/text/LabelBMFont.h"
 #include "engine/ui/Scale9Sprite.h"
 
@@ -680,19 +681,29 @@ void BattleLayer::preloadParticleEffects() {
     }
     for (int number : numbers) field->addCacheSsba(number, engine::Vec2(), false);
     keepFightAnimations();
-    SkillEffectLayer::prepareCanvases();
+    // The cut-ins' fonts; the canvases of the cut-ins (team cut-ins of up to
+    // the party's size).
+    for (const char* font : {"fonts/bitmap/skill_name.fnt", "fonts/bitmap/battle_number.fnt"})
+        engine::BMFontConfiguration::load(font);
+    int partyUnits = 0;
+    for (int slot = 0; slot < 5; ++slot) {
+        const BattleUnit* unit = m_model->deckUnit(slot);
+        if (unit && unit->hasStats()) ++partyUnits;
+    }
+    SkillEffectLayer::prepareCanvases(partyUnits);
     s_fightHolder = this;
 }
 
 // The animations played during the fight without the effect layers' caches
 // (or after their purge), each read once for the battle: the panels' level-up
 // and transformation glows, the cut-ins, the party's skill effects, the
-// boss's warnings and berserk steps, the item counter. The command cut-in's
+// boss's warnings and berserk steps, the items and their counter. The command cut-in's
 // pictures are all drawn for each one (its own are not held: one is as large
 // as the frame); the team cut-ins keep theirs (a command skill's team cut-in
 // shows the animation's own name plates).
 void BattleLayer::keepFightAnimations() {
-    for (const char* name : {"battle_powerup_anime_1", "battle_transform_anime_1", "skill_normal_skill01", "itemcount_05"})
+    for (const char* name : {"battle_powerup_anime_1", "battle_transform_anime_1", "skill_normal_skill01",
+                             "itemcount_02", "itemcount_05", "battle_item1", "battle_item2"})
         ParticleLayer::keepSsba(name, true);
     ParticleLayer::keepSsba("skill_cutin_anime_1", false);
     ParticleLayer::keepSsba("teamskill_unite_anime_1", true);  // the weapon skills' start-up cut-ins

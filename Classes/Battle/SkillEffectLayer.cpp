@@ -96,15 +96,37 @@ std::string cacheKey(int members, int index) {
 
 // The name and number canvases of both kinds and the command cut-in's
 // picture, made and drawn once so that their render targets exist.
-void SkillEffectLayer::prepareCanvases() {
+void SkillEffectLayer::prepareCanvases(int teamMembers) {
     Canvases& all = canvases();
     all.kept = true;
-    static const int sizes[][2] = {{1024, 128}, {300, 75}, {1024, 1450}, {512, 64}, {135, 38}};
-    for (const auto& size : sizes) {
-        bool found = false;
+    // How many canvases of each size one cut-in holds at most.
+    std::map<std::pair<int, int>, int> needed = {{{1024, 128}, 1}, {{300, 75}, 1}, {{1024, 1450}, 1},
+                                                 {{512, 64}, 1}, {{135, 38}, 1}};
+    for (int members = 1; members <= std::min(teamMembers, 5); ++members) {
+        std::map<std::pair<int, int>, int> masks;
+        for (int index = 1; index <= members; ++index) {
+            char file[64];
+            std::snprintf(file, sizeof file, "dlc/named_ssba/unseen_bg_%d_%d.png", members, index);
+            if (engine::Texture2D* mask = engine::TextureCache::getInstance()->addImage(file))
+                ++masks[{mask->getPixelsWide(), mask->getPixelsHigh()}];
+        }
+        for (const auto& entry : masks) needed[entry.first] = std::max(needed[entry.first], entry.second);
+    }
+    for (const auto& entry : needed) {
+        int have = 0;
         for (engine::RenderTexture* texture : all.textures)
-            found = found || (texture->getPixelsWide() == size[0] && texture->getPixelsHigh() == size[1]);
-        if (!found) drawInto(size[0], size[1], nullptr);
+            if (texture->getPixelsWide() == entry.first.first && texture->getPixelsHigh() == entry.first.second) ++have;
+        for (; have < entry.second; ++have) {
+            // Held by the list alone, and drawn once so that its render target exists.
+            auto* texture = new engine::RenderTexture();
+            if (!texture->initWithSize(entry.first.first, entry.first.second)) {
+                texture->release();
+                break;
+            }
+            all.textures.push_back(texture);
+            texture->beginWithClear(0, 0, 0, 0);
+            texture->end();
+        }
     }
 }
 

@@ -57,10 +57,11 @@ public:
 
     // Render textures for the cut-ins of a screen (a battle): from
     // prepareCanvases() until releaseCanvases() every cut-in draws into kept
-    // canvases of its sizes that no other cut-in holds, made once (those of
-    // the names, numbers and the command cut-in's picture at once), instead
-    // of making new ones.
-    static void prepareCanvases();
+    // canvases of its sizes that no other cut-in holds instead of making new
+    // ones. Those of the names, numbers, the command cut-in's picture and the
+    // masked portraits of team cut-ins of up to `teamMembers` members are
+    // made at once (the masks are read for their sizes).
+    static void prepareCanvases(int teamMembers = 1);
     static void releaseCanvases();
     static std::size_t canvasCount();
 

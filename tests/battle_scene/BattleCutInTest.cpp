@@ -123,10 +123,15 @@ TEST_F(BattleCutInTest, ACommandCutInShowsItsDrawnPicturesInTheBandAndEndsWithIt
 }
 
 TEST_F(BattleCutInTest, WhileCanvasesAreKeptACutInDrawsIntoFreeOnesAndMakesNoRenderTarget) {
+    // The names, numbers and picture of both kinds, the start-up cut-in's mask.
     SkillEffectLayer::prepareCanvases();
-    EXPECT_EQ(SkillEffectLayer::canvasCount(), 5u);
+    const std::size_t prepared = SkillEffectLayer::canvasCount();
+    EXPECT_EQ(prepared, 6u);
     SkillEffectLayer::prepareCanvases();  // once
-    EXPECT_EQ(SkillEffectLayer::canvasCount(), 5u);
+    EXPECT_EQ(SkillEffectLayer::canvasCount(), prepared);
+    // A team cut-in of three holds three masked portraits at once.
+    SkillEffectLayer::prepareCanvases(3);
+    EXPECT_GE(SkillEffectLayer::canvasCount(), prepared + 2);
     env.app->stepFrame();
     const unsigned made = engine::RenderTexture::createdCount();
     CommandSkillEffectLayer* first = CommandSkillEffectLayer::show(kCommandSkill, kCard);
@@ -140,7 +145,6 @@ TEST_F(BattleCutInTest, WhileCanvasesAreKeptACutInDrawsIntoFreeOnesAndMakesNoRen
     engine::RenderTexture* secondPicture = second->unitTexture();
     EXPECT_NE(secondPicture, picture);
     EXPECT_EQ(engine::RenderTexture::createdCount(), made + 3);
-    EXPECT_EQ(SkillEffectLayer::canvasCount(), 8u);
     // Once both are gone, the next one draws into a kept canvas again.
     env.app->runFor(3.0f);
     engine::AutoreleasePool::getInstance()->clear();
