@@ -6,6 +6,7 @@
 //   robolane [--frames N] [--headless] [--package-root DIR] [--data-dir DIR]
 //            [--desktop | --offscreen N] [--screenshot FILE]
 //            [--server URL] [--press-start] [--stop-at SCENE] [--frame-sleep-ms N]
+//            [--wait-for-answers]
 //            [--battle CATEGORY,ID,AREA,STAGE,QUEST[,GRADE]]
 //            [--log-level LEVEL | --verbose] [--print-tree]
 #include <sys/stat.h>
@@ -23,6 +24,8 @@
 #include <thread>
 
 #include "Misc/LayoutCheck.h"
+#include "engine/network/HttpClient.h"
+#include "engine/platform/ZipUtils.h"
 #include "Misc/misc.h"
 #include "Base/BaseScene.h"
 #include "Friend/FriendMenuScene.h"
@@ -82,6 +85,10 @@ struct Options {
     bool battle = false;
     BattleQuestKey battleKey;
     int frameSleepMs = 0;
+    // Before every frame, every request sent has its answer and every archive
+    // is unpacked: a run goes through the same frames however fast the
+    // server and the machine are.
+    bool waitForAnswers = false;
     // Size of the window (or of the offscreen frame).
     int windowWidth = 1280;
     int windowHeight = 720;
@@ -118,6 +125,8 @@ void printUsage(std::FILE* out) {
                  "                      overlay is shown (exit status 3 if never)\n"
                  "  --frame-sleep-ms N  wait N ms after every frame (network answers need time in the\n"
                  "                      fast headless and offscreen runs)\n"
+                 "  --wait-for-answers  before every frame, wait for the answers of every request sent and for\n"
+                 "                      every archive being unpacked (runs that go the same way on any machine)\n"
                  "  --battle KEY        development: once logged in, open the battle of the quest KEY =\n"
                  "                      CATEGORY,ID,AREA,STAGE,QUEST[,GRADE] (e.g. 1,1,1,1,1) in place of\n"
                  "                      the home screen\n"
@@ -231,6 +240,8 @@ int parseOptions(int argc, char** argv, Options& options) {
                 std::fprintf(stderr, "robolane: --frame-sleep-ms wants 0 to 1000, not \"%s\"\n", text);
                 return 2;
             }
+        } else if (arg == "--wait-for-answers") {
+            options.waitForAnswers = true;
         } else if (arg == "--battle") {
             const char* text = value("--battle");
             if (!text) return 2;
@@ -326,6 +337,7 @@ public:
     bool afterFrame() {
         ++m_frames;
         if (m_options.frameSleepMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_options.frameSleepMs));
+        if (m_options.waitForAnswers) waitForAnswers();
         std::string name = runningSceneName();
         if (m_options.checkLayout) watchLayout(name);
         // "TutorialLayer" stops once a tutorial overlay is shown.
@@ -368,6 +380,19 @@ public:
     }
 
 private:
+    // Until every request sent has its answer waiting for the next frame and
+    // no archive is being unpacked. The transfers' own time limits end a
+    // request the server never answers.
+    static void waitForAnswers() {
+        engine::network::HttpClient* client = engine::network::HttpClient::getInstance();
+        for (;;) {
+            std::size_t pending = client->pendingCount();
+            if (pending == 0 || client->readyCount() >= pending) break;
+            client->waitForReady(pending, 100);
+        }
+        while (!engine::waitForUnzipWorkers(100)) {
+        }
+    }
     // The tour: from the home screen every listed screen in turn.
     bool tourStep(const std::string& name) {
         struct Stop {

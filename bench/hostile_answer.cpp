@@ -3,12 +3,17 @@
 // 100,000 rows (read and refused), the whole read of such an answer's text,
 // a unit screen's answer read, judged and applied (sale, training: units and
 // currencies), and the join of a quest entry's rescue candidates (players,
-// accounts, statuses and cards of N other players; linear in N).
+// accounts, statuses and cards of N other players; linear in N). Units are
+// made against the game's master data.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include <picojson.h>
+
+#include "BenchMasterData.h"
 
 #include "Data/AnswerRule.h"
 #include "Data/CurrencyManager.h"
@@ -17,6 +22,7 @@
 #include "Platform/Utilities.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
+#include "engine/platform/UserDefault.h"
 
 namespace {
 
@@ -138,9 +144,17 @@ BENCHMARK(BM_RescueCandidateJoin)->Arg(1000)->Arg(8000)->Arg(100000)->Unit(bench
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::Log::setSink([](const std::string&) {});
+    namespace fs = std::filesystem;
     benchmark::Initialize(&argc, argv);
+    // The game's master data, so that units are made against their templates as on a device.
+    const fs::path dir = fs::temp_directory_path() / ("bench_hostile_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    engine::Log::setSink([](const std::string&) {});
+    engine::UserDefault::getInstance()->setFilePath((dir / "UserDefault.json").string());
+    if (!benchmaster::useSeedMasterData((dir / "gamedata.db").string())) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
     return 0;
 }

@@ -29,6 +29,8 @@
 
 #include <picojson.h>
 
+#include "BenchMasterData.h"
+
 #include "Data/CurrencyManager.h"
 #include "Data/DeckManager.h"
 #include "Data/ForceChipEquipmentManager.h"
@@ -57,7 +59,6 @@
 #include "engine/base/Ref.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
-#include "tools/masterdb/MasterDbBuilder.h"
 
 namespace fs = std::filesystem;
 
@@ -265,22 +266,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::string dir = (fs::temp_directory_path() / ("bench_playerdata_" + std::to_string(::getpid()))).string() + "/";
     fs::create_directories(dir + "Db");
-    std::string dbPath = dir + "Db/gamedata.db";
-    {
-        masterdb::Builder builder(dbPath);
-        if (!builder.runFile(std::string(ROBOLANE_SOURCE_DIR) + "/tools/masterdb/schema.sql") ||
-            !builder.runFile(std::string(ROBOLANE_SOURCE_DIR) + "/tools/masterdb/seed.sql") || !builder.finish()) {
-            std::fprintf(stderr, "cannot build the master database\n");
-            return 1;
-        }
-    }
     engine::Log::setSink([](const std::string&) {});
     engine::UserDefault::getInstance()->setFilePath(dir + "UserDefault.json");
     engine::UserDefault::getInstance()->setStringForKey("dlcAndroidWriteablePath", dir);
     engine::FileUtils::getInstance()->setPackageRoot(dir + "package/");
-    SQLiteManager::sharedInstance()->setDatabasePath(dbPath);
-    MasterDataLoader::loadAll();
-    engine::AutoreleasePool::getInstance()->clear();
+    if (!benchmaster::useSeedMasterData(dir + "Db/gamedata.db")) return 1;
 
     std::vector<int> sizes = {1000, 3000, 10000};
     int alternatingRounds = 31;

@@ -8,8 +8,8 @@
 // units with holdings, tuning, a quest entry, cleared stages): the rule with
 // the members the screen requires, then the stores the screen fills.
 // Whatever the bytes, nothing faults, an answer the rule refuses changes no
-// store, and what an accepted one leaves holds no negative holding and no
-// unit above its maximum level.
+// store, and what an accepted one (of a wrapper or a screen) leaves holds no
+// negative holding or present and no unit above its maximum level.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +28,7 @@
 #include "Data/JsonRead.h"
 #include "Data/Player.h"
 #include "Data/PlayerdataRows.h"
+#include "Data/Present.h"
 #include "Data/PresentManager.h"
 #include "Data/QuestManager.h"
 #include "Data/QuestRescueUserManager.h"
@@ -119,6 +120,8 @@ bool holdingsSound() {
         if (CurrencyManager::sharedInstance()->getCurrencyQuantity(type) < 0) return false;
     for (Item* item : ItemManager::sharedInstance()->getItemList())
         if (item->getQuantity() < 0) return false;
+    for (const auto& present : PresentManager::sharedInstance()->getPresentList())
+        if (!present.second || present.second->getQuantity() < 0) return false;
     for (const auto& held : UnitManager::sharedInstance()->getUnitList()) {
         const Unit* unit = held.second;
         if (unit->getLevel() < 0 || (unit->getMaxLevel() > 0 && unit->getLevel() > unit->getMaxLevel())) return false;
@@ -181,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         refused = !(Utilities::readIntoJSON(text, answer) && AnswerRule::accept(answer));
         ApiManager::sharedInstance()->deliverForTests(kTags[flow - 1], response);
         response->release();
+        if (!refused && !holdingsSound()) std::abort();  // an accepted answer left a holding out of bounds
     }
     if (refused && storesSum() != before) std::abort();  // a refused answer changed a store
     engine::AutoreleasePool::getInstance()->clear();

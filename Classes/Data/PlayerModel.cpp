@@ -150,7 +150,11 @@ void PlayerModel::setAccountWithJson(const picojson::value& account) { User::set
 
 void PlayerModel::setStatusWithJson(const picojson::value& status) {
     User::setStatusWithJson(status);
+    // Experience past what reaches the top level counts for nothing (the
+    // header shows the top level full): it is held there.
     m_exp = JsonRead::intOf(status, "exp");
+    int top = 0, expSum = 0;
+    if (topLevel(top, expSum) && expSum > 0 && m_exp > expSum) m_exp = expSum;
     m_sp = JsonRead::intOf(status, "sp");
     m_actionPoint = JsonRead::intOf(status, "action_point");
     m_actionPointLimit = JsonRead::intOf(status, "action_point_limit");

@@ -213,7 +213,8 @@ void Unit::setStatus() {
     // Forms missing from the cache are read from the master database first.
     UnitTransformations* vehicle = forms->getTransformationInfo(m_cardId, kUnitTransformVehicle);
     UnitTransformations* robot = forms->getTransformationInfo(m_cardId, kUnitTransformRobot);
-    if (!vehicle || !robot) {
+    // A card read before without them has none.
+    if ((!vehicle || !robot) && !forms->wasRead(m_cardId)) {
         forms->initWithCardID(m_cardId);
         vehicle = forms->getTransformationInfo(m_cardId, kUnitTransformVehicle);
         robot = forms->getTransformationInfo(m_cardId, kUnitTransformRobot);
@@ -226,6 +227,11 @@ void Unit::setStatus() {
     adoptStatus(m_robotStatus, robot ? robot->newCopy() : nullptr);
 
     m_baseCardId = t ? t->getBaseCardID() : 0;
+    // A rank past the rarity's rank limit (the screens show "rank/limit") is
+    // held at the limit, before the maximum level, the slots, the price and
+    // the bonus are reckoned from it.
+    if (rarity && rarity->getVigilityLimit() > 0 && m_vigilityCount > rarity->getVigilityLimit())
+        m_vigilityCount = rarity->getVigilityLimit();
     int64_t maxLevel = static_cast<int64_t>(rarity ? rarity->getlevelLimit() : 0) + 5LL * m_vigilityCount;
     m_maxLevel = truncate(static_cast<double>(maxLevel));
     // A level past the unit's maximum (the screens show "level/maximum") is

@@ -7,6 +7,7 @@
 #include "Data/JsonRead.h"
 #include "Data/PlayerDataConstants.h"
 #include "Data/RecordList.h"
+#include "Data/SQLiteManager.h"
 #include "engine/base/Clock.h"
 
 UnitManager* UnitManager::sharedInstance() {
@@ -44,6 +45,8 @@ void UnitManager::setUnitData(const engine::Array* unitDictionaries) {
     removeUnitList();
     if (!unitDictionaries) return;
     m_entryOfRow.reserve(unitDictionaries->count());
+    // Every unit reads its card's master rows: one connection serves them all.
+    SQLiteManager::Batch masterReads;
     for (engine::Ref* object : *unitDictionaries) {
         auto entry = m_units.map().end();
         if (auto* d = engine::as<engine::Dictionary>(object)) {

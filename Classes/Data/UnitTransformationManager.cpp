@@ -14,6 +14,7 @@ UnitTransformationManager::~UnitTransformationManager() { removeTransformationLi
 void UnitTransformationManager::removeTransformationList() {
     for (auto& entry : m_records) entry.second->release();
     m_records.clear();
+    m_readCards.clear();
 }
 
 void UnitTransformationManager::install(UnitTransformations* record) {
@@ -30,6 +31,7 @@ void UnitTransformationManager::install(UnitTransformations* record) {
 
 bool UnitTransformationManager::initWithDB() {
     if (!m_records.empty()) removeTransformationList();
+    m_readCards.clear();
     bool ok = SQLiteManager::sharedInstance()->forEachRecordRow("select * from cardtransformations", [this](const MasterRow::Row& row) {
         UnitTransformations* record = MasterRow::create<UnitTransformations>(row);
         if (record) install(record);
@@ -47,7 +49,22 @@ bool UnitTransformationManager::initWithCardID(int cardId) {
         if (record) install(record);
     }
     rows->release();
+    forgetReadsOfAnotherDatabase();
+    m_readCards.insert(cardId);
     return true;
+}
+
+void UnitTransformationManager::forgetReadsOfAnotherDatabase() {
+    const unsigned generation = SQLiteManager::sharedInstance()->databaseGeneration();
+    if (generation == m_readGeneration) return;
+    m_readCards.clear();
+    m_readGeneration = generation;
+}
+
+bool UnitTransformationManager::wasRead(int cardId) {
+    if (m_readCards.empty()) return false;
+    forgetReadsOfAnotherDatabase();
+    return m_readCards.count(cardId) != 0;
 }
 
 UnitTransformations* UnitTransformationManager::getTransformationInfo(int cardId, int transformType) const {

@@ -1,6 +1,8 @@
 #include "Data/User.h"
 
 #include "Data/JsonRead.h"
+#include "Data/MasterRow.h"
+#include "Data/SQLiteManager.h"
 
 User::User() = default;
 
@@ -24,8 +26,19 @@ void User::setAccountWithJson(const picojson::value& account) {
     JsonRead::readText(JsonRead::member(account, "invitecode"), m_invitecode);
 }
 
+bool User::topLevel(int& level, int& expSum) {
+    engine::Dictionary* row =
+        SQLiteManager::sharedInstance()->selectSingleRow("select level, exp_sum from levels order by level desc limit 1");
+    if (!row || row->count() == 0) return false;
+    level = MasterRow::readInt(row, "level");
+    expSum = MasterRow::readInt(row, "exp_sum");
+    return level > 0;
+}
+
 void User::setStatusWithJson(const picojson::value& status) {
     m_level = JsonRead::intOf(status, "level");
+    int top = 0, expSum = 0;
+    if (topLevel(top, expSum) && m_level > top) m_level = top;
     JsonRead::readText(JsonRead::member(status, "playercard_id"), m_playerCardId);
     m_friendCount = JsonRead::intOf(status, "friend_count");
 }

@@ -41,8 +41,13 @@ public:
     // Name, last login, login count; age only when it is a number, invite
     // code only when it is a text.
     void setAccountWithJson(const picojson::value& account);
-    // Level and friend count; the player card id only when it is a text.
+    // Level and friend count; the player card id only when it is a text. A
+    // level past the top of the player level table is held at the top.
     void setStatusWithJson(const picojson::value& status);
+
+    // The top row of the player level table ("levels"): its level and the
+    // experience that reaches it. False when the table holds no row.
+    static bool topLevel(int& level, int& expSum);
 
 protected:
     std::string m_userId;

@@ -221,6 +221,12 @@ bool ApiManager::acceptable(Endpoint e, const picojson::value& answer) {
         case kFactory: return AnswerRule::accept(answer, {"playerdata.playercurrencies", "playerdata.playerfactory"});
         case kFriendUpdate: return AnswerRule::accept(answer);  // an empty 200 is the request done
         case kPresent: return AnswerRule::accept(answer, {"data.playerpresents"});
+        case kPresentUpdate: return AnswerRule::accept(answer, {"playerdata", "balance"});
+        // The drawn units and what the presentation shows of them.
+        case kGacha: return AnswerRule::accept(answer, {"playerdata.playercards", "balance.Card"});
+        // The lists replace the friend store whole.
+        case kFriends:
+            return AnswerRule::accept(answer, {"playerdata.friends", "playerdata.friend_confirmations"});
         case kMessage: return AnswerRule::accept(answer, {"messages"});
         case kProfile:
         case kMessagePost: return AnswerRule::accept(answer);

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
@@ -24,6 +27,23 @@ namespace fs = std::filesystem;
 namespace engine {
 
 namespace {
+
+std::mutex g_workersMutex;
+std::condition_variable g_workersDone;
+int g_workersRunning = 0;
+
+void workerStarted() {
+    std::lock_guard<std::mutex> lock(g_workersMutex);
+    ++g_workersRunning;
+}
+
+void workerFinished() {
+    {
+        std::lock_guard<std::mutex> lock(g_workersMutex);
+        --g_workersRunning;
+    }
+    g_workersDone.notify_all();
+}
 
 std::string withSlash(const std::string& folder) {
     if (folder.empty() || folder.back() == '/') return folder;
@@ -416,6 +436,7 @@ bool unzipFileAsync(const std::string& archivePath, const std::string& targetFol
     WeakRef<Ref> weak(target);
     Scheduler* scheduler = Director::getInstance()->getScheduler();
     scheduler->retain();
+    workerStarted();
     try {
         std::thread worker([=]() {
             std::string error;
@@ -424,13 +445,25 @@ bool unzipFileAsync(const std::string& archivePath, const std::string& targetFol
                 if (weak.get() && done) done(ok, error);
                 scheduler->release();
             });
+            workerFinished();
         });
         worker.detach();
     } catch (...) {
+        workerFinished();
         scheduler->release();
         return false;
     }
     return true;
+}
+
+int unzipWorkersRunning() {
+    std::lock_guard<std::mutex> lock(g_workersMutex);
+    return g_workersRunning;
+}
+
+bool waitForUnzipWorkers(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(g_workersMutex);
+    return g_workersDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_workersRunning == 0; });
 }
 
 }  // namespace engine

@@ -66,4 +66,10 @@ bool unzipTo(const std::string& archivePath, const std::string& targetFolder, co
 bool unzipFileAsync(const std::string& archivePath, const std::string& targetFolder, const ZipLimits& limits,
                     Ref* target, std::function<void(bool ok, const std::string& error)> done);
 
+// Unpack workers whose result has not yet been queued for the main thread.
+int unzipWorkersRunning();
+// Blocks until no unpack worker runs (their results are then queued for the
+// main thread's next frame); false when `timeoutMs` passed first (tests, tools).
+bool waitForUnzipWorkers(int timeoutMs);
+
 }  // namespace engine

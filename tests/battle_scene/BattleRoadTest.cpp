@@ -61,7 +61,7 @@ protected:
         // A device of its own for each run (a battle leaves its resume save behind).
         std::string data = root + "data" + std::to_string(++m_runs);
         std::string command = std::string(ROBOLANE_PROGRAM) + " --headless --data-dir " + data + " --server " +
-                              server->baseUrl() + " --frame-sleep-ms 2 " + arguments + " > " + out + " 2> " + err;
+                              server->baseUrl() + " --wait-for-answers " + arguments + " > " + out + " 2> " + err;
         int raw = std::system(command.c_str());
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         result.out = readFile(out);

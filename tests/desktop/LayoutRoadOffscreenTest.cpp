@@ -74,7 +74,7 @@ TourRun runTour(const std::string& root, const std::string& server, const Shape&
     std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(ROBOLANE_BINARY_DIR) +
                           "/robolane --data-dir '" + root + "data' --server " + server +
                           " --offscreen 4800 --window-size " + shape.size +
-                          " --press-start --frame-sleep-ms 2 --tour '' --tour-frames 200 --check-layout"
+                          " --press-start --wait-for-answers --tour '' --tour-frames 200 --check-layout"
                           " --battle 1,1,1,1,1 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;

@@ -7,10 +7,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <memory>
 #include <string>
 
@@ -42,6 +40,7 @@
 #include "Others/ModelChangeLayer.h"
 #include "Misc/ZVLabel.h"
 #include "kit/KitTestSupport.h"
+#include "support/AnswerWait.h"
 
 namespace fs = std::filesystem;
 using desktoptest::Frame;
@@ -106,11 +105,11 @@ public:
 
     bool start() { return app && app->start(&game); }
 
-    // One frame; answers sent before it are handed over in it, so the same
-    // start runs through the same frames.
+    // One frame; answers sent and archives unpacked before it are handed
+    // over in it (testsupport::waitForAnswers), so the same start runs through
+    // the same frames however loaded the machine is.
     void frame() {
-        std::size_t pending = client()->pendingCount();
-        if (pending > 0) client()->waitForReady(pending, 2000);
+        testsupport::waitForAnswers();
         app->runFrames(1);
     }
     // Frames until the title shows its start button (false after `limit`).
@@ -433,10 +432,9 @@ TEST(TitleOffscreen, TheFirstStartShowsTheDownloadsProgressBarAndCounter) {
     ASSERT_TRUE(game.start());
     Frame during;
     bool seen = false;
-    // The download runs on worker threads: the waits are bounded by the clock,
-    // generously, since a loaded sanitizer build may starve those threads.
-    const auto startedBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!seen && std::chrono::steady_clock::now() < startedBy) {
+    // The download runs on worker threads; each frame comes once they have
+    // answered, so the frame counts below do not depend on their speed.
+    for (int n = 0; !seen && n < 60 * 60; ++n) {
         TitleLayer* title = TitleLayer::runningInstance();
         if (title && title->getState() == kLoadingStateDownloading &&
             DownloadManager::sharedManager()->getFilesNum() > 0) {
@@ -444,8 +442,7 @@ TEST(TitleOffscreen, TheFirstStartShowsTheDownloadsProgressBarAndCounter) {
             seen = true;
             break;
         }
-        game.app->runFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        game.frame();
     }
     ASSERT_TRUE(seen) << "the download never started";
     keep(during, "title-offscreen-download.png");
@@ -464,12 +461,10 @@ TEST(TitleOffscreen, TheFirstStartShowsTheDownloadsProgressBarAndCounter) {
     EXPECT_LT(inside.r + inside.g + inside.b, 200) << "no bar track at (" << at.x << ", " << at.y << ")";
 
     // The download ends in the start button and the installed tutorial version.
-    const auto readyBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < readyBy) {
+    for (int n = 0; n < 60 * 60; ++n) {
         TitleLayer* t = TitleLayer::runningInstance();
         if (t && t->getState() == kLoadingStateReady) break;
-        game.app->runFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        game.frame();
     }
     ASSERT_NE(TitleLayer::runningInstance(), nullptr);
     EXPECT_EQ(TitleLayer::runningInstance()->getState(), kLoadingStateReady);

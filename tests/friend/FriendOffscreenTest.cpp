@@ -3,6 +3,7 @@
 // files to look at.
 #include <gtest/gtest.h>
 
+#include "support/AnswerWait.h"
 #include "support/OffscreenScreenTest.h"
 
 #include "Friend/FriendMenuScene.h"
@@ -35,9 +36,11 @@ protected:
         env.backend->answer("GET", base + "/api/player/visitedlogs*", 200, R"({"playerdata":{"othervisitedlogs":[]}})");
         Player::sharedInstance()->setFriendCountLimit(20);
     }
+    // Each frame comes once the answers on their way have arrived, so what the
+    // screen shows after `n` frames does not depend on the worker's speed.
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
-            FriendEnvironment::client()->waitForReady(1, 5);
+            testsupport::waitForAnswers();
             app->runFrames(1);
         }
     }

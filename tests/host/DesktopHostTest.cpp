@@ -80,6 +80,11 @@ TEST_F(DesktopHostTest, FactsDigestsAndStorage) {
     for (const char* kind : {"", "sdcard", "rom"}) EXPECT_GT(host.externalStorageSpace(kind), 0) << kind;
     EXPECT_TRUE(host.createExternalFolder(path + "Db/a/"));
     EXPECT_TRUE(fs::is_directory(path + "Db/a"));
+    // The game's folders are the player's alone.
+    EXPECT_EQ(modeOf(data), 0700u);
+    EXPECT_EQ(modeOf(path), 0700u);
+    EXPECT_EQ(modeOf(path + "Db"), 0700u);
+    EXPECT_EQ(modeOf(path + "Db/a"), 0700u);
     std::ofstream(path + "plain") << "x";
     EXPECT_FALSE(host.createExternalFolder(path + "plain/sub"));
 }
@@ -129,6 +134,30 @@ TEST_F(DesktopHostTest, SecretsLiveInAUserOnlyFile) {
     EXPECT_TRUE(again.loadSecret("other", value));
     EXPECT_EQ(value, "2");
     for (const auto& line : log.lines()) EXPECT_EQ(line.find("pa ss"), std::string::npos);
+}
+
+// A credentials file that cannot be read (emptied, cut short, overwritten)
+// gives no secret, so the game knows it is lost (its title says so), and the
+// next secret kept is stored soundly again.
+TEST_F(DesktopHostTest, ADamagedCredentialsFileGivesNoSecret) {
+    const std::string damaged[] = {"", "7573 65\n", "not a store at all", std::string("\0\xff\n\n", 4),
+                                   "757365725f70617373776f7264 7g\n"};
+    for (const std::string& content : damaged) {
+        fs::remove_all(data);
+        {
+            DesktopHost host(data);
+            ASSERT_TRUE(host.storeSecret("user_password", "secret"));
+        }
+        std::ofstream(data + "credentials", std::ios::binary | std::ios::trunc) << content;
+        DesktopHost host(data);
+        std::string value = "unchanged";
+        EXPECT_FALSE(host.loadSecret("user_password", value)) << content;
+        EXPECT_EQ(value, "") << content;
+        ASSERT_TRUE(host.storeSecret("user_password", "new")) << content;
+        EXPECT_TRUE(host.loadSecret("user_password", value)) << content;
+        EXPECT_EQ(value, "new") << content;
+        EXPECT_EQ(modeOf(data + "credentials"), 0600u) << content;
+    }
 }
 
 TEST_F(DesktopHostTest, WidelyReadableStoreIsTightened) {

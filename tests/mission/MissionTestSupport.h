@@ -8,12 +8,10 @@
 
 #include <httplib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <picojson.h>
@@ -36,6 +34,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "kit/KitTestSupport.h"
+#include "support/AnswerWait.h"
 
 namespace missiontest {
 
@@ -131,13 +130,16 @@ public:
         if (server) server->stop();
     }
 
-    // Steps frames in real time until `done` or the time is up.
-    bool runUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
+    // Steps frames until `done`, at most `frames`. Before each frame every
+    // answer on its way has arrived, except those the server holds on purpose
+    // (testsupport::waitForAnswers): where in the game an answer lands never
+    // depends on the speed of the server or the machine.
+    bool runUntil(const std::function<bool()>& done, int frames = 60 * 60) {
+        for (int n = 0; !done(); ++n) {
+            if (n >= frames) return false;
+            if (!testsupport::waitForAnswers([this] { return static_cast<std::size_t>(server->heldCount()); }))
+                return false;
             m_step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }

@@ -70,8 +70,8 @@ TEST_P(ApiRequestTest, SendsMethodPathTagAndBody) {
     const RequestCase& c = GetParam();
     // The smallest answer every endpoint takes: each list it applies is there.
     backend->answer("", "*", 200,
-                    R"({"playerdata":{"friends":[],"playercurrencies":[],"playerfactory":[]},)"
-                    R"("data":{"playerpresents":[]},"messages":[]})");
+                    R"({"playerdata":{"friends":[],"friend_confirmations":[],"playercards":[],"playercurrencies":[],)"
+                    R"("playerfactory":[]},"balance":{"Card":{}},"data":{"playerpresents":[]},"messages":[]})");
     c.build(api(), caller, done());
     EXPECT_EQ(net()->getSavedTag(), c.tag);
     deliverAll();

@@ -122,6 +122,27 @@ struct Damaged {
     std::string body;
 };
 
+// The answer without the member at `path` (names from the top parted by
+// dots); false when it is not there.
+inline bool leaveOut(picojson::value& answer, const std::string& path) {
+    picojson::value* at = &answer;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t dot = path.find('.', start);
+        std::string name = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (!at->is<picojson::object>()) return false;
+        picojson::object& o = at->get<picojson::object>();
+        auto it = o.find(name);
+        if (it == o.end()) return false;
+        if (dot == std::string::npos) {
+            o.erase(it);
+            return true;
+        }
+        at = &it->second;
+        start = dot + 1;
+    }
+}
+
 // The table of damaged answers made of one real answer of a flow.
 inline std::vector<Damaged> damagedAnswers(const picojson::value& real) {
     std::vector<Damaged> out;
@@ -245,22 +266,49 @@ private:
 
 using Send = std::function<void(const std::vector<NetworkDialog::Request>& before)>;
 using Check = std::function<void(const std::string& damaged)>;
+// The texts of the dialogs a screen showed itself (not through the server
+// link's dialog road) since it was last asked; the screen's test closes them.
+using ScreenDialogs = std::function<std::vector<std::string>()>;
+
+// How a screen shows a damaged answer: the dialogs it shows itself, and the
+// damaged forms its error path answers with no dialog at all (a server
+// refusal some flows pass over and go on from).
+struct Showing {
+    ScreenDialogs own;
+    std::vector<std::string> quiet;
+    bool rows = false;  // the real answer must hold a list (made 100,000 rows long)
+    // Members the flow applies whatever they hold: each left out of the real
+    // answer makes one more damaged form, refused as the others.
+    std::vector<std::string> required;
+};
 
 // Runs a screen's flow once for the server's real answer to `path` (the game
 // gets a failure in its place), then once for each damaged form of it: `send`
 // makes the screen send its request (it is given the dialogs of the round
 // before), `check` looks at the screen after the answer. Each damaged answer
 // must bring one error dialog and leave every store as it was.
+// A screen that shows its errors itself passes `showing.own`; the texts may
+// then come from either road, but one dialog in all.
 inline void eachDamagedAnswer(AnswerSwitch& answers, std::vector<NetworkDialog::Request>& dialogs,
                               const std::function<bool()>& settle, const std::string& path, const Send& send,
-                              const Check& check) {
+                              const Check& check, const Showing& showing = Showing()) {
     answers.keepNext(path);
     send(dialogs);
     ASSERT_TRUE(settle());
     ASSERT_TRUE(answers.hit()) << path << ": the screen sent nothing";
+    if (showing.own) showing.own();
     picojson::value real = answers.kept();
-    ASSERT_TRUE(AnswerRule::accept(real, {"playerdata"})) << path << ": " << real.serialize();
-    for (const Damaged& damaged : damagedAnswers(real)) {
+    ASSERT_TRUE(AnswerRule::accept(real)) << path << ": " << real.serialize();
+    if (showing.rows) {
+        ASSERT_NE(firstList(real), nullptr) << path << ": the real answer holds no list to make long";
+    }
+    std::vector<Damaged> forms = damagedAnswers(real);
+    for (const std::string& member : showing.required) {
+        picojson::value v = real;
+        ASSERT_TRUE(leaveOut(v, member)) << path << ": the real answer has no " << member;
+        forms.push_back({"without " + member, v.serialize()});
+    }
+    for (const Damaged& damaged : forms) {
         std::string before = storesText();
         std::vector<NetworkDialog::Request> shown = dialogs;
         dialogs.clear();
@@ -268,9 +316,17 @@ inline void eachDamagedAnswer(AnswerSwitch& answers, std::vector<NetworkDialog::
         send(shown);
         ASSERT_TRUE(settle()) << path << " / " << damaged.name;
         ASSERT_TRUE(answers.hit()) << path << " / " << damaged.name;
-        ASSERT_EQ(dialogs.size(), 1u) << path << " / " << damaged.name;
-        EXPECT_TRUE(dialogs[0].text == JP::TXT_CONST_NETWORK_FAILED || dialogs[0].text == "サーバーエラー")
-            << path << " / " << damaged.name << ": " << dialogs[0].text;
+        std::vector<std::string> texts;
+        for (const NetworkDialog::Request& d : dialogs) texts.push_back(d.text);
+        if (showing.own)
+            for (const std::string& text : showing.own()) texts.push_back(text);
+        bool quiet = false;
+        for (const std::string& q : showing.quiet) quiet = quiet || q == damaged.name;
+        ASSERT_EQ(texts.size(), quiet ? 0u : 1u) << path << " / " << damaged.name;
+        if (!quiet) {
+            EXPECT_TRUE(texts[0] == JP::TXT_CONST_NETWORK_FAILED || texts[0] == "サーバーエラー")
+                << path << " / " << damaged.name << ": " << texts[0];
+        }
         EXPECT_EQ(storesText(), before) << path << " / " << damaged.name;
         check(damaged.name);
     }

@@ -6,6 +6,9 @@
 #include <httplib.h>
 #include <picojson.h>
 
+#include <chrono>
+#include <thread>
+
 #include "GameServer.h"
 #include "Network/NetworkConstants.h"
 #include "Network/NetworkTexts.h"
@@ -62,9 +65,9 @@ protected:
         if (r) picojson::parse(v, r->body);
         return v;
     }
-    bool waitAnswer(int calls = 1) { return runUntil([&] { return receiver->calls >= calls; }, 20000); }
+    bool waitAnswer(int calls = 1) { return runUntil([&] { return receiver->calls >= calls; }); }
     bool runDownload() {
-        return runUntil([this] { return (!states.empty() && states.back() == 6) || !dialogs.empty(); }, 20000);
+        return runUntil([this] { return (!states.empty() && states.back() == 6) || !dialogs.empty(); });
     }
 
     std::unique_ptr<robolane_server::GameServer> server;
@@ -169,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LocalServerTest, MaintenanceAnswerShowsTheServersText) {
     control(R"({"maintenance":{"on":true,"errmsg":"ただいまメンテナンス中です。"}})");
     DownloadManager::sharedManager()->RequestForDLCData(false);
-    ASSERT_TRUE(runUntil([this] { return !dialogs.empty(); }, 20000));
+    ASSERT_TRUE(runUntil([this] { return !dialogs.empty(); }));
     EXPECT_EQ(dialogs[0].text, "ただいまメンテナンス中です。");
     EXPECT_EQ(dialogs[0].kind, NetworkDialog::kReloadNews);
 }
@@ -177,7 +180,7 @@ TEST_F(LocalServerTest, MaintenanceAnswerShowsTheServersText) {
 TEST_F(LocalServerTest, ServerErrorPageShowsTheServerErrorText) {
     control(R"({"fail":{"path":"/api/version/","status":502}})");
     DownloadManager::sharedManager()->RequestForDLCData(false);
-    ASSERT_TRUE(runUntil([this] { return !dialogs.empty(); }, 20000));
+    ASSERT_TRUE(runUntil([this] { return !dialogs.empty(); }));
     EXPECT_EQ(dialogs[0].text, JP::TXT_CONST_NETWORK_SERVERERROR_FALLBACK);
     // OK asks again, and the second request succeeds.
     NetworkDialog::Request shown = dialogs[0];
@@ -189,19 +192,27 @@ TEST_F(LocalServerTest, ServerErrorPageShowsTheServerErrorText) {
 }
 
 TEST_F(LocalServerTest, PostThatTimedOutAfterSendingIsNotSentAgain) {
+    // The server holds each first request until the client has given up on it,
+    // so the time-out comes however fast or slow the machine is.
     client()->setTimeoutForRead(1);
-    control(R"({"delay":{"path":"/api/account","ms":1500,"count":1}})");
+    server->hold("/api/account", 1);
     net()->NetworkRequestPost(ServerConfig::domainUrl() + "account", "{}", "ACCOUNT", receiver, answerSel());
     ASSERT_TRUE(waitAnswer());
     EXPECT_EQ(receiver->status, -1);
     EXPECT_EQ(net()->getResendCount(), 0);
-    // A GET that times out is sent again and then answered.
-    control(R"({"delay":{"path":"/api/version/","ms":1500,"count":1}})");
+    server->release();
+    // A GET that times out is sent again and then answered. The second one has
+    // the usual limit: only the held one may time out.
+    server->hold("/api/version/", 1);
     net()->NetworkRequestGet(DownloadManager::sharedManager()->versionRequestUrl(false), "DLC_CHECK", receiver,
                              answerSel());
+    ASSERT_TRUE(server->waitUntilHeld(1, kHangGuardMs));
+    client()->setTimeoutForRead(60);
     ASSERT_TRUE(waitAnswer(2));
     EXPECT_TRUE(receiver->ok);
-    // The server logs a request once it has answered it; the delayed ones finish late.
+    server->release();
+    // The server logs a request once it has answered it; the released ones are
+    // logged once they are carried out (the bound only guards against a hang).
     int posts = 0, versionGets = 0;
     auto count = [&] {
         posts = versionGets = 0;
@@ -211,9 +222,11 @@ TEST_F(LocalServerTest, PostThatTimedOutAfterSendingIsNotSentAgain) {
             if (r.get("path").get<std::string>() == "/api/account") ++posts;
             if (r.get("path").get<std::string>().rfind("/api/version/", 0) == 0) ++versionGets;
         }
-        return posts >= 1 && versionGets >= 2;
+        return posts >= 1 && versionGets >= 2 && server->heldCount() == 0;
     };
-    for (int i = 0; i < 100 && !count(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto hangBound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
+    while (!count() && std::chrono::steady_clock::now() < hangBound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(versionGets, 2);
 }

@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "Network/NetworkDialog.h"
 #include "Network/NetworkManager.h"
 #include "Network/ServerConfig.h"
+#include "support/AnswerWait.h"
 #include "engine/base/Clock.h"
 #include "engine/host/FakeHost.h"
 #include "engine/network/FakeHttpBackend.h"
@@ -132,9 +131,10 @@ protected:
     static NetworkManager* net() { return NetworkManager::sharedInstance(); }
     static engine::UserDefault* settings() { return engine::UserDefault::getInstance(); }
 
-    // Waits for the next finished answer and hands it over (one frame).
-    bool deliverOne(int timeoutMs = 5000) {
-        if (!client()->waitForReady(1, timeoutMs)) return false;
+    // Waits for the next finished answer and hands it over (one frame). The
+    // wait has no bound but the hang guard: how long the worker takes decides nothing.
+    bool deliverOne() {
+        if (!client()->waitForReady(1, kHangGuardMs)) return false;
         client()->dispatchResponseCallbacks();
         return true;
     }
@@ -142,17 +142,19 @@ protected:
     void deliverAll(int limit = 50) {
         while (client()->pendingCount() > 0 && limit-- > 0) deliverOne();
     }
-    // Runs scheduler frames (answers, unpack hand-offs) until `done` or the time runs out.
+    // Runs scheduler frames (answers, unpack hand-offs) until `done`, at most
+    // `frames`. Before each frame every answer on its way and every unpack
+    // has finished (testsupport::waitForAnswers), so what a frame hands over
+    // never depends on the speed of the worker threads or the machine.
     template <class F>
-    bool runUntil(F done, int timeoutMs = 10000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
+    bool runUntil(F done, int frames = 60 * 60) {
+        for (int n = 0; !done(); ++n) {
+            if (n >= frames || !testsupport::waitForAnswers()) return false;
             engine::Director::getInstance()->getScheduler()->update(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }
+    static constexpr int kHangGuardMs = 3 * 60 * 1000;
     const NetworkDialog::Request* lastDialog() const { return dialogs.empty() ? nullptr : &dialogs.back(); }
 
     std::unique_ptr<engine::host::FakeHost> host;

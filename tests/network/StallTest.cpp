@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "Network/NetworkTexts.h"
 
@@ -37,7 +39,8 @@ public:
             std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(promised) + "\r\n\r\n";
             if (sent > 0) head += std::string(static_cast<std::size_t>(sent), 'z');
             (void)::send(c, head.data(), head.size(), MSG_NOSIGNAL);
-            for (int i = 0; i < 500 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // Silent until the test ends: only the client's stall rule can end the download.
+            while (!m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ::close(c);
         });
     }
@@ -73,7 +76,7 @@ protected:
     }
     void download(const std::string& url, const std::string& temp) {
         net()->NetworkRequestFile(url, temp, "x", "GetDlc", receiver, answerSel());
-        ASSERT_TRUE(runUntil([this] { return !dialogs.empty() || receiver->calls > 0; }, 15000));
+        ASSERT_TRUE(runUntil([this] { return !dialogs.empty() || receiver->calls > 0; }));
     }
 };
 

@@ -300,7 +300,7 @@ TEST_F(TransportTest, ClientHandsOverOneAnswerPerFrame) {
         client()->send(r);
         r->release();
     }
-    ASSERT_TRUE(client()->waitForReady(3, 5000));
+    ASSERT_TRUE(client()->waitForReady(3, kHangGuardMs));
     auto* scheduler = engine::Director::getInstance()->getScheduler();
     for (int frame = 1; frame <= 3; ++frame) {
         scheduler->update(1.0f / 60.0f);
@@ -532,7 +532,7 @@ TEST_F(TransportTest, ClientDropsAnAnswerWhoseTargetIsGone) {
     client()->send(r);
     r->release();
     gone->release();
-    ASSERT_TRUE(client()->waitForReady(1, 5000));
+    ASSERT_TRUE(client()->waitForReady(1, kHangGuardMs));
     client()->dispatchResponseCallbacks();
     EXPECT_EQ(client()->pendingCount(), 0u);
 }

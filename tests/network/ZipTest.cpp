@@ -129,7 +129,12 @@ TEST_F(ZipTest, AsyncUnpackCompletesOnTheMainThread) {
                                            done = true;
                                            result = ok;
                                        }));
-    ASSERT_TRUE(runUntil([&] { return done; }));
+    // Once the worker has ended, its result waits for the main thread's next frame.
+    ASSERT_TRUE(engine::waitForUnzipWorkers(kHangGuardMs));
+    EXPECT_EQ(engine::unzipWorkersRunning(), 0);
+    EXPECT_FALSE(done);
+    engine::Director::getInstance()->getScheduler()->update(1.0f / 60.0f);
+    EXPECT_TRUE(done);
     EXPECT_TRUE(result);
     EXPECT_EQ(readFile(root + "content/dlc/a.txt"), "async");
     owner->release();

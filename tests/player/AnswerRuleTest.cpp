@@ -1,14 +1,21 @@
 // The one reading rule of answers: a table of answers and what the rule says
 // of each, the same rule over the lists read while the text is read, and the
 // stores that are replaced only from a list.
+#include <functional>
 #include <string>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include "Data/AnswerRule.h"
 #include "Data/CurrencyManager.h"
+#include "Data/ItemManager.h"
+#include "Data/Player.h"
 #include "Data/PlayerdataRows.h"
 #include "Data/QuestRescueUserManager.h"
+#include "Data/Unit.h"
+#include "Data/UnitManager.h"
 #include "PlayerTestSupport.h"
 #include "Platform/Utilities.h"
 
@@ -115,6 +122,79 @@ TEST_F(PlayerTest, TheListsReadWithTheTextHoldToTheSameRule) {
     };
     EXPECT_TRUE(accepted(good));
     for (const auto& b : broken) EXPECT_FALSE(accepted(good + "," + b.row)) << b.name;
+}
+
+// A value at its limit is kept, one above it is held at the limit, and a
+// negative one refuses the answer: the store keeps what it held. Limits: the
+// rarity's rank limit (3 for card 5001), the unit's maximum level (40 + 5 per
+// rank), the top of the player level table and the experience reaching it,
+// and for item stacks the largest count.
+TEST_F(PlayerTest, ValuesAboveTheirLimitsAreHeldThereAndNegativesRefuseTheAnswer) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(player_test::masterDbPath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO levels (id, level, exp, exp_sum) VALUES (1, 1, 0, 0), (2, 2, 50, 50),"
+                               " (3, 3, 100, 150)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto unit = [](const std::string& members) {
+        return R"({"playerdata":{"playercards":[{"id":"u","card_id":5001,)" + members + "}]}}";
+    };
+    const auto status = [](const std::string& members) {
+        return R"({"playerdata":{"playerstatus":{)" + members + "}}}";
+    };
+    const auto item = [](const std::string& quantity) {
+        return R"({"playerdata":{"playeritems":[{"id":"i","item_id":1003001,"quantity":)" + quantity + "}]}}";
+    };
+    const std::function<int()> rank = [] { return UnitManager::sharedInstance()->getUnitData("u")->getVigilityCount(); };
+    const std::function<int()> level = [] { return UnitManager::sharedInstance()->getUnitData("u")->getLevel(); };
+    const std::function<int()> playerLevel = [] { return Player::sharedInstance()->getLevel(); };
+    const std::function<int()> playerExp = [] { return Player::sharedInstance()->getExp(); };
+    const std::function<int()> quantity = [] { return ItemManager::sharedInstance()->getQuantity(1003001); };
+    const struct {
+        const char* name;
+        std::string before, answer;
+        const std::function<int()>& read;
+        int held;  // -1: refused, the value of `before` stays
+    } cases[] = {
+        {"a rank at the limit", unit(R"("level":1,"vigility_count":1)"), unit(R"("level":1,"vigility_count":3)"), rank, 3},
+        {"a rank above the limit", unit(R"("level":1,"vigility_count":1)"), unit(R"("level":1,"vigility_count":4)"), rank,
+         3},
+        {"a negative rank", unit(R"("level":1,"vigility_count":1)"), unit(R"("level":1,"vigility_count":-1)"), rank, -1},
+        {"a level at the maximum", unit(R"("level":2,"vigility_count":1)"), unit(R"("level":45,"vigility_count":1)"),
+         level, 45},
+        {"a level above the maximum", unit(R"("level":2,"vigility_count":1)"), unit(R"("level":46,"vigility_count":1)"),
+         level, 45},
+        {"a negative level", unit(R"("level":2,"vigility_count":1)"), unit(R"("level":-1002,"vigility_count":1)"), level,
+         -1},
+        {"the top player level", status(R"("level":2)"), status(R"("level":3)"), playerLevel, 3},
+        {"a player level above the top", status(R"("level":2)"), status(R"("level":4)"), playerLevel, 3},
+        {"a negative player level", status(R"("level":2)"), status(R"("level":-1)"), playerLevel, -1},
+        {"the experience of the top level", status(R"("level":2,"exp":60)"), status(R"("level":3,"exp":150)"),
+         playerExp, 150},
+        {"experience above the top level", status(R"("level":2,"exp":60)"), status(R"("level":3,"exp":151)"),
+         playerExp, 150},
+        {"negative experience", status(R"("level":2,"exp":60)"), status(R"("level":2,"exp":-5)"), playerExp, -1},
+        {"the largest item count", item("5"), item("2147483647"), quantity, 2147483647},
+        {"an item count above it", item("5"), item("2147483648"), quantity, -1},
+        {"a negative item count", item("5"), item("-1005"), quantity, -1},
+    };
+    const auto apply = [](const std::string& text) {
+        picojson::value answer = json(text);
+        if (!AnswerRule::accept(answer)) return false;
+        const picojson::value& playerdata = answer.get("playerdata");
+        if (playerdata.contains("playercards")) UnitManager::sharedInstance()->setUnitDataWithJson(playerdata.get("playercards"));
+        if (playerdata.contains("playeritems")) ItemManager::sharedInstance()->initWithJson(playerdata.get("playeritems"));
+        Player::sharedInstance()->initWithJson(playerdata);
+        return true;
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(apply(c.before)) << c.name;
+        const int before = c.read();
+        EXPECT_EQ(apply(c.answer), c.held >= 0) << c.name;
+        EXPECT_EQ(c.read(), c.held >= 0 ? c.held : before) << c.name;
+    }
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM levels", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
 }
 
 // Stores replaced from a list keep what they hold when the value is none.

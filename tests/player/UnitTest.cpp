@@ -5,6 +5,7 @@
 #include "Data/ForceChipEquipmentManager.h"
 #include "Data/ForceChipManager.h"
 #include "Data/Player.h"
+#include "Data/SQLiteManager.h"
 #include "Data/Unit.h"
 #include "Data/UnitManager.h"
 #include "Data/UnitTransformationManager.h"
@@ -127,16 +128,32 @@ TEST_F(PlayerTest, SlotsRankBonusAndMaximumLevelFollowTheRankUpCount) {
         int card, vigility;
         int weaponSlots, chipSlots, vq, maxLevel;
     } cases[] = {
-        {5001, 0, 1, 1, 50, 40}, {5001, 1, 2, 2, 55, 45}, {5001, 3, 3, 3, 65, 55},
-        {5001, 4, 3, 3, 70, 60}, {5002, 0, 1, 1, 10, 20}, {5002, 5, 1, 1, 15, 45},
+        {5001, 0, 1, 1, 50, 40}, {5001, 1, 2, 2, 55, 45}, {5001, 3, 3, 3, 65, 55}, {5002, 0, 1, 1, 10, 20},
     };
     for (const Case& c : cases) {
         Unit* u = makeUnit("u", c.card, 1, c.vigility);
         ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->getVigilityCount(), c.vigility);
         EXPECT_EQ(u->getMaxWeaponCount(), c.weaponSlots) << c.card << " rank " << c.vigility;
         EXPECT_EQ(u->getMaxChipCount(), c.chipSlots) << c.card << " rank " << c.vigility;
         EXPECT_EQ(u->getVqBonus(), c.vq) << c.card << " rank " << c.vigility;
         EXPECT_EQ(u->getMaxLevel(), c.maxLevel) << c.card << " rank " << c.vigility;
+    }
+}
+
+// A rank the server sends past the rarity's rank limit (3 for card 5001, 1
+// for card 5002) is held at the limit, and so is everything reckoned from it.
+TEST_F(PlayerTest, ARankPastTheRaritysLimitIsHeldAtTheLimit) {
+    struct Case {
+        int card, vigility, held, maxLevel, vq;
+    } cases[] = {{5001, 3, 3, 55, 65},  {5001, 4, 3, 55, 65}, {5001, 2147483647, 3, 55, 65},
+                 {5002, 1, 1, 25, 11},  {5002, 2, 1, 25, 11}, {5002, 5, 1, 25, 11}};
+    for (const Case& c : cases) {
+        Unit* u = makeUnit("u", c.card, 1, c.vigility);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->getVigilityCount(), c.held) << c.card << " rank " << c.vigility;
+        EXPECT_EQ(u->getMaxLevel(), c.maxLevel) << c.card << " rank " << c.vigility;
+        EXPECT_EQ(u->getVqBonus(), c.vq) << c.card << " rank " << c.vigility;
     }
 }
 
@@ -161,6 +178,27 @@ TEST_F(PlayerTest, ALevelPastTheMaximumIsHeldAtTheMaximum) {
         ASSERT_NE(u, nullptr);
         EXPECT_EQ(u->getSkillLevel(), card == 5003 ? 5 : 99) << card;
     }
+}
+
+// Many units of a card the master data has no forms for (a hostile answer's
+// unknown ids) look the forms up once, not once per unit.
+TEST_F(PlayerTest, UnitsOfACardWithoutFormsLookThemUpOnce) {
+    const auto rows = [](int card, int count) {
+        std::string text = "[";
+        for (int i = 0; i < count; ++i)
+            text += (i ? "," : "") + std::string(R"({"id":"u)") + std::to_string(i) + R"(","card_id":)" +
+                    std::to_string(card) + R"(,"level":1})";
+        return json(text + "]");
+    };
+    const auto statements = [&](int card) {
+        UnitManager::sharedInstance()->setUnitDataWithJson(rows(card, 1));
+        const unsigned long before = SQLiteManager::sharedInstance()->statementCount();
+        UnitManager::sharedInstance()->setUnitDataWithJson(rows(card, 50));
+        return SQLiteManager::sharedInstance()->statementCount() - before;
+    };
+    const unsigned long known = statements(5001);
+    EXPECT_LE(statements(999999), known);
+    EXPECT_EQ(UnitManager::sharedInstance()->getUnitData("u49")->getMaxLevel(), 20);
 }
 
 TEST_F(PlayerTest, AUnitOfAnUnknownCardGetsTheTemplateDefaults) {

@@ -101,6 +101,7 @@ protected:
         for (int i = 0; i < 3000 && !runningAs<LoadingScene>() && !runningAs<BattleScene>(); ++i) {
             if (i % 4 == 0) env.app->tap(engine::Vec2(640.0f, 400.0f));
             env.app->stepFrame();
+            if (NetworkManager::sharedInstance()->isRequest()) server.settle();
         }
         ASSERT_NE(until<BattleScene>(server, 900), nullptr);
         ASSERT_NE(battleLayer(), nullptr);

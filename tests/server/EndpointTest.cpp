@@ -342,12 +342,7 @@ TEST_F(ServerTest, CoinOrderFormsNeedTheSendersCredentialsAndKeepNoUnsignedRecei
 
 TEST_F(ServerTest, MasterDatabaseGivesQuestCostsLotteriesAndArticles) {
     // A small master database with the tables the server reads.
-    m_server.reset();
-    std::string path = (m_dir / "master.db").string();
-    std::filesystem::remove(path);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    const char* sql =
+    useMasterOf(
         "CREATE TABLE quests (id INTEGER PRIMARY KEY, questcategory_id INTEGER, category_type TEXT, category_id INTEGER,"
         " area_no INTEGER, stage_no INTEGER, quest_no INTEGER, quest_level INTEGER, wave INTEGER, cost INTEGER);"
         "INSERT INTO quests VALUES (1, 1, 'Commontag', 1, 1, 1, 1, 1, 3, 6);"
@@ -362,10 +357,7 @@ TEST_F(ServerTest, MasterDatabaseGivesQuestCostsLotteriesAndArticles) {
         "INSERT INTO rareshoparticles VALUES (7, 1, 'x', 0, NULL, NULL);"
         "CREATE TABLE rareshoparticlethings (id INTEGER PRIMARY KEY, rareshoparticle_id INTEGER, thing_type TEXT,"
         " thing_id INTEGER, quantity INTEGER);"
-        "INSERT INTO rareshoparticlethings VALUES (1, 7, 'Item', 4001, 5), (2, 7, 'Rune', 2001, 1);";
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-    startServer();
+        "INSERT INTO rareshoparticlethings VALUES (1, 7, 'Item', 4001, 5), (2, 7, 'Rune', 2001, 1);");
     signUp();
 
     Result enter = post("quest/enter", parse(R"({"questcategory_id":1,"category_type":"Commontag","category_id":1,"quest_level":1,"questgrade_level":1})"));
@@ -390,22 +382,142 @@ TEST_F(ServerTest, MasterDatabaseGivesQuestCostsLotteriesAndArticles) {
     EXPECT_EQ(getInt(member(member(rare.json, "balance"), "Rune"), "2001"), 2);
 }
 
-TEST_F(ServerTest, RaidBossPassesAreFoundHeldForAnHourAndNeededForTheRaid) {
+// The player climbs no higher than the top row of the level table, with no experience past it; a
+// grant that would carry a holding past the largest count the game reads is refused and keeps nothing.
+TEST_F(ServerTest, LevelsStopAtTheTableTopAndHoldingsAtTheLargestCount) {
+    useMasterOf(
+        "CREATE TABLE quests (id INTEGER PRIMARY KEY, questcategory_id INTEGER, category_type TEXT, category_id INTEGER,"
+        " area_no INTEGER, stage_no INTEGER, quest_no INTEGER, quest_level INTEGER, wave INTEGER, cost INTEGER);"
+        "INSERT INTO quests VALUES (1, 1, 'Commontag', 1, 1, 1, 1, 1, 3, 6);"
+        "CREATE TABLE levels (id INTEGER PRIMARY KEY, level INTEGER, exp INTEGER, exp_sum INTEGER);"
+        "INSERT INTO levels VALUES (1, 1, 0, 0), (2, 2, 50, 50), (3, 3, 100, 150);"
+        "CREATE TABLE rareshoparticles (id INTEGER PRIMARY KEY, rareshop_id INTEGER, name TEXT, price INTEGER,"
+        " started_at TEXT, ended_at TEXT);"
+        "INSERT INTO rareshoparticles VALUES (7, 1, 'x', 0, NULL, NULL), (8, 1, 'y', 0, NULL, NULL);"
+        "CREATE TABLE rareshoparticlethings (id INTEGER PRIMARY KEY, rareshoparticle_id INTEGER, thing_type TEXT,"
+        " thing_id INTEGER, quantity INTEGER);"
+        "INSERT INTO rareshoparticlethings VALUES (1, 7, 'Item', 4001, 2147483600), (2, 8, 'Currency', 2, 2147483000);");
+    signUp();
+
+    // Each win of the cost-6 quest brings 60 experience: level 2 at 50, the top level 3 at 150.
+    const std::string quest = std::string("{") + QUEST + "}";
+    const std::string win = std::string("{") + QUEST + R"(,"victory":"win","things":{},"player_ids":[]})";
+    const int64_t expected[][2] = {{2, 60}, {2, 120}, {3, 150}, {3, 150}};
+    int n = 0;
+    for (const auto& e : expected) {
+        Device d;
+        d.hash = robolane_server::sha1Hex("win-" + std::to_string(n++));
+        ASSERT_EQ(send("POST", "quest/enter", quest, d).status, 200);
+        Result out = send("PUT", "quest/out", win, d);
+        ASSERT_EQ(out.status, 200) << out.body;
+        Result login = get("account/login?load=playerstatus", d);
+        EXPECT_EQ(getInt(member(login.pd(), "playerstatus"), "level"), e[0]) << n;
+        EXPECT_EQ(getInt(member(login.pd(), "playerstatus"), "exp"), e[1]) << n;
+    }
+
+    auto holdingsNow = [this](const std::string& tag) {
+        Device d;
+        d.hash = robolane_server::sha1Hex(tag);
+        return get("account/login?load=playercurrencies,playeritems", d).pd().serialize();
+    };
+    Result first = post("rareshop", parse(R"({"rare":{"id":"7","quantity":"1"}})"));
+    ASSERT_EQ(first.status, 200) << first.body;
+    EXPECT_EQ(itemOf(first.pd(), 4001), 2147483602);  // two custom parts held from the start
+    const std::string before = holdingsNow("before");
+    struct Case {
+        const char* what;
+        std::string body;
+    } const over[] = {{"a stack past the largest count", R"({"rare":{"id":"7","quantity":"1"}})"},
+                      {"gold past the largest count", R"({"rare":{"id":"8","quantity":"2"}})"}};
+    for (const Case& c : over) {
+        Device d;
+        d.hash = robolane_server::sha1Hex(c.what);
+        Result r = send("POST", "rareshop", c.body, d);
+        EXPECT_EQ(r.errcode(), 1005001) << c.what << ": " << r.body;
+        EXPECT_EQ(holdingsNow(std::string("after ") + c.what), before) << c.what;
+    }
+}
+
+// No list the game reads grows past what the game takes in one answer: bought places stop at 5,000
+// units and 500 friends, weapons at 5,000. Refused requests keep nothing, the coin included.
+TEST_F(ServerTest, HoldingListsStopAtTheLengthTheGameReads) {
+    useMasterOf(
+        "CREATE TABLE rareshoparticles (id INTEGER PRIMARY KEY, rareshop_id INTEGER, name TEXT, price INTEGER,"
+        " started_at TEXT, ended_at TEXT);"
+        "INSERT INTO rareshoparticles VALUES (9, 1, 'w', 0, NULL, NULL);"
+        "CREATE TABLE rareshoparticlethings (id INTEGER PRIMARY KEY, rareshoparticle_id INTEGER, thing_type TEXT,"
+        " thing_id INTEGER, quantity INTEGER);"
+        "INSERT INTO rareshoparticlethings VALUES (1, 9, 'Passiveskill', 3001, 1);");
+    Json pd = signUp().pd();
+    int coinRow = -1;
+    std::string coinId;
+    const JArray& currencies = member(pd, "playercurrencies").get<JArray>();
+    for (size_t i = 0; i < currencies.size(); ++i)
+        if (getInt(currencies[i], "currency_id") == 1) {
+            coinRow = static_cast<int>(i);
+            coinId = getStr(currencies[i], "id");
+        }
+    ASSERT_GE(coinRow, 0);
+    // The player has bought places up to 4,995 units and 500 friends, holds 4,999 weapons and 10 coins.
     m_server.reset();
-    std::string path = (m_dir / "master.db").string();
-    std::filesystem::remove(path);
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    const char* sql =
+    ASSERT_EQ(sqlite3_open((m_dir / "state.db").string().c_str(), &db), SQLITE_OK);
+    const std::string edit =
+        "UPDATE players SET doc = json_set(doc, '$.status.card_count_limit', 4995, '$.status.friend_count_limit', 500,"
+        " '$.currencies[" + std::to_string(coinRow) + "].quantity', 10, '$.passiveskills',"
+        " (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 4999)"
+        "  SELECT json_group_array(json_object('id', 'w' || k, 'passiveskill_id', 3001, 'level', 1, 'created_at', 0))"
+        "  FROM n))";
+    ASSERT_EQ(sqlite3_exec(db, edit.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    startServer();
+
+    auto places = [&](int usetype) {
+        return R"({"things":{"Currency":[{"id":")" + coinId + R"(","quantity":1,"usetype":)" + std::to_string(usetype) +
+               "}]}}";
+    };
+    auto holdingsNow = [this](const std::string& tag) {
+        Device d;
+        d.hash = robolane_server::sha1Hex(tag);
+        Result r = get("account/login?load=playercurrencies,playerstatus,playerpassiveskills", d);
+        return std::make_pair(r.pd().serialize(), r.pd());
+    };
+    int n = 0;
+    auto next = [&n] {
+        Device d;
+        d.hash = robolane_server::sha1Hex("request-" + std::to_string(n++));
+        return d;
+    };
+    // The last places that fit, and the last weapon.
+    ASSERT_EQ(send("PUT", "player/thinguse", places(3), next()).status, 200);
+    ASSERT_EQ(send("POST", "rareshop", R"({"rare":{"id":"9","quantity":"1"}})", next()).status, 200);
+    const auto before = holdingsNow("before");
+    EXPECT_EQ(getInt(member(before.second, "playerstatus"), "card_count_limit"), 5000);
+    EXPECT_EQ(member(before.second, "playerpassiveskills").get<JArray>().size(), 5000u);
+    EXPECT_EQ(currencyOf(before.second, 1), 9);
+    const struct {
+        const char* what;
+        const char* method;
+        const char* path;
+        std::string body;
+    } over[] = {{"unit places past 5,000", "PUT", "player/thinguse", places(3)},
+                {"friend places past 500", "PUT", "player/thinguse", places(2)},
+                {"a weapon past 5,000", "POST", "rareshop", R"({"rare":{"id":"9","quantity":"1"}})"}};
+    for (const auto& c : over) {
+        Result r = send(c.method, c.path, c.body, next());
+        EXPECT_EQ(r.errcode(), 1005001) << c.what << ": " << r.body;
+        EXPECT_EQ(holdingsNow(std::string("after ") + c.what).first, before.first) << c.what;
+    }
+}
+
+TEST_F(ServerTest, RaidBossPassesAreFoundHeldForAnHourAndNeededForTheRaid) {
+    useMasterOf(
         "CREATE TABLE quests (id INTEGER PRIMARY KEY, questcategory_id INTEGER, category_type TEXT, category_id INTEGER,"
         " area_no INTEGER, stage_no INTEGER, quest_no INTEGER, quest_level INTEGER, wave INTEGER, cost INTEGER);"
         "INSERT INTO quests VALUES (30, 6, 'Event', 2, 1, 1, 1, 1, 1, 20);"
         "CREATE TABLE events (id INTEGER PRIMARY KEY, name TEXT, started_at TEXT, ended_at TEXT);"
         // Event 1 has no raid quest; event 2 runs until 2030 (Japan time).
-        "INSERT INTO events VALUES (1, 'a', NULL, NULL), (2, 'b', '2020-01-01 00:00:00', '2030-01-01 00:00:00');";
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-    startServer();
+        "INSERT INTO events VALUES (1, 'a', NULL, NULL), (2, 'b', '2020-01-01 00:00:00', '2030-01-01 00:00:00');");
     const int64_t t0 = 1800000000;  // 2027
     ASSERT_EQ(control(R"({"time":1800000000})").status, 200);
     signUp();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -89,6 +90,22 @@ protected:
         ASSERT_TRUE(m_server->start(error)) << error;
         ASSERT_GT(m_server->port(), 0);
     }
+    // Restarts the server on a master database made of these statements (the tables the test needs),
+    // keeping the state file.
+    void useMasterOf(const char* sql) {
+        m_server.reset();
+        std::string path = (m_dir / "master.db").string();
+        std::filesystem::remove(path);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+        const std::string message = error ? error : "";
+        sqlite3_free(error);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << message;
+        startServer();
+    }
     // Restarts the server on the fixture master database (the quests, drops and shop articles the game ships
     // with), keeping the state file.
     void useFixtureMaster(bool tutorialDone = false) {
@@ -105,8 +122,9 @@ protected:
 
     httplib::Client client() {
         httplib::Client c("127.0.0.1", m_server->port());
-        c.set_connection_timeout(5, 0);
-        c.set_read_timeout(10, 0);
+        // Bounds against a hang only: a loaded machine never makes an answer count as missing.
+        c.set_connection_timeout(120, 0);
+        c.set_read_timeout(120, 0);
         return c;
     }
 

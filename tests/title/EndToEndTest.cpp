@@ -68,7 +68,7 @@ protected:
         std::string out = root + "out.txt", err = root + "err.txt";
         std::string command = std::string(ROBOLANE_PROGRAM) + " --headless --data-dir " + dataDir + " --server " +
                               server->baseUrl() + " --press-start --stop-at " + stopAt +
-                              " --frames 6000 --frame-sleep-ms 2 > " + out + " 2> " + err;
+                              " --frames 6000 --wait-for-answers > " + out + " 2> " + err;
         int raw = std::system(command.c_str());
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         run.out = readFile(out);

@@ -106,6 +106,10 @@ constexpr int CARD_LIMIT = 100;
 constexpr int ITEM_LIMIT = 100;
 constexpr int RUNE_LIMIT = 100;
 constexpr int DECK_LIMIT = 7;
+// The most a holding list may reach, whatever places were bought: the game refuses an answer whose
+// list is longer (units, weapons, chips and item kinds 5,000, friends 500).
+constexpr int HOLDING_MAX = 5000;
+constexpr int FRIEND_HOLDING_MAX = 500;
 constexpr int DECK_SLOTS = 5;
 constexpr int GENERAL_LIFE_POINT = 1000;
 constexpr int AP_RECOVERY_SECONDS = 300;
@@ -234,7 +238,10 @@ inline int gradeCoefficient(int grade) {  // percent
 inline int questExp(int cost, int grade) { return cost * 10 * gradeCoefficient(grade) / 100; }
 // Experience needed from level n to n + 1 when the master database has no "levels" table.
 inline int expForNextLevel(int level) { return 100 * level; }
+// The player's top level when the master database has no "levels" table.
 constexpr int LEVEL_MAX = 200;
+// The largest count a holding may reach: the game reads counts as 32-bit numbers.
+constexpr int64_t COUNT_MAX = 2147483647;
 
 
 // ---- feature switches ----

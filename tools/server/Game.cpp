@@ -23,6 +23,7 @@ const char* TXT_NO_ACCOUNT = "アカウントが存在しません";
 const char* TXT_NOT_ENOUGH_CURRENCY = "通貨が不足しています";
 const char* TXT_NOT_ENOUGH_AP = "APが不足しています";
 const char* TXT_LIMIT = "所持数の上限に達しています";
+const char* TXT_PLACES_FULL = "これ以上枠を拡張できません";
 const char* TXT_UNKNOWN = "指定されたものが見つかりません";
 const char* TXT_PLAYER_NOT_FOUND = "プレイヤーが見つかりませんでした";
 const char* TXT_QUEST_NOT_OPEN = "このミッションは現在プレイできません";
@@ -315,14 +316,14 @@ void Game::addCurrency(JObject& doc, int type, int64_t delta) {
     for (auto& r : arrAt(doc, "currencies")) {
         JObject& row = rowObj(r);
         if (intOf(row, "currency_id") == type) {
-            row["quantity"] = num(std::max<int64_t>(0, intOf(row, "quantity") + delta));
+            row["quantity"] = num(std::clamp<int64_t>(intOf(row, "quantity") + delta, 0, C::COUNT_MAX));
             return;
         }
     }
     JObject row;
     row["id"] = Json(newRowId());
     row["currency_id"] = num(type);
-    row["quantity"] = num(std::max<int64_t>(0, delta));
+    row["quantity"] = num(std::clamp<int64_t>(delta, 0, C::COUNT_MAX));
     arrAt(doc, "currencies").push_back(Json(row));
 }
 
@@ -363,8 +364,12 @@ bool Game::grant(JObject& doc, const std::string& type, int64_t id, int64_t quan
         Json& b = bal[idText(key)];
         b = num((b.is<double>() ? static_cast<int64_t>(b.get<double>()) : 0) + q);
     };
+    // A holding never grows past the largest count the game reads: a grant that would carry it
+    // further is refused whole.
+    if (quantity > C::COUNT_MAX) goto limit;
     if (type == "Currency") {
         if (id < 1 || id > 5) goto unknown;
+        if (currency(doc, static_cast<int>(id)) + quantity > C::COUNT_MAX) goto limit;
         addCurrency(doc, static_cast<int>(id), quantity);
     } else if (type == "Item") {
         if (id <= 0) goto unknown;
@@ -373,6 +378,7 @@ bool Game::grant(JObject& doc, const std::string& type, int64_t id, int64_t quan
         for (auto& r : items) {
             JObject& row = rowObj(r);
             if (intOf(row, "item_id") == id) {
+                if (intOf(row, "quantity") + quantity > C::COUNT_MAX) goto limit;
                 row["quantity"] = num(intOf(row, "quantity") + quantity);
                 found = true;
                 break;
@@ -396,6 +402,7 @@ bool Game::grant(JObject& doc, const std::string& type, int64_t id, int64_t quan
     } else if (type == "Passiveskill") {
         if (id <= 0) goto unknown;
         for (int64_t k = 0; k < quantity; ++k) {
+            if (static_cast<int64_t>(arrOf(doc, "passiveskills").size()) >= C::HOLDING_MAX) goto limit;
             JObject row;
             row["id"] = Json(newRowId());
             row["passiveskill_id"] = num(id);
@@ -514,14 +521,30 @@ int64_t Game::totalExpForLevel(int64_t level) {
     return sum;
 }
 
+void Game::topLevel(int64_t& level, int64_t& expSum) {
+    auto rows = masterRows("SELECT level, exp_sum FROM levels ORDER BY level DESC LIMIT 1", {});
+    level = !rows.empty() && rows[0].size() >= 2 ? toInt(rows[0][0]) : 0;
+    if (level <= 0) {
+        level = C::LEVEL_MAX;
+        expSum = totalExpForLevel(level);
+        return;
+    }
+    expSum = toInt(rows[0][1]);
+}
+
 void Game::addExp(JObject& doc, int64_t exp) {
     JObject& st = objAt(doc, "status");
     int64_t total = intOf(st, "exp") + exp, level = intOf(st, "level", 1);
+    // The player level table's top row ends the climb; experience past it counts for nothing.
+    int64_t top = 0, topExp = 0;
+    topLevel(top, topExp);
     bool rose = false;
-    while (level < C::LEVEL_MAX && total >= totalExpForLevel(level + 1)) {
+    while (level < top && total >= totalExpForLevel(level + 1)) {
         ++level;
         rose = true;
     }
+    if (level >= top) total = std::min(total, topExp);
+    total = std::min<int64_t>(total, C::COUNT_MAX);
     st["exp"] = num(total);
     st["level"] = num(level);
     if (rose) setAp(doc, std::max(recoveredAp(doc), intOf(st, "action_point_limit")));
@@ -1800,11 +1823,14 @@ Answer Game::apRecovery(JObject& doc, const Json& body) {
     if (!coinRow) return Answer::error(C::ERR_UNKNOWN_THING, TXT_UNKNOWN);
     if (usetype != 1) {
         // One coin: five more friend places (2) or unit places (3).
-        Answer paid;
-        if (!spend(doc, C::CURRENCY_COIN, 1, paid)) return paid;
         JObject& st = objAt(doc, "status");
         const char* key = usetype == 2 ? "friend_count_limit" : "card_count_limit";
-        st[key] = num(intOf(st, key, usetype == 2 ? C::FRIEND_LIMIT : C::CARD_LIMIT) + 5);
+        const int64_t places = intOf(st, key, usetype == 2 ? C::FRIEND_LIMIT : C::CARD_LIMIT) + 5;
+        if (places > (usetype == 2 ? C::FRIEND_HOLDING_MAX : C::HOLDING_MAX))
+            return Answer::error(C::ERR_LIMIT_REACHED, TXT_PLACES_FULL);
+        Answer paid;
+        if (!spend(doc, C::CURRENCY_COIN, 1, paid)) return paid;
+        st[key] = num(places);
         JObject answer;
         answer["playerdata"] = Json(playerData(doc, {"playerstatus", "playercurrencies"}));
         return Answer::ok(Json(answer));

@@ -102,6 +102,8 @@ private:
     void setAp(JObject& doc, int64_t ap);
     void addExp(JObject& doc, int64_t exp);
     int64_t totalExpForLevel(int64_t level);
+    // The top row of the player level table: its level and the experience reaching it.
+    void topLevel(int64_t& level, int64_t& expSum);
     // Read-only query of the master database (when one is given); each row as texts, NULL as "".
     // No rows when there is no master database or the query does not fit its tables.
     using Row = std::vector<std::string>;

@@ -130,7 +130,7 @@ int64_t DesktopHost::externalStorageSpace(const std::string& path) {
 bool DesktopHost::createExternalFolder(const std::string& path) {
     std::string folder = path;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return makeDirectories(folder, 0755);
+    return makeDirectories(folder, 0700);  // the player's alone, as every folder of the game
 }
 
 void DesktopHost::sendTweet(const std::string& text) { logTag(kTag, "sendTweet: %s", text.c_str()); }
