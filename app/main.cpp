@@ -52,9 +52,11 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/base/Log.h"
 #include "engine/audio/AudioEngine.h"
+#if ROBOLANE_DESKTOP_BACK_END
 #include "engine/backend/desktop/DesktopApp.h"
 #include "engine/backend/desktop/EditBoxTextInput.h"
 #include "engine/backend/desktop/SdlMixerAudioBackend.h"
+#endif
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/host/Host.h"
 #include "engine/host/desktop/DesktopHost.h"
@@ -513,6 +515,7 @@ private:
     int m_layoutClashes = 0;
 };
 
+#if ROBOLANE_DESKTOP_BACK_END
 // The game on the desktop back end: in a window until it closes (or for
 // --frames frames), or offscreen for a number of frames. Answers the exit
 // status.
@@ -525,6 +528,8 @@ int runDesktop(const Options& options) {
     desktopOptions.offscreen = offscreen;
     desktopOptions.width = options.windowWidth;
     desktopOptions.height = options.windowHeight;
+    // Nothing in the game clips by masks (scroll views clip by scissor).
+    desktopOptions.stencil = false;
     engine::DesktopApp app(desktopOptions);
     if (!app.init()) {
         std::fprintf(stderr, "robolane: no desktop display: %s\n", app.lastError().c_str());
@@ -596,6 +601,22 @@ int runDesktop(const Options& options) {
     std::fflush(stdout);
     return status;
 }
+#else
+// This program is the headless one: the desktop back end (SDL2, OpenGL ES
+// and the libraries they bring, which a headless start would otherwise load
+// too) is the program robolane-desktop beside it, which takes the same
+// options. Answers only when it cannot be started.
+int startDesktopProgram(char** argv) {
+    char self[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string program = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
+    std::string desktop = program.substr(0, program.rfind('/') + 1) + "robolane-desktop";
+    std::fflush(stdout);
+    ::execv(desktop.c_str(), argv);
+    std::fprintf(stderr, "robolane: cannot start the desktop back end %s: %s\n", desktop.c_str(), std::strerror(errno));
+    return 1;
+}
+#endif
 
 // Runs the headless frames; answers the exit status.
 int runHeadlessFrames(engine::HeadlessApp& app, const Options& options) {
@@ -613,6 +634,9 @@ int main(int argc, char** argv) {
     Options options;
     int status = parseOptions(argc, argv, options);
     if (status != 0) return status < 0 ? 0 : status;
+#if !ROBOLANE_DESKTOP_BACK_END
+    if (options.desktop || options.offscreenFrames >= 0) return startDesktopProgram(argv);
+#endif
     engine::Log::setLevel(options.logLevel);
 
     if (options.packageRoot.empty()) options.packageRoot = defaultPackageRoot(argc > 0 ? argv[0] : nullptr);
@@ -633,9 +657,12 @@ int main(int argc, char** argv) {
     files->setWritablePath(host.dataFolder());
 
     int exitStatus = 0;
+#if ROBOLANE_DESKTOP_BACK_END
     if (options.desktop || options.offscreenFrames >= 0) {
         exitStatus = runDesktop(options);
-    } else {
+    } else
+#endif
+    {
         engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::RecordingAudioBackend>());
         // Nothing is drawn without a display: pictures are checked and sized
         // at load, their pixels decoded only if something reads them.

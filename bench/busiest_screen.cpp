@@ -142,6 +142,7 @@ public:
         options.offscreen = true;
         options.width = width;
         options.height = height;
+        options.stencil = false;  // as the program opens it
         app = std::make_unique<engine::DesktopApp>(options);
         if (!app->init()) {
             error = "no offscreen OpenGL ES: " + app->lastError();
@@ -685,8 +686,11 @@ void BM_WholeBattle(benchmark::State& state) {
 // frames; each round is followed by a round of 10 empty frames of the same
 // back end (the director paused, the scene hidden: the clear, the swap and
 // GL finishing alone). Reported for both: median and 95th percentile per
-// frame; for the battle, draw calls and pixels written per frame (and that
-// over the frame's pixel count, the overdraw), averaged over its frames.
+// frame, in wall time and in processor time of the process (the GL driver's
+// rasterizing threads too: the figure to read on a loaded machine); for the
+// battle, draw calls, pixels written per frame (and that over the frame's
+// pixel count, the overdraw), the pixels drawn without blending and the quads
+// left out, averaged over its frames, and the machine's load.
 void BM_BusiestBattle1080(benchmark::State& state) {
     constexpr int kUnits = 26;
     constexpr int kRound = 10;
@@ -698,9 +702,11 @@ void BM_BusiestBattle1080(benchmark::State& state) {
         return;
     }
     engine::Director* director = engine::Director::getInstance();
+    // ROBOLANE_BENCH_UNTRIMMED=1: every quad drawn whole and blended, to compare.
+    if (std::getenv("ROBOLANE_BENCH_UNTRIMMED")) game->app->renderer()->setTrimming(false);
     const engine::GLRenderer::Stats* stats = &game->app->renderer()->lastFrameStats();
-    FrameTimes busiest, empty;
-    double drawCalls = 0, pixels = 0, frames = 0;
+    FrameTimes busiest, empty, busiestCpu, emptyCpu;
+    double drawCalls = 0, pixels = 0, opaquePixels = 0, skipped = 0, frames = 0;
     int fewest = INT_MAX;
     auto fieldCount = [](battle::BattleModel& model) {
         return static_cast<int>(model.m_fieldUnits.size() + model.m_enemies.size()) - 2;  // without the bases
@@ -731,11 +737,15 @@ void BM_BusiestBattle1080(benchmark::State& state) {
             const bool withCutIn = cutInOnScreen() != nullptr;
             for (int i = 0; i < kRound; ++i) {
                 if (shots && round == kRounds / 2 && i == kRound - 1) game->app->captureNextFrame();
-                double ms = timedFrame(*game);
+                double cpuMs = 0.0;
+                double ms = timedFrame(*game, &cpuMs);
                 if (round == 0) continue;  // pictures loaded, programs compiled
                 busiest.ms.push_back(ms);
+                busiestCpu.ms.push_back(cpuMs);
                 drawCalls += stats->drawCalls;
                 pixels += stats->pixels;
+                opaquePixels += stats->opaquePixels;
+                skipped += stats->quadsSkipped;
                 frames += 1;
                 fewest = std::min(fewest, fieldCount(model));
             }
@@ -746,8 +756,12 @@ void BM_BusiestBattle1080(benchmark::State& state) {
             director->pause();
             if (scene) scene->setVisible(false);
             for (int i = 0; i < kRound; ++i) {
-                double ms = timedFrame(*game);
-                if (round > 0) empty.ms.push_back(ms);
+                double cpuMs = 0.0;
+                double ms = timedFrame(*game, &cpuMs);
+                if (round > 0) {
+                    empty.ms.push_back(ms);
+                    emptyCpu.ms.push_back(cpuMs);
+                }
             }
             if (scene) scene->setVisible(true);
             director->resume();
@@ -755,18 +769,28 @@ void BM_BusiestBattle1080(benchmark::State& state) {
     }
     busiest.report(state, "busiest");
     empty.report(state, "empty");
+    busiestCpu.report(state, "busiest_process_cpu");
+    emptyCpu.report(state, "empty_process_cpu");
     const double framePixels = 1920.0 * 1080.0;
     state.counters["draw_calls"] = frames > 0 ? drawCalls / frames : 0;
     state.counters["pixels_written"] = frames > 0 ? pixels / frames : 0;
+    state.counters["pixels_unblended"] = frames > 0 ? opaquePixels / frames : 0;
+    state.counters["quads_skipped"] = frames > 0 ? skipped / frames : 0;
     state.counters["overdraw"] = frames > 0 ? pixels / frames / framePixels : 0;
     state.counters["fewest_units"] = fewest == INT_MAX ? 0 : fewest;
     game.reset();
-    std::printf("busiest battle 1920x1080: median %.2f ms, p95 %.2f ms (%zu frames, at least %d units, %.0f draw calls, "
-                "%.2f Mpixels written = %.2f x the frame); empty frame median %.2f ms, p95 %.2f ms; ratio of medians %.2f\n",
-                busiest.at(0.5), busiest.at(0.95), busiest.ms.size(), fewest == INT_MAX ? 0 : fewest,
+    double loads[3] = {0, 0, 0};
+    if (getloadavg(loads, 3) < 0) loads[0] = -1;
+    std::printf("busiest battle 1920x1080 (load %.1f): median %.2f ms, p95 %.2f ms (%zu frames, at least %d units, "
+                "%.0f draw calls, %.2f Mpixels written = %.2f x the frame, %.2f Mpixels of them unblended, %.0f quads "
+                "left out); empty frame median %.2f ms, p95 %.2f ms; ratio of medians %.2f; processor time of the "
+                "process per frame: busiest median %.2f ms, p95 %.2f ms, empty median %.2f ms\n",
+                loads[0], busiest.at(0.5), busiest.at(0.95), busiest.ms.size(), fewest == INT_MAX ? 0 : fewest,
                 frames > 0 ? drawCalls / frames : 0, frames > 0 ? pixels / frames / 1e6 : 0,
-                frames > 0 ? pixels / frames / framePixels : 0, empty.at(0.5), empty.at(0.95),
-                empty.at(0.5) > 0 ? busiest.at(0.5) / empty.at(0.5) : 0);
+                frames > 0 ? pixels / frames / framePixels : 0, frames > 0 ? opaquePixels / frames / 1e6 : 0,
+                frames > 0 ? skipped / frames : 0, empty.at(0.5), empty.at(0.95),
+                empty.at(0.5) > 0 ? busiest.at(0.5) / empty.at(0.5) : 0, busiestCpu.at(0.5), busiestCpu.at(0.95),
+                emptyCpu.at(0.5));
 }
 
 void BM_BattleCommandCutIn(benchmark::State& state) { runBattleCutIn(state, "battle_command_cutin", false); }

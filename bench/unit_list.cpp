@@ -138,6 +138,7 @@ public:
         options.offscreen = true;
         options.width = 1280;
         options.height = 720;
+        options.stencil = false;  // as the program opens it
         app = std::make_unique<engine::DesktopApp>(options);
         if (!app->init()) {
             error = "no offscreen OpenGL ES: " + app->lastError();

@@ -5,7 +5,8 @@
 // the wrappers' handlers (draw, medal exchange, present list and receipt,
 // friend list and update, quest result, power core, base reinforcement,
 // messages, visits), then the shapes the screens read themselves (a party,
-// units with holdings, tuning, a quest entry, cleared stages): the rule with
+// units with holdings, tuning, a quest entry, cleared stages, the lottery's
+// give-back of lent units): the rule with
 // the members the screen requires, then the stores the screen fills.
 // Whatever the bytes, nothing faults, an answer the rule refuses changes no
 // store, and what an accepted one (of a wrapper or a screen) leaves holds no
@@ -93,6 +94,20 @@ void applyQuestEntry(const picojson::value& answer) {
         QuestStatusManager::sharedInstance()->setQuestStatusWithJson(part(data, "playerqueststatuses"));
     QuestRescueUserManager::sharedInstance()->initWithJsonValue(part(data, "friends"), part(answer, "othersdata"));
 }
+// The lottery's give-back of the tutorial's lent units: the held units and the parties.
+void applyGiveBack(const picojson::value& answer) {
+    const picojson::value& data = part(answer, "playerdata");
+    if (part(data, "playercards").is<picojson::array>() && !part(data, "playercards").get<picojson::array>().empty()) {
+        engine::Array* units = UnitManager::jsonToCcarray(part(data, "playercards"));
+        UnitManager::sharedInstance()->setUnitData(units);
+        Player::sharedInstance()->setPlayerUnit(units);
+    }
+    if (part(data, "playerdecks").is<picojson::array>()) {
+        engine::Array* rows = UnitManager::jsonToCcarray(part(data, "playerdecks"));
+        Player::sharedInstance()->setPartyInfo(rows);
+        DeckManager::sharedInstance()->initWithArray(rows);
+    }
+}
 void applyClearedStages(const picojson::value& answer) {
     QuestManager::sharedInstance()->setQuestClearedCount(part(answer, "cleared_stages"));
 }
@@ -103,6 +118,7 @@ const ScreenFlow kScreens[] = {
     {{"playerdata.playeritems", "playerdata.playerrunes"}, applyTuning},
     {{"playerdata"}, applyQuestEntry},
     {{}, applyClearedStages},
+    {{"playerdata"}, applyGiveBack},
 };
 constexpr std::size_t kScreenCount = sizeof kScreens / sizeof kScreens[0];
 

@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     put(answers, "friends.bin",
         std::string(1, '\5') +
             R"({"othersdata":{"playeraccounts":[{"player_id":"7","name":"ライバル","invitecode":"ABC","last_logined_at":1}],"playercards":[{"id":"70","card_id":1001,"level":3,"skill_level":1}],"players":[{"id":"7"}],"playerstatuses":[{"player_id":"7","playercard_id":"70","friend_count":1}]},"playerdata":{"friend_confirmations":[],"friends":[{"id":"9","player_id":"1001","to_player_id":"7"}],"player":{"id":"1001"}}})");
-    // The screens' own readings (after the twelve wrappers): party, units, tuning, quest entry, cleared stages.
+    // The screens' own readings (after the twelve wrappers): party, units, tuning, quest entry, cleared stages,
+    // the lottery's give-back.
     put(answers, "party.bin",
         std::string(1, '\15') +
             R"({"playerdata":{"playerdecks":[{"deck_no":1,"no":1,"playercard_id":"1"},{"deck_no":1,"no":2,"playercard_id":null}]}})");
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
     put(answers, "cleared.bin",
         std::string(1, '\21') +
             R"({"cleared_stages":[{"questcategory_id":1,"category_id":1,"quest_level":1,"questgrade_id":2,"cleared_count":3}]})");
+    put(answers, "giveback.bin",
+        std::string(1, '\22') +
+            R"({"playerdata":{"playercards":[{"card_id":1001,"created_at":0,"exp":0,"id":"1","level":1,"lock":0,"skill_level":1,"vigility_count":0}],"playerdecks":[{"deck_no":1,"no":1,"playercard_id":"1"}]}})");
     put(answers, "refusal.bin", std::string(1, '\2') + R"({"errcode":1000001,"errmsg":"エラー"})");
     put(answers, "negative.bin", std::string(1, '\2') +
                                      R"({"playerdata":{"playercurrencies":[{"currency_id":2,"id":"17","quantity":-10}]}})");

@@ -304,6 +304,11 @@ engine::RenderTexture* UniteSkillEffectLayer::makeCache(int members, int index, 
     char maskFile[64], portraitFile[64];
     std::snprintf(maskFile, sizeof maskFile, "dlc/named_ssba/unseen_bg_%d_%d.png", members, index);
     std::snprintf(portraitFile, sizeof portraitFile, "dlc/chara/picture/%05d.png", cardId);
+    // Pictures loaded only for this cache leave the picture cache again; one
+    // the battle already holds (a preloaded portrait) stays in it.
+    engine::TextureCache* pictures = engine::TextureCache::getInstance();
+    const bool maskWasCached = pictures->textureForKey(maskFile) != nullptr;
+    const bool portraitWasCached = pictures->textureForKey(portraitFile) != nullptr;
     engine::Sprite* mask = engine::Sprite::create(maskFile);
     if (!mask) return nullptr;
     const engine::Size size = mask->getContentSize();
@@ -335,8 +340,8 @@ engine::RenderTexture* UniteSkillEffectLayer::makeCache(int members, int index, 
     if (found != m_rtCache.end()) found->second->release();
     texture->retain();
     m_rtCache[key] = texture;
-    engine::TextureCache::getInstance()->removeTextureForKey(maskFile);
-    if (portrait) engine::TextureCache::getInstance()->removeTextureForKey(portraitFile);
+    if (!maskWasCached) pictures->removeTextureForKey(maskFile);
+    if (portrait && !portraitWasCached) pictures->removeTextureForKey(portraitFile);
     return texture;
 }
 

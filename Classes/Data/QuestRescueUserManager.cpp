@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "Data/FriendManager.h"
 #include "Data/JsonRead.h"
@@ -44,17 +45,31 @@ bool QuestRescueUserManager::initWithJsonValue(const picojson::value& friends, c
         const picojson::array* rows = JsonRead::asArray(JsonRead::member(others, name));
         return rows ? *rows : kNoRows;
     };
-    // Of several rows of one id the last wins.
+    // Only the players offered are joined: the ids of the first rows up to
+    // the bound, then each list indexed by those ids alone (of several rows of
+    // one id the last wins), so the work is one pass over each list and the
+    // indexes hold no more than the bound.
     using Index = std::unordered_map<std::string, const picojson::value*>;
-    auto indexBy = [&rowsOf](const char* name, const char* key) {
+    Index offeredIds;
+    for (const picojson::value& player : rowsOf("players")) {
+        if (!player.is<picojson::object>()) continue;
+        if (offeredIds.size() == kCandidateBound) break;
+        offeredIds.emplace(JsonRead::textOf(player, "id"), nullptr);
+    }
+    auto indexBy = [&rowsOf](const char* name, const char* key, const Index& wanted) {
         Index index;
-        for (const picojson::value& row : rowsOf(name))
-            if (row.is<picojson::object>()) index[JsonRead::textOf(row, key)] = &row;
+        for (const picojson::value& row : rowsOf(name)) {
+            if (!row.is<picojson::object>()) continue;
+            std::string id = JsonRead::textOf(row, key);
+            if (wanted.count(id)) index[std::move(id)] = &row;
+        }
         return index;
     };
-    const Index accounts = indexBy("playeraccounts", "player_id");
-    const Index statuses = indexBy("playerstatuses", "player_id");
-    const Index cards = indexBy("playercards", "id");
+    const Index accounts = indexBy("playeraccounts", "player_id", offeredIds);
+    const Index statuses = indexBy("playerstatuses", "player_id", offeredIds);
+    Index offeredCards;
+    for (const auto& status : statuses) offeredCards.emplace(JsonRead::textOf(*status.second, "playercard_id"), nullptr);
+    const Index cards = indexBy("playercards", "id", offeredCards);
     auto rowOf = [](const Index& index, const std::string& id) -> const picojson::value* {
         auto it = index.find(id);
         return it == index.end() ? nullptr : it->second;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Data/AnswerRule.h"
 #include "Data/DbUtilities.h"
 #include "Data/DeckManager.h"
 #include "Data/Player.h"
@@ -448,8 +449,10 @@ void GachaMenuLayer::deleteTutorialUnitRequestComplete(engine::network::HttpClie
         TutorialLayer::replaceSceneToCurrentTutorial();
         return;
     }
-    const picojson::value& pd = readable && json.contains("playerdata") ? json.get("playerdata") : picojson::value();
-    if (!accepted || !pd.is<picojson::object>()) {
+    // Applied whole by the one reading rule, or not at all.
+    const bool usable = readable && AnswerRule::accept(json, {"playerdata"});
+    const picojson::value& pd = usable ? json.get("playerdata") : picojson::value();
+    if (!accepted || !usable) {
         // Nothing usable came back (the server may have taken the units or
         // not): after the dialog the holdings are read again before
         // anything else is given back, so nothing is lost or sent twice.

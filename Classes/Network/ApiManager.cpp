@@ -857,8 +857,21 @@ void ApiManager::onMessage(HttpClient*, HttpResponse* response) {
                 statusCards[key(JsonRead::member(r, "player_id"))] = key(JsonRead::member(r, "playercard_id"));
         if (const picojson::array* rows = JsonRead::asArray(JsonRead::member(others, "playercards")))
             for (const auto& r : *rows) cardIds[key(JsonRead::member(r, "id"))] = JsonRead::toInt(JsonRead::member(r, "card_id"));
-        for (const auto& m : messages.get<picojson::array>()) {
-            engine::Ref* made = engine::Ref::createWithJsonValue(m);
+        // The rows as engine values read straight from the answer's text by
+        // the engine's reader (the tree above serves the reading rule and
+        // the joins only); the tree's rows are converted only if the text
+        // cannot be read again.
+        const picojson::array& tree = messages.get<picojson::array>();
+        engine::Ref* whole = nullptr;
+        if (const std::vector<char>* body = response->getResponseData())
+            whole = engine::Ref::createWithJsonText(body->data(), body->size());
+        Dictionary* top = engine::as<Dictionary>(whole);
+        Array* rows = top ? engine::as<Array>(top->objectForKey("messages")) : nullptr;
+        const bool readAgain = rows && rows->count() == tree.size();
+        for (std::size_t i = 0; i < tree.size(); ++i) {
+            const picojson::value& m = tree[i];
+            engine::Ref* made = readAgain ? rows->objectAtIndex(i) : engine::Ref::createWithJsonValue(m);
+            if (readAgain && made) made->retain();
             Dictionary* d = engine::as<Dictionary>(made);
             if (d) {
                 std::string from = key(JsonRead::member(m, "from_player_id"));
@@ -871,6 +884,7 @@ void ApiManager::onMessage(HttpClient*, HttpResponse* response) {
             }
             if (made) made->release();
         }
+        if (whole) whole->release();
     }
     replaceRetained<Array>(m_messages, list);
     m_ep[kMessage].error.clear();

@@ -19,6 +19,7 @@
 #include "SSPlayer/SSImageList.h"
 #include "SSPlayer/SSPlayer.h"
 #include "engine/platform/Texture2D.h"
+#include "engine/platform/TextureCache.h"
 #include "engine/render/RecordingRenderer.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/scene/Director.h"
@@ -181,6 +182,26 @@ TEST_F(BattleCutInTest, ALongSkillNameIsScaledToExactly720Wide) {
     EXPECT_LE(maxX - minX, 720.0f);
     EXPECT_GT(maxX - minX, 705.0f);
     CommandSkillTemplateManager::sharedInstance()->initWithDB();
+}
+
+TEST_F(BattleCutInTest, APortraitTheBattleHoldsStaysInThePictureCacheWhenMasked) {
+    engine::TextureCache* pictures = engine::TextureCache::getInstance();
+    const std::string portraitFile = "dlc/chara/picture/01001.png", maskFile = "dlc/named_ssba/unseen_bg_2_1.png";
+    pictures->removeTextureForKey(portraitFile);
+    pictures->removeTextureForKey(maskFile);
+    // Loaded for the cache alone: both leave the picture cache again.
+    ASSERT_NE(UniteSkillEffectLayer::makeCache(2, 1, kCard), nullptr);
+    EXPECT_EQ(pictures->textureForKey(portraitFile), nullptr);
+    EXPECT_EQ(pictures->textureForKey(maskFile), nullptr);
+    // Preloaded by the battle: the portrait stays (a later cut-in does not read it again).
+    engine::Texture2D* held = pictures->addImage(portraitFile);
+    ASSERT_NE(held, nullptr);
+    held->retain();
+    ASSERT_NE(UniteSkillEffectLayer::makeCache(2, 1, kCard), nullptr);
+    EXPECT_EQ(pictures->textureForKey(portraitFile), held);
+    EXPECT_EQ(pictures->textureForKey(maskFile), nullptr);
+    held->release();
+    UniteSkillEffectLayer::clearCache();
 }
 
 TEST_F(BattleCutInTest, TeamPortraitsAreMaskedIntoTheirWindowsAndCached) {

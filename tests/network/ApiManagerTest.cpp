@@ -12,6 +12,7 @@
 #include "Data/UnitManager.h"
 #include "Network/ApiManager.h"
 #include "Network/NetworkTexts.h"
+#include "Platform/Utilities.h"
 #include "Tutorial/TutorialDirector.h"
 #include "engine/base/Values.h"
 
@@ -277,6 +278,36 @@ TEST_F(ApiManagerTest, MessagesGetSenderNameAndLeaderCard) {
     EXPECT_EQ(m->valueForKey("name")->getString(), "カイ");
     EXPECT_EQ(m->valueForKey("leader_card_id")->getString(), "1021");
     EXPECT_EQ(m->valueForKey("summary")->getString(), "hi");
+}
+
+// The rows are read from the answer's text by the engine's reader: the same
+// values the answer's tree gives, whatever the rows hold.
+TEST_F(ApiManagerTest, MessageRowsHoldTheValuesOfTheAnswersTree) {
+    const std::string text = R"({"messages":[
+        {"id":"m1","from_player_id":"1005","summary":"a \"quoted\" line\nand \u30ab\u30a4","n":12,"f":0.5,"big":2147483647,
+         "ok":true,"no":false,"none":null,"list":[1,"two",{"three":3}],"nested":{"a":{"b":[]}},"n":13},
+        {"id":"m2","from_player_id":"1005","summary":""}],
+        "othersdata":{"playeraccounts":[{"player_id":"1005","name":"カイ"}]}})";
+    backend->answer("GET", "*", 200, text);
+    api()->getMessage(caller, done());
+    deliverAll();
+    picojson::value tree;
+    ASSERT_TRUE(Utilities::readIntoJSON(text, tree));
+    const picojson::array& rows = tree.get<picojson::object>().at("messages").get<picojson::array>();
+    ASSERT_NE(api()->getGetMessageResult(), nullptr);
+    ASSERT_EQ(api()->getGetMessageResult()->count(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        engine::Ref* expected = engine::Ref::createWithJsonValue(rows[i]);
+        auto* want = engine::as<engine::Dictionary>(expected);
+        ASSERT_NE(want, nullptr);
+        want->setObject(engine::String::create("カイ"), "name");
+        want->setObject(engine::String::create("0"), "leader_card_id");
+        auto* got = engine::as<engine::Dictionary>(api()->getGetMessageResult()->objectAtIndex(i));
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(Utilities::outputDictionary(got), Utilities::outputDictionary(want));
+        expected->release();
+    }
 }
 
 TEST_F(ApiManagerTest, TutorialUpdateWithoutTargetChangesThePlayerOnly) {

@@ -117,10 +117,36 @@ inline picojson::array* firstList(picojson::value& answer) {
     return nullptr;
 }
 
+// The list made 100,000 rows long, of its first row (ids made unique).
+inline void makeLong(picojson::array& list) {
+    picojson::value row = list.front();
+    list.clear();
+    list.reserve(100000);
+    for (int i = 0; i < 100000; ++i) {
+        if (row.is<picojson::object>() && row.contains("id") && row.get("id").is<std::string>())
+            row.get<picojson::object>()["id"] = picojson::value("9" + std::to_string(i));
+        list.push_back(row);
+    }
+}
+
 struct Damaged {
     std::string name;
     std::string body;
 };
+
+// The member at `path` (names from the top parted by dots), or null.
+inline picojson::value* memberAt(picojson::value& answer, const std::string& path) {
+    picojson::value* at = &answer;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t dot = path.find('.', start);
+        std::string name = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (!at->is<picojson::object>() || !at->contains(name)) return nullptr;
+        at = &at->get<picojson::object>()[name];
+        if (dot == std::string::npos) return at;
+        start = dot + 1;
+    }
+}
 
 // The answer without the member at `path` (names from the top parted by
 // dots); false when it is not there.
@@ -172,14 +198,7 @@ inline std::vector<Damaged> damagedAnswers(const picojson::value& real) {
     if (eachNumber(v, [](picojson::value& n) { n = picojson::value(1e300); })) add("1e300", v);
     v = real;
     if (picojson::array* list = firstList(v)) {
-        picojson::value row = list->front();
-        list->clear();
-        list->reserve(100000);
-        for (int i = 0; i < 100000; ++i) {
-            if (row.is<picojson::object>() && row.contains("id") && row.get("id").is<std::string>())
-                row.get<picojson::object>()["id"] = picojson::value("9" + std::to_string(i));
-            list->push_back(row);
-        }
+        makeLong(*list);
         add("100,000 rows", v);
     }
     std::string deep = std::string(100000, '[') + std::string(100000, ']');
@@ -280,6 +299,8 @@ struct Showing {
     // Members the flow applies whatever they hold: each left out of the real
     // answer makes one more damaged form, refused as the others.
     std::vector<std::string> required;
+    // Lists the flow fills a store with: each made 100,000 rows long is one more form.
+    std::vector<std::string> longLists;
 };
 
 // Runs a screen's flow once for the server's real answer to `path` (the game
@@ -307,6 +328,14 @@ inline void eachDamagedAnswer(AnswerSwitch& answers, std::vector<NetworkDialog::
         picojson::value v = real;
         ASSERT_TRUE(leaveOut(v, member)) << path << ": the real answer has no " << member;
         forms.push_back({"without " + member, v.serialize()});
+    }
+    for (const std::string& list : showing.longLists) {
+        picojson::value v = real;
+        picojson::value* at = memberAt(v, list);
+        ASSERT_TRUE(at && at->is<picojson::array>() && !at->get<picojson::array>().empty())
+            << path << ": the real answer has no rows of " << list;
+        makeLong(at->get<picojson::array>());
+        forms.push_back({"100,000 rows of " + list, v.serialize()});
     }
     for (const Damaged& damaged : forms) {
         std::string before = storesText();

@@ -110,10 +110,11 @@ protected:
         env.app->stepFrame();
     }
     // The screen's own dialogs: their texts; each is closed (its button's way on is the screen's own test's).
-    hostile::Showing ownDialogs(std::vector<std::string> required = {}) {
+    hostile::Showing ownDialogs(std::vector<std::string> required = {}, std::vector<std::string> longLists = {}) {
         hostile::Showing showing;
         showing.rows = true;
         showing.required = std::move(required);
+        showing.longLists = std::move(longLists);
         showing.own = [this] {
             std::vector<std::string> texts;
             for (DialogLayer* d : openDialogs()) {
@@ -366,7 +367,7 @@ TEST_F(ScreenAnswerTest, Draw) {
             EXPECT_FALSE(LightLoadingLayer::isShow()) << name << ": the cover is down";
             EXPECT_EQ(RecordValues::countOf(ApiManager::sharedInstance()->getPostGachashopGetInfo()), 0u) << name;
         },
-        ownDialogs({"playerdata.playercards", "balance"}));
+        ownDialogs({"playerdata.playercards", "balance"}, {"playerdata.playercards"}));
     // The button still draws: the server's answer plays the presentation.
     const std::size_t units = UnitManager::sharedInstance()->getUnitList().size();
     menu->onPushedExecute(draw, engine::ControlEvent::TOUCH_UP_INSIDE);
@@ -403,7 +404,7 @@ TEST_F(ScreenAnswerTest, MedalExchange) {
             env.app->stepFrame();
             agreeDialog();
         },
-        check, ownDialogs({"playerdata.playercurrencies"}));
+        check, ownDialogs({"playerdata.playercurrencies"}, {"playerdata.playercards"}));
     engine::ControlButton* item = buttonTagged(items, MedalItemShopLayer::kButtonTagBase);
     ASSERT_NE(item, nullptr);
     eachDamagedAnswer(
@@ -413,7 +414,7 @@ TEST_F(ScreenAnswerTest, MedalExchange) {
             env.app->stepFrame();
             agreeDialog();
         },
-        check, ownDialogs({"playerdata.playercurrencies"}));
+        check, ownDialogs({"playerdata.playercurrencies"}, {"playerdata.playeritems"}));
     // The exchange still works: the server's answer takes the medals.
     items->onPushedBuyItem(item, engine::ControlEvent::TOUCH_UP_INSIDE);
     env.app->stepFrame();
@@ -472,7 +473,7 @@ TEST_F(ScreenAnswerTest, PresentListAndReceipt) {
             ASSERT_NE(button, nullptr);
             box->getList()->onPushedReceive(button, engine::ControlEvent::TOUCH_UP_INSIDE);
         },
-        stays, ownDialogs({"playerdata", "balance"}));
+        stays, ownDialogs({"playerdata", "balance"}, {"playerdata.playercards", "playerdata.playeritems"}));
     // The receipt of the server's answer shows (the first present the server gave out already).
     engine::TableViewCell* cell = box->getList()->getTableView()->cellAtIndex(1);
     ASSERT_NE(cell, nullptr);
@@ -511,7 +512,7 @@ TEST_F(ScreenAnswerTest, FriendList) {
             EXPECT_FALSE(LightLoadingLayer::isShow()) << name << ": the cover is down";
         },
         [&] {
-            hostile::Showing showing = ownDialogs({"playerdata.friends", "playerdata.friend_confirmations"});
+            hostile::Showing showing = ownDialogs({"playerdata.friends", "playerdata.friend_confirmations"}, {"othersdata.playeraccounts"});
             showing.quiet = {"200 with an error body"};
             return showing;
         }());

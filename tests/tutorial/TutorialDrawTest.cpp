@@ -4,6 +4,8 @@
 // once, the lent units gone on both sides, and the tutorial moved on.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 
 #include "Data/Unit.h"
@@ -14,6 +16,7 @@
 #include "Tutorial/TutorialLayer.h"
 #include "Tutorial/TutorialSerifLayer.h"
 #include "battle_scene/BattleEndTestSupport.h"
+#include "network/DamagedAnswers.h"
 
 namespace {
 
@@ -118,6 +121,23 @@ protected:
         ASSERT_NE(d.agreeTarget.get(), nullptr);
         (d.agreeTarget.get()->*d.agreeSelector)();
     }
+    // The units the game holds and those the server holds: id, card and level.
+    std::set<std::string> unitsInTheGame() {
+        std::set<std::string> out;
+        for (const auto& held : UnitManager::sharedInstance()->getUnitList())
+            out.insert(held.first + " " + std::to_string(held.second->getCardId()) + " " +
+                       std::to_string(held.second->getLevel()));
+        return out;
+    }
+    std::set<std::string> unitsOnServer() {
+        std::set<std::string> out;
+        editPlayer([&](robolane_server::JObject& doc) {
+            for (const auto& c : doc["cards"].get<robolane_server::JArray>())
+                out.insert(robolane_server::getStr(c, "id") + " " + std::to_string(robolane_server::getInt(c, "card_id")) +
+                           " " + std::to_string(robolane_server::getInt(c, "level")));
+        });
+        return out;
+    }
     void expectSettled() {
         EXPECT_EQ(step(), kTutorialScenesGachaMenu + 1);
         EXPECT_TRUE(serverDrew());
@@ -198,6 +218,41 @@ TEST_F(TutorialDrawTest, AGiveBackWhoseAnswerWasUnreadableIsAnErrorThenReadAgain
         auto givebacks = backend->sentTo("player/thinguse");
         ASSERT_EQ(givebacks.size(), 2u);
         EXPECT_EQ(givebacks[1].body, R"({"things":{"Card":[]}})");
+        expectSettled();
+    }
+}
+
+// A give-back answered with a damaged form of the server's answer (the server
+// did not see it) changes no store: the error dialog, then the holdings are
+// read again and the lent units given back.
+TEST_F(TutorialDrawTest, ADamagedGiveBackAnswerChangesNoStoreAndTheHoldingsAreReadAgain) {
+    // The server's answer of a give-back of nothing: the shape of the damaged forms.
+    robolane_server::Answer real = serverRequest("PUT", "player/thinguse", R"({"things":{"Card":[]}})");
+    ASSERT_FALSE(real.isError()) << real.body.serialize();
+    bool first = true;
+    for (const hostile::Damaged& damaged : hostile::damagedAnswers(real.body)) {
+        SCOPED_TRACE(damaged.name);
+        if (!first) {
+            ASSERT_TRUE(stepUntil([] {
+                return !NetworkManager::sharedInstance()->isRequest() &&
+                       NetworkManager::sharedInstance()->queuedCount() == 0 &&
+                       engine::network::HttpClient::getInstance()->pendingCount() == 0;
+            }));
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        auto answers = std::make_shared<hostile::AnswerSwitch>(backend);
+        engine::network::HttpClient::getInstance()->setBackend(answers);
+        answers->answerNext("player/thinguse", damaged.body);
+        openLottery();
+        ASSERT_TRUE(playUntil([&] { return !dialogs.empty(); }));
+        ASSERT_TRUE(answers->hit());
+        EXPECT_EQ(step(), kTutorialScenesGachaMenu);
+        EXPECT_EQ(unitsInTheGame(), unitsOnServer()) << "the game holds what the server holds";
+        EXPECT_EQ(lentInTheGame(), 2);
+        okOfTheErrorDialog();
+        ASSERT_TRUE(playUntil([&] { return step() == kTutorialScenesGachaMenu + 1; })) << "step " << step();
         expectSettled();
     }
 }

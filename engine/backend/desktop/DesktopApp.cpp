@@ -59,8 +59,6 @@ bool DesktopApp::init() {
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-        // Clipping nodes draw through the stencil buffer.
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         // Loaded once for the process, so the GL driver is not unloaded with
         // each window and loaded again for the next one.
@@ -71,6 +69,8 @@ bool DesktopApp::init() {
         videoStarted = true;
     }
 
+    // Clipping by masks draws through the stencil buffer.
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, m_options.stencil ? 8 : 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (m_options.resizable && !m_options.offscreen) flags |= SDL_WINDOW_RESIZABLE;
     m_window = SDL_CreateWindow(m_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -87,7 +87,7 @@ bool DesktopApp::init() {
     m_context = context;
     SDL_GL_MakeCurrent(m_window, context);
     int stencil = 0;
-    if (SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil) == 0 && stencil < 8) {
+    if (m_options.stencil && SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil) == 0 && stencil < 8) {
         logTag("Desktop", "the context has %d stencil bits; clipping may not work", stencil);
     }
     m_vsync = false;

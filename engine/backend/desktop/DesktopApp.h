@@ -37,6 +37,10 @@ struct DesktopOptions {
     bool resizable = true;
     // Wait for the display's refresh between frames (windows only).
     bool vsync = true;
+    // A stencil buffer for clipping by masks (Renderer::beginStencilMask).
+    // Without one, masks do not clip; a software rasterizer draws every
+    // frame faster without one.
+    bool stencil = true;
 };
 
 class DesktopApp {

@@ -28,6 +28,11 @@ unsigned nextHandle() {
 
 constexpr int kMaxQuadsPerDraw = 16000;  // 16-bit indices
 constexpr int kStencilBits = 8;
+// Quads of at least this area (design units) are cut into bands; from the
+// second their covering bands are drawn apart without blending.
+constexpr float kBandedQuadArea = 2048.0f;
+constexpr float kCoveringQuadArea = 32768.0f;
+constexpr int kMaxBands = 12;
 
 const char* kMaskVertex = R"(
 attribute vec4 a_position;
@@ -153,6 +158,9 @@ GLRenderer::GLRenderer() {
     m_vertexBuffer = buffers[0];
     m_indexBuffer = buffers[1];
     m_vertices.reserve(4096);
+    GLint stencilBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    m_stencilLevels = std::clamp(static_cast<int>(stencilBits), 0, kStencilBits);
 }
 
 GLRenderer::~GLRenderer() {
@@ -217,10 +225,14 @@ void GLRenderer::beginFrame() {
     glStencilMask(0xFF);
     glViewport(0, 0, m_frameWidth, m_frameHeight);
     glClearColor(m_clearColor.r, m_clearColor.g, m_clearColor.b, m_clearColor.a);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // The stencil buffer is not cleared here: each clipping level clears its
+    // own bit before it writes its mask, and tests only the bits of the
+    // levels open around what it clips (a clear of the whole buffer every
+    // frame costs as much as the colour clear on a software rasterizer).
+    glClear(GL_COLOR_BUFFER_BIT);
     glStencilMask(0);
     glEnable(GL_BLEND);
+    m_blending = true;
     glActiveTexture(GL_TEXTURE0);
     applyViewport();
 }
@@ -358,13 +370,19 @@ unsigned GLRenderer::whiteTexture() {
 
 unsigned GLRenderer::textureId(const Texture2D* texture) {
     if (!texture) return whiteTexture();
+    GLTexture* entry = textureEntry(texture);
+    return entry ? entry->id : 0;
+}
+
+GLRenderer::GLTexture* GLRenderer::textureEntry(const Texture2D* texture) {
+    if (!texture) return nullptr;
     auto it = m_textures.find(texture->getBackendHandle());
     GLTexture* entry = nullptr;
     if (it != m_textures.end() && it->second.owner == texture) {
         entry = &it->second;
         if (entry->framebuffer) {
             entry->lastUsedFrame = m_frame;
-            return entry->id;
+            return entry;
         }
         if (entry->version == texture->getVersion()) {
             if (entry->antiAlias != texture->isAntiAlias()) {
@@ -377,13 +395,13 @@ unsigned GLRenderer::textureId(const Texture2D* texture) {
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
             }
             entry->lastUsedFrame = m_frame;
-            return entry->id;
+            return entry;
         }
     }
     const std::vector<unsigned char>& pixels = texture->getPixels();
     const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
     if (w <= 0 || h <= 0 || pixels.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) {
-        return 0;
+        return nullptr;
     }
     // The batch may still use the GL texture about to be replaced.
     flush();
@@ -408,13 +426,14 @@ unsigned GLRenderer::textureId(const Texture2D* texture) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     ++m_stats.textureUploads;
-    return entry->id;
+    entry->coverage.build(pixels.data(), w, h);
+    return entry;
 }
 
 // ---- batching ----
 
 void GLRenderer::startBatch(BatchKind kind, unsigned texture, CompiledProgram* program, const BlendFunc& blend,
-                            Uniforms&& uniforms) {
+                            const Uniforms& uniforms) {
     const bool same = m_batch.kind == kind && m_batch.texture == texture && m_batch.program == program &&
                       m_batch.blendSrc == blend.src && m_batch.blendDst == blend.dst &&
                       m_batch.uniforms.ints == uniforms.ints && m_batch.uniforms.floats == uniforms.floats;
@@ -425,7 +444,7 @@ void GLRenderer::startBatch(BatchKind kind, unsigned texture, CompiledProgram* p
     m_batch.program = program;
     m_batch.blendSrc = blend.src;
     m_batch.blendDst = blend.dst;
-    m_batch.uniforms = std::move(uniforms);
+    m_batch.uniforms = uniforms;
 }
 
 void GLRenderer::flush() {
@@ -469,7 +488,17 @@ void GLRenderer::flush() {
         glBindTexture(GL_TEXTURE_2D, m_batch.texture);
         m_boundTexture = m_batch.texture;
     }
-    if (m_blendSrc != m_batch.blendSrc || m_blendDst != m_batch.blendDst) {
+    // (ONE, ZERO) is drawing without blending.
+    const bool blending = !(m_batch.blendSrc == GL_ONE && m_batch.blendDst == GL_ZERO);
+    if (blending != m_blending) {
+        if (blending) {
+            glEnable(GL_BLEND);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        m_blending = blending;
+    }
+    if (blending && (m_blendSrc != m_batch.blendSrc || m_blendDst != m_batch.blendDst)) {
         glBlendFunc(m_batch.blendSrc, m_batch.blendDst);
         m_blendSrc = m_batch.blendSrc;
         m_blendDst = m_batch.blendDst;
@@ -503,7 +532,9 @@ void GLRenderer::flush() {
         m_attributeLayout = layout;
     }
 
-    m_stats.pixels += coveredPixels();
+    const double pixels = coveredPixels();
+    m_stats.pixels += pixels;
+    if (!blending) m_stats.opaquePixels += pixels;
     if (m_batch.kind == BatchKind::Quads) {
         int quads = static_cast<int>(m_vertices.size() / 4);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
@@ -611,19 +642,106 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
     }
     if (!cp) return;
 
-    startBatch(BatchKind::Quads, tex, cp, blend, std::move(merged));
     m_vertices.reserve(m_vertices.size() + static_cast<std::size_t>(count) * 4);
+
+    // Pictures of the standard program are cut down to what can change a
+    // pixel: texels (0,0,0,0) change nothing when the destination is kept
+    // as it is under a zero source (its factor is ONE, ONE_MINUS_SRC_ALPHA or
+    // ONE_MINUS_SRC_COLOR); pieces that cover are drawn without blending
+    // when the blend gives the source itself under alpha 1.
+    const GLTexture* entry = nullptr;
+    if (m_trimming && cp == standardProgram(ShaderProgram::kPositionTextureColor) && !writingMask && texture &&
+        (blend.dst == GL_ONE || blend.dst == GL_ONE_MINUS_SRC_ALPHA || blend.dst == GL_ONE_MINUS_SRC_COLOR)) {
+        auto it = m_textures.find(texture->getBackendHandle());
+        if (it != m_textures.end() && it->second.owner == texture && it->second.coverage.isBuilt()) entry = &it->second;
+    }
+    const bool coversOpaque =
+        (blend.src == GL_ONE || blend.src == GL_SRC_ALPHA) && blend.dst == GL_ONE_MINUS_SRC_ALPHA;
+    const BlendFunc opaque{GL_ONE, GL_ZERO};
+    bool started = false;  // the batch holds this call's texture, program and uniforms
+    auto push = [&](const Vertex* corners, const BlendFunc& state) {
+        if (!started || m_batch.blendSrc != state.src || m_batch.blendDst != state.dst ||
+            static_cast<int>(m_vertices.size() / 4) >= kMaxQuadsPerDraw) {
+            startBatch(BatchKind::Quads, tex, cp, state, merged);
+            started = true;
+        }
+        m_vertices.insert(m_vertices.end(), corners, corners + 4);
+    };
     for (int i = 0; i < count; ++i) {
         const V3F_C4B_T2F* corners[4] = {&quads[i].bl, &quads[i].br, &quads[i].tl, &quads[i].tr};
-        for (const V3F_C4B_T2F* c : corners) {
+        Vertex v[4];
+        for (int k = 0; k < 4; ++k) {
+            const V3F_C4B_T2F* c = corners[k];
             Vec2 p = world.apply(c->vertices.toVec2());
-            m_vertices.push_back(Vertex{p.x, p.y, c->colors.r, c->colors.g, c->colors.b, c->colors.a, c->texCoords.u,
-                                        c->texCoords.v});
+            v[k] = Vertex{p.x, p.y, c->colors.r, c->colors.g, c->colors.b, c->colors.a, c->texCoords.u, c->texCoords.v};
         }
-        if (static_cast<int>(m_vertices.size() / 4) >= kMaxQuadsPerDraw && i + 1 < count) {
-            flush();  // the batch state stays for the rest
+        if (m_trimming && !inView(v)) {
+            ++m_stats.quadsSkipped;
+            continue;
+        }
+        if (!entry) {
+            push(v, blend);
+            continue;
+        }
+        QuadCorner qc[4];
+        for (int k = 0; k < 4; ++k) qc[k] = QuadCorner{v[k].x, v[k].y, v[k].u, v[k].v};
+        const bool oneColour = std::memcmp(&v[0].r, &v[1].r, 4) == 0 && std::memcmp(&v[0].r, &v[2].r, 4) == 0 &&
+                               std::memcmp(&v[0].r, &v[3].r, 4) == 0;
+        // Small quads are only narrowed (more pieces and a blend change
+        // would cost more than they save); large ones are cut into bands and
+        // their covering bands drawn without blending.
+        const float area = std::abs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[1].y - v[0].y) * (v[2].x - v[0].x));
+        const bool large = area >= kBandedQuadArea;
+        if (!splitQuad(entry->coverage, qc, m_pieces, large ? kMaxBands : 1, area >= kCoveringQuadArea)) {
+            push(v, blend);
+            continue;
+        }
+        if (m_pieces.empty()) {
+            ++m_stats.quadsSkipped;
+            continue;
+        }
+        if (!oneColour) {
+            // Colours blend across the quad's own triangles: drawn whole.
+            push(v, blend);
+            continue;
+        }
+        for (const QuadPiece& piece : m_pieces) {
+            Vertex w[4];
+            for (int k = 0; k < 4; ++k) {
+                w[k] = v[0];
+                w[k].x = piece.corners[k].x;
+                w[k].y = piece.corners[k].y;
+                w[k].u = piece.corners[k].u;
+                w[k].v = piece.corners[k].v;
+            }
+            if (!inView(w)) continue;
+            push(w, piece.covers && coversOpaque && v[0].a == 255 ? opaque : blend);
         }
     }
+}
+
+// Quads wholly outside the frame (or the render target) and the scissor
+// rectangle reach no pixel.
+bool GLRenderer::inView(const Vertex* corners) const {
+    float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
+    for (int k = 1; k < 4; ++k) {
+        x0 = std::min(x0, corners[k].x);
+        x1 = std::max(x1, corners[k].x);
+        y0 = std::min(y0, corners[k].y);
+        y1 = std::max(y1, corners[k].y);
+    }
+    Rect view;
+    if (!m_targets.empty()) {
+        view = Rect(0, 0, static_cast<float>(m_targets.back().width), static_cast<float>(m_targets.back().height));
+    } else {
+        GLView* v = this->view();
+        Size design = v ? v->getDesignResolutionSize()
+                        : Size(static_cast<float>(m_frameWidth), static_cast<float>(m_frameHeight));
+        view = Rect(0, 0, design.width, design.height);
+        if (!m_scissors.empty()) view = intersect(view, m_scissors.back());
+    }
+    // NaN corners fail every test and are drawn as before.
+    return !(x1 <= view.getMinX() || x0 >= view.getMaxX() || y1 <= view.getMinY() || y0 >= view.getMaxY());
 }
 
 void GLRenderer::drawTriangles(const Vec2* vertices, const Color4B* colors, int vertexCount,
@@ -651,7 +769,7 @@ void GLRenderer::drawTriangles(const Vec2* vertices, const Color4B* colors, int 
     if (!cp) return;
     // Textured custom programs sample the white texture.
     unsigned tex = cp->samplerLocation >= 0 ? whiteTexture() : 0;
-    startBatch(BatchKind::Triangles, tex, cp, blend, std::move(merged));
+    startBatch(BatchKind::Triangles, tex, cp, blend, merged);
     m_vertices.reserve(m_vertices.size() + static_cast<std::size_t>(vertexCount));
     for (int i = 0; i < vertexCount; ++i) {
         Vec2 p = world.apply(vertices[i]);
@@ -691,7 +809,7 @@ void GLRenderer::popScissor() {
 
 void GLRenderer::applyStencil() {
     GLuint ref = 0, mask = 0;
-    const int levels = std::min(static_cast<int>(m_stencil.size()), kStencilBits);
+    const int levels = std::min(static_cast<int>(m_stencil.size()), m_stencilLevels);
     for (int i = 0; i < levels; ++i) {
         if (m_stencil[static_cast<std::size_t>(i)].writing) continue;
         GLuint bit = 1u << i;
@@ -716,9 +834,13 @@ void GLRenderer::beginStencilMask(float alphaThreshold, bool inverted) {
     level.writing = true;
     m_stencil.push_back(level);
     const int index = static_cast<int>(m_stencil.size()) - 1;
-    if (index >= kStencilBits) {
+    if (index >= m_stencilLevels) {
         if (!m_warnedStencilDepth) {
-            logTag("GLRenderer", "more than %d nested clipping levels; the deeper ones do not clip", kStencilBits);
+            if (m_stencilLevels == 0) {
+                logTag("GLRenderer", "no stencil buffer (DesktopOptions::stencil): masks do not clip");
+            } else {
+                logTag("GLRenderer", "more than %d nested clipping levels; the deeper ones do not clip", m_stencilLevels);
+            }
             m_warnedStencilDepth = true;
         }
         // Mask drawing still must not show.
@@ -795,6 +917,7 @@ void GLRenderer::pushRenderTarget(const void* target, const Size& size) {
             glDisable(GL_CULL_FACE);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glEnable(GL_BLEND);
+            m_blending = true;
             glActiveTexture(GL_TEXTURE0);
             m_blendSrc = m_blendDst = ~0u;
         }
@@ -810,6 +933,7 @@ void GLRenderer::pushRenderTarget(const void* target, const Size& size) {
         if (it != m_textures.end() && it->second.owner == texture) entry = &it->second;
     }
     if (entry && id && !entry->framebuffer) {
+        entry->coverage.clear();  // what is drawn into it is not known here
         glGenFramebuffers(1, &entry->framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, entry->framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, id, 0);

@@ -8,6 +8,15 @@
 // The design area is mapped into the frame by the director's view (the
 // design resolution policy), scissor rectangles too.
 //
+// What cannot change a pixel is not drawn: quads wholly outside the view (or
+// the scissor rectangle), and the parts of pictures of the standard program
+// whose texels within filtering reach are all (0,0,0,0); the parts of large
+// pictures that cover what lies below (alpha 255 within reach) are drawn
+// without blending. Both follow each picture's coverage tiles
+// (render/PictureCoverage.h) and give the same pixels as drawing every quad
+// whole. The stencil buffer is not cleared each frame: every clipping level
+// clears its bit before writing its mask.
+//
 // Textures are uploaded from their pixels on first use and again when their
 // version changes; the GL texture of a picture that has not been drawn for a
 // while is dropped (the picture uploads again when it is drawn again).
@@ -21,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/PictureCoverage.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -82,10 +92,20 @@ public:
         // to the design rectangle, in frame pixels (over the frame's pixel
         // count, how many times each pixel was drawn on average).
         double pixels = 0.0;
+        // Of those, the pixels drawn without blending (pieces of pictures
+        // that cover everything below them).
+        double opaquePixels = 0.0;
+        // Quads left out: outside the view or the scissor rectangle, or
+        // showing nothing (fully transparent where they sample).
+        int quadsSkipped = 0;
     };
     const Stats& lastFrameStats() const { return m_lastStats; }
     // Frames a GL texture may go unused before it is dropped.
     void setTextureIdleFrames(unsigned frames) { m_textureIdleFrames = frames; }
+    // Whether quads are left out or cut down where they cannot change a
+    // pixel and drawn without blending where they cover what is below (on
+    // by default; the pictures are the same either way).
+    void setTrimming(bool on) { m_trimming = on; }
 
 private:
     struct Vertex {
@@ -116,6 +136,7 @@ private:
         bool antiAlias = true;
         uint64_t lastUsedFrame = 0;
         unsigned framebuffer = 0;  // a render target's (its texture is never uploaded or evicted)
+        PictureCoverage coverage;  // of the uploaded pixels (none for a render target)
     };
     // A render target being drawn into, with what it replaced.
     struct TargetLevel {
@@ -136,12 +157,17 @@ private:
     void flush();
     double coveredPixels() const;
     void startBatch(BatchKind kind, unsigned texture, CompiledProgram* program, const BlendFunc& blend,
-                    Uniforms&& uniforms);
+                    const Uniforms& uniforms);
     CompiledProgram* compiled(const ShaderProgram* program);
     CompiledProgram* compile(const ShaderProgram* program);
     CompiledProgram* standardProgram(const char* name);
     CompiledProgram* maskProgram(bool textured);
     unsigned textureId(const Texture2D* texture);
+    // The entry of a picture, uploaded when needed; null without pixels.
+    GLTexture* textureEntry(const Texture2D* texture);
+    // Whether the quad of corners bl, br, tl, tr, in design space, can reach
+    // a pixel of the view (the current scissor rectangle, the render target).
+    bool inView(const Vertex* corners) const;
     unsigned whiteTexture();
     void applyScissor();
     void applyStencil();
@@ -166,6 +192,9 @@ private:
     unsigned m_boundTexture = 0;
     unsigned m_blendSrc = ~0u;
     unsigned m_blendDst = ~0u;
+    bool m_blending = true;
+    bool m_trimming = true;
+    std::vector<QuadPiece> m_pieces;
     int m_attributeLayout = -1;
     uint64_t m_projectionSerial = 0;
 
@@ -183,6 +212,7 @@ private:
     };
     std::vector<StencilLevel> m_stencil;
     bool m_warnedStencilDepth = false;
+    int m_stencilLevels = 8;  // nested masks that clip (one stencil bit each)
     bool m_warnedRenderTarget = false;
     int m_renderTargetDepth = 0;
     std::vector<TargetLevel> m_targets;

@@ -1,0 +1,79 @@
+// What a picture holds where, tile by tile, so that a renderer can leave out
+// the parts of a quad that cannot change a pixel and draw the parts that
+// cover everything below without blending.
+//
+// Every tile of kTile x kTile texels is marked
+//   - kMayShow when a texel that is not fully zero (0,0,0,0) lies in it or in
+//     one of its eight neighbours;
+//   - kCovers when every texel in it and in its eight neighbours is fully
+//     opaque (alpha 255).
+// The one-tile margin holds more than the reach of bilinear filtering (a
+// sample touches texels at most 1.5 texels from its position, clamped at the
+// picture's edges), so a pixel whose sample falls in a tile without kMayShow
+// reads (0,0,0,0), and one in a kCovers tile reads alpha 1.
+//
+// splitQuad cuts an upright quad (edges along the axes in design space, its
+// texture rectangle along the picture's axes, one colour) into bands across
+// the picture: bands that can show nothing are left out, bands that show
+// something are narrowed to the part that can, and bands that cover are kept
+// apart so they can be drawn without blending. Cut lines run along the axes,
+// and corners on the quad's own edges keep the quad's coordinates exactly, so
+// the pieces cover exactly the pixels of the quad that can change and every
+// pixel they cover gets the quad's colour and texture coordinates.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+class PictureCoverage {
+public:
+    static constexpr int kTile = 8;
+    static constexpr uint8_t kMayShow = 1;
+    static constexpr uint8_t kCovers = 2;
+
+    // From RGBA8 pixels, top row first (texture v = 0 at the top).
+    void build(const unsigned char* rgba, int width, int height);
+    void clear();
+    bool isBuilt() const { return m_width > 0; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    uint8_t at(int column, int row) const {
+        return m_cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(m_columns) +
+                       static_cast<std::size_t>(column)];
+    }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    int m_columns = 0;
+    int m_rows = 0;
+    std::vector<uint8_t> m_cells;
+};
+
+// A corner of a quad: position in design space and texture coordinates.
+struct QuadCorner {
+    float x = 0.0f, y = 0.0f;
+    float u = 0.0f, v = 0.0f;
+};
+
+// A piece of a split quad: corners bl, br, tl, tr; `covers` when every pixel
+// of it is drawn fully opaque by the picture.
+struct QuadPiece {
+    QuadCorner corners[4];
+    bool covers = false;
+};
+
+// Splits the quad with corners bl, br, tl, tr (see above) into `pieces`
+// (cleared first). Answers false when the quad is not upright or its texture
+// rectangle does not run along the picture's axes (draw it whole); true
+// otherwise, with no piece at all when nothing of the quad can show.
+// `maxBands` bounds the number of pieces (1: the quad narrowed to what can
+// show); without `separateCovers` no piece is marked as covering.
+bool splitQuad(const PictureCoverage& coverage, const QuadCorner corners[4], std::vector<QuadPiece>& pieces,
+               int maxBands, bool separateCovers);
+
+}  // namespace engine

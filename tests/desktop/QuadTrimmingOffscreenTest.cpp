@@ -1,0 +1,159 @@
+// The GL renderer leaves out what cannot change a pixel (quads outside the
+// view, the fully transparent parts of pictures) and draws the parts of large
+// pictures that cover what lies below without blending: the same scene drawn
+// with and without that gives the same pixels, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "DesktopTestSupport.h"
+#include "engine/backend/desktop/GLRenderer.h"
+#include "engine/scene/Layer.h"
+#include "engine/sprite/Sprite.h"
+
+using namespace engine;
+using desktoptest::Frame;
+using desktoptest::OffscreenTest;
+
+namespace {
+
+// 64x64: a soft round spot of changing colour, fully transparent from radius 24 on.
+std::string spotPicture() {
+    return desktoptest::writePicture("spot.png", 64, 64, [](int x, int y, unsigned char* p) {
+        const float d = std::hypot(static_cast<float>(x) - 31.5f, static_cast<float>(y) - 29.5f);
+        const float a = d >= 24.0f ? 0.0f : 1.0f - d / 24.0f;
+        p[0] = static_cast<unsigned char>(4 * x);
+        p[1] = static_cast<unsigned char>(200 - 3 * y);
+        p[2] = 90;
+        p[3] = static_cast<unsigned char>(std::lround(a * 255.0f));
+    });
+}
+
+// 60x72: 21 transparent rows, a soft row, then opaque stripes (a ground strip).
+std::string groundPicture() {
+    return desktoptest::writePicture("ground.png", 60, 72, [](int x, int y, unsigned char* p) {
+        p[0] = static_cast<unsigned char>(30 + 3 * y);
+        p[1] = static_cast<unsigned char>((x * 7) % 256);
+        p[2] = static_cast<unsigned char>(y % 9 == 0 ? 250 : 60);
+        p[3] = y < 21 ? 0 : y == 21 ? 100 : 255;
+    });
+}
+
+// 50x40: an opaque frame 5 texels wide around a transparent middle.
+std::string ringPicture() {
+    return desktoptest::writePicture("ring.png", 50, 40, [](int x, int y, unsigned char* p) {
+        const bool edge = x < 5 || y < 5 || x >= 45 || y >= 35;
+        p[0] = static_cast<unsigned char>(edge ? 240 : 0);
+        p[1] = static_cast<unsigned char>(edge ? 5 * x : 0);
+        p[2] = static_cast<unsigned char>(edge ? 6 * y : 0);
+        p[3] = edge ? 255 : 0;
+    });
+}
+
+// 48x32 opaque gradient (a sky).
+std::string skyPicture() {
+    return desktoptest::writePicture("sky.png", 48, 32, [](int x, int y, unsigned char* p) {
+        p[0] = static_cast<unsigned char>(5 * x);
+        p[1] = static_cast<unsigned char>(8 * y);
+        p[2] = 180;
+        p[3] = 255;
+    });
+}
+
+// 32x32 with nothing in it.
+std::string emptyPicture() {
+    return desktoptest::writePicture("empty.png", 32, 32, [](int, int, unsigned char* p) { p[0] = p[1] = p[2] = p[3] = 0; });
+}
+
+Sprite* place(Scene* scene, const std::string& picture, float x, float y, float sx, float sy, float degrees = 0.0f) {
+    Sprite* s = Sprite::create(picture);
+    if (!s) return nullptr;
+    s->setPosition(x, y);
+    s->setScaleX(sx);
+    s->setScaleY(sy);
+    s->setRotation(degrees);
+    scene->addChild(s);
+    return s;
+}
+
+// Every kind of quad the renderer treats on its own: large and small,
+// stretched, flipped, turned by right angles and by others, tinted,
+// translucent, added, a part of a picture, half and wholly off the screen.
+Scene* busyScene(const std::string& spot, const std::string& ground, const std::string& ring,
+                 const std::string& sky, const std::string& empty) {
+    Scene* scene = Scene::create();
+    place(scene, sky, 200, 130, 400.0f / 48.0f, 260.0f / 32.0f);
+    place(scene, ground, 190.3f, 70.6f, 6.7f, 2.9f);
+    place(scene, ground, 37.0f, 200.0f, 1.0f, 1.0f);
+    for (int i = 0; i < 7; ++i) {
+        Sprite* s = place(scene, spot, 30.0f + 53.7f * static_cast<float>(i), 150.25f - 9.0f * static_cast<float>(i),
+                          0.6f + 0.35f * static_cast<float>(i), 1.7f - 0.15f * static_cast<float>(i),
+                          static_cast<float>(i % 4) * 90.0f);
+        if (!s) continue;
+        s->setFlipX(i % 2 == 1);
+        s->setFlipY(i % 3 == 1);
+        if (i == 3) s->setColor(Color3B(255, 120, 40));
+        if (i == 4) s->setOpacity(140);
+        if (i == 5) s->setBlendFunc(BlendFunc::additive());
+    }
+    place(scene, spot, 300.0f, 60.0f, 2.2f, 2.2f, 33.0f);
+    place(scene, ring, 95.5f, 60.5f, 3.3f, 2.1f);
+    place(scene, ring, 330.0f, 200.0f, 1.0f, 1.0f, 90.0f);
+    if (Sprite* part = place(scene, ground, 250.0f, 180.0f, 4.0f, 4.0f)) part->setTextureRect(Rect(6, 14, 30, 20));
+    // A frame kept turned in its sheet.
+    if (Sprite* turned = place(scene, ground, 60.0f, 110.0f, 3.0f, 2.5f))
+        turned->setTextureRect(Rect(4, 10, 40, 30), true, Size(30, 40));
+    place(scene, spot, 395.0f, 20.0f, 3.0f, 3.0f);   // half off the screen
+    place(scene, spot, -90.0f, 120.0f, 1.0f, 1.0f);  // wholly off it
+    place(scene, empty, 200.0f, 200.0f, 5.0f, 3.0f);
+    LayerColor* veil = LayerColor::create(Color4B(0, 0, 0, 60), 120, 80);
+    veil->setPosition(140, 90);
+    scene->addChild(veil);
+    place(scene, ground, 140.0f, 30.0f, 1.9f, -1.2f);  // upside down
+    return scene;
+}
+
+class QuadTrimmingOffscreenTest : public OffscreenTest {
+protected:
+    void SetUp() override {
+        open(300, 200);
+        if (!app) return;
+        // A design area that does not map one to one onto the frame.
+        Director::getInstance()->getOpenGLView()->setDesignResolutionSize(400, 260, ResolutionPolicy::NO_BORDER);
+    }
+};
+
+}  // namespace
+
+TEST_F(QuadTrimmingOffscreenTest, TheSceneIsTheSameWithAndWithoutTrimming) {
+    const std::string spot = spotPicture(), ground = groundPicture(), ring = ringPicture(), sky = skyPicture(),
+                      empty = emptyPicture();
+    ASSERT_FALSE(spot.empty() || ground.empty() || ring.empty() || sky.empty() || empty.empty());
+
+    app->renderer()->setTrimming(false);
+    Frame whole = render(busyScene(spot, ground, ring, sky, empty));
+    const GLRenderer::Stats wholeStats = app->renderer()->lastFrameStats();
+
+    app->renderer()->setTrimming(true);
+    Frame trimmed = render(busyScene(spot, ground, ring, sky, empty));
+    const GLRenderer::Stats trimmedStats = app->renderer()->lastFrameStats();
+
+    ASSERT_EQ(whole.rgba.size(), trimmed.rgba.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < whole.rgba.size(); i += 4)
+        differing += whole.rgba[i] != trimmed.rgba[i] || whole.rgba[i + 1] != trimmed.rgba[i + 1] ||
+                     whole.rgba[i + 2] != trimmed.rgba[i + 2];
+    EXPECT_EQ(differing, 0u);
+    EXPECT_FALSE(trimmed.blank());
+
+    // Less was drawn: the quads off the screen and the empty picture left
+    // out, the transparent parts cut away, the sky and the ground's stripes
+    // drawn without blending.
+    EXPECT_EQ(wholeStats.quadsSkipped, 0);
+    EXPECT_GE(trimmedStats.quadsSkipped, 2);
+    EXPECT_LT(trimmedStats.pixels, wholeStats.pixels - 10000.0);
+    EXPECT_GT(trimmedStats.opaquePixels, 300.0 * 200.0 * 0.8);
+    EXPECT_EQ(wholeStats.opaquePixels, 0.0);
+}
