@@ -13,7 +13,8 @@ ForceChip* ForceChip::createWithJsonValue(const picojson::value& row) {
 ForceChip* ForceChip::newWithValues(int runeId, int power, int powerMax, int updatedAt, int level) {
     ForceChip* chip = new ForceChip();
     chip->m_forceChipId = runeId;
-    chip->m_power = power;
+    // A power past the chip's power limit (shown as "power/limit") is held at the limit.
+    chip->m_power = powerMax > 0 && power > powerMax ? powerMax : power;
     chip->m_powerLimit = powerMax;
     chip->m_updatedAt = updatedAt;
     chip->m_rarity = level;

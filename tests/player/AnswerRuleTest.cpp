@@ -10,12 +10,15 @@
 
 #include "Data/AnswerRule.h"
 #include "Data/CurrencyManager.h"
+#include "Data/ForceChipManager.h"
 #include "Data/ItemManager.h"
 #include "Data/Player.h"
 #include "Data/PlayerdataRows.h"
 #include "Data/QuestRescueUserManager.h"
 #include "Data/Unit.h"
 #include "Data/UnitManager.h"
+#include "Data/WeaponManager.h"
+#include "Data/WeaponTemplateManager.h"
 #include "PlayerTestSupport.h"
 #include "Platform/Utilities.h"
 
@@ -128,14 +131,17 @@ TEST_F(PlayerTest, TheListsReadWithTheTextHoldToTheSameRule) {
 // negative one refuses the answer: the store keeps what it held. Limits: the
 // rarity's rank limit (3 for card 5001), the unit's maximum level (40 + 5 per
 // rank), the top of the player level table and the experience reaching it,
-// and for item stacks the largest count.
+// a weapon's level limit (10 for weapon 7001), a chip's power limit (the
+// "power_max" it comes with), and for item stacks the largest count.
 TEST_F(PlayerTest, ValuesAboveTheirLimitsAreHeldThereAndNegativesRefuseTheAnswer) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(player_test::masterDbPath().c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "INSERT INTO levels (id, level, exp, exp_sum) VALUES (1, 1, 0, 0), (2, 2, 50, 50),"
-                               " (3, 3, 100, 150)",
+                               " (3, 3, 100, 150);"
+                               "INSERT INTO passiveskills (id, name, level_limit) VALUES (7001, 'W', 10)",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
+    ASSERT_TRUE(WeaponTemplateManager::sharedInstance()->initWithDB());
     const auto unit = [](const std::string& members) {
         return R"({"playerdata":{"playercards":[{"id":"u","card_id":5001,)" + members + "}]}}";
     };
@@ -150,6 +156,14 @@ TEST_F(PlayerTest, ValuesAboveTheirLimitsAreHeldThereAndNegativesRefuseTheAnswer
     const std::function<int()> playerLevel = [] { return Player::sharedInstance()->getLevel(); };
     const std::function<int()> playerExp = [] { return Player::sharedInstance()->getExp(); };
     const std::function<int()> quantity = [] { return ItemManager::sharedInstance()->getQuantity(1003001); };
+    const auto weapon = [](const std::string& level) {
+        return R"({"playerdata":{"playerpassiveskills":[{"id":"w","passiveskill_id":7001,"level":)" + level + "}]}}";
+    };
+    const auto chip = [](const std::string& power) {
+        return R"({"playerdata":{"playerrunes":[{"id":"c","rune_id":3001,"power_max":1000,"power":)" + power + "}]}}";
+    };
+    const std::function<int()> weaponLevel = [] { return WeaponManager::sharedInstance()->getWeapon("w")->getLevel(); };
+    const std::function<int()> power = [] { return ForceChipManager::sharedInstance()->getForceChip("c")->getPower(); };
     const struct {
         const char* name;
         std::string before, answer;
@@ -177,6 +191,12 @@ TEST_F(PlayerTest, ValuesAboveTheirLimitsAreHeldThereAndNegativesRefuseTheAnswer
         {"the largest item count", item("5"), item("2147483647"), quantity, 2147483647},
         {"an item count above it", item("5"), item("2147483648"), quantity, -1},
         {"a negative item count", item("5"), item("-1005"), quantity, -1},
+        {"a weapon at its level limit", weapon("2"), weapon("10"), weaponLevel, 10},
+        {"a weapon above its level limit", weapon("2"), weapon("11"), weaponLevel, 10},
+        {"a negative weapon level", weapon("2"), weapon("-3"), weaponLevel, -1},
+        {"a chip at its power limit", chip("100"), chip("1000"), power, 1000},
+        {"a chip above its power limit", chip("100"), chip("1001"), power, 1000},
+        {"a negative chip power", chip("100"), chip("-1"), power, -1},
     };
     const auto apply = [](const std::string& text) {
         picojson::value answer = json(text);
@@ -184,6 +204,10 @@ TEST_F(PlayerTest, ValuesAboveTheirLimitsAreHeldThereAndNegativesRefuseTheAnswer
         const picojson::value& playerdata = answer.get("playerdata");
         if (playerdata.contains("playercards")) UnitManager::sharedInstance()->setUnitDataWithJson(playerdata.get("playercards"));
         if (playerdata.contains("playeritems")) ItemManager::sharedInstance()->initWithJson(playerdata.get("playeritems"));
+        if (playerdata.contains("playerpassiveskills"))
+            WeaponManager::sharedInstance()->initWithJsonValue(playerdata.get("playerpassiveskills"));
+        if (playerdata.contains("playerrunes"))
+            ForceChipManager::sharedInstance()->initWithJsonValue(playerdata.get("playerrunes"));
         Player::sharedInstance()->initWithJson(playerdata);
         return true;
     };
@@ -193,8 +217,9 @@ TEST_F(PlayerTest, ValuesAboveTheirLimitsAreHeldThereAndNegativesRefuseTheAnswer
         EXPECT_EQ(apply(c.answer), c.held >= 0) << c.name;
         EXPECT_EQ(c.read(), c.held >= 0 ? c.held : before) << c.name;
     }
-    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM levels", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM levels; DELETE FROM passiveskills", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
+    WeaponTemplateManager::sharedInstance()->initWithDB();
 }
 
 // Stores replaced from a list keep what they hold when the value is none.
