@@ -705,7 +705,7 @@ void BM_BusiestBattle1080(benchmark::State& state) {
     // ROBOLANE_BENCH_UNTRIMMED=1: every quad drawn whole and blended, to compare.
     if (std::getenv("ROBOLANE_BENCH_UNTRIMMED")) game->app->renderer()->setTrimming(false);
     const engine::GLRenderer::Stats* stats = &game->app->renderer()->lastFrameStats();
-    FrameTimes busiest, empty, busiestCpu, emptyCpu;
+    FrameTimes busiest, empty, busiestCpu, emptyCpu, busiestThread;
     double drawCalls = 0, pixels = 0, opaquePixels = 0, skipped = 0, frames = 0;
     int fewest = INT_MAX;
     auto fieldCount = [](battle::BattleModel& model) {
@@ -737,11 +737,12 @@ void BM_BusiestBattle1080(benchmark::State& state) {
             const bool withCutIn = cutInOnScreen() != nullptr;
             for (int i = 0; i < kRound; ++i) {
                 if (shots && round == kRounds / 2 && i == kRound - 1) game->app->captureNextFrame();
-                double cpuMs = 0.0;
-                double ms = timedFrame(*game, &cpuMs);
+                double cpuMs = 0.0, threadMs = 0.0;
+                double ms = timedFrame(*game, &cpuMs, &threadMs);
                 if (round == 0) continue;  // pictures loaded, programs compiled
                 busiest.ms.push_back(ms);
                 busiestCpu.ms.push_back(cpuMs);
+                busiestThread.ms.push_back(threadMs);
                 drawCalls += stats->drawCalls;
                 pixels += stats->pixels;
                 opaquePixels += stats->opaquePixels;
@@ -770,6 +771,7 @@ void BM_BusiestBattle1080(benchmark::State& state) {
     busiest.report(state, "busiest");
     empty.report(state, "empty");
     busiestCpu.report(state, "busiest_process_cpu");
+    busiestThread.report(state, "busiest_thread_cpu");
     emptyCpu.report(state, "empty_process_cpu");
     const double framePixels = 1920.0 * 1080.0;
     state.counters["draw_calls"] = frames > 0 ? drawCalls / frames : 0;
@@ -784,13 +786,14 @@ void BM_BusiestBattle1080(benchmark::State& state) {
     std::printf("busiest battle 1920x1080 (load %.1f): median %.2f ms, p95 %.2f ms (%zu frames, at least %d units, "
                 "%.0f draw calls, %.2f Mpixels written = %.2f x the frame, %.2f Mpixels of them unblended, %.0f quads "
                 "left out); empty frame median %.2f ms, p95 %.2f ms; ratio of medians %.2f; processor time of the "
-                "process per frame: busiest median %.2f ms, p95 %.2f ms, empty median %.2f ms\n",
+                "process per frame: busiest median %.2f ms, p95 %.2f ms, empty median %.2f ms; of the game's thread: "
+                "busiest median %.2f ms\n",
                 loads[0], busiest.at(0.5), busiest.at(0.95), busiest.ms.size(), fewest == INT_MAX ? 0 : fewest,
                 frames > 0 ? drawCalls / frames : 0, frames > 0 ? pixels / frames / 1e6 : 0,
                 frames > 0 ? pixels / frames / framePixels : 0, frames > 0 ? opaquePixels / frames / 1e6 : 0,
                 frames > 0 ? skipped / frames : 0, empty.at(0.5), empty.at(0.95),
                 empty.at(0.5) > 0 ? busiest.at(0.5) / empty.at(0.5) : 0, busiestCpu.at(0.5), busiestCpu.at(0.95),
-                emptyCpu.at(0.5));
+                emptyCpu.at(0.5), busiestThread.at(0.5));
 }
 
 void BM_BattleCommandCutIn(benchmark::State& state) { runBattleCutIn(state, "battle_command_cutin", false); }

@@ -34,9 +34,9 @@ const char* kAlphaTestFragment = R"(
 varying lowp vec4 v_fragmentColor;
 varying mediump vec2 v_texCoord;
 uniform sampler2D u_texture;
-uniform float u_alphaThreshold;
+uniform mediump float u_alphaThreshold;
 void main() {
-    vec4 texColor = texture2D(u_texture, v_texCoord);
+    lowp vec4 texColor = texture2D(u_texture, v_texCoord);
     if (texColor.a <= u_alphaThreshold) discard;
     gl_FragColor = texColor * v_fragmentColor;
 }

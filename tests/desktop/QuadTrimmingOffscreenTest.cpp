@@ -1,15 +1,18 @@
 // The GL renderer leaves out what cannot change a pixel (quads outside the
-// view, the fully transparent parts of pictures) and draws the parts of large
-// pictures that cover what lies below without blending: the same scene drawn
-// with and without that gives the same pixels, byte for byte.
+// view, the fully transparent parts of pictures, what a later opaque piece
+// covers) and draws the parts of large pictures that cover what lies below
+// without blending: the same scene drawn with and without that gives the
+// same pixels, byte for byte.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "DesktopTestSupport.h"
 #include "engine/backend/desktop/GLRenderer.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/scene/Layer.h"
 #include "engine/sprite/Sprite.h"
 
@@ -108,6 +111,11 @@ Scene* busyScene(const std::string& spot, const std::string& ground, const std::
     place(scene, spot, 395.0f, 20.0f, 3.0f, 3.0f);   // half off the screen
     place(scene, spot, -90.0f, 120.0f, 1.0f, 1.0f);  // wholly off it
     place(scene, empty, 200.0f, 200.0f, 5.0f, 3.0f);
+    // Drawn over by an opaque band across the screen's bottom: a spot under
+    // it wholly, one turned inside it, the ring and the sky in part.
+    place(scene, spot, 120.0f, 35.0f, 1.0f, 1.0f);
+    place(scene, spot, 300.0f, 40.0f, 0.8f, 0.8f, 33.0f);
+    place(scene, sky, 200.0f, 40.0f, 420.0f / 48.0f, 80.0f / 32.0f);
     LayerColor* veil = LayerColor::create(Color4B(0, 0, 0, 60), 120, 80);
     veil->setPosition(140, 90);
     scene->addChild(veil);
@@ -122,6 +130,22 @@ protected:
         if (!app) return;
         // A design area that does not map one to one onto the frame.
         Director::getInstance()->getOpenGLView()->setDesignResolutionSize(400, 260, ResolutionPolicy::NO_BORDER);
+    }
+
+    // Pixels (colour only) that differ between the scene drawn whole and trimmed.
+    std::size_t differingPixels(const std::function<Scene*()>& build, GLRenderer::Stats* trimmedStats = nullptr) {
+        app->renderer()->setTrimming(false);
+        Frame whole = render(build());
+        app->renderer()->setTrimming(true);
+        Frame trimmed = render(build());
+        if (trimmedStats) *trimmedStats = app->renderer()->lastFrameStats();
+        EXPECT_FALSE(trimmed.blank());
+        if (whole.rgba.size() != trimmed.rgba.size()) return whole.rgba.size();
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < whole.rgba.size(); i += 4)
+            differing += whole.rgba[i] != trimmed.rgba[i] || whole.rgba[i + 1] != trimmed.rgba[i + 1] ||
+                         whole.rgba[i + 2] != trimmed.rgba[i + 2];
+        return differing;
     }
 };
 
@@ -148,12 +172,92 @@ TEST_F(QuadTrimmingOffscreenTest, TheSceneIsTheSameWithAndWithoutTrimming) {
     EXPECT_EQ(differing, 0u);
     EXPECT_FALSE(trimmed.blank());
 
-    // Less was drawn: the quads off the screen and the empty picture left
-    // out, the transparent parts cut away, the sky and the ground's stripes
-    // drawn without blending.
+    // Less was drawn: the quads off the screen, the empty picture and the
+    // spots under the band left out, the transparent parts and what the band
+    // covers cut away, the sky and the ground's stripes drawn without blending.
     EXPECT_EQ(wholeStats.quadsSkipped, 0);
-    EXPECT_GE(trimmedStats.quadsSkipped, 2);
+    EXPECT_GE(trimmedStats.quadsSkipped, 4);
     EXPECT_LT(trimmedStats.pixels, wholeStats.pixels - 10000.0);
     EXPECT_GT(trimmedStats.opaquePixels, 300.0 * 200.0 * 0.8);
     EXPECT_EQ(wholeStats.opaquePixels, 0.0);
+}
+
+// What a later piece hides is left out only where the piece surely replaces
+// every pixel below it.
+TEST_F(QuadTrimmingOffscreenTest, OnlyWhatAnOpaquePieceReplacesIsLeftOutBelowIt) {
+    const std::string spot = spotPicture(), ground = groundPicture(), ring = ringPicture(), sky = skyPicture();
+    ASSERT_FALSE(spot.empty() || ground.empty() || ring.empty() || sky.empty());
+    // Under every cover (design 50-350 x 35-185): a spot wholly under it,
+    // one turned inside it, the ground strip's opaque part reaching past its
+    // top edge, a spot over its left edge.
+    auto under = [&](Scene* scene) {
+        place(scene, sky, 200.0f, 130.0f, 400.0f / 48.0f, 260.0f / 32.0f);
+        place(scene, spot, 200.0f, 120.0f, 1.0f, 1.0f);
+        place(scene, spot, 150.0f, 110.0f, 0.7f, 0.7f, 33.0f);
+        place(scene, ground, 200.0f, 190.0f, 4.0f, 1.0f);
+        place(scene, spot, 60.0f, 120.0f, 1.5f, 1.5f);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Scene*)> cover;
+        bool hides;  // something below is left out
+    };
+    const Case cases[] = {
+        {"an opaque picture", [&](Scene* scene) { place(scene, sky, 200.0f, 110.0f, 300.0f / 48.0f, 150.0f / 32.0f); },
+         true},
+        {"an opaque frame kept turned in its sheet, flipped",
+         [&](Scene* scene) {
+             if (Sprite* s = place(scene, sky, 200.0f, 110.0f, 300.0f / 28.0f, -150.0f / 30.0f))
+                 s->setTextureRect(Rect(2, 2, 30, 28), true, Size(28, 30));
+         },
+         true},
+        {"a picture replacing what lies below, clear parts too",
+         [&](Scene* scene) {
+             if (Sprite* s = place(scene, ring, 200.0f, 110.0f, 300.0f / 50.0f, 150.0f / 40.0f))
+                 s->setBlendFunc(BlendFunc{blend::ONE, blend::ZERO});
+         },
+         true},
+        {"a replacing picture whose program discards its clear parts",
+         [&](Scene* scene) {
+             if (Sprite* s = place(scene, ring, 200.0f, 110.0f, 300.0f / 50.0f, 150.0f / 40.0f)) {
+                 s->setBlendFunc(BlendFunc{blend::ONE, blend::ZERO});
+                 s->setShaderProgram(ShaderProgram::getProgram(ShaderProgram::kPositionTextureColorAlphaTest));
+             }
+         },
+         false},
+        {"a translucent picture",
+         [&](Scene* scene) {
+             if (Sprite* s = place(scene, sky, 200.0f, 110.0f, 300.0f / 48.0f, 150.0f / 32.0f)) s->setOpacity(200);
+         },
+         false},
+        {"an opaque picture at an angle",
+         [&](Scene* scene) { place(scene, sky, 200.0f, 110.0f, 300.0f / 48.0f, 150.0f / 32.0f, 10.0f); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GLRenderer::Stats trimmed;
+        GLRenderer::Stats withoutCover;
+        EXPECT_EQ(differingPixels(
+                      [&] {
+                          Scene* scene = Scene::create();
+                          under(scene);
+                          return scene;
+                      },
+                      &withoutCover),
+                  0u);
+        EXPECT_EQ(differingPixels(
+                      [&] {
+                          Scene* scene = Scene::create();
+                          under(scene);
+                          c.cover(scene);
+                          return scene;
+                      },
+                      &trimmed),
+                  0u);
+        if (c.hides) {
+            EXPECT_GT(trimmed.quadsSkipped, withoutCover.quadsSkipped);
+        } else {
+            EXPECT_LE(trimmed.quadsSkipped, withoutCover.quadsSkipped);
+        }
+    }
 }

@@ -43,8 +43,11 @@ TEST_F(AccountScreensTest, AFriendsInviteCodeAndACampaignCodeAreTakenOnce) {
               std::string::npos);
     codes->getInviteField()->setText(codeA);
     codes->onClickInviteSend(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
-    // Touches are covered while the code is on its way.
+    // Touches are covered while the code is on its way, and back waits for the
+    // answer: the layer stays and announces the reward.
     EXPECT_TRUE(codes->isCovered());
+    codes->onPushedHeaderBack();
+    EXPECT_NE(codes->getParent(), nullptr);
     ASSERT_TRUE(env.answered());
     EXPECT_FALSE(codes->isCovered());
     EXPECT_EQ(env.topDialogText(), "招待コードを入力しました。");

@@ -212,6 +212,8 @@ void GLRenderer::beginFrame() {
     m_stencil.clear();
     m_batch = BatchState();
     m_vertices.clear();
+    m_queue.clear();
+    m_batchFirst = 0;
     m_boundProgram = 0;
     m_boundTexture = 0;
     m_blendSrc = m_blendDst = ~0u;
@@ -426,7 +428,10 @@ GLRenderer::GLTexture* GLRenderer::textureEntry(const Texture2D* texture) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     ++m_stats.textureUploads;
-    entry->coverage.build(pixels.data(), w, h);
+    // Made when the picture is first drawn with the standard program (a
+    // render target's never is).
+    entry->coverage.clear();
+    entry->coverageDue = true;
     return entry;
 }
 
@@ -437,8 +442,9 @@ void GLRenderer::startBatch(BatchKind kind, unsigned texture, CompiledProgram* p
     const bool same = m_batch.kind == kind && m_batch.texture == texture && m_batch.program == program &&
                       m_batch.blendSrc == blend.src && m_batch.blendDst == blend.dst &&
                       m_batch.uniforms.ints == uniforms.ints && m_batch.uniforms.floats == uniforms.floats;
-    if (same && !(kind == BatchKind::Quads && static_cast<int>(m_vertices.size() / 4) >= kMaxQuadsPerDraw)) return;
-    flush();
+    if (same && !(kind == BatchKind::Quads && static_cast<int>((m_vertices.size() - m_batchFirst) / 4) >= kMaxQuadsPerDraw))
+        return;
+    closeBatch();
     m_batch.kind = kind;
     m_batch.texture = texture;
     m_batch.program = program;
@@ -447,12 +453,133 @@ void GLRenderer::startBatch(BatchKind kind, unsigned texture, CompiledProgram* p
     m_batch.uniforms = uniforms;
 }
 
-void GLRenderer::flush() {
-    if (m_batch.kind == BatchKind::None || m_vertices.empty() || !m_batch.program) {
-        m_vertices.clear();
+// Batches wait in the queue until something else changes GL state (a
+// scissor, a mask, a render target, a texture upload) or the frame ends;
+// then what later opaque pieces cover is taken out of the earlier quads and
+// every batch is drawn in order.
+void GLRenderer::closeBatch() {
+    if (m_batch.kind == BatchKind::None || !m_batch.program) {
+        m_vertices.resize(m_batchFirst);
         return;
     }
-    CompiledProgram* cp = m_batch.program;
+    if (m_vertices.size() > m_batchFirst) m_queue.push_back(Queued{m_batch, m_batchFirst, m_vertices.size() - m_batchFirst});
+    m_batchFirst = m_vertices.size();
+}
+
+void GLRenderer::flush() {
+    closeBatch();
+    if (m_trimming && m_stencil.empty()) hideCovered();
+    for (const Queued& q : m_queue) drawBatch(q.state, q.first, q.count);
+    m_queue.clear();
+    m_vertices.clear();
+    m_batchFirst = 0;
+}
+
+namespace {
+
+// An upright rectangle in design space.
+struct Box {
+    float x0, y0, x1, y1;
+};
+
+// Corner `p` moved along the edge to `q` to where its coordinate `axis`
+// (0: x, 1: y) is `at`; the texture coordinates follow.
+template <class V>
+void moveAlong(V& p, const V& q, int axis, float at) {
+    const float from = axis == 0 ? p.x : p.y, to = axis == 0 ? q.x : q.y;
+    const float t = (at - from) / (to - from);
+    p.u = p.u + t * (q.u - p.u);
+    p.v = p.v + t * (q.v - p.v);
+    (axis == 0 ? p.x : p.y) = at;
+}
+
+}  // namespace
+
+// Walks the queue from the last quad back: a quad drawn before an opaque
+// piece that covers it wholly is dropped (made empty); one the piece covers
+// across its whole width or height is cut back to the part left showing.
+// Cut lines lie on the piece's own edges, so every pixel is drawn by the
+// same last quad as before. Upright quads of one colour only are cut.
+void GLRenderer::hideCovered() {
+    std::vector<Box> covers;
+    constexpr std::size_t kMaxCovers = 16;
+    // Only quads of the standard programs: they land where their corners
+    // say and discard no fragment.
+    const CompiledProgram* pictures = standardProgram(ShaderProgram::kPositionTextureColor);
+    const CompiledProgram* colours = standardProgram(ShaderProgram::kPositionColor);
+    for (std::size_t qi = m_queue.size(); qi-- > 0;) {
+        const Queued& q = m_queue[qi];
+        if (q.state.kind != BatchKind::Quads) continue;
+        if (!q.state.program || (q.state.program != pictures && q.state.program != colours)) continue;
+        const bool opaque = q.state.blendSrc == GL_ONE && q.state.blendDst == GL_ZERO;
+        for (std::size_t i = q.first + q.count; i >= q.first + 4; i -= 4) {
+            Vertex* v = &m_vertices[i - 4];  // bl, br, tl, tr
+            float x0 = std::min({v[0].x, v[1].x, v[2].x, v[3].x}), x1 = std::max({v[0].x, v[1].x, v[2].x, v[3].x});
+            float y0 = std::min({v[0].y, v[1].y, v[2].y, v[3].y}), y1 = std::max({v[0].y, v[1].y, v[2].y, v[3].y});
+            if (!(x0 < x1) || !(y0 < y1)) continue;  // empty (or not a number)
+            const bool acrossX = v[0].y == v[1].y && v[0].x == v[2].x && v[3].x == v[1].x && v[3].y == v[2].y;
+            const bool acrossY = v[0].x == v[1].x && v[0].y == v[2].y && v[3].x == v[2].x && v[3].y == v[1].y;
+            // The texture rectangle along the picture's axes too (bl->br changes u or v only).
+            const bool alongU = v[1].v == v[0].v && v[2].u == v[0].u && v[3].u == v[1].u && v[3].v == v[2].v;
+            const bool alongV = v[1].u == v[0].u && v[2].v == v[0].v && v[3].v == v[1].v && v[3].u == v[2].u;
+            const bool upright = (acrossX || acrossY) && (alongU || alongV) &&
+                                 std::memcmp(&v[0].r, &v[1].r, 4) == 0 && std::memcmp(&v[0].r, &v[2].r, 4) == 0 &&
+                                 std::memcmp(&v[0].r, &v[3].r, 4) == 0;
+            bool hidden = false;
+            for (const Box& c : covers) {
+                if (!upright) {
+                    // Strictly inside: no pixel on an edge of both.
+                    if (x0 > c.x0 && x1 < c.x1 && y0 > c.y0 && y1 < c.y1) hidden = true;
+                    if (hidden) break;
+                    continue;
+                }
+                const bool spansX = c.x0 <= x0 && c.x1 >= x1, spansY = c.y0 <= y0 && c.y1 >= y1;
+                if (spansX && spansY) {
+                    hidden = true;
+                    break;
+                }
+                // The edge pairs along the cut axis: bl-tl and br-tr run along y
+                // when bl->br runs along x, bl-br and tl-tr otherwise.
+                auto cut = [&](int axis, bool low, float at) {
+                    const int pairs[2][2] = {{0, acrossX == (axis == 1) ? 2 : 1}, {acrossX == (axis == 1) ? 1 : 2, 3}};
+                    for (const auto& pair : pairs) {
+                        Vertex& a = v[pair[0]];
+                        Vertex& b = v[pair[1]];
+                        const float ca = axis == 0 ? a.x : a.y, cb = axis == 0 ? b.x : b.y;
+                        // The corner on the covered side moves to the cover's edge.
+                        if ((ca < cb) == low) {
+                            moveAlong(a, b, axis, at);
+                        } else {
+                            moveAlong(b, a, axis, at);
+                        }
+                    }
+                };
+                if (spansX && c.y0 <= y0 && c.y1 > y0 && c.y1 < y1) {
+                    cut(1, true, c.y1);
+                    y0 = c.y1;
+                } else if (spansX && c.y1 >= y1 && c.y0 > y0 && c.y0 < y1) {
+                    cut(1, false, c.y0);
+                    y1 = c.y0;
+                } else if (spansY && c.x0 <= x0 && c.x1 > x0 && c.x1 < x1) {
+                    cut(0, true, c.x1);
+                    x0 = c.x1;
+                } else if (spansY && c.x1 >= x1 && c.x0 > x0 && c.x0 < x1) {
+                    cut(0, false, c.x0);
+                    x1 = c.x0;
+                }
+            }
+            if (hidden) {
+                for (int k = 1; k < 4; ++k) v[k] = v[0];  // no area: no pixel
+                ++m_stats.quadsSkipped;
+                continue;
+            }
+            if (opaque && upright && covers.size() < kMaxCovers) covers.push_back(Box{x0, y0, x1, y1});
+        }
+    }
+}
+
+void GLRenderer::drawBatch(const BatchState& b, std::size_t first, std::size_t count) {
+    CompiledProgram* cp = b.program;
     if (m_boundProgram != cp->id) {
         glUseProgram(cp->id);
         m_boundProgram = cp->id;
@@ -470,26 +597,26 @@ void GLRenderer::flush() {
         cp->alphaValue = m_stencil.back().threshold;
         glUniform1f(cp->alphaValueLocation, cp->alphaValue);
     }
-    for (const auto& u : m_batch.uniforms.ints) {
+    for (const auto& u : b.uniforms.ints) {
         auto known = cp->values.ints.find(u.first);
         if (known != cp->values.ints.end() && known->second == u.second) continue;
         auto it = cp->locations.find(u.first);
         if (it != cp->locations.end() && it->second >= 0) glUniform1i(it->second, u.second);
         cp->values.ints[u.first] = u.second;
     }
-    for (const auto& u : m_batch.uniforms.floats) {
+    for (const auto& u : b.uniforms.floats) {
         auto known = cp->values.floats.find(u.first);
         if (known != cp->values.floats.end() && known->second == u.second) continue;
         auto it = cp->locations.find(u.first);
         if (it != cp->locations.end() && it->second >= 0) glUniform1f(it->second, u.second);
         cp->values.floats[u.first] = u.second;
     }
-    if (m_batch.texture && m_boundTexture != m_batch.texture) {
-        glBindTexture(GL_TEXTURE_2D, m_batch.texture);
-        m_boundTexture = m_batch.texture;
+    if (b.texture && m_boundTexture != b.texture) {
+        glBindTexture(GL_TEXTURE_2D, b.texture);
+        m_boundTexture = b.texture;
     }
     // (ONE, ZERO) is drawing without blending.
-    const bool blending = !(m_batch.blendSrc == GL_ONE && m_batch.blendDst == GL_ZERO);
+    const bool blending = !(b.blendSrc == GL_ONE && b.blendDst == GL_ZERO);
     if (blending != m_blending) {
         if (blending) {
             glEnable(GL_BLEND);
@@ -498,16 +625,16 @@ void GLRenderer::flush() {
         }
         m_blending = blending;
     }
-    if (blending && (m_blendSrc != m_batch.blendSrc || m_blendDst != m_batch.blendDst)) {
-        glBlendFunc(m_batch.blendSrc, m_batch.blendDst);
-        m_blendSrc = m_batch.blendSrc;
-        m_blendDst = m_batch.blendDst;
+    if (blending && (m_blendSrc != b.blendSrc || m_blendDst != b.blendDst)) {
+        glBlendFunc(b.blendSrc, b.blendDst);
+        m_blendSrc = b.blendSrc;
+        m_blendDst = b.blendDst;
     }
 
     // One stream buffer; the attribute pointers refer to it by name, so they
     // hold across refills and only change with the program's attributes.
     glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(Vertex)), m_vertices.data(),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Vertex)), &m_vertices[first],
                  GL_STREAM_DRAW);
     const int layout = (cp->hasColor ? 1 : 0) | (cp->hasTexCoord ? 2 : 0);
     if (layout != m_attributeLayout) {
@@ -532,11 +659,11 @@ void GLRenderer::flush() {
         m_attributeLayout = layout;
     }
 
-    const double pixels = coveredPixels();
+    const double pixels = coveredPixels(b.kind, first, count);
     m_stats.pixels += pixels;
     if (!blending) m_stats.opaquePixels += pixels;
-    if (m_batch.kind == BatchKind::Quads) {
-        int quads = static_cast<int>(m_vertices.size() / 4);
+    if (b.kind == BatchKind::Quads) {
+        int quads = static_cast<int>(count / 4);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
         if (quads > m_indexQuads) {
             int capacity = std::min(kMaxQuadsPerDraw, std::max(quads, m_indexQuads * 2));
@@ -559,17 +686,16 @@ void GLRenderer::flush() {
         glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
         m_stats.quads += quads;
     } else {
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_vertices.size()));
-        m_stats.triangles += static_cast<int>(m_vertices.size() / 3);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+        m_stats.triangles += static_cast<int>(count / 3);
     }
     ++m_stats.drawCalls;
-    m_vertices.clear();
 }
 
 // The area of the batch's quads (corners bl, br, tl, tr) or triangles, each
 // clipped to the design rectangle corner by corner (exact for upright
 // quads), in frame pixels.
-double GLRenderer::coveredPixels() const {
+double GLRenderer::coveredPixels(BatchKind kind, std::size_t first, std::size_t count) const {
     GLView* v = view();
     Size design = v ? v->getDesignResolutionSize() : Size(static_cast<float>(m_frameWidth), static_cast<float>(m_frameHeight));
     Rect vp = v ? v->getViewPortRect() : Rect(0, 0, design.width, design.height);
@@ -580,8 +706,9 @@ double GLRenderer::coveredPixels() const {
         y = std::clamp(static_cast<double>(m_vertices[i].y), 0.0, static_cast<double>(design.height));
     };
     double twice = 0.0;
-    if (m_batch.kind == BatchKind::Quads) {
-        for (std::size_t q = 0; q + 3 < m_vertices.size(); q += 4) {
+    const std::size_t end = first + count;
+    if (kind == BatchKind::Quads) {
+        for (std::size_t q = first; q + 3 < end; q += 4) {
             double x[4], y[4];
             const std::size_t ring[4] = {q, q + 1, q + 3, q + 2};  // bl, br, tr, tl
             for (int k = 0; k < 4; ++k) at(ring[k], x[k], y[k]);
@@ -590,7 +717,7 @@ double GLRenderer::coveredPixels() const {
             twice += std::abs(sum);
         }
     } else {
-        for (std::size_t t = 0; t + 2 < m_vertices.size(); t += 3) {
+        for (std::size_t t = first; t + 2 < end; t += 3) {
             double x[3], y[3];
             for (int k = 0; k < 3; ++k) at(t + static_cast<std::size_t>(k), x[k], y[k]);
             twice += std::abs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]));
@@ -653,7 +780,17 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
     if (m_trimming && cp == standardProgram(ShaderProgram::kPositionTextureColor) && !writingMask && texture &&
         (blend.dst == GL_ONE || blend.dst == GL_ONE_MINUS_SRC_ALPHA || blend.dst == GL_ONE_MINUS_SRC_COLOR)) {
         auto it = m_textures.find(texture->getBackendHandle());
-        if (it != m_textures.end() && it->second.owner == texture && it->second.coverage.isBuilt()) entry = &it->second;
+        if (it != m_textures.end() && it->second.owner == texture && !it->second.framebuffer) {
+            GLTexture& found = it->second;
+            if (found.coverageDue) {
+                found.coverageDue = false;
+                const std::vector<unsigned char>& pixels = texture->getPixels();
+                const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+                if (pixels.size() >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4)
+                    found.coverage.build(pixels.data(), w, h);
+            }
+            if (found.coverage.isBuilt()) entry = &found;
+        }
     }
     const bool coversOpaque =
         (blend.src == GL_ONE || blend.src == GL_SRC_ALPHA) && blend.dst == GL_ONE_MINUS_SRC_ALPHA;
@@ -661,7 +798,7 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
     bool started = false;  // the batch holds this call's texture, program and uniforms
     auto push = [&](const Vertex* corners, const BlendFunc& state) {
         if (!started || m_batch.blendSrc != state.src || m_batch.blendDst != state.dst ||
-            static_cast<int>(m_vertices.size() / 4) >= kMaxQuadsPerDraw) {
+            static_cast<int>((m_vertices.size() - m_batchFirst) / 4) >= kMaxQuadsPerDraw) {
             startBatch(BatchKind::Quads, tex, cp, state, merged);
             started = true;
         }
@@ -934,6 +1071,7 @@ void GLRenderer::pushRenderTarget(const void* target, const Size& size) {
     }
     if (entry && id && !entry->framebuffer) {
         entry->coverage.clear();  // what is drawn into it is not known here
+        entry->coverageDue = false;
         glGenFramebuffers(1, &entry->framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, entry->framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, id, 0);

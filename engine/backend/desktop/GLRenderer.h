@@ -137,6 +137,7 @@ private:
         uint64_t lastUsedFrame = 0;
         unsigned framebuffer = 0;  // a render target's (its texture is never uploaded or evicted)
         PictureCoverage coverage;  // of the uploaded pixels (none for a render target)
+        bool coverageDue = false;  // uploaded, coverage not made yet
     };
     // A render target being drawn into, with what it replaced.
     struct TargetLevel {
@@ -154,8 +155,13 @@ private:
         Uniforms uniforms;
     };
 
+    // Draws every queued batch (and the open one).
     void flush();
-    double coveredPixels() const;
+    // Queues the open batch.
+    void closeBatch();
+    void hideCovered();
+    void drawBatch(const BatchState& batch, std::size_t first, std::size_t count);
+    double coveredPixels(BatchKind kind, std::size_t first, std::size_t count) const;
     void startBatch(BatchKind kind, unsigned texture, CompiledProgram* program, const BlendFunc& blend,
                     const Uniforms& uniforms);
     CompiledProgram* compiled(const ShaderProgram* program);
@@ -183,8 +189,15 @@ private:
     Color4F m_clearColor{0.0f, 0.0f, 0.0f, 1.0f};
     float m_projection[16] = {};
 
-    std::vector<Vertex> m_vertices;
+    std::vector<Vertex> m_vertices;  // of the queued batches, then the open one's
     BatchState m_batch;
+    struct Queued {
+        BatchState state;
+        std::size_t first;
+        std::size_t count;
+    };
+    std::vector<Queued> m_queue;
+    std::size_t m_batchFirst = 0;  // the open batch's first vertex
     unsigned m_vertexBuffer = 0;
     unsigned m_indexBuffer = 0;
     int m_indexQuads = 0;
