@@ -47,6 +47,7 @@
 #include "Screens.h"
 #include "Misc/SceneRoad.h"
 #include "Title/TitleScene.h"
+#include "Tutorial/NameInputScene.h"
 #include "Tutorial/TutorialLayer.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/base/Log.h"
@@ -101,8 +102,8 @@ struct Options {
     // every screen once it has settled.
     bool checkLayout = false;
     // Development: once home, every screen of the footer and the others
-    // menu in turn, each for tourFrames frames (a picture of each into the
-    // folder when drawn).
+    // menu, the picture book and the nickname input in turn, each for
+    // tourFrames frames (a picture of each into the folder when drawn).
     bool tour = false;
     std::string tourDir;
     int tourFrames = 240;
@@ -138,8 +139,9 @@ void printUsage(std::FILE* out) {
                  "  --check-layout      development: name the texts and pictures drawn over each other on every\n"
                  "                      screen once it has settled (lines \"layout: SCENE: ...\")\n"
                  "  --tour DIR          development: once home, show every screen of the footer and the others\n"
-                 "                      menu in turn (--tour-frames N frames each, default 240), writing a\n"
-                 "                      picture of each into DIR when drawn; then the run ends\n");
+                 "                      menu, the picture book and the nickname input in turn (--tour-frames N\n"
+                 "                      frames each, default 240), writing a picture of each into DIR when\n"
+                 "                      drawn; then the run ends (or goes on to --battle)\n");
 }
 
 bool isDirectory(const std::string& path) {
@@ -312,6 +314,14 @@ std::string defaultPackageRoot(const char* argv0) {
     return std::string();
 }
 
+// The first child of the scene of that class, or null.
+template <class T>
+T* childOf(engine::Scene* scene) {
+    for (engine::Node* child : scene->getChildren())
+        if (T* found = dynamic_cast<T*>(child)) return found;
+    return nullptr;
+}
+
 // The name of the running scene: its class.
 std::string runningSceneName() {
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
@@ -390,6 +400,8 @@ private:
         struct Stop {
             const char* name;
             engine::Scene* (*make)();
+            // What a player opens on the screen once it runs (a window over it), or null.
+            void (*open)(engine::Scene*) = nullptr;
         };
         static const Stop stops[] = {
             {"first", [] { return static_cast<engine::Scene*>(MypageScene::create()); }},
@@ -406,6 +418,15 @@ private:
             {"stories", [] { return static_cast<engine::Scene*>(StorySelectionScene::create()); }},
             {"help", [] { return static_cast<engine::Scene*>(HelpCatalogScene::create()); }},
             {"presents", [] { return static_cast<engine::Scene*>(PresentboxScene::create()); }},
+            {"picture-book", [] { return static_cast<engine::Scene*>(OthersScene::create()); },
+             [](engine::Scene* scene) {
+                 if (OthersLayer* others = childOf<OthersLayer>(scene))
+                     others->onPushedPictureBook(nullptr, engine::ControlEvent::TOUCH_UP_INSIDE);
+             }},
+            {"nickname", [] { return static_cast<engine::Scene*>(NameInputScene::create()); },
+             [](engine::Scene* scene) {
+                 if (NameInputLayer* input = childOf<NameInputLayer>(scene)) input->onPushedRename();
+             }},
         };
         constexpr int kStops = static_cast<int>(sizeof stops / sizeof stops[0]);
         if (m_tourDone) return true;
@@ -415,6 +436,9 @@ private:
             m_tourFrame = 0;
         }
         ++m_tourFrame;
+        // The stop's window opens once its screen has entered.
+        if (m_tourFrame == 2 && stops[m_tourStop].open)
+            if (engine::Scene* scene = engine::Director::getInstance()->getRunningScene()) stops[m_tourStop].open(scene);
         if (m_tourFrame == m_options.tourFrames) {
             // This stop has been shown long enough: its picture of the next
             // frame, then on to the next stop.

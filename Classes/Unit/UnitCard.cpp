@@ -158,9 +158,17 @@ void build(engine::Node* node, Unit* unit, bool robotForm, const Style& style) {
         icon->setPosition(at(style.weaponIcon.x, style.weaponIcon.y - 10));
         strip->addChild(icon, 1);
     }
-    if (unit->isLeader())
-        if (ZVLabel* leader = label(strip, JP::TXT_UNIT_LEADER, 16, at(132, 55), engine::Vec2(0.5f, 0.5f)))
+    if (unit->isLeader()) {
+        // Right of the weapon icon, ending inside the strip.
+        const float right = strip->getContentSize().width - rate(4);
+        const float iconRight = rate(style.weaponIcon.x + (style.iconsCentred ? 20.0f : 40.0f) + 2.0f);
+        if (ZVLabel* leader = label(strip, JP::TXT_UNIT_LEADER, 16, engine::Vec2(right, rate(55)),
+                                    engine::Vec2(1.0f, 0.5f))) {
             leader->setColor(engine::Color3B(0, 255, 255));
+            const float room = right - iconRight;
+            if (room > 0 && leader->getContentSize().width > room) leader->setScale(room / leader->getContentSize().width);
+        }
+    }
     std::vector<int> parties = DeckManager::sharedInstance()->getOrganaizedDeckList(unit->getUniqueId());
     if (!parties.empty()) {
         // One row along the strip's foot, under the element and weapon

@@ -382,12 +382,13 @@ TEST_F(BaseScreenTest, AVisitOnTheLocalServerOpensAnotherPlayersBaseWhereAReques
     AnotherBaseLayer* other = next->getLayer();
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->getPlayer()->getUserId(), visited);
-    EXPECT_EQ(other->getBarText(), "Lv.1　「よろしくお願いします！」");
+    // The visited account was made with the tutorial finished, so it carries the server's nickname.
+    EXPECT_EQ(other->getBarText(), "Lv.1　パイロット「よろしくお願いします！」");
     EXPECT_EQ(other->getBackground()->getOrbicoreName(), "orbi_level4");
 
     other->onPushedRequestFriend();
     ASSERT_TRUE(env.answered());
-    EXPECT_EQ(ApiManager::sharedInstance()->getPutFriendUpdateResponse(), "さんに\nフレンド申請しました");
+    EXPECT_EQ(ApiManager::sharedInstance()->getPutFriendUpdateResponse(), "パイロットさんに\nフレンド申請しました");
     other->onPushedRequestFriend();
     ASSERT_TRUE(env.answered());
     EXPECT_EQ(ApiManager::sharedInstance()->getPutFriendUpdateResponse(), JP::TXT_API_WAITING_APPROVAL);

@@ -224,8 +224,8 @@ TEST_F(ContentPackTest, PicturesAreDrawnByTheirKind) {
         {"bic/title/btn_lbl.png", PictureKind::Label, 354, 82, "スタート"},
         {"bic/title/op_btn.png", PictureKind::Button, 164, 52, "オープニング"},
         {"bic/misc/button/ok_btn.png", PictureKind::Button, 200, 64, "OK"},
-        {"dlc/misc/bg/background.png", PictureKind::Background, 960, 640, ""},
-        {"dlc/chara/picture/01001.png", PictureKind::Robot, 320, 690, ""},  // screens write the name beside it
+        {"dlc/misc/bg/background.png", PictureKind::Background, 1136, 640, ""},
+        {"dlc/chara/picture/01001.png", PictureKind::Robot, 210, 455, ""},  // screens write the name beside it
         {"dlc/icon/elements/element_02.png", PictureKind::Icon, 36, 36, "氷"},
         {"dlc/thumbnail/Card/01011.png", PictureKind::Robot, 96, 96, "コルタ・ランサー"},
         {"bic/download/bar.png", PictureKind::Bar, 559, 27, ""},

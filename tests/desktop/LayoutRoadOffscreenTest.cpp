@@ -40,6 +40,8 @@ const Meant kMeant[] = {
      "the header's news line runs through its bar from the right edge to the left, under the counters' icons"},
     {"", "dlc/header_footer/bar_ap.png", "\"", "the action points are written on their bar"},
     {"", "dlc/header_footer/bar_exp.png", "\"", "the experience is written on its bar"},
+    {"OthersScene", "\"メニュー\"", "\"図鑑\"",
+     "the picture book opens over the others menu with a header of its own: its title plate covers the menu's"},
     {"BattleScene", "dlc/unit/small/", "_icon.png", "a unit panel's element and vehicle marks lie on its unit picture"},
     {"BattleScene", "dlc/battle/vehicle_icon.png", "_icon.png", "the vehicle mark and the element mark share the panel's corner"},
     {"BattleScene", "\"COST\"", "dlc/icon/weapon_types/", "a panel's weapon icon stands at the start of its cost caption"},
@@ -50,7 +52,13 @@ template <std::size_t N>
 bool listedIn(const Meant (&table)[N], const std::string& line) {
     for (const Meant& m : table) {
         if (*m.scene && line.find(std::string("layout: ") + m.scene + ":") != 0) continue;
-        if (line.find(m.first) != std::string::npos && line.find(m.second) != std::string::npos) return true;
+        // One piece on each side of " over ", either way round.
+        const std::size_t over = line.find(" over ");
+        if (over == std::string::npos) continue;
+        const std::string upper = line.substr(0, over), lower = line.substr(over);
+        if ((upper.find(m.first) != std::string::npos && lower.find(m.second) != std::string::npos) ||
+            (upper.find(m.second) != std::string::npos && lower.find(m.first) != std::string::npos))
+            return true;
     }
     return false;
 }
@@ -104,7 +112,7 @@ TEST_P(LayoutRoadOffscreen, NoTextOrPictureIsDrawnOverAnother) {
     // Every screen of the road was looked at.
     for (const char* scene : {"MypageScene", "SelectAreaScene", "UnitListScene", "UnitEditScene", "GachaMenuScene",
                               "BaseScene", "OthersScene", "FriendMenuScene", "ItemListScene", "StorySelectionScene",
-                              "HelpCatalogScene", "PresentboxScene", "BattleScene"})
+                              "HelpCatalogScene", "PresentboxScene", "NameInputScene", "BattleScene"})
         EXPECT_NE(run.output.find(std::string("layout of ") + scene + " looked at"), std::string::npos) << scene;
     std::vector<std::string> clashes;
     std::istringstream lines(run.output);

@@ -191,6 +191,8 @@ TEST_F(ServerTest, NewAccountsCanStartWithTheTutorialFinished) {
     Result plain = signUp();
     EXPECT_EQ(progressOf(plain, 1), 0);
     EXPECT_EQ(progressOf(plain, 2), 0);
+    // The tutorial's name input gives the name.
+    EXPECT_EQ(getStr(member(plain.pd(), "playeraccount"), "name"), "");
 
     m_server.reset();
     robolane_server::ServerOptions o = options();
@@ -199,4 +201,6 @@ TEST_F(ServerTest, NewAccountsCanStartWithTheTutorialFinished) {
     Result done = signUp(Device::named("device-0003"));
     EXPECT_EQ(progressOf(done, 1), 10);
     EXPECT_EQ(progressOf(done, 2), 2047);
+    // Past the name input too: the header shows a name, not the log-in request.
+    EXPECT_EQ(getStr(member(done.pd(), "playeraccount"), "name"), "パイロット");
 }

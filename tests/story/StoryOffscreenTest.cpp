@@ -142,8 +142,9 @@ TEST_F(StoryOffscreenTest, ABalloonMidTypingWithPortraitAndNameThenNarrationAndA
     EXPECT_GT(typing.colours(), 20);
     ASSERT_NE(layer->getPortrait(0), nullptr);
     EXPECT_TRUE(layer->getNameLabel(0)->isVisible());
-    // The portrait is drawn where it stands, unlike the background on the other side.
-    engine::Vec2 base = StoryLayer::basePoint(0);
+    // The portrait is drawn where it stands (it may still be sliding in towards its base point), unlike
+    // the background on the other side.
+    engine::Vec2 base = layer->getPortrait(0)->getPosition();
     EXPECT_NE(typing.at(base.x, 200), typing.at(kWidth - base.x, 200));
 
     // Skip to the wipe and catch it running.

@@ -277,7 +277,10 @@ bool Pack::pictureStyle(const TableRow& row, const std::string& name, int w, int
     if (out.caption.empty()) lookup("title", out.caption);
     if (out.caption.empty()) out.caption = row.key("caption");
     std::string element;
-    if (row.key("element") == "id") element = id;  // the picture's number is the element
+    const std::string elementKey = row.key("element");
+    if (elementKey == "id") element = id;  // the picture's number is the element
+    else if (!elementKey.empty() && elementKey.find_first_not_of("0123456789") == std::string::npos)
+        element = elementKey;  // element=N: the element itself
     else lookup("element", element);
     if (!element.empty()) out.element = std::atoi(element.c_str());
     return true;

@@ -524,7 +524,8 @@ void Canvas::blendEllipse(double x, double y, double w, double h, Rgba colour) {
 }
 
 Canvas stylePicture(Font& font, const std::string& name, int width, int height, const PictureStyle& style) {
-    const Rgba hue = colourFromName(name);
+    // A picture of an element wears its element's colour, as every other picture of that element does.
+    const Rgba hue = style.element >= 1 ? elementColour(style.element) : colourFromName(name);
     const double minSide = std::min(width, height);
     switch (style.kind) {
         case PictureKind::Dim: {

@@ -96,6 +96,8 @@ inline const std::vector<int>& startingRunes() { static const std::vector<int> v
 inline const std::vector<int>& factoryIds() { static const std::vector<int> v{1, 2, 3}; return v; }
 
 constexpr int START_LEVEL = 1;
+// The nickname of an account made with the tutorial finished (the tutorial's name input never ran).
+constexpr const char* TUTORIAL_DONE_NAME = "パイロット";
 constexpr int START_SP = 300;
 constexpr int START_AP = 20;
 constexpr int START_AP_LIMIT = 20;

@@ -190,7 +190,7 @@ JObject Game::newPlayer(int64_t pid) {
     int64_t t = now();
     JObject doc;
     doc["id"] = Json(idText(pid));
-    doc["name"] = Json(std::string());
+    doc["name"] = Json(std::string(m_tutorialDone ? C::TUTORIAL_DONE_NAME : ""));
     doc["created_at"] = num(t);
     doc["last_logined_at"] = num(t);
     doc["logged_count"] = num(0);

@@ -24,7 +24,7 @@ struct ServerOptions {
     // are keyed from the system's secure generator at each start.
     std::optional<uint64_t> testSeed;
     bool logRequests = false;    // one line per request on stderr (method, path, status)
-    bool tutorialDone = false;   // new accounts start with the tutorial finished
+    bool tutorialDone = false;   // new accounts start with the tutorial finished (and a nickname)
     bool fixturePlayers = false;  // new accounts find the fixture players to befriend
     bool fixtureHoldings = false;  // new accounts hold a unit at each rank, a stack of one, too little gold
     // The key the test store signs its receipts with (hex text); empty: coin purchases are refused.
