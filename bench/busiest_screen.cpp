@@ -66,6 +66,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/TextureCache.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -492,6 +493,7 @@ const char* phaseName(battle::BattlePhase phase) {
 struct FrameWork {
     std::size_t textures = 0;
     std::size_t files = 0;
+    unsigned renderTargets = 0;
     int wave = 0;
     battle::BattlePhase phase = battle::BattlePhase::Setup;
     std::size_t enemies = 0;
@@ -503,6 +505,7 @@ struct FrameWork {
         FrameWork w;
         w.textures = engine::TextureCache::getInstance()->loadCount();
         w.files = engine::FileUtils::getInstance()->filesRead();
+        w.renderTargets = engine::RenderTexture::createdCount();
         if (battle) {
             battle::BattleModel& model = battle->model();
             w.wave = model.m_wave;
@@ -534,7 +537,15 @@ std::string describe(const FrameWork& before, const FrameWork& after) {
     if (after.cutIn && !before.cutIn) out += ", a cut-in came up";
     if (!after.cutIn && before.cutIn) out += ", a cut-in ended";
     if (after.files > before.files) {
-        std::snprintf(text, sizeof text, ", %zu files read", after.files - before.files);
+        std::size_t read = after.files - before.files;
+        std::snprintf(text, sizeof text, ", %zu files read (", read);
+        out += text;
+        std::vector<std::string> names = engine::FileUtils::getInstance()->recentReads(std::min<std::size_t>(read, 6));
+        for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + names[i].substr(names[i].rfind('/') + 1);
+        out += read > names.size() ? ", ...)" : ")";
+    }
+    if (after.renderTargets > before.renderTargets) {
+        std::snprintf(text, sizeof text, ", %u render targets made", after.renderTargets - before.renderTargets);
         out += text;
     }
     if (after.textures > before.textures) {
@@ -558,7 +569,8 @@ std::string describe(const FrameWork& before, const FrameWork& after) {
 // in the second wave. Every frame after the first second is timed, in wall
 // time and in processor time of the process (its GL driver threads too; the
 // figure to read on a loaded machine). A frame over 33 ms is named by what
-// it did.
+// it did; every frame that read a file, decoded a picture or made a render
+// target is listed with what it was.
 void BM_WholeBattle(benchmark::State& state) {
     constexpr double kSlowMs = 33.0;
     constexpr int kMaxFrames = 60 * 600;
@@ -585,7 +597,7 @@ void BM_WholeBattle(benchmark::State& state) {
         double wallMs, mainMs;
         std::string text;
     };
-    std::vector<Slow> slow;
+    std::vector<Slow> slow, loading;  // slow frames that loaded or built nothing; frames that did
     int cutIns = 0, bossSeen = 0, berserkSeen = 0, teamSkills = 0, clears = 0, maxWave = 0, slowWall = 0;
     bool won = false;
     for (auto _ : state) {
@@ -630,11 +642,13 @@ void BM_WholeBattle(benchmark::State& state) {
                 cpu.ms.push_back(cpuMs);
                 main.ms.push_back(mainMs);
                 if (ms > kSlowMs) ++slowWall;
-                if (mainMs > kSlowMs || ms > kSlowMs) {
+                const bool loaded = now.files > last.files || now.textures > last.textures ||
+                                    now.renderTargets > last.renderTargets;
+                if (mainMs > kSlowMs || ms > kSlowMs || loaded) {
                     char head[128];
                     std::snprintf(head, sizeof head, "frame %d: %.1f ms (game thread %.1f ms, process %.1f ms): ",
                                   frame, ms, mainMs, cpuMs);
-                    slow.push_back(Slow{ms, mainMs, head + describe(last, now)});
+                    (loaded ? loading : slow).push_back(Slow{ms, mainMs, head + describe(last, now)});
                 }
             }
             last = now;
@@ -672,6 +686,11 @@ void BM_WholeBattle(benchmark::State& state) {
                 main.at(0.95), main.at(0.99), main.at(1.0), cpu.at(0.5), cpu.at(0.99), maxWave, clears, bossSeen,
                 berserkSeen, cutIns, teamSkills, won ? 1 : 0);
     // The slowest named frames first.
+    state.counters["frames_loading"] = static_cast<double>(loading.size());
+    std::printf("  %zu frames after the first second read a file, decoded a picture or made a render target:\n",
+                loading.size());
+    for (std::size_t i = 0; i < loading.size() && i < 40; ++i) std::printf("  loaded %s\n", loading[i].text.c_str());
+    if (loading.size() > 40) std::printf("  ... %zu more\n", loading.size() - 40);
     std::sort(slow.begin(), slow.end(), [](const Slow& a, const Slow& b) { return a.mainMs > b.mainMs; });
     for (std::size_t i = 0; i < slow.size() && i < 20; ++i) std::printf("  slow %s\n", slow[i].text.c_str());
     if (slow.size() > 20) std::printf("  ... %zu more\n", slow.size() - 20);

@@ -8,6 +8,7 @@
 #include "Battle/BattleUnitView.h"
 #include "Battle/MissionReturnManager.h"
 #include "Battle/ScrollLayer.h"
+#include "Battle/SkillEffectLayer.h"
 #include "Battle/SsbaMotionSource.h"
 #include "Misc/DialogLayer/DialogLayer.h"
 #include "Misc/ParticleLayer.h"
@@ -19,6 +20,7 @@
 #include "Tutorial/TutorialLayer.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/Texture2D.h"
 #include "engine/platform/TextureCache.h"
 #include "engine/scene/ActionInstant.h"
@@ -60,6 +62,8 @@ BattleLayer* BattleLayer::create() {
     return nullptr;
 }
 
+const BattleLayer* BattleLayer::s_fightHolder = nullptr;
+
 BattleLayer::BattleLayer() : m_model(std::make_unique<battle::BattleModel>()) {
     TutorialLayer::unregisterAllNodes();
     TutorialLayer::unregisterAllMethods();
@@ -92,6 +96,13 @@ BattleLayer::~BattleLayer() {
     ParticleLayer::sharedUI()->releaseBy(this);
     for (engine::Texture2D* picture : m_keptPictures) picture->release();
     m_keptPictures.clear();
+    // A battle entered before this one went (its scene replaced this one's)
+    // holds them now.
+    if (s_fightHolder == this) {
+        ParticleLayer::releaseKeptSsba();
+        SkillEffectLayer::releaseCanvases();
+        s_fightHolder = nullptr;
+    }
     purgeDrawnCaches();
 }
 
@@ -217,6 +228,9 @@ void BattleLayer::queueShownPictures() {
     add("dlc/battle/battle.png");
     add("fonts/bitmap/battle_number_0.png");
     add("dlc/named_ssba/skill_cutin.png");
+    add("dlc/named_ssba/unseen_bg_1_1.png");
+    // The cut-ins' skill names and numbers.
+    add("fonts/bitmap/skill_name_0.png");
     for (int element = 0; element < 5; ++element) add(getElemIcon(element));
     // The wave start's plate; each sent unit's lit panel edges and the
     // weapons a transformation shows.
@@ -224,6 +238,26 @@ void BattleLayer::queueShownPictures() {
     for (int weapon = 0; weapon < 4; ++weapon) add(getWepIcon(weapon));
     // The once-a-second enemy balloons and their arrows.
     for (const char* file : {"dlc/battle/balloon.png", "dlc/battle/arraw_u.png", "dlc/battle/arraw_d.png"}) add(file);
+    // The kind plates of enemies' info, a critical hit's frame, the clear
+    // sequence's plate, the drops' icons.
+    for (const char* file : {"dlc/battle/normal9.png", "dlc/battle/strong9.png", "dlc/battle/fast9.png",
+                             "dlc/battle/critical_frame.png", "dlc/battle/victory.png"})
+        add(file);
+    engine::FileUtils* storage = engine::FileUtils::getInstance();
+    for (const char* drop : {"drop_icon_s", "drop_icon_m", "drop_icon_d", "drop_tool", "drop_disk", "drop_memory",
+                             "drop_ring", "drop_jewel", "drop_vy"}) {
+        const std::string file = std::string("dlc/battle/") + drop + ".png";
+        if (storage->isFileExist(file)) add(file);
+    }
+    // The name plates of the party's weapon skills (their start-up cut-ins).
+    for (const battle::PartyMember& member : m_model->stage().party) {
+        if (!member.present) continue;
+        for (const battle::FittedWeapon& weapon : member.weapons) {
+            char file[64];
+            std::snprintf(file, sizeof file, "dlc/skill_cutin/teamSkill_%d.png", weapon.weaponId);
+            if (weapon.weaponId >= SkillEffectLayer::kTeamIdStart && storage->isFileExist(file)) add(file);
+        }
+    }
     for (int slot = 0; slot < 5; ++slot) {
         const BattleUnit* unit = m_model->deckUnit(slot);
         if (!unit || !unit->hasStats()) continue;

@@ -277,6 +277,10 @@ public:
     // Reads the particles and animations of the once-a-second effects and of
     // the wave's end ahead, into the shared effect layers the battle holds.
     void preloadParticleEffects();
+    void keepFightAnimations();
+    // The battle that holds the kept animations and cut-in canvases (the last
+    // one entered); it lets them go when it is destroyed.
+    static const BattleLayer* s_fightHolder;
 
     // ---- the end of the battle, the continue and the pause (BattleLayerEnd.cpp) ----
     // The model's end of battle (won, lost or given up) starts the reports

@@ -19,6 +19,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/text/BMFont.h"
 #include "engine/text/LabelBMFont.h"
 #include "engine/ui/Scale9Sprite.h"
 
@@ -650,13 +651,87 @@ void BattleLayer::setDamagedAction(const BattleUnit* unit, bool small, float del
 
 // Read when the battle takes the effect layers over, so that no effect of the
 // fight reads a file: the dust, smoke and status particles of the field and
-// the wave's end, the paralysis and evolution animations.
+// the wave's end, the paralysis and evolution animations; and, kept for the
+// whole battle (see keepFightAnimations), the other animations of the fight
+// and the cut-ins' render targets.
 void BattleLayer::preloadParticleEffects() {
     ParticleLayer* field = ParticleLayer::shared();
     ParticleLayer* ui = ParticleLayer::sharedUI();
     for (int number : {1, 2, 3, 5}) field->preloadParticle(number);
     ui->preloadParticle(1);
     for (const char* name : {"paralyz_effect", "rare_anime_1"}) ui->addCacheSsba(name, engine::Vec2(), false);
+    // The field's swings, hits and deaths (see setAttackEffect and hitEffect;
+    // a hit's set is its attacker's element, 8 for robot voices) of the
+    // elements that fight here, and the heals.
+    std::vector<int> elements;
+    auto addElement = [&elements](int element) {
+        element = std::clamp(element, 1, 5);
+        if (std::find(elements.begin(), elements.end(), element) == elements.end()) elements.push_back(element);
+    };
+    for (int slot = 0; slot < 5; ++slot) {
+        const BattleUnit* unit = m_model->deckUnit(slot);
+        if (unit && unit->hasStats()) addElement(unit->m_element);
+    }
+    for (const auto& wave : m_model->stage().waves)
+        for (const battle::EnemyPopInfo& row : wave) addElement(row.attackElements);
+    std::vector<int> numbers = {81, 91, 901, 801, 802, 803};
+    for (int element : elements) {
+        for (int base : {1, 6, 11, 16}) numbers.push_back(base + element - 1);
+        for (int hit = 1; hit <= 3; ++hit) numbers.push_back(100 * element + hit);
+    }
+    for (int number : numbers) field->addCacheSsba(number, engine::Vec2(), false);
+    keepFightAnimations();
+    // The cut-ins' fonts; the canvases of the cut-ins (team cut-ins of up to
+    // the party's size).
+    for (const char* font : {"fonts/bitmap/skill_name.fnt", "fonts/bitmap/battle_number.fnt"})
+        engine::BMFontConfiguration::load(font);
+    int partyUnits = 0;
+    for (int slot = 0; slot < 5; ++slot) {
+        const BattleUnit* unit = m_model->deckUnit(slot);
+        if (unit && unit->hasStats()) ++partyUnits;
+    }
+    SkillEffectLayer::prepareCanvases(partyUnits);
+    s_fightHolder = this;
+}
+
+// The animations played during the fight without the effect layers' caches
+// (or after their purge), each read once for the battle: the panels' level-up
+// and transformation glows, the cut-ins, the party's skill effects, the
+// boss's warnings and berserk steps, the items and their counter. The command cut-in's
+// pictures are all drawn for each one (its own are not held: one is as large
+// as the frame); the team cut-ins keep theirs (a command skill's team cut-in
+// shows the animation's own name plates).
+void BattleLayer::keepFightAnimations() {
+    for (const char* name : {"battle_powerup_anime_1", "battle_transform_anime_1", "skill_normal_skill01",
+                             "itemcount_02", "itemcount_05", "battle_item1", "battle_item2"})
+        ParticleLayer::keepSsba(name, true);
+    ParticleLayer::keepSsba("skill_cutin_anime_1", false);
+    ParticleLayer::keepSsba("teamskill_unite_anime_1", true);  // the weapon skills' start-up cut-ins
+    int partyUnits = 0;
+    for (int slot = 0; slot < 5; ++slot) {
+        const BattleUnit* unit = m_model->deckUnit(slot);
+        if (!unit || !unit->hasStats()) continue;
+        ++partyUnits;
+        const battle::SkillRecord* skill = m_model->commandSkillOf(unit);
+        if (skill && skill->elementIds != 0) ParticleLayer::keepSsba(skill->elementIds * 1000, true);
+    }
+    // A team skill of n members: its cut-in and its effect.
+    char name[40];
+    for (int members = 1; members <= partyUnits; ++members) {
+        std::snprintf(name, sizeof name, "teamskill_unite_anime_%d", members);
+        ParticleLayer::keepSsba(name, true);
+        std::snprintf(name, sizeof name, "unionskill_%d", members);
+        ParticleLayer::keepSsba(name, true);
+    }
+    bool boss = false;
+    for (const auto& wave : m_model->stage().waves)
+        for (const battle::EnemyPopInfo& row : wave) boss = boss || row.isBoss;
+    if (!boss) return;
+    const bool raid = m_model->m_questCategoryId == kRaidCategory;
+    for (const char* name : {raid ? "raidboss_appear_anime" : "warning_boss", "warning_boss_halvorn",
+                             "warning_boss_kradask", "boss_berserkermode_powerup", "boss_berserkermode_super_powerup",
+                             "boss_berserkermode_keikoku_loop"})
+        ParticleLayer::keepSsba(name, true);
 }
 
 // Dust under vehicles on the move, smoke over retreating units, the buff,

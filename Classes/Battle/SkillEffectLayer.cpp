@@ -34,10 +34,44 @@ constexpr int kTutorialSkillNumber = 5000;
 constexpr int kSeMember = 9021;
 constexpr int kCutInZ = 1000;
 
-// Draws one node into a new render texture of the given size; null when it
-// cannot be made.
+// The canvases of a screen's cut-ins (see SkillEffectLayer::prepareCanvases),
+// each retained here; empty while no screen keeps them.
+struct Canvases {
+    bool kept = false;
+    std::vector<engine::RenderTexture*> textures;
+};
+
+Canvases& canvases() {
+    static Canvases all;
+    return all;
+}
+
+// A render texture of the given size to draw into: a kept canvas nobody else
+// holds, else a new one (kept from then on while canvases are kept); null
+// when it cannot be made.
+engine::RenderTexture* canvas(int width, int height) {
+    Canvases& all = canvases();
+    if (!all.kept) return engine::RenderTexture::create(width, height);
+    for (engine::RenderTexture* texture : all.textures) {
+        if (texture->getPixelsWide() == width && texture->getPixelsHigh() == height &&
+            texture->getReferenceCount() == 1)
+            return texture;
+    }
+    // Held by the list alone (not autoreleased), so that it is free again as
+    // soon as the cut-in that draws into it goes.
+    auto* texture = new engine::RenderTexture();
+    if (!texture->initWithSize(width, height)) {
+        texture->release();
+        return nullptr;
+    }
+    all.textures.push_back(texture);
+    return texture;
+}
+
+// Draws one node into a render texture of the given size (cleared first);
+// null when it cannot be made.
 engine::RenderTexture* drawInto(int width, int height, engine::Node* node) {
-    engine::RenderTexture* texture = engine::RenderTexture::create(width, height);
+    engine::RenderTexture* texture = canvas(width, height);
     if (!texture) return nullptr;
     texture->beginWithClear(0, 0, 0, 0);
     if (node) texture->visitNode(node);
@@ -59,6 +93,52 @@ std::string cacheKey(int members, int index) {
 }  // namespace
 
 // ---- common ----
+
+// The name and number canvases of both kinds and the command cut-in's
+// picture, made and drawn once so that their render targets exist.
+void SkillEffectLayer::prepareCanvases(int teamMembers) {
+    Canvases& all = canvases();
+    all.kept = true;
+    // How many canvases of each size one cut-in holds at most.
+    std::map<std::pair<int, int>, int> needed = {{{1024, 128}, 1}, {{300, 75}, 1}, {{1024, 1450}, 1},
+                                                 {{512, 64}, 1}, {{135, 38}, 1}};
+    for (int members = 1; members <= std::min(teamMembers, 5); ++members) {
+        std::map<std::pair<int, int>, int> masks;
+        for (int index = 1; index <= members; ++index) {
+            char file[64];
+            std::snprintf(file, sizeof file, "dlc/named_ssba/unseen_bg_%d_%d.png", members, index);
+            if (engine::Texture2D* mask = engine::TextureCache::getInstance()->addImage(file))
+                ++masks[{mask->getPixelsWide(), mask->getPixelsHigh()}];
+        }
+        for (const auto& entry : masks) needed[entry.first] = std::max(needed[entry.first], entry.second);
+    }
+    for (const auto& entry : needed) {
+        int have = 0;
+        for (engine::RenderTexture* texture : all.textures)
+            if (texture->getPixelsWide() == entry.first.first && texture->getPixelsHigh() == entry.first.second) ++have;
+        for (; have < entry.second; ++have) {
+            // Held by the list alone, and drawn once so that its render target exists.
+            auto* texture = new engine::RenderTexture();
+            if (!texture->initWithSize(entry.first.first, entry.first.second)) {
+                texture->release();
+                break;
+            }
+            all.textures.push_back(texture);
+            texture->beginWithClear(0, 0, 0, 0);
+            texture->end();
+        }
+    }
+}
+
+void SkillEffectLayer::releaseCanvases() {
+    Canvases& all = canvases();
+    all.kept = false;
+    std::vector<engine::RenderTexture*> textures;
+    textures.swap(all.textures);
+    for (engine::RenderTexture* texture : textures) texture->release();
+}
+
+std::size_t SkillEffectLayer::canvasCount() { return canvases().textures.size(); }
 
 SkillEffectLayer::~SkillEffectLayer() {
     if (m_watched) m_watched->release();
@@ -313,7 +393,7 @@ engine::RenderTexture* UniteSkillEffectLayer::makeCache(int members, int index, 
     if (!mask) return nullptr;
     const engine::Size size = mask->getContentSize();
     const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
-    engine::RenderTexture* texture = engine::RenderTexture::create(width, height);
+    engine::RenderTexture* texture = canvas(width, height);
     if (!texture) return nullptr;
     mask->setAnchorPoint(engine::Vec2(0, 0));
     mask->setBlendFunc(engine::BlendFunc{engine::blend::DST_ALPHA, engine::blend::ZERO});

@@ -55,6 +55,16 @@ public:
     // The scale the name was drawn at (at most 720 wide).
     float nameScale() const { return m_nameScale; }
 
+    // Render textures for the cut-ins of a screen (a battle): from
+    // prepareCanvases() until releaseCanvases() every cut-in draws into kept
+    // canvases of its sizes that no other cut-in holds instead of making new
+    // ones. Those of the names, numbers, the command cut-in's picture and the
+    // masked portraits of team cut-ins of up to `teamMembers` members are
+    // made at once (the masks are read for their sizes).
+    static void prepareCanvases(int teamMembers = 1);
+    static void releaseCanvases();
+    static std::size_t canvasCount();
+
     // The name and number of a skill id (command skill, else weapon skill, else "エラー").
     static void skillTexts(int skillId, bool tutorial, std::string& name, int& number);
 

@@ -219,19 +219,16 @@ SSPlayer* ParticleLayer::createSsba(const std::string& folder, const std::string
     ssba::AnimationPtr animation;
     SSImageList* imageList = nullptr;
     bool loadedNow = false;
-    auto data = m_dataCache.find(key);
-    if (data != m_dataCache.end()) {
-        animation = data->second.animation;
-        imageList = data->second.imageList;
-    } else {
+    const bool cached = m_dataCache.count(key) != 0;
+    if (!findLoaded(key, folder, animation, imageList)) {
         animation = SSPlayerHelper::loadFile(file, folder);
         if (!animation) return nullptr;
         imageList = SSImageList::create(animation.get(), folder);
         loadedNow = true;
-        if (useCache) {
-            imageList->retain();
-            m_dataCache[key] = Data{animation, imageList};
-        }
+    }
+    if (useCache && !cached) {
+        imageList->retain();
+        m_dataCache[key] = Data{animation, imageList};
     }
     SSPlayer* player = SSPlayer::create(animation, imageList, loadedNow && !useCache);
     if (!player) return nullptr;
@@ -265,9 +262,13 @@ bool ParticleLayer::addCacheSsba(const std::string& folder, const std::string& f
                                  bool flipX) {
     const uint32_t key = Qel::Hash32(folder + file).value();
     if (m_dataCache.count(key)) return false;
-    ssba::AnimationPtr animation = SSPlayerHelper::loadFile(file, folder);
-    if (!animation) return false;
-    SSImageList* imageList = SSImageList::create(animation.get(), folder);
+    ssba::AnimationPtr animation;
+    SSImageList* imageList = nullptr;
+    if (!findLoaded(key, folder, animation, imageList)) {
+        animation = SSPlayerHelper::loadFile(file, folder);
+        if (!animation) return false;
+        imageList = SSImageList::create(animation.get(), folder);
+    }
     imageList->retain();
     m_dataCache[key] = Data{animation, imageList};
     SSPlayer* player = SSPlayer::create(animation, imageList, false);
@@ -279,6 +280,67 @@ bool ParticleLayer::addCacheSsba(const std::string& folder, const std::string& f
     m_playerCache.emplace(key, player);
     return true;
 }
+
+bool ParticleLayer::findLoaded(uint32_t key, const std::string& folder, ssba::AnimationPtr& animation,
+                               SSImageList*& imageList) const {
+    auto data = m_dataCache.find(key);
+    if (data != m_dataCache.end()) {
+        animation = data->second.animation;
+        imageList = data->second.imageList;
+        return true;
+    }
+    auto held = kept().find(key);
+    if (held == kept().end()) return false;
+    animation = held->second.animation;
+    // Pictures hooked for this one play (a cut-in's) make a list of their own.
+    if (held->second.imageList && SSImageList::hookCount() == 0) {
+        imageList = held->second.imageList;
+    } else {
+        imageList = SSImageList::create(animation.get(), folder);
+    }
+    return true;
+}
+
+// ---- animations kept for a screen ----
+
+std::map<uint32_t, ParticleLayer::Data>& ParticleLayer::kept() {
+    static std::map<uint32_t, Data> animations;
+    return animations;
+}
+
+bool ParticleLayer::keepSsba(const std::string& name, bool withPictures) {
+    return keepSsba(std::string("dlc/named_ssba/"), name + ".ssba", withPictures);
+}
+
+bool ParticleLayer::keepSsba(int number, bool withPictures) {
+    std::string folder, file;
+    ssbaFileFor(number, folder, file);
+    return keepSsba(folder, file, withPictures);
+}
+
+bool ParticleLayer::keepSsba(const std::string& folder, const std::string& file, bool withPictures) {
+    const uint32_t key = Qel::Hash32(folder + file).value();
+    if (kept().count(key)) return false;
+    ssba::AnimationPtr animation = SSPlayerHelper::loadFile(file, folder);
+    if (!animation) return false;
+    Data data{animation, nullptr};
+    if (withPictures) {
+        data.imageList = SSImageList::create(animation.get(), folder);
+        data.imageList->retain();
+    }
+    kept().emplace(key, data);
+    return true;
+}
+
+void ParticleLayer::releaseKeptSsba() {
+    // Releasing a list frees pictures only: nothing reaches back into the map.
+    std::map<uint32_t, Data>& animations = kept();
+    for (auto& entry : animations)
+        if (entry.second.imageList) entry.second.imageList->release();
+    animations.clear();
+}
+
+std::size_t ParticleLayer::keptSsbaCount() { return kept().size(); }
 
 void ParticleLayer::purgeSsba(SSPlayer* player) {
     if (player && player->getParent() == this) removeChild(player, true);

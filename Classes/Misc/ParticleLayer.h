@@ -50,6 +50,16 @@ public:
     // it is already loaded or cannot be.
     bool addCacheSsba(const std::string& name, const engine::Vec2& point, bool flipX);
     bool addCacheSsba(int number, const engine::Vec2& point, bool flipX);
+    // Animations kept for a whole screen (a battle): read once and shared by
+    // every later createSsba of any of the layers, through purgeAll, reset
+    // and the picture cache's purges, until releaseKeptSsba(). With
+    // `withPictures` the animation's pictures are held too (not for cut-ins,
+    // whose pictures are replaced by hooked ones each time they play). False
+    // when the animation is kept already or cannot be read.
+    static bool keepSsba(const std::string& name, bool withPictures);
+    static bool keepSsba(int number, bool withPictures);
+    static void releaseKeptSsba();
+    static std::size_t keptSsbaCount();
     void setIgnoreCache(bool flag) { m_ignoreCache = flag; }
     bool isIgnoreCache() const { return m_ignoreCache; }
 
@@ -98,6 +108,12 @@ private:
         std::string folder;                        // of the description file
         engine::Texture2D* texture = nullptr;      // retained: kept through picture purges
     };
+    static std::map<uint32_t, Data>& kept();
+    static bool keepSsba(const std::string& folder, const std::string& file, bool withPictures);
+    // The contents and image list of the animation under `key` from the data
+    // cache or the kept animations; false when neither holds it.
+    bool findLoaded(uint32_t key, const std::string& folder, ssba::AnimationPtr& animation,
+                    SSImageList*& imageList) const;
     // The description of a particle number, read once; null when it cannot be read.
     const Description* descriptionFor(int number);
     SSPlayer* createSsba(const std::string& folder, const std::string& file, const engine::Vec2& point, float delay,

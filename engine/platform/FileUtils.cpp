@@ -1,5 +1,6 @@
 #include "engine/platform/FileUtils.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -291,6 +292,15 @@ void FileUtils::purgeCachedEntries() {
     m_cache.clear();
 }
 
+std::vector<std::string> FileUtils::recentReads(std::size_t count) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::size_t size = m_recentReads.size();
+    count = std::min(count, size);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < count; ++i) out.push_back(m_recentReads[(m_recentNext - count + i) % size]);
+    return out;
+}
+
 bool FileUtils::isFileExist(const std::string& name) { return isRegular(fullPathForFilename(name)); }
 
 bool FileUtils::isDirectoryExist(const std::string& path) { return isDir(fullPathForFilename(path)); }
@@ -302,6 +312,16 @@ std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& name) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return data;
     ++m_filesRead;
+    {
+        constexpr std::size_t kRecentReads = 16;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_recentReads.size() < kRecentReads) {
+            m_recentReads.push_back(name);
+        } else {
+            m_recentReads[m_recentNext % kRecentReads] = name;
+        }
+        ++m_recentNext;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);

@@ -59,6 +59,9 @@ public:
     std::vector<unsigned char> getDataFromFile(const std::string& name);
     // Whole files read so far by this process (what a slow frame loaded).
     std::size_t filesRead() const { return m_filesRead; }
+    // The names of the last files read (at most `count`, of the last 16),
+    // oldest first, as they were asked for.
+    std::vector<std::string> recentReads(std::size_t count) const;
     std::string getStringFromFile(const std::string& name);
     // Size in bytes of the resolved file, or -1.
     long long getFileSize(const std::string& name);
@@ -101,6 +104,8 @@ private:
     std::string m_sweptWritablePath;
     std::unordered_map<std::string, std::string> m_cache;
     std::atomic<std::size_t> m_filesRead{0};
+    std::vector<std::string> m_recentReads;  // ring of the last names read, under the lock
+    std::size_t m_recentNext = 0;
 };
 
 }  // namespace engine

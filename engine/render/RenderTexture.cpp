@@ -25,6 +25,8 @@ RenderTexture* RenderTexture::create(int width, int height) {
     return nullptr;
 }
 
+unsigned RenderTexture::createdCount() { return g_renderTextures; }
+
 RenderTexture::RenderTexture() = default;
 
 RenderTexture::~RenderTexture() {

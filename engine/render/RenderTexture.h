@@ -20,6 +20,8 @@ class RenderTexture : public Node {
 public:
     // Autoreleased; null for a size below 1 or above 4096.
     static RenderTexture* create(int width, int height);
+    // Render textures made so far by this process (what a frame built).
+    static unsigned createdCount();
     RenderTexture();
     ~RenderTexture() override;
     bool initWithSize(int width, int height);

@@ -122,6 +122,45 @@ TEST_F(BattleCutInTest, ACommandCutInShowsItsDrawnPicturesInTheBandAndEndsWithIt
     argument->release();
 }
 
+TEST_F(BattleCutInTest, WhileCanvasesAreKeptACutInDrawsIntoFreeOnesAndMakesNoRenderTarget) {
+    // The names, numbers and picture of both kinds, the start-up cut-in's mask.
+    SkillEffectLayer::prepareCanvases();
+    const std::size_t prepared = SkillEffectLayer::canvasCount();
+    EXPECT_EQ(prepared, 6u);
+    SkillEffectLayer::prepareCanvases();  // once
+    EXPECT_EQ(SkillEffectLayer::canvasCount(), prepared);
+    // A team cut-in of three holds three masked portraits at once.
+    SkillEffectLayer::prepareCanvases(3);
+    EXPECT_GE(SkillEffectLayer::canvasCount(), prepared + 2);
+    env.app->stepFrame();
+    const unsigned made = engine::RenderTexture::createdCount();
+    CommandSkillEffectLayer* first = CommandSkillEffectLayer::show(kCommandSkill, kCard);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(engine::RenderTexture::createdCount(), made);
+    engine::RenderTexture* picture = first->unitTexture();
+    ASSERT_NE(picture, nullptr);
+    // A second cut-in while the first holds its canvases gets new ones, kept too.
+    CommandSkillEffectLayer* second = CommandSkillEffectLayer::show(kCommandSkill, kCard);
+    ASSERT_NE(second, nullptr);
+    engine::RenderTexture* secondPicture = second->unitTexture();
+    EXPECT_NE(secondPicture, picture);
+    EXPECT_EQ(engine::RenderTexture::createdCount(), made + 3);
+    // Once both are gone, the next one draws into a kept canvas again.
+    env.app->runFor(3.0f);
+    engine::AutoreleasePool::getInstance()->clear();
+    env.app->renderer().clear();
+    CommandSkillEffectLayer* third = CommandSkillEffectLayer::show(kCommandSkill, kCard);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(engine::RenderTexture::createdCount(), made + 3);
+    EXPECT_TRUE(third->unitTexture() == picture || third->unitTexture() == secondPicture);
+    EXPECT_FALSE(env.app->renderer().drawsInto(third->unitTexture()->getTexture()).empty());
+    EXPECT_FALSE(env.app->renderer().drawsInto(third->nameTexture()->getTexture()).empty());
+    env.app->runFor(3.0f);
+    engine::AutoreleasePool::getInstance()->clear();
+    SkillEffectLayer::releaseCanvases();
+    EXPECT_EQ(SkillEffectLayer::canvasCount(), 0u);
+}
+
 TEST_F(BattleCutInTest, ATargetGoneBeforeTheEndIsNotCalled) {
     Watcher* watcher = new Watcher();
     CommandSkillEffectLayer* cutIn = CommandSkillEffectLayer::show(kCommandSkill, kCard);

@@ -6,6 +6,7 @@
 // the units (they are drawn, not hidden behind the background). The frame is
 // kept as battle-in-progress.png for a look.
 #include "battle_scene/BattleOffscreenBattle.h"
+#include "engine/render/RenderTexture.h"
 
 using namespace battleoffscreen;
 using desktoptest::Frame;
@@ -134,4 +135,44 @@ TEST(BattleOffscreen, CutInsOverTheBattle) {
     UniteSkillEffectLayer::clearCache();
     model.setPaused(false);
     engine::AutoreleasePool::getInstance()->clear();
+}
+
+// A command cut-in drawn into kept canvases that an earlier cut-in of
+// another skill and unit drew into looks exactly as one drawn into new
+// render textures (over an empty scene, at the same frame of its animation).
+TEST(BattleOffscreen, ACutInInKeptCanvasesLooksAsInNewOnes) {
+    OffscreenBattle game;
+    if (!game.app) GTEST_SKIP() << "offscreen OpenGL ES is not available here (" << game.error << ")";
+    ASSERT_TRUE(game.enterBattle(BattleQuestKey{1, 1, 1, 1, 1, 1}));
+    game.frames(2);
+    engine::Director::getInstance()->replaceScene(engine::Scene::create());
+    game.frames(3);
+    engine::AutoreleasePool::getInstance()->clear();
+    ASSERT_EQ(game.battle(), nullptr);
+    auto shotOf = [&game](int skillId, int cardId, bool capture) {
+        CommandSkillEffectLayer* cutIn = CommandSkillEffectLayer::show(skillId, cardId);
+        EXPECT_NE(cutIn, nullptr);
+        if (!cutIn) return Frame();
+        cutIn->retain();
+        game.frames(20);
+        Frame shot = capture ? game.capture() : Frame();
+        for (int i = 0; i < 60 * 4 && cutIn->getParent(); ++i) game.frames(1);
+        EXPECT_EQ(cutIn->getParent(), nullptr);
+        cutIn->release();
+        engine::AutoreleasePool::getInstance()->clear();
+        return shot;
+    };
+    SkillEffectLayer::releaseCanvases();
+    Frame fresh = shotOf(1019, 1001, true);
+    ASSERT_FALSE(fresh.blank());
+    SkillEffectLayer::prepareCanvases();
+    const unsigned made = engine::RenderTexture::createdCount();
+    shotOf(3001, 1011, false);
+    Frame kept = shotOf(1019, 1001, true);
+    EXPECT_EQ(engine::RenderTexture::createdCount(), made);
+    ASSERT_EQ(kept.rgba.size(), fresh.rgba.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < fresh.rgba.size(); ++i) differing += kept.rgba[i] != fresh.rgba[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+    SkillEffectLayer::releaseCanvases();
 }

@@ -414,6 +414,61 @@ TEST_F(EffectLayerTest, PurgeAndReset) {
     EXPECT_FALSE(preload->addCacheSsba(4321, Vec2(), false));
 }
 
+TEST_F(EffectLayerTest, AKeptAnimationIsReadOnceThroughPurgesAndPicturePurgesUntilReleased) {
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    engine::TextureCache* pictures = engine::TextureCache::getInstance();
+    ASSERT_TRUE(ParticleLayer::keepSsba("hit", true));
+    EXPECT_FALSE(ParticleLayer::keepSsba("hit", true));  // kept already
+    EXPECT_FALSE(ParticleLayer::keepSsba(4321, true));   // no such file
+    EXPECT_TRUE(ParticleLayer::keepSsba(7999, true));
+    EXPECT_EQ(ParticleLayer::keptSsbaCount(), 2u);
+    const std::size_t read = files->filesRead();
+    const std::size_t decoded = pictures->loadCount();
+
+    // Played without the caches, on any layer, after purges of the layer and
+    // of the pictures nobody shows: nothing is read or decoded again.
+    ParticleLayer* other = ParticleLayer::create();
+    scene->addChild(other);
+    SSPlayer* first = layer->createSsba("hit", Vec2(), 0, false, false);
+    ASSERT_NE(first, nullptr);
+    layer->purgeAll();
+    engine::AutoreleasePool::getInstance()->clear();
+    pictures->removeUnusedTextures();
+    SSPlayer* second = other->createSsba("hit", Vec2(), 0, false, false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(markOf(second), 1.0f);
+    EXPECT_EQ(second->getImageList()->getTexture(0), pictures->textureForKey("dlc/named_ssba/u.png"));
+    EXPECT_NE(second->getImageList()->getTexture(0), nullptr);
+    EXPECT_EQ(layer->createSsba(7999, Vec2(), 0, false, false)->getAnimation(),
+              other->createSsba(7999, Vec2(), 0, false, false)->getAnimation());
+    EXPECT_EQ(layer->dataCacheSize(), 0u);
+    EXPECT_EQ(files->filesRead(), read);
+    EXPECT_EQ(pictures->loadCount(), decoded);
+
+    // With pictures hooked for one play, the player gets a list of its own
+    // with the hooked picture; the kept list is left as it was.
+    engine::Texture2D* hooked = pictures->addImage("dlc/ssba/u.png");
+    ASSERT_NE(hooked, nullptr);
+    SSImageList::hookTexture("u.png", hooked);
+    SSPlayer* withHook = layer->createSsba("hit", Vec2(), 0, false, false);
+    SSImageList::clearHooking();
+    ASSERT_NE(withHook, nullptr);
+    EXPECT_EQ(withHook->getImageList()->getTexture(0), hooked);
+    EXPECT_NE(second->getImageList()->getTexture(0), hooked);
+    // Entered into the data cache when asked for the cache.
+    ASSERT_NE(layer->createSsba("hit", Vec2(), 0, false, true), nullptr);
+    EXPECT_EQ(layer->dataCacheSize(), 1u);
+    EXPECT_EQ(files->filesRead(), read);
+
+    // Released: the next play reads the file again.
+    other->reset();
+    layer->purgeAll();
+    ParticleLayer::releaseKeptSsba();
+    EXPECT_EQ(ParticleLayer::keptSsbaCount(), 0u);
+    ASSERT_NE(layer->createSsba("hit", Vec2(), 0, false, false), nullptr);
+    EXPECT_EQ(files->filesRead(), read + 1);
+}
+
 TEST_F(EffectLayerTest, SharedLayersAreDistinctAndLasting) {
     ParticleLayer* a = ParticleLayer::shared();
     EXPECT_EQ(a, ParticleLayer::shared());

@@ -1,0 +1,97 @@
+// A played battle reads and builds nothing in the frames where its command
+// cut-ins come up or its panels glow for a level-up: the cut-ins draw into
+// render targets made at the battle's set-up, and their animations and the
+// glows' are read once for the battle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Battle/BattleLayer.h"
+#include "Battle/BattleUnit.h"
+#include "Battle/SkillEffectLayer.h"
+#include "BattleSceneTestSupport.h"
+#include "Misc/ParticleLayer.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/TextureCache.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+class BattleFightReadsTest : public ::testing::Test {
+protected:
+    engine::Scene* scene() const { return env.app->runningScene(); }
+    BattleLayer* layer() const {
+        engine::Scene* s = scene();
+        return s ? dynamic_cast<BattleLayer*>(s->getChildByTag(1)) : nullptr;
+    }
+    bool commandCutInShown() const {
+        engine::Scene* s = scene();
+        if (!s) return false;
+        for (engine::Node* child : s->getChildren())
+            if (dynamic_cast<CommandSkillEffectLayer*>(child)) return true;
+        return false;
+    }
+    int partyLevels(battle::BattleModel& model) const {
+        int sum = 0;
+        for (int slot = 0; slot < 5; ++slot)
+            if (const battle::BattleUnit* unit = model.deckUnit(slot)) sum += unit->m_level;
+        return sum;
+    }
+    battlescenetest::BattleEnvironment env;
+};
+
+TEST_F(BattleFightReadsTest, CutInsAndLevelUpGlowsReadNoFileAndMakeNoRenderTarget) {
+    env.loginToLocalServer();
+    env.openBattle(BattleQuestKey{1, 1, 1, 1, 1, 1});
+    BattleLayer* battle = layer();
+    ASSERT_NE(battle, nullptr);
+    battle::BattleModel& model = battle->model();
+    for (int frame = 0; frame < 60 * 8 && model.phase() != battle::BattlePhase::Fight; ++frame) env.app->stepFrame();
+    ASSERT_EQ(model.phase(), battle::BattlePhase::Fight);
+    EXPECT_GE(SkillEffectLayer::canvasCount(), 5u);
+    EXPECT_GE(ParticleLayer::keptSsbaCount(), 2u);
+
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    int cutIns = 0, levelUps = 0;
+    bool shown = false;
+    for (int frame = 0; frame < 60 * 40 && model.phase() == battle::BattlePhase::Fight && !model.isOver(); ++frame) {
+        const std::size_t read = files->filesRead();
+        const std::size_t decoded = engine::TextureCache::getInstance()->loadCount();
+        const unsigned targets = engine::RenderTexture::createdCount();
+        const int levels = partyLevels(model);
+        // Taps reach the model before the frame's steps (a unit on the field
+        // levels up; its panel glows in this frame).
+        model.m_vq = std::max(model.m_vq, 9999);
+        if (frame % 30 == 0)
+            for (int slot = 0; slot < 5; ++slot) model.tapUnitPanel(slot);
+        if (frame % 240 == 0 && !shown && !model.m_isEffectPaused)
+            for (int slot = 0; slot < 5; ++slot)
+                if (model.execSkill(slot)) break;
+        env.app->stepFrame();
+        const bool cutInStarted = commandCutInShown() && !shown;
+        const bool levelledUp = partyLevels(model) > levels;
+        shown = commandCutInShown();
+        if (!cutInStarted && !levelledUp) continue;
+        cutIns += cutInStarted ? 1 : 0;
+        levelUps += levelledUp ? 1 : 0;
+        std::vector<std::string> names = files->recentReads(std::min<std::size_t>(files->filesRead() - read, 16));
+        std::string what;
+        for (const std::string& name : names) what += " " + name;
+        EXPECT_EQ(files->filesRead(), read) << "frame " << frame << " read" << what;
+        EXPECT_EQ(engine::TextureCache::getInstance()->loadCount(), decoded) << "frame " << frame;
+        EXPECT_EQ(engine::RenderTexture::createdCount(), targets) << "frame " << frame;
+    }
+    EXPECT_GE(cutIns, 2);
+    EXPECT_GE(levelUps, 2);
+
+    // The battle's end lets the canvases and the kept animations go.
+    env.app->director()->replaceScene(engine::Scene::create());
+    for (int frame = 0; frame < 3; ++frame) env.app->stepFrame();
+    engine::AutoreleasePool::getInstance()->clear();
+    EXPECT_EQ(layer(), nullptr);
+    EXPECT_EQ(SkillEffectLayer::canvasCount(), 0u);
+    EXPECT_EQ(ParticleLayer::keptSsbaCount(), 0u);
+}
+
+}  // namespace
