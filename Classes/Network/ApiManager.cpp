@@ -192,14 +192,22 @@ ApiManager::Outcome ApiManager::read(Endpoint e, HttpResponse* response, picojso
                                      std::string& errmsg) {
     bool ok = NetworkManager::sharedInstance()->onNetworkRequestComplete(response);
     bool parsed = Utilities::httpResponseToJSON(response, json) && json.is<picojson::object>();
-    if (parsed) m_ep[e].answer = json;
-    if (!parsed) return Outcome::Unreadable;
+    // Only an answer the rule takes is kept (a refused one may be huge).
+    m_ep[e].answer = picojson::value();
+    if (!parsed) {
+        json = picojson::value();
+        return Outcome::Unreadable;
+    }
     const picojson::value* refusal = JsonRead::member(json, "errcode");
     if (ok && !(refusal && JsonRead::isNumber(refusal) && refusal->get<double>() != 0)) {
-        if (acceptable(e, json)) return Outcome::Success;
+        if (acceptable(e, json)) {
+            m_ep[e].answer = json;
+            return Outcome::Success;
+        }
         engine::log("ApiManager: an answer that breaks the reading rule is refused");
         return Outcome::Unreadable;
     }
+    m_ep[e].answer = json;
     errcode = JsonRead::toInt(JsonRead::member(json, "errcode"));
     errmsg = JsonRead::toText(JsonRead::member(json, "errmsg"));
     engine::log("ApiManager: errcode %d: %s", errcode, errmsg.c_str());
@@ -564,7 +572,7 @@ void ApiManager::onAddFriendsData(HttpClient*, HttpResponse* response) {
         case Outcome::Maintenance: return;
         case Outcome::Unreadable:
             NetworkManager::sharedInstance()->cancellRequest("friend");
-            NetworkManager::sharedInstance()->receivedError(response, JP::TXT_CONST_NETWORK_FAILED,
+            NetworkManager::sharedInstance()->receivedError(json, response, JP::TXT_CONST_NETWORK_FAILED,
                                                             m_friendsRetryTarget.get(), m_friendsRetry);
             return;
         case Outcome::ServerError: m_ep[kFriends].error = msg; break;
@@ -616,7 +624,8 @@ void ApiManager::onPresent(HttpClient*, HttpResponse* response) {
         case Outcome::Maintenance: return;
         case Outcome::Unreadable:
             NetworkManager::sharedInstance()->cancellRequest("present");
-            NetworkManager::sharedInstance()->receivedError(response, JP::TXT_CONST_NETWORK_FAILED, nullptr, nullptr);
+            NetworkManager::sharedInstance()->receivedError(json, response, JP::TXT_CONST_NETWORK_FAILED, nullptr,
+                                                            nullptr);
             return;
         case Outcome::ServerError: m_ep[kPresent].error = msg; break;
         case Outcome::Success:

@@ -434,7 +434,14 @@ void NetworkManager::showMaintenance(const std::string& message) {
 void NetworkManager::receivedError(HttpResponse* response, const std::string& fallbackText, engine::Ref* target,
                                    engine::SEL_CallFunc selector) {
     picojson::value json;
-    if (Utilities::httpResponseToJSON(response, json) && json.is<picojson::object>()) {
+    if (!Utilities::httpResponseToJSON(response, json)) json = picojson::value();
+    receivedError(json, response, fallbackText, target, selector);
+}
+
+void NetworkManager::receivedError(const picojson::value& json, HttpResponse* response,
+                                   const std::string& fallbackText, engine::Ref* target,
+                                   engine::SEL_CallFunc selector) {
+    if (json.is<picojson::object>()) {
         const picojson::object& o = json.get<picojson::object>();
         auto code = o.find("errcode");
         auto msg = o.find("errmsg");

@@ -88,6 +88,10 @@ public:
     // Error dialog of a failed answer; OK of an ordinary error calls (target, selector).
     void receivedError(HttpResponse* response, const std::string& fallbackText, engine::Ref* target,
                        engine::SEL_CallFunc selector);
+    // The same, from the answer the handler has already read (null when it
+    // could not be read): the text is not read a second time.
+    void receivedError(const picojson::value& answer, HttpResponse* response, const std::string& fallbackText,
+                       engine::Ref* target, engine::SEL_CallFunc selector);
     // Dialog of a failure without a readable error answer.
     void showErrorDialog(HttpResponse* response, const std::string& text, engine::Ref* target,
                          engine::SEL_CallFunc selector);
