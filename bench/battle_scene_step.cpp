@@ -135,6 +135,10 @@ BENCHMARK(BM_SceneFrameStep)
     ->Args({26, 51})
     ->Args({26, 201})
     ->Unit(benchmark::kMicrosecond);
+// The same frames in fixed counts, for instruction counts (callgrind): the
+// count of 301 frames less that of 1, over 300, is one frame's.
+BENCHMARK(BM_SceneFrameStep)->Name("BM_SceneFrameStepCounted")->Args({26, 11})->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneFrameStep)->Name("BM_SceneFrameStepCounted")->Args({26, 11})->Iterations(301)->Unit(benchmark::kMicrosecond);
 
 // The view of one spawned enemy: its motion list read from the files.
 void BM_SceneSpawnView(benchmark::State& state) {

@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Battle/BattleLayer.h"
@@ -65,6 +66,7 @@
 #include "engine/network/FakeHttpBackend.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Texture2D.h"
 #include "engine/platform/TextureCache.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/platform/UserDefault.h"
@@ -376,6 +378,50 @@ double threadCpuMs() {
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// Counters of the process and of the calling thread that tell a frame's
+// wait apart from its work: times a thread was taken off a processor while
+// it could run (preempted by other processes or threads), and page faults
+// served (memory touched for the first time, or taken back by the system);
+// and the machine's processor time (all processes, of every processor, and
+// that taken by the host of this virtual machine), from /proc/stat in
+// clock ticks.
+struct WaitCounters {
+    long processPreempted = 0;
+    long threadPreempted = 0;
+    long faults = 0;
+    double machineBusyMs = 0.0;
+    double stolenMs = 0.0;
+    double processMs = 0.0;
+    static WaitCounters now() {
+        WaitCounters c;
+        if (FILE* stat = std::fopen("/proc/stat", "r")) {
+            unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+            if (std::fscanf(stat, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system, &idle, &iowait,
+                            &irq, &softirq, &steal) == 8) {
+                const double tickMs = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+                c.machineBusyMs = static_cast<double>(user + nice + system + irq + softirq) * tickMs;
+                c.stolenMs = static_cast<double>(steal) * tickMs;
+            }
+            std::fclose(stat);
+        }
+        c.processMs = processCpuMs();
+        rusage usage {};
+        if (getrusage(RUSAGE_SELF, &usage) == 0) {
+            c.processPreempted = usage.ru_nivcsw;
+            c.faults = usage.ru_minflt + usage.ru_majflt;
+        }
+        if (getrusage(RUSAGE_THREAD, &usage) == 0) c.threadPreempted = usage.ru_nivcsw;
+        return c;
+    }
+    WaitCounters since(const WaitCounters& start) const {
+        return WaitCounters{processPreempted - start.processPreempted, threadPreempted - start.threadPreempted,
+                            faults - start.faults,     machineBusyMs - start.machineBusyMs,
+                            stolenMs - start.stolenMs, processMs - start.processMs};
+    }
+    // Processor time of other processes (to the tick, so roughly).
+    double othersMs() const { return std::max(0.0, machineBusyMs - processMs); }
+};
+
 double timedFrame(OffscreenGame& game, double* cpuMs = nullptr, double* mainMs = nullptr) {
     double cpuStart = cpuMs ? processCpuMs() : 0.0;
     double mainStart = mainMs ? threadCpuMs() : 0.0;
@@ -521,8 +567,35 @@ struct FrameWork {
     }
 };
 
+// The pictures of the texture cache that went to GL since the last call: a
+// picture takes a new back-end handle when it is uploaded (the first time,
+// or again after its GL texture was dropped for going unused).
+class PictureUploads {
+public:
+    std::vector<std::string> since() {
+        std::vector<std::string> names;
+        engine::TextureCache* cache = engine::TextureCache::getInstance();
+        std::unordered_map<const engine::Texture2D*, unsigned> now;
+        for (const std::string& key : cache->keys()) {
+            const engine::Texture2D* texture = cache->textureForKey(key);
+            if (!texture) continue;
+            const unsigned handle = texture->getBackendHandle();
+            auto before = m_handles.find(texture);
+            if (handle != 0 && (before == m_handles.end() || before->second != handle))
+                names.push_back(key.substr(key.rfind('/') + 1));
+            now.emplace(texture, handle);
+        }
+        m_handles.swap(now);
+        return names;
+    }
+
+private:
+    std::unordered_map<const engine::Texture2D*, unsigned> m_handles;
+};
+
 // The cause of a slow frame, as far as the counters tell it.
-std::string describe(const FrameWork& before, const FrameWork& after) {
+std::string describe(const FrameWork& before, const FrameWork& after, int uploads = 0,
+                     const std::vector<std::string>& pictures = {}) {
     std::string out;
     char text[256];
     std::snprintf(text, sizeof text, "wave %d, %s", after.wave, phaseName(after.phase));
@@ -548,6 +621,17 @@ std::string describe(const FrameWork& before, const FrameWork& after) {
         std::snprintf(text, sizeof text, ", %u render targets made", after.renderTargets - before.renderTargets);
         out += text;
     }
+    if (!pictures.empty()) {
+        std::snprintf(text, sizeof text, ", %zu cached pictures uploaded to GL (", pictures.size());
+        out += text;
+        for (std::size_t i = 0; i < pictures.size() && i < 6; ++i) out += (i ? ", " : "") + pictures[i];
+        out += pictures.size() > 6 ? ", ...)" : ")";
+    }
+    if (uploads > 0) {
+        // In drawing: label texts, render targets, pictures.
+        std::snprintf(text, sizeof text, ", %d textures uploaded while drawing", uploads);
+        out += text;
+    }
     if (after.textures > before.textures) {
         std::size_t loaded = after.textures - before.textures;
         std::snprintf(text, sizeof text, ", %zu pictures decoded (", loaded);
@@ -569,8 +653,11 @@ std::string describe(const FrameWork& before, const FrameWork& after) {
 // in the second wave. Every frame after the first second is timed, in wall
 // time and in processor time of the process (its GL driver threads too; the
 // figure to read on a loaded machine). A frame over 33 ms is named by what
-// it did; every frame that read a file, decoded a picture or made a render
-// target is listed with what it was.
+// it did; every frame that read a file, decoded a picture, uploaded a cached
+// picture to GL or made a render target is listed with what it was. Each listed frame
+// also tells how often the game's thread and the process's threads were
+// preempted in it, the page faults served, and the draw calls and pixels
+// drawn: a frame slow by waiting, not by its work, shows there.
 void BM_WholeBattle(benchmark::State& state) {
     constexpr double kSlowMs = 33.0;
     constexpr int kMaxFrames = 60 * 600;
@@ -598,6 +685,9 @@ void BM_WholeBattle(benchmark::State& state) {
         std::string text;
     };
     std::vector<Slow> slow, loading;  // slow frames that loaded or built nothing; frames that did
+    const engine::GLRenderer::Stats* stats = &game->app->renderer()->lastFrameStats();
+    int uploadFrames = 0, pictureUploadFrames = 0;
+    PictureUploads pictureUploads;
     int cutIns = 0, bossSeen = 0, berserkSeen = 0, teamSkills = 0, clears = 0, maxWave = 0, slowWall = 0;
     bool won = false;
     for (auto _ : state) {
@@ -629,7 +719,11 @@ void BM_WholeBattle(benchmark::State& state) {
                 }
             }
             double cpuMs = 0.0, mainMs = 0.0;
+            const WaitCounters waitStart = WaitCounters::now();
             double ms = timedFrame(*game, &cpuMs, &mainMs);
+            const WaitCounters waits = WaitCounters::now().since(waitStart);
+            const int uploads = stats->textureUploads;
+            const std::vector<std::string> uploadedPictures = pictureUploads.since();
             battle = runningBattle();
             FrameWork now = FrameWork::now(battle);
             if (now.cutIn && !last.cutIn) ++cutIns;
@@ -643,12 +737,21 @@ void BM_WholeBattle(benchmark::State& state) {
                 main.ms.push_back(mainMs);
                 if (ms > kSlowMs) ++slowWall;
                 const bool loaded = now.files > last.files || now.textures > last.textures ||
-                                    now.renderTargets > last.renderTargets;
+                                    now.renderTargets > last.renderTargets || !uploadedPictures.empty();
+                if (uploads > 0) ++uploadFrames;
+                if (!uploadedPictures.empty()) ++pictureUploadFrames;
                 if (mainMs > kSlowMs || ms > kSlowMs || loaded) {
-                    char head[128];
-                    std::snprintf(head, sizeof head, "frame %d: %.1f ms (game thread %.1f ms, process %.1f ms): ",
-                                  frame, ms, mainMs, cpuMs);
-                    (loaded ? loading : slow).push_back(Slow{ms, mainMs, head + describe(last, now)});
+                    char head[256];
+                    double loads[1] = {0};
+                    if (getloadavg(loads, 1) < 1) loads[0] = -1;
+                    std::snprintf(head, sizeof head,
+                                  "frame %d: %.1f ms (game thread %.1f ms, process %.1f ms; preempted: game thread "
+                                  "%ld, process %ld; other processes about %.0f ms, stolen by the host %.0f ms; %ld "
+                                  "page faults; %d draw calls, %.2f Mpixels; load %.1f): ",
+                                  frame, ms, mainMs, cpuMs, waits.threadPreempted, waits.processPreempted,
+                                  waits.othersMs(), waits.stolenMs, waits.faults, stats->drawCalls,
+                                  stats->pixels / 1e6, loads[0]);
+                    (loaded ? loading : slow).push_back(Slow{ms, mainMs, head + describe(last, now, uploads, uploadedPictures)});
                 }
             }
             last = now;
@@ -687,10 +790,13 @@ void BM_WholeBattle(benchmark::State& state) {
                 berserkSeen, cutIns, teamSkills, won ? 1 : 0);
     // The slowest named frames first.
     state.counters["frames_loading"] = static_cast<double>(loading.size());
-    std::printf("  %zu frames after the first second read a file, decoded a picture or made a render target:\n",
-                loading.size());
-    for (std::size_t i = 0; i < loading.size() && i < 40; ++i) std::printf("  loaded %s\n", loading[i].text.c_str());
-    if (loading.size() > 40) std::printf("  ... %zu more\n", loading.size() - 40);
+    state.counters["frames_uploading_pictures"] = pictureUploadFrames;
+    std::printf("  %zu frames after the first second read a file, decoded a picture, uploaded a cached picture to GL "
+                "or made a render target (%d uploaded cached pictures; %d uploaded any texture, label texts "
+                "too):\n",
+                loading.size(), pictureUploadFrames, uploadFrames);
+    for (std::size_t i = 0; i < loading.size() && i < 80; ++i) std::printf("  loaded %s\n", loading[i].text.c_str());
+    if (loading.size() > 80) std::printf("  ... %zu more\n", loading.size() - 80);
     std::sort(slow.begin(), slow.end(), [](const Slow& a, const Slow& b) { return a.mainMs > b.mainMs; });
     for (std::size_t i = 0; i < slow.size() && i < 20; ++i) std::printf("  slow %s\n", slow[i].text.c_str());
     if (slow.size() > 20) std::printf("  ... %zu more\n", slow.size() - 20);

@@ -23,6 +23,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Texture2D.h"
 #include "engine/platform/TextureCache.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/ActionInterval.h"
 #include "engine/scene/Director.h"
@@ -288,6 +289,24 @@ bool BattleLayer::preloadPictureStep() {
         }
     }
     return true;
+}
+
+void BattleLayer::prepareHeldPictures() {
+    // A cache of a few hundred pictures is walked in well under a second,
+    // far within the frames a back end keeps an unused picture; the uploads
+    // of a frame stop after about one portrait's worth of pixels.
+    constexpr int kPicturesPerFrame = 24;
+    constexpr long kUploadPixelsPerFrame = 2L * 1024 * 1024;
+    engine::Renderer* renderer = engine::Director::getInstance()->getRenderer();
+    engine::TextureCache* cache = engine::TextureCache::getInstance();
+    if (!renderer || cache->count() == 0) return;
+    long uploaded = 0;
+    for (int i = 0; i < kPicturesPerFrame && uploaded < kUploadPixelsPerFrame; ++i) {
+        if (m_prepareCursor >= cache->count()) m_prepareCursor = 0;
+        engine::Texture2D* picture = cache->textureAt(m_prepareCursor++);
+        if (picture && renderer->prepareTexture(picture))
+            uploaded += static_cast<long>(picture->getPixelsWide()) * picture->getPixelsHigh();
+    }
 }
 
 void BattleLayer::keepShownPicturesCached() {
@@ -606,6 +625,7 @@ void BattleLayer::stepFrame(float realDt) {
     // waits on files and pictures.
     if (!m_purgedThisFrame && !m_model->preloadStep()) preloadPictureStep();
     m_purgedThisFrame = false;
+    prepareHeldPictures();
     syncViews();
     syncCamera();
     syncPanels();

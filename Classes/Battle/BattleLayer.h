@@ -353,6 +353,11 @@ private:
     void queueShownPictures();
     bool preloadPictureStep();
     void keepShownPicturesCached();
+    // The pictures the battle holds go to the renderer ahead of their first
+    // draw and stay there: a few cached pictures a frame are handed to it in
+    // turn (what is not uploaded yet is, within a budget a frame), so each
+    // is touched every few frames and none is dropped as unused.
+    void prepareHeldPictures();
     void syncViews();
     void syncCamera();
     void syncPanels();
@@ -402,6 +407,7 @@ private:
     std::vector<std::string> m_picturePreloads;     // still to load, the next at the back
     std::vector<engine::Texture2D*> m_keptPictures;  // retained
     bool m_purgedThisFrame = false;
+    std::size_t m_prepareCursor = 0;  // the next cached picture handed to the renderer
     int m_stepsRun = 0;
     float m_unitScale = 0.5f;
     float m_baseScale = 0.7f;

@@ -149,12 +149,14 @@ bool PlayerModel::initWithJson(const picojson::value& playerdata) {
 void PlayerModel::setAccountWithJson(const picojson::value& account) { User::setAccountWithJson(account); }
 
 void PlayerModel::setStatusWithJson(const picojson::value& status) {
-    User::setStatusWithJson(status);
+    // The level table's top row is read once for the level and the experience.
+    int top = 0, expSum = 0;
+    const bool known = topLevel(top, expSum);
+    readStatus(status, known ? top : 0);
     // Experience past what reaches the top level counts for nothing (the
     // header shows the top level full): it is held there.
     m_exp = JsonRead::intOf(status, "exp");
-    int top = 0, expSum = 0;
-    if (topLevel(top, expSum) && expSum > 0 && m_exp > expSum) m_exp = expSum;
+    if (known && expSum > 0 && m_exp > expSum) m_exp = expSum;
     m_sp = JsonRead::intOf(status, "sp");
     m_actionPoint = JsonRead::intOf(status, "action_point");
     m_actionPointLimit = JsonRead::intOf(status, "action_point_limit");

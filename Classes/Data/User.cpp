@@ -36,9 +36,14 @@ bool User::topLevel(int& level, int& expSum) {
 }
 
 void User::setStatusWithJson(const picojson::value& status) {
-    m_level = JsonRead::intOf(status, "level");
     int top = 0, expSum = 0;
-    if (topLevel(top, expSum) && m_level > top) m_level = top;
+    const bool known = topLevel(top, expSum);
+    readStatus(status, known ? top : 0);
+}
+
+void User::readStatus(const picojson::value& status, int top) {
+    m_level = JsonRead::intOf(status, "level");
+    if (top > 0 && m_level > top) m_level = top;
     JsonRead::readText(JsonRead::member(status, "playercard_id"), m_playerCardId);
     m_friendCount = JsonRead::intOf(status, "friend_count");
 }

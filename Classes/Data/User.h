@@ -50,6 +50,10 @@ public:
     static bool topLevel(int& level, int& expSum);
 
 protected:
+    // What setStatusWithJson reads, with the top level of the level table
+    // (0 when it is unknown: the level is then taken as it is).
+    void readStatus(const picojson::value& status, int top);
+
     std::string m_userId;
     std::string m_name;
     int m_lastLoginedAt = 0;

@@ -119,15 +119,8 @@ bool EquipmentUnitListLayer::init(int cls, const std::string& itemId) {
     m_itemId = itemId;
     if (BackGroundLayer* background = BackGroundLayer::create()) addChild(background, -1);
 
-    engine::Vec2 cell = misc::getScreenXyIgnoredBorder(175, 370);
-    m_controller = std::make_unique<EquipmentUnitListTVC>(engine::Size(cell.x, cell.y), this);
-    TableViewController::TablePlace place;
-    place.viewSize = engine::Size(misc::getScreenXIgnoredBorder(960), misc::getScreenYIgnoredBorder(420));
-    place.position = misc::getScreenXY(10, 320 + 50 - 210);
-    place.z = 2;
-    place.direction = engine::ScrollViewDirection::HORIZONTAL;
-    place.scrollBarKind = 3;
-    m_tableView = m_controller->attachTable(this, place);
+    m_controller = std::make_unique<EquipmentUnitListTVC>(UnitCard::tableCellSize(), this);
+    m_tableView = m_controller->attachTable(this, UnitCard::tablePlace());
     auto button = [this](const char* picture, const engine::Vec2& at, engine::SEL_CCControlHandler handler, int tag,
                          float width) {
         engine::ControlButton* b = misc::createControlButton(picture);

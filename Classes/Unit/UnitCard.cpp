@@ -300,4 +300,19 @@ void setPressed(engine::Node* node, bool pressed) {
     node->addChild(shade, 6, kPressedTag);
 }
 
+engine::Size tableCellSize() {
+    const engine::Vec2 cell = misc::getScreenXyIgnoredBorder(175, 370);
+    return engine::Size(cell.x, cell.y);
+}
+
+TableViewController::TablePlace tablePlace() {
+    TableViewController::TablePlace place;
+    place.viewSize = engine::Size(misc::getScreenXIgnoredBorder(960), misc::getScreenYIgnoredBorder(420));
+    place.position = misc::getScreenXY(10, 320 + 50 - 210);
+    place.z = 2;
+    place.direction = engine::ScrollViewDirection::HORIZONTAL;
+    place.scrollBarKind = 3;
+    return place;
+}
+
 }  // namespace UnitCard

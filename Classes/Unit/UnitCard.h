@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Misc/TableViewController.h"
 #include "engine/base/Geometry.h"
 
 namespace engine {
@@ -70,5 +71,13 @@ void setPressed(engine::Node* node, bool pressed);
 engine::Sprite* createPicture(int cardId);
 // One "★" per rarity step.
 std::string stars(int rarity);
+
+// The sideways table of cards shared by the unit list and the list of units
+// to fit a weapon or a force chip to: one card a cell, across the screen
+// under the header, with the horizontal scroll bar.
+// One card's cell.
+engine::Size tableCellSize();
+// Where the table lies on its screen's layer.
+TableViewController::TablePlace tablePlace();
 
 }  // namespace UnitCard

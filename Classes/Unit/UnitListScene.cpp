@@ -144,16 +144,9 @@ void UnitListLayer::onExit() {
 }
 
 void UnitListLayer::createTable() {
-    engine::Vec2 cell = misc::getScreenXyIgnoredBorder(175, 370);
-    m_controller = std::make_unique<UnitListTVC>(engine::Size(cell.x, cell.y), this);
+    m_controller = std::make_unique<UnitListTVC>(UnitCard::tableCellSize(), this);
     m_controller->setMode(m_mode);
-    TableViewController::TablePlace place;
-    place.viewSize = engine::Size(misc::getScreenXIgnoredBorder(960), misc::getScreenYIgnoredBorder(420));
-    place.position = misc::getScreenXY(10, 320 + 50 - 210);
-    place.z = 2;
-    place.direction = engine::ScrollViewDirection::HORIZONTAL;
-    place.scrollBarKind = 3;
-    m_tableView = m_controller->attachTable(this, place);
+    m_tableView = m_controller->attachTable(this, UnitCard::tablePlace());
 }
 
 engine::ControlButton* UnitListLayer::addButton(const char* picture, const engine::Vec2& position,

@@ -132,4 +132,10 @@ void TextureCache::removeAllTextures() {
 
 std::vector<std::string> TextureCache::keys() const { return m_order; }
 
+Texture2D* TextureCache::textureAt(std::size_t index) const {
+    if (index >= m_order.size()) return nullptr;
+    auto it = m_textures.find(m_order[index]);
+    return it == m_textures.end() ? nullptr : it->second;
+}
+
 }  // namespace engine

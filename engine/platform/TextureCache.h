@@ -34,6 +34,9 @@ public:
     void removeAllTextures();
 
     std::size_t count() const { return m_textures.size(); }
+    // The texture at a place in load order (0 up to count()), to walk the
+    // cache a few a frame; null past the end.
+    Texture2D* textureAt(std::size_t index) const;
     // Pictures decoded so far by addImage, and the names of the last few
     // (what a slow frame loaded).
     std::size_t loadCount() const { return m_loadCount; }

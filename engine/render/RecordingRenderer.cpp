@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/platform/Texture2D.h"
 #include "engine/render/ShaderProgram.h"
 
 namespace engine {
@@ -30,6 +31,23 @@ void RecordingRenderer::beginFrame() {
 void RecordingRenderer::endFrame() {
     m_inFrame = false;
     ++m_frames;
+}
+
+bool RecordingRenderer::prepareTexture(const Texture2D* texture) {
+    if (!texture) return false;
+    auto found = m_prepared.emplace(texture->getKey(), std::make_pair(m_frames, m_frames));
+    found.first->second.second = m_frames;
+    return false;
+}
+
+int RecordingRenderer::firstPrepared(const std::string& textureKey) const {
+    auto it = m_prepared.find(textureKey);
+    return it == m_prepared.end() ? -1 : it->second.first;
+}
+
+int RecordingRenderer::lastPrepared(const std::string& textureKey) const {
+    auto it = m_prepared.find(textureKey);
+    return it == m_prepared.end() ? -1 : it->second.second;
 }
 
 RecordedCommand RecordingRenderer::base(RecordedCommand::Kind kind) const {

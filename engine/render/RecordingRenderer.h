@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/render/Renderer.h"
@@ -50,6 +52,8 @@ public:
     void pushRenderTarget(const void* target, const Size& size) override;
     void popRenderTarget() override;
     void clearRenderTarget(const Color4F& color) override;
+    // Notes the frame (the number of frames ended before it); makes nothing.
+    bool prepareTexture(const Texture2D* texture) override;
 
     const std::vector<RecordedCommand>& commands() const { return m_commands; }
     // Only the drawing commands (quads and triangles).
@@ -60,6 +64,10 @@ public:
     int clearsOf(const void* target) const;
     // Drawing commands whose texture key contains `fragment`.
     std::vector<RecordedCommand> drawsWithTexture(const std::string& fragment) const;
+    // The frames a picture of that key was first and last prepared in (the
+    // frame count then); -1 if never.
+    int firstPrepared(const std::string& textureKey) const;
+    int lastPrepared(const std::string& textureKey) const;
     int frameCount() const { return m_frames; }
     bool isInFrame() const { return m_inFrame; }
     void clear();
@@ -72,6 +80,7 @@ private:
     int m_stencilDepth = 0;
     int m_frames = 0;
     std::vector<std::pair<const void*, int>> m_clears;
+    std::unordered_map<std::string, std::pair<int, int>> m_prepared;  // first, last
     bool m_inFrame = false;
 };
 

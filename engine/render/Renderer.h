@@ -95,6 +95,13 @@ public:
     virtual void clearRenderTarget(const Color4F& color) {}
     // The texture of a render target is going away: drop what the back end keeps for it.
     virtual void releaseRenderTarget(const void* target) {}
+
+    // Makes a picture ready to draw ahead of its draw, outside a frame or in
+    // one: a back end that keeps its own copy (a GL texture) makes it now if
+    // it has none, and counts the picture as used in this frame (so it is not
+    // dropped as unused). Answers whether the copy was made now (work done);
+    // back ends without copies do nothing and answer false.
+    virtual bool prepareTexture(const Texture2D* texture) { return false; }
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 
 #include "engine/platform/Texture2D.h"
 #include "engine/render/Renderer.h"
+#include "engine/text/GlyphBlend.h"
 
 namespace engine {
 
@@ -21,20 +22,32 @@ std::string nextTextureKey() {
 // Premultiplied "over" of a coverage bitmap in one colour.
 void blit(std::vector<unsigned char>& rgba, int texW, int texH, const GlyphBitmap& g, int col, int row,
           const Color3B& color, float alphaScale) {
+    const int x0 = std::max(0, -col);
+    const int x1 = std::min(g.width, texW - col);
+    if (x0 >= x1) return;
+    const bool whole = alphaScale == 1.0f;
     for (int y = 0; y < g.height; ++y) {
         int ty = row + y;
         if (ty < 0 || ty >= texH) continue;
-        for (int x = 0; x < g.width; ++x) {
-            int tx = col + x;
-            if (tx < 0 || tx >= texW) continue;
-            float a = g.alpha[static_cast<std::size_t>(y) * g.width + x] / 255.0f * alphaScale;
+        const unsigned char* coverage = &g.alpha[static_cast<std::size_t>(y) * g.width];
+        const std::size_t rowStart = static_cast<std::size_t>(ty) * static_cast<std::size_t>(texW);
+        for (int x = x0; x < x1; ++x) {
+            const int coverageAt = coverage[x];
+            if (coverageAt == 0) continue;
+            unsigned char* p = &rgba[(rowStart + static_cast<std::size_t>(col + x)) * 4];
+            if (whole) {
+                p[0] = glyphblend::over(color.r, coverageAt, p[0]);
+                p[1] = glyphblend::over(color.g, coverageAt, p[1]);
+                p[2] = glyphblend::over(color.b, coverageAt, p[2]);
+                p[3] = glyphblend::over(255, coverageAt, p[3]);
+                continue;
+            }
+            const float a = coverageAt / 255.0f * alphaScale;
             if (a <= 0.0f) continue;
-            unsigned char* p = &rgba[(static_cast<std::size_t>(ty) * texW + tx) * 4];
-            float keep = 1.0f - a;
-            p[0] = static_cast<unsigned char>(std::lround(color.r * a + p[0] * keep));
-            p[1] = static_cast<unsigned char>(std::lround(color.g * a + p[1] * keep));
-            p[2] = static_cast<unsigned char>(std::lround(color.b * a + p[2] * keep));
-            p[3] = static_cast<unsigned char>(std::lround(255.0f * a + p[3] * keep));
+            p[0] = glyphblend::overScaled(color.r, a, p[0]);
+            p[1] = glyphblend::overScaled(color.g, a, p[1]);
+            p[2] = glyphblend::overScaled(color.b, a, p[2]);
+            p[3] = glyphblend::overScaled(255, a, p[3]);
         }
     }
 }

@@ -1,10 +1,14 @@
 // A played battle reads and builds nothing in the frames where its command
 // cut-ins come up or its panels glow for a level-up: the cut-ins draw into
 // render targets made at the battle's set-up, and their animations and the
-// glows' are read once for the battle.
+// glows' are read once for the battle. Every picture of the cache it draws
+// was handed to the renderer ahead (uploaded in an earlier frame on the
+// desktop) and again often enough that no back end drops it as unused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include "Battle/BattleLayer.h"
 #include "Battle/BattleUnit.h"
@@ -13,6 +17,7 @@
 #include "Misc/ParticleLayer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/TextureCache.h"
+#include "engine/render/RecordingRenderer.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/scene/Scene.h"
 
@@ -41,7 +46,10 @@ protected:
     battlescenetest::BattleEnvironment env;
 };
 
-TEST_F(BattleFightReadsTest, CutInsAndLevelUpGlowsReadNoFileAndMakeNoRenderTarget) {
+// Far within the 600 frames the desktop back end keeps an unused picture.
+constexpr int kPreparedWithinFrames = 120;
+
+TEST_F(BattleFightReadsTest, CutInsAndGlowsReadNothingAndEveryPictureIsUploadedAhead) {
     env.loginToLocalServer();
     env.openBattle(BattleQuestKey{1, 1, 1, 1, 1, 1});
     BattleLayer* battle = layer();
@@ -53,7 +61,9 @@ TEST_F(BattleFightReadsTest, CutInsAndLevelUpGlowsReadNoFileAndMakeNoRenderTarge
     EXPECT_GE(ParticleLayer::keptSsbaCount(), 2u);
 
     engine::FileUtils* files = engine::FileUtils::getInstance();
-    int cutIns = 0, levelUps = 0;
+    engine::TextureCache* cache = engine::TextureCache::getInstance();
+    int cutIns = 0, levelUps = 0, picturesDrawn = 0;
+    std::map<std::string, std::string> late;  // pictures drawn without being prepared ahead, the first time
     bool shown = false;
     for (int frame = 0; frame < 60 * 40 && model.phase() == battle::BattlePhase::Fight && !model.isOver(); ++frame) {
         const std::size_t read = files->filesRead();
@@ -69,6 +79,18 @@ TEST_F(BattleFightReadsTest, CutInsAndLevelUpGlowsReadNoFileAndMakeNoRenderTarge
             for (int slot = 0; slot < 5; ++slot)
                 if (model.execSkill(slot)) break;
         env.app->stepFrame();
+        const engine::RecordingRenderer& renderer = env.app->renderer();
+        const int drawn = renderer.frameCount() - 1;  // the frame just drawn
+        for (const engine::RecordedCommand& command : renderer.drawCommands()) {
+            if (!command.texture || cache->textureForKey(command.textureKey) != command.texture) continue;
+            ++picturesDrawn;
+            const int first = renderer.firstPrepared(command.textureKey);
+            const int last = renderer.lastPrepared(command.textureKey);
+            if (first < 0 || first >= drawn || drawn - last >= kPreparedWithinFrames)
+                late.emplace(command.textureKey.substr(command.textureKey.rfind('/') + 1),
+                             "drawn in frame " + std::to_string(drawn) + ", prepared first in " +
+                                 std::to_string(first) + " and last in " + std::to_string(last));
+        }
         const bool cutInStarted = commandCutInShown() && !shown;
         const bool levelledUp = partyLevels(model) > levels;
         shown = commandCutInShown();
@@ -84,6 +106,8 @@ TEST_F(BattleFightReadsTest, CutInsAndLevelUpGlowsReadNoFileAndMakeNoRenderTarge
     }
     EXPECT_GE(cutIns, 2);
     EXPECT_GE(levelUps, 2);
+    EXPECT_GT(picturesDrawn, 1000);
+    for (const auto& picture : late) ADD_FAILURE() << picture.first << " " << picture.second;
 
     // The battle's end lets the canvases and the kept animations go.
     env.app->director()->replaceScene(engine::Scene::create());

@@ -420,6 +420,33 @@ TEST_F(OffscreenTest, IdleTexturesAreDroppedAndComeBackWhenDrawnAgain) {
     EXPECT_EQ(app->renderer()->lastFrameStats().textureUploads, 1);
 }
 
+TEST_F(OffscreenTest, APreparedPictureIsUploadedAheadAndStaysWhileItIsPrepared) {
+    std::string picture = twoTonePicture();
+    app->renderer()->setTextureIdleFrames(5);
+    Scene* scene = Scene::create();
+    Sprite* sprite = Sprite::create(picture);
+    ASSERT_NE(sprite, nullptr);
+    sprite->setPosition(80, 45);
+    sprite->setVisible(false);
+    scene->addChild(sprite);
+    render(scene);
+    EXPECT_EQ(app->renderer()->lastFrameStats().residentTextures, 0);
+    const Texture2D* texture = sprite->getTexture();
+    EXPECT_TRUE(app->renderer()->prepareTexture(texture));  // uploaded now
+    EXPECT_FALSE(app->renderer()->prepareTexture(texture));
+    // Not drawn for 70 frames, but prepared in each: never dropped.
+    for (int frame = 0; frame < 70; ++frame) {
+        EXPECT_FALSE(app->renderer()->prepareTexture(texture)) << frame;
+        app->runFrames(1);
+    }
+    EXPECT_EQ(app->renderer()->lastFrameStats().residentTextures, 1);
+    sprite->setVisible(true);
+    Frame f = renderFrame();
+    EXPECT_TRUE(near(f.at(80, 50), 0, 255, 0));
+    EXPECT_TRUE(near(f.at(80, 40), 0, 0, 255));
+    EXPECT_EQ(app->renderer()->lastFrameStats().textureUploads, 0);
+}
+
 TEST_F(OffscreenTest, WiderFrameCropsTheDesignAreaAndInputAgrees) {
     // 200x90 frame for a 160x90 design: scale 1.25, the design area is
     // 200x112.5 and loses 11.25 pixels at the top and at the bottom.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "engine/platform/Texture2D.h"
 #include "engine/render/RecordingRenderer.h"
+#include "engine/text/GlyphBlend.h"
 #include "engine/text/LabelTTF.h"
 
 using namespace engine;
@@ -183,4 +185,29 @@ TEST(LabelTTFRealFontTest, JapaneseGlyphsRenderWithTheIpaFont) {
     for (std::size_t i = 3; i < px.size(); i += 4) inked += px[i] > 0;
     EXPECT_GT(inked, 100);
     AutoreleasePool::getInstance()->clear();
+}
+
+// A label's glyphs are laid over its pixels in whole numbers where the float
+// form would give the same bytes: every colour, coverage and pixel below.
+TEST(GlyphBlendTest, WholeNumberOverGivesTheFloatFormsBytes) {
+    long differing = 0;
+    for (int coverage = 1; coverage < 256; ++coverage) {
+        const float a = coverage / 255.0f;
+        for (int colour = 0; colour < 256; ++colour)
+            for (int below = 0; below < 256; ++below) {
+                const unsigned char wanted =
+                    static_cast<unsigned char>(std::lround(colour * a + below * (1.0f - a)));
+                differing += glyphblend::over(colour, coverage, below) != wanted;
+                differing += glyphblend::overScaled(colour, a, below) != wanted;
+            }
+    }
+    EXPECT_EQ(differing, 0);
+    // A scaled coverage (a shadow's opacity) rounds as std::lround does.
+    for (float scale : {0.25f, 0.5f, 0.7f})
+        for (int coverage = 1; coverage < 256; coverage += 7)
+            for (int below = 0; below < 256; below += 5) {
+                const float a = coverage / 255.0f * scale;
+                EXPECT_EQ(glyphblend::overScaled(0, a, below),
+                          static_cast<unsigned char>(std::lround(below * (1.0f - a))));
+            }
 }

@@ -15,6 +15,7 @@
 #include "Data/Player.h"
 #include "Data/PlayerdataRows.h"
 #include "Data/QuestRescueUserManager.h"
+#include "Data/SQLiteManager.h"
 #include "Data/Unit.h"
 #include "Data/UnitManager.h"
 #include "Data/WeaponManager.h"
@@ -220,6 +221,25 @@ TEST_F(PlayerTest, ValuesAboveTheirLimitsAreHeldThereAndNegativesRefuseTheAnswer
     ASSERT_EQ(sqlite3_exec(db, "DELETE FROM levels; DELETE FROM passiveskills", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     WeaponTemplateManager::sharedInstance()->initWithDB();
+}
+
+// The status holds the level and the experience at the level table's top
+// row, read once for both.
+TEST_F(PlayerTest, TheStatusReadsTheLevelTableOnce) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(player_test::masterDbPath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO levels (id, level, exp, exp_sum) VALUES (1, 1, 0, 0), (2, 2, 50, 50),"
+                               " (3, 3, 100, 150);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    SQLiteManager* master = SQLiteManager::sharedInstance();
+    const unsigned long before = master->statementCount();
+    Player::sharedInstance()->setStatusWithJson(json(R"({"level":9,"exp":999})"));
+    EXPECT_EQ(master->statementCount() - before, 1u);
+    EXPECT_EQ(Player::sharedInstance()->getLevel(), 3);
+    EXPECT_EQ(Player::sharedInstance()->getExp(), 150);
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM levels", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
 }
 
 // Stores replaced from a list keep what they hold when the value is none.

@@ -473,6 +473,19 @@ GLRenderer::GLTexture* GLRenderer::textureEntry(const Texture2D* texture) {
     return entry;
 }
 
+bool GLRenderer::prepareTexture(const Texture2D* texture) {
+    if (!texture) return false;
+    const int uploads = m_stats.textureUploads;
+    GLTexture* entry = textureEntry(texture);
+    if (!entry || entry->framebuffer) return false;
+    if (entry->coverageDue && m_trimming) {
+        // What its first draw with the standard program would make.
+        entry->coverageDue = false;
+        entry->coverage.build(texture->getPixels().data(), texture->getPixelsWide(), texture->getPixelsHigh());
+    }
+    return m_stats.textureUploads != uploads;
+}
+
 // ---- batching ----
 
 void GLRenderer::startBatch(BatchKind kind, unsigned texture, CompiledProgram* program, const BlendFunc& blend,

@@ -72,6 +72,9 @@ public:
     void popRenderTarget() override;
     void clearRenderTarget(const Color4F& color) override;
     void releaseRenderTarget(const void* target) override;
+    // Uploads the picture and makes its coverage tiles if it has none; marks
+    // it used in this frame.
+    bool prepareTexture(const Texture2D* texture) override;
 
     // The frame's pixels as they are now (RGBA8, top row first); call after
     // drawing and before the buffers are swapped.
