@@ -9,6 +9,48 @@ namespace engine {
 void PictureCoverage::clear() {
     m_width = m_height = m_columns = m_rows = 0;
     m_cells.clear();
+    m_byRow = Lines();
+    m_byColumn = Lines();
+}
+
+void PictureCoverage::buildLines(bool byColumn, Lines& lines) const {
+    const int count = byColumn ? m_columns : m_rows;  // lines
+    const int length = byColumn ? m_rows : m_columns;
+    const std::size_t cells = static_cast<std::size_t>(count) * static_cast<std::size_t>(length);
+    lines.next.assign(cells, 0);
+    lines.previous.assign(cells, 0);
+    lines.covering.assign(cells, 0);
+    for (int line = 0; line < count; ++line) {
+        const std::size_t base = static_cast<std::size_t>(line) * static_cast<std::size_t>(length);
+        auto cell = [&](int i) { return byColumn ? at(line, i) : at(i, line); };
+        int next = length, covering = 0;
+        for (int i = length - 1; i >= 0; --i) {
+            const uint8_t c = cell(i);
+            if (c & kMayShow) next = i;
+            covering = (c & kCovers) ? covering + 1 : 0;
+            lines.next[base + static_cast<std::size_t>(i)] = static_cast<uint16_t>(next);
+            lines.covering[base + static_cast<std::size_t>(i)] = static_cast<uint16_t>(covering);
+        }
+        int previous = 0;
+        for (int i = 0; i < length; ++i) {
+            if (cell(i) & kMayShow) previous = i + 1;
+            lines.previous[base + static_cast<std::size_t>(i)] = static_cast<uint16_t>(previous);
+        }
+    }
+}
+
+PictureCoverage::Span PictureCoverage::span(bool byColumn, int line, int first, int last) const {
+    Span s;
+    const int length = byColumn ? m_rows : m_columns;
+    if (first >= last) return s;
+    const Lines& lines = byColumn ? m_byColumn : m_byRow;
+    const std::size_t base = static_cast<std::size_t>(line) * static_cast<std::size_t>(length);
+    const int next = lines.next[base + static_cast<std::size_t>(first)];
+    s.covers = lines.covering[base + static_cast<std::size_t>(first)] >= last - first;
+    if (next >= last) return s;
+    s.firstShowing = next;
+    s.lastShowing = lines.previous[base + static_cast<std::size_t>(last - 1)] - 1;
+    return s;
 }
 
 void PictureCoverage::build(const unsigned char* rgba, int width, int height) {
@@ -16,6 +58,7 @@ void PictureCoverage::build(const unsigned char* rgba, int width, int height) {
     if (!rgba || width <= 0 || height <= 0) return;
     const int columns = (width + kTile - 1) / kTile;
     const int rows = (height + kTile - 1) / kTile;
+    if (columns > 65535 || rows > 65535) return;  // beyond any texture: drawn whole
     // Each tile alone first: something not zero in it, everything opaque in it.
     std::vector<uint8_t> raw(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), kCovers);
     for (int y = 0; y < height; ++y) {
@@ -60,6 +103,14 @@ void PictureCoverage::build(const unsigned char* rgba, int width, int height) {
     m_height = height;
     m_columns = columns;
     m_rows = rows;
+    buildLines(false, m_byRow);
+    buildLines(true, m_byColumn);
+}
+
+int rectangleAxes(float blA, float blB, float brA, float brB, float tlA, float tlB, float trA, float trB) {
+    if (blB == brB && blA == tlA && trA == brA && trB == tlB && blA != brA && blB != tlB) return 1;
+    if (blA == brA && blB == tlB && trB == brB && trA == tlA && blB != brB && blA != tlA) return 2;
+    return 0;
 }
 
 namespace {
@@ -108,30 +159,18 @@ bool splitQuad(const PictureCoverage& coverage, const QuadCorner corners[4], std
         tileSpan(u0, u1, coverage.columns(), c0, c1);
         tileSpan(v0, v1, coverage.rows(), r0, r1);
         bool any = false;
-        for (int r = r0; r < r1 && !any; ++r)
-            for (int c = c0; c < c1 && !any; ++c) any = coverage.at(c, r) & PictureCoverage::kMayShow;
+        for (int r = r0; r < r1 && !any; ++r) any = coverage.span(false, r, c0, c1).firstShowing >= 0;
         if (!any) return true;
     }
 
     // Upright: bl->br along one axis, bl->tl along the other.
-    bool acrossX;  // bl->br runs along x
-    if (bl.y == br.y && bl.x == tl.x && tr.x == br.x && tr.y == tl.y && bl.x != br.x && bl.y != tl.y) {
-        acrossX = true;
-    } else if (bl.x == br.x && bl.y == tl.y && tr.x == tl.x && tr.y == br.y && bl.y != br.y && bl.x != tl.x) {
-        acrossX = false;
-    } else {
-        return false;
-    }
+    const int positions = rectangleAxes(bl.x, bl.y, br.x, br.y, tl.x, tl.y, tr.x, tr.y);
     // The texture rectangle along the picture's axes: bl->br changes u only
     // (or v only, a frame kept turned in its sheet), bl->tl the other.
-    bool alongU;  // bl->br changes u
-    if (br.v == bl.v && tl.u == bl.u && tr.u == br.u && tr.v == tl.v && br.u != bl.u && tl.v != bl.v) {
-        alongU = true;
-    } else if (br.u == bl.u && tl.v == bl.v && tr.v == br.v && tr.u == tl.u && br.v != bl.v && tl.u != bl.u) {
-        alongU = false;
-    } else {
-        return false;
-    }
+    const int texels = rectangleAxes(bl.u, bl.v, br.u, br.v, tl.u, tl.v, tr.u, tr.v);
+    if (positions == 0 || texels == 0) return false;
+    const bool acrossX = positions == 1;  // bl->br runs along x
+    const bool alongU = texels == 1;      // bl->br changes u
 
     // Texel coordinates at parameter 0 and 1 of a (bl->br) and b (bl->tl).
     const float a0 = alongU ? bl.u * width : bl.v * height;
@@ -140,7 +179,6 @@ bool splitQuad(const PictureCoverage& coverage, const QuadCorner corners[4], std
     const float b1 = alongU ? tl.v * height : tl.u * width;
     const int tilesA = alongU ? coverage.columns() : coverage.rows();
     const int tilesB = alongU ? coverage.rows() : coverage.columns();
-    auto cell = [&](int i, int j) { return alongU ? coverage.at(i, j) : coverage.at(j, i); };
     const float loA = std::min(a0, a1), hiA = std::max(a0, a1);
     const float loB = std::min(b0, b1), hiB = std::max(b0, b1);
     int iFirst, iLast, jFirst, jLast;
@@ -148,21 +186,16 @@ bool splitQuad(const PictureCoverage& coverage, const QuadCorner corners[4], std
     tileSpan(loB, hiB, tilesB, jFirst, jLast);
     const float tile = static_cast<float>(PictureCoverage::kTile);
 
-    std::vector<Band> bands;
+    // Kept from call to call (the renderer splits quads on one thread).
+    static thread_local std::vector<Band> bands;
+    bands.clear();
     bool capped = false;
     for (int j = jFirst; j < jLast; ++j) {
-        int lo = tilesA, hi = -1;
-        bool covers = true;
-        for (int i = iFirst; i < iLast; ++i) {
-            const uint8_t c = cell(i, j);
-            if (c & PictureCoverage::kMayShow) {
-                lo = std::min(lo, i);
-                hi = std::max(hi, i);
-            }
-            if (!(c & PictureCoverage::kCovers)) covers = false;
-        }
-        if (hi < 0) continue;  // nothing can show in this row
-        covers = covers && separateCovers;
+        // Tiles i along the band: a row of the picture when a runs along u.
+        const PictureCoverage::Span line = coverage.span(!alongU, j, iFirst, iLast);
+        if (line.firstShowing < 0) continue;  // nothing can show in this row
+        const int lo = line.firstShowing, hi = line.lastShowing;
+        const bool covers = line.covers && separateCovers;
         // Tiles at the picture's edges also stand for what lies beyond them
         // (sampling clamps to the edge).
         Band row{covers ? BandKind::Covers : BandKind::Mixed,

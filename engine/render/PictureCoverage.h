@@ -46,13 +46,40 @@ public:
                        static_cast<std::size_t>(column)];
     }
 
+    // The tiles [first, last) of one row (or of one column, `byColumn`):
+    // the first and the last that may show (-1 when none may), and whether
+    // every one of them covers.
+    struct Span {
+        int firstShowing = -1;
+        int lastShowing = -1;
+        bool covers = false;
+    };
+    Span span(bool byColumn, int line, int first, int last) const;
+
 private:
+    // Per tile, along its row and along its column: the next tile at or
+    // after it that may show (the line's length when none), one more than
+    // the last at or before it that may (0 when none), and how many tiles
+    // from it on cover in a row.
+    struct Lines {
+        std::vector<uint16_t> next, previous, covering;
+    };
+    void buildLines(bool byColumn, Lines& lines) const;
+
     int m_width = 0;
     int m_height = 0;
     int m_columns = 0;
     int m_rows = 0;
     std::vector<uint8_t> m_cells;
+    Lines m_byRow;
+    Lines m_byColumn;
 };
+
+// How the corners bl, br, tl, tr (each of coordinates a and b) lie: 1 when
+// they form a rectangle along the axes with bl->br along a (and bl->tl along
+// b), 2 when bl->br runs along b, 0 when they form no such rectangle or it
+// has no area.
+int rectangleAxes(float blA, float blB, float brA, float brB, float tlA, float tlB, float trA, float trB);
 
 // A corner of a quad: position in design space and texture coordinates.
 struct QuadCorner {

@@ -1,10 +1,13 @@
 // The GL renderer leaves out what cannot change a pixel (quads outside the
 // view, the fully transparent parts of pictures, what a later opaque piece
 // covers) and draws the parts of large pictures that cover what lies below
-// without blending: the same scene drawn with and without that gives the
-// same pixels, byte for byte.
+// without blending, and draws pictures white and opaque at every corner with
+// a program that leaves the colour out, and joins a batch to an earlier one
+// of the same state when nothing between them comes near it: the same scene
+// drawn with and without each of these gives the same pixels, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -68,6 +71,15 @@ std::string skyPicture() {
 // 32x32 with nothing in it.
 std::string emptyPicture() {
     return desktoptest::writePicture("empty.png", 32, 32, [](int, int, unsigned char* p) { p[0] = p[1] = p[2] = p[3] = 0; });
+}
+
+// Pixels (colour only) that differ between two frames of one size.
+std::size_t pixelsDiffering(const Frame& a, const Frame& b) {
+    if (a.rgba.size() != b.rgba.size()) return std::max(a.rgba.size(), b.rgba.size()) / 4;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); i += 4)
+        differing += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2];
+    return differing;
 }
 
 Sprite* place(Scene* scene, const std::string& picture, float x, float y, float sx, float sy, float degrees = 0.0f) {
@@ -140,12 +152,7 @@ protected:
         Frame trimmed = render(build());
         if (trimmedStats) *trimmedStats = app->renderer()->lastFrameStats();
         EXPECT_FALSE(trimmed.blank());
-        if (whole.rgba.size() != trimmed.rgba.size()) return whole.rgba.size();
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < whole.rgba.size(); i += 4)
-            differing += whole.rgba[i] != trimmed.rgba[i] || whole.rgba[i + 1] != trimmed.rgba[i + 1] ||
-                         whole.rgba[i + 2] != trimmed.rgba[i + 2];
-        return differing;
+        return pixelsDiffering(whole, trimmed);
     }
 };
 
@@ -164,12 +171,7 @@ TEST_F(QuadTrimmingOffscreenTest, TheSceneIsTheSameWithAndWithoutTrimming) {
     Frame trimmed = render(busyScene(spot, ground, ring, sky, empty));
     const GLRenderer::Stats trimmedStats = app->renderer()->lastFrameStats();
 
-    ASSERT_EQ(whole.rgba.size(), trimmed.rgba.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < whole.rgba.size(); i += 4)
-        differing += whole.rgba[i] != trimmed.rgba[i] || whole.rgba[i + 1] != trimmed.rgba[i + 1] ||
-                     whole.rgba[i + 2] != trimmed.rgba[i + 2];
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(pixelsDiffering(whole, trimmed), 0u);
     EXPECT_FALSE(trimmed.blank());
 
     // Less was drawn: the quads off the screen, the empty picture and the
@@ -260,4 +262,99 @@ TEST_F(QuadTrimmingOffscreenTest, OnlyWhatAnOpaquePieceReplacesIsLeftOutBelowIt)
             EXPECT_LE(trimmed.quadsSkipped, withoutCover.quadsSkipped);
         }
     }
+}
+
+// Batches of pictures white and opaque at every corner leave the product with
+// the colour out; tinted and translucent ones keep it.
+TEST_F(QuadTrimmingOffscreenTest, WhitePicturesAreTheSameWithoutTheColourProduct) {
+    const std::string spot = spotPicture(), ground = groundPicture(), ring = ringPicture(), sky = skyPicture(),
+                      empty = emptyPicture();
+    ASSERT_FALSE(spot.empty() || ground.empty() || ring.empty() || sky.empty() || empty.empty());
+    // Only tinted and translucent pictures: nothing may go without the colour.
+    auto tinted = [&] {
+        Scene* scene = Scene::create();
+        if (Sprite* s = place(scene, sky, 200.0f, 130.0f, 400.0f / 48.0f, 260.0f / 32.0f))
+            s->setColor(Color3B(254, 255, 255));
+        if (Sprite* s = place(scene, spot, 120.0f, 100.0f, 2.0f, 2.0f)) s->setOpacity(254);
+        if (Sprite* s = place(scene, ring, 260.0f, 120.0f, 2.0f, 2.0f)) s->setColor(Color3B(255, 120, 40));
+        return scene;
+    };
+    const struct {
+        const char* what;
+        std::function<Scene*()> build;
+        bool untinted;  // some batch goes without the colour
+    } cases[] = {
+        {"the busy scene", [&] { return busyScene(spot, ground, ring, sky, empty); }, true},
+        {"tinted and translucent pictures", tinted, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->renderer()->setUntinted(false);
+        Frame product = render(c.build());
+        EXPECT_EQ(app->renderer()->lastFrameStats().untintedDraws, 0);
+        app->renderer()->setUntinted(true);
+        Frame plain = render(c.build());
+        const int untinted = app->renderer()->lastFrameStats().untintedDraws;
+        EXPECT_FALSE(plain.blank());
+        EXPECT_EQ(pixelsDiffering(product, plain), 0u);
+        if (c.untinted) {
+            EXPECT_GT(untinted, 0);
+        } else {
+            EXPECT_EQ(untinted, 0);
+        }
+    }
+}
+
+// A batch is drawn with an earlier one of the same picture only when nothing
+// drawn between them comes near it.
+TEST_F(QuadTrimmingOffscreenTest, BatchesAreJoinedOnlyPastWhatTheyDoNotMeet) {
+    const std::string spot = spotPicture(), ring = ringPicture(), sky = skyPicture();
+    ASSERT_FALSE(spot.empty() || ring.empty() || sky.empty());
+    // Spots and rings by turns: apart from each other, or each ring over
+    // the spot before it and under the spot after it.
+    auto turns = [&](float step) {
+        Scene* scene = Scene::create();
+        place(scene, sky, 200.0f, 130.0f, 400.0f / 48.0f, 260.0f / 32.0f);
+        for (int i = 0; i < 4; ++i) {
+            const float x = 40.0f + step * static_cast<float>(i);
+            if (Sprite* s = place(scene, spot, x, 80.0f + 20.0f * static_cast<float>(i % 2), 1.0f, 1.0f))
+                s->setOpacity(static_cast<uint8_t>(150 + 30 * i));
+            place(scene, ring, x + step / 2.0f, 200.0f, 1.0f, 1.0f);
+        }
+        return scene;
+    };
+    const struct {
+        const char* what;
+        std::function<Scene*()> build;
+        bool joins;
+    } cases[] = {
+        {"apart", [&] { return turns(90.0f); }, true},
+        {"each over the one before", [&] {
+             Scene* scene = Scene::create();
+             place(scene, sky, 200.0f, 130.0f, 400.0f / 48.0f, 260.0f / 32.0f);
+             for (int i = 0; i < 4; ++i) {
+                 const float x = 60.0f + 70.0f * static_cast<float>(i);
+                 place(scene, spot, x, 120.0f, 1.5f, 1.5f);
+                 place(scene, ring, x + 20.0f, 110.0f, 1.5f, 1.5f);
+             }
+             return scene;
+         }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->renderer()->setJoining(false);
+        Frame apart = render(c.build());
+        const int drawsApart = app->renderer()->lastFrameStats().drawCalls;
+        app->renderer()->setJoining(true);
+        Frame joined = render(c.build());
+        const int drawsJoined = app->renderer()->lastFrameStats().drawCalls;
+        EXPECT_FALSE(joined.blank());
+        EXPECT_EQ(pixelsDiffering(apart, joined), 0u);
+        if (c.joins) {
+            EXPECT_LE(drawsJoined, drawsApart - 6);  // four spots and four rings in two draws
+        } else {
+            EXPECT_EQ(drawsJoined, drawsApart);
+        }
+    }
+    app->renderer()->setJoining(true);
 }

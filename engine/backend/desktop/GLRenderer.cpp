@@ -71,6 +71,28 @@ void main() {
 }
 )";
 
+// Pictures whose quads are white and opaque at every corner: the standard
+// program's product with the colour is the texel itself, so it is left out
+// (less work for every pixel on a software rasterizer).
+const char* kUntintedVertex = R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+uniform mat4 u_mvpMatrix;
+varying mediump vec2 v_texCoord;
+void main() {
+    gl_Position = u_mvpMatrix * a_position;
+    v_texCoord = a_texCoord;
+}
+)";
+
+const char* kUntintedFragment = R"(
+varying mediump vec2 v_texCoord;
+uniform sampler2D u_texture;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord);
+}
+)";
+
 std::string shaderLog(GLuint shader) {
     GLint length = 0;
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
@@ -353,6 +375,22 @@ GLRenderer::CompiledProgram* GLRenderer::maskProgram(bool textured) {
     return cp.ok ? &cp : nullptr;
 }
 
+GLRenderer::CompiledProgram* GLRenderer::untintedProgram() {
+    const char* key = "untinted";
+    auto it = m_internal.find(key);
+    if (it != m_internal.end()) return it->second.ok ? &it->second : nullptr;
+    CompiledProgram& cp = m_internal[key];
+    cp.id = linkProgram(key, kUntintedVertex, kUntintedFragment, {});
+    cp.ok = cp.id != 0;
+    if (cp.ok) {
+        cp.mvpLocation = glGetUniformLocation(cp.id, "u_mvpMatrix");
+        cp.samplerLocation = glGetUniformLocation(cp.id, "u_texture");
+        cp.hasColor = false;
+        cp.hasTexCoord = true;
+    }
+    return cp.ok ? &cp : nullptr;
+}
+
 // ---- textures ----
 
 unsigned GLRenderer::whiteTexture() {
@@ -479,21 +517,114 @@ void GLRenderer::closeBatch() {
     m_batchFirst = m_vertices.size();
 }
 
-void GLRenderer::flush() {
-    closeBatch();
-    if (m_trimming && m_stencil.empty()) hideCovered();
-    for (const Queued& q : m_queue) drawBatch(q.state, q.first, q.count);
-    m_queue.clear();
-    m_vertices.clear();
-    m_batchFirst = 0;
-}
-
 namespace {
 
 // An upright rectangle in design space.
 struct Box {
     float x0, y0, x1, y1;
 };
+
+// Whether two boxes, each grown by a unit on every side, meet (not a number
+// meets everything). A unit is at least half a frame pixel, far more than
+// the rasterizer's rounding of corners, so boxes that do not meet share no
+// pixel.
+bool meet(const Box& a, const Box& b) {
+    return !(a.x1 + 1.0f <= b.x0 || b.x1 + 1.0f <= a.x0 || a.y1 + 1.0f <= b.y0 || b.y1 + 1.0f <= a.y0);
+}
+
+}  // namespace
+
+void GLRenderer::flush() {
+    closeBatch();
+    if (m_trimming && m_stencil.empty()) hideCovered();
+    if (m_joining && m_queue.size() > 1) {
+        joinBatches();
+    } else {
+        for (const Queued& q : m_queue) drawBatch(q.state, q.first, q.count);
+    }
+    m_queue.clear();
+    m_vertices.clear();
+    m_batchFirst = 0;
+}
+
+// Draws the queue with each batch joined to the last earlier one of the same
+// state when no batch drawn between them (as drawn now) meets it: what it
+// draws then shares no pixel with what it is moved before, so every pixel
+// gets the same draws in the same order.
+void GLRenderer::joinBatches() {
+    struct Group {
+        std::size_t queued;  // the first batch's place in the queue
+        Box box;
+        std::size_t vertices;
+        std::size_t parts;  // from `firstPart` on, linked by `next`
+        std::size_t firstPart, lastPart;
+    };
+    struct Part {
+        std::size_t first, count, next;
+    };
+    constexpr std::size_t kNone = ~std::size_t(0);
+    constexpr std::size_t kLookBack = 32;
+    std::vector<Group> groups;
+    std::vector<Part> parts;
+    groups.reserve(m_queue.size());
+    parts.reserve(m_queue.size());
+    for (std::size_t qi = 0; qi < m_queue.size(); ++qi) {
+        const Queued& q = m_queue[qi];
+        Box box{m_vertices[q.first].x, m_vertices[q.first].y, m_vertices[q.first].x, m_vertices[q.first].y};
+        for (std::size_t i = q.first; i < q.first + q.count; ++i) {
+            const Vertex& v = m_vertices[i];
+            box.x0 = std::min(box.x0, v.x);
+            box.x1 = std::max(box.x1, v.x);
+            box.y0 = std::min(box.y0, v.y);
+            box.y1 = std::max(box.y1, v.y);
+            if (std::isnan(v.x) || std::isnan(v.y)) box = Box{NAN, NAN, NAN, NAN};
+            if (std::isnan(box.x0)) break;
+        }
+        const std::size_t limit = q.state.kind == BatchKind::Quads ? static_cast<std::size_t>(kMaxQuadsPerDraw) * 4
+                                                                    : static_cast<std::size_t>(kMaxQuadsPerDraw) * 6;
+        std::size_t joined = kNone;
+        for (std::size_t g = groups.size(), looked = 0; g-- > 0 && looked < kLookBack; ++looked) {
+            Group& group = groups[g];
+            if (m_queue[group.queued].state.same(q.state) && group.vertices + q.count <= limit) {
+                joined = g;
+                break;
+            }
+            if (meet(group.box, box)) break;
+        }
+        parts.push_back(Part{q.first, q.count, kNone});
+        if (joined == kNone) {
+            groups.push_back(Group{qi, box, q.count, 1, parts.size() - 1, parts.size() - 1});
+            continue;
+        }
+        Group& group = groups[joined];
+        parts[group.lastPart].next = parts.size() - 1;
+        group.lastPart = parts.size() - 1;
+        ++group.parts;
+        group.vertices += q.count;
+        group.box = Box{std::min(group.box.x0, box.x0), std::min(group.box.y0, box.y0), std::max(group.box.x1, box.x1),
+                        std::max(group.box.y1, box.y1)};
+        if (std::isnan(box.x0)) group.box = box;
+    }
+    for (const Group& group : groups) {
+        const BatchState& state = m_queue[group.queued].state;
+        if (group.parts == 1) {
+            drawBatch(state, parts[group.firstPart].first, parts[group.firstPart].count);
+            continue;
+        }
+        // The parts one after another behind the queued vertices.
+        const std::size_t first = m_vertices.size();
+        m_vertices.resize(first + group.vertices);
+        std::size_t at = first;
+        for (std::size_t p = group.firstPart; p != kNone; p = parts[p].next) {
+            std::copy_n(m_vertices.begin() + static_cast<std::ptrdiff_t>(parts[p].first), parts[p].count,
+                        m_vertices.begin() + static_cast<std::ptrdiff_t>(at));
+            at += parts[p].count;
+        }
+        drawBatch(state, first, group.vertices);
+    }
+}
+
+namespace {
 
 // Corner `p` moved along the edge to `q` to where its coordinate `axis`
 // (0: x, 1: y) is `at`; the texture coordinates follow.
@@ -530,14 +661,12 @@ void GLRenderer::hideCovered() {
             float x0 = std::min({v[0].x, v[1].x, v[2].x, v[3].x}), x1 = std::max({v[0].x, v[1].x, v[2].x, v[3].x});
             float y0 = std::min({v[0].y, v[1].y, v[2].y, v[3].y}), y1 = std::max({v[0].y, v[1].y, v[2].y, v[3].y});
             if (!(x0 < x1) || !(y0 < y1)) continue;  // empty (or not a number)
-            const bool acrossX = v[0].y == v[1].y && v[0].x == v[2].x && v[3].x == v[1].x && v[3].y == v[2].y;
-            const bool acrossY = v[0].x == v[1].x && v[0].y == v[2].y && v[3].x == v[2].x && v[3].y == v[1].y;
+            const int positions = rectangleAxes(v[0].x, v[0].y, v[1].x, v[1].y, v[2].x, v[2].y, v[3].x, v[3].y);
+            const bool acrossX = positions == 1;  // bl->br runs along x
             // The texture rectangle along the picture's axes too (bl->br changes u or v only).
-            const bool alongU = v[1].v == v[0].v && v[2].u == v[0].u && v[3].u == v[1].u && v[3].v == v[2].v;
-            const bool alongV = v[1].u == v[0].u && v[2].v == v[0].v && v[3].v == v[1].v && v[3].u == v[2].u;
-            const bool upright = (acrossX || acrossY) && (alongU || alongV) &&
-                                 std::memcmp(&v[0].r, &v[1].r, 4) == 0 && std::memcmp(&v[0].r, &v[2].r, 4) == 0 &&
-                                 std::memcmp(&v[0].r, &v[3].r, 4) == 0;
+            const int texels = rectangleAxes(v[0].u, v[0].v, v[1].u, v[1].v, v[2].u, v[2].v, v[3].u, v[3].v);
+            const bool upright = positions != 0 && texels != 0 && std::memcmp(&v[0].r, &v[1].r, 4) == 0 &&
+                                 std::memcmp(&v[0].r, &v[2].r, 4) == 0 && std::memcmp(&v[0].r, &v[3].r, 4) == 0;
             bool hidden = false;
             for (const Box& c : covers) {
                 if (!upright) {
@@ -593,6 +722,19 @@ void GLRenderer::hideCovered() {
 
 void GLRenderer::drawBatch(const BatchState& b, std::size_t first, std::size_t count) {
     CompiledProgram* cp = b.program;
+    if (m_untinted && b.kind == BatchKind::Quads && cp == standardProgram(ShaderProgram::kPositionTextureColor)) {
+        bool white = true;
+        for (std::size_t i = first; i < first + count && white; ++i) {
+            const Vertex& v = m_vertices[i];
+            white = (v.r & v.g & v.b & v.a) == 255;
+        }
+        if (white) {
+            if (CompiledProgram* untinted = untintedProgram()) {
+                cp = untinted;
+                ++m_stats.untintedDraws;
+            }
+        }
+    }
     if (m_boundProgram != cp->id) {
         glUseProgram(cp->id);
         m_boundProgram = cp->id;
@@ -1040,6 +1182,17 @@ void GLRenderer::applyTarget() {
     }
     const TargetLevel& t = m_targets.back();
     glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    // What was drawn before is finished before the target's drawing starts.
+    // Mesa's software rasterizer keeps a finished batch of work, with the
+    // framebuffer it drew into, until it takes that batch's slot again, and
+    // it takes the lowest free slot; a target drawn while other work was
+    // still going on lands in a higher slot that may never be taken again,
+    // so every later draw that shows the target's picture would wait for
+    // all work queued before it, frame after frame. Started with nothing
+    // else under way, the target's drawing takes the first slot, which the
+    // next frame takes over. Targets are drawn rarely (when a picture is
+    // made), so the wait costs little.
+    glFinish();
     glViewport(0, 0, t.width, t.height);
     std::memset(m_projection, 0, sizeof m_projection);
     m_projection[0] = 2.0f / static_cast<float>(t.width);

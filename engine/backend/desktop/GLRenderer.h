@@ -14,8 +14,10 @@
 // pictures that cover what lies below (alpha 255 within reach) are drawn
 // without blending. Both follow each picture's coverage tiles
 // (render/PictureCoverage.h) and give the same pixels as drawing every quad
-// whole. The stencil buffer is not cleared each frame: every clipping level
-// clears its bit before writing its mask.
+// whole. Batches of pictures white and opaque at every corner are drawn
+// with a program that leaves out the product with the colour (the same
+// pixels, less work per pixel). The stencil buffer is not cleared each
+// frame: every clipping level clears its bit before writing its mask.
 //
 // Textures are uploaded from their pixels on first use and again when their
 // version changes; the GL texture of a picture that has not been drawn for a
@@ -101,6 +103,9 @@ public:
         // Quads left out: outside the view or the scissor rectangle, or
         // showing nothing (fully transparent where they sample).
         int quadsSkipped = 0;
+        // Draw calls of pictures white and opaque at every corner, made
+        // with the program that leaves the colour out.
+        int untintedDraws = 0;
     };
     const Stats& lastFrameStats() const { return m_lastStats; }
     // Frames a GL texture may go unused before it is dropped.
@@ -109,6 +114,14 @@ public:
     // pixel and drawn without blending where they cover what is below (on
     // by default; the pictures are the same either way).
     void setTrimming(bool on) { m_trimming = on; }
+    // Whether batches of pictures white and opaque at every corner are drawn
+    // with a program that does not multiply by the colour (on by default;
+    // the pictures are the same either way).
+    void setUntinted(bool on) { m_untinted = on; }
+    // Whether a batch is drawn together with an earlier one of the same
+    // texture, program, uniforms and blend when nothing drawn between them
+    // comes near it (on by default; the pictures are the same either way).
+    void setJoining(bool on) { m_joining = on; }
 
 private:
     struct Vertex {
@@ -156,6 +169,10 @@ private:
         unsigned blendSrc = 0;
         unsigned blendDst = 0;
         Uniforms uniforms;
+        bool same(const BatchState& o) const {
+            return kind == o.kind && texture == o.texture && program == o.program && blendSrc == o.blendSrc &&
+                   blendDst == o.blendDst && uniforms.ints == o.uniforms.ints && uniforms.floats == o.uniforms.floats;
+        }
     };
 
     // Draws every queued batch (and the open one).
@@ -163,6 +180,7 @@ private:
     // Queues the open batch.
     void closeBatch();
     void hideCovered();
+    void joinBatches();
     void drawBatch(const BatchState& batch, std::size_t first, std::size_t count);
     double coveredPixels(BatchKind kind, std::size_t first, std::size_t count) const;
     void startBatch(BatchKind kind, unsigned texture, CompiledProgram* program, const BlendFunc& blend,
@@ -171,6 +189,7 @@ private:
     CompiledProgram* compile(const ShaderProgram* program);
     CompiledProgram* standardProgram(const char* name);
     CompiledProgram* maskProgram(bool textured);
+    CompiledProgram* untintedProgram();
     unsigned textureId(const Texture2D* texture);
     // The entry of a picture, uploaded when needed; null without pixels.
     GLTexture* textureEntry(const Texture2D* texture);
@@ -210,6 +229,8 @@ private:
     unsigned m_blendDst = ~0u;
     bool m_blending = true;
     bool m_trimming = true;
+    bool m_untinted = true;
+    bool m_joining = true;
     std::vector<QuadPiece> m_pieces;
     int m_attributeLayout = -1;
     uint64_t m_projectionSerial = 0;
