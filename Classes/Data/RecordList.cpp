@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "Data/AnswerRule.h"
 #include "Data/JsonRead.h"
@@ -13,21 +14,20 @@ namespace {
 
 // The text a field takes from its member's value: `text` when the member is
 // a text, `number` when it is a number, neither when it is missing or of
-// another kind.
-engine::String* fieldText(Column kind, const std::string* text, const double* number) {
+// another kind. Number texts come from `numbers`.
+engine::String* fieldText(Column kind, const std::string* text, const double* number, NumberTexts& numbers,
+                          std::size_t field) {
     if (kind == Column::kText) return text ? new engine::String(*text) : new engine::String();
     int whole = 0;
     if (number && std::isfinite(*number)) whole = JsonRead::clampToInt(*number);
-    char digits[16];
-    auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
-    return new engine::String(std::string(digits, end));
+    return numbers.text(field, whole);
 }
 
-engine::String* fieldText(const picojson::value* member, Column kind) {
+engine::String* fieldText(const picojson::value* member, Column kind, NumberTexts& numbers, std::size_t field) {
     const bool isText = member && member->is<std::string>();
     const bool isNumber = member && member->is<double>();
     return fieldText(kind, isText ? &member->get<std::string>() : nullptr,
-                     isNumber ? &member->get<double>() : nullptr);
+                     isNumber ? &member->get<double>() : nullptr, numbers, field);
 }
 
 // The dictionary of one row, its fields' texts made by text(i).
@@ -64,6 +64,33 @@ bool allDistinct(const std::vector<std::string>& keys) {
 
 }  // namespace
 
+NumberTexts::NumberTexts(std::size_t fields) : m_fields(fields) {}
+
+NumberTexts::~NumberTexts() { clear(); }
+
+engine::String* NumberTexts::text(std::size_t field, int whole) {
+    // Fibonacci hashing spreads near values (card ids, dates) over the slots.
+    const std::size_t place = (static_cast<std::uint32_t>(whole) * 2654435769u) >> 26;
+    if (m_slots.empty()) m_slots.resize(m_fields * kSlotsPerField);
+    Slot& slot = m_slots[field * kSlotsPerField + place];
+    if (!slot.text || slot.value != whole) {
+        char digits[16];
+        auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+        if (slot.text) slot.text->release();
+        slot.text = new engine::String(std::string(digits, end));
+        slot.value = whole;
+    }
+    slot.text->retain();
+    return slot.text;
+}
+
+void NumberTexts::clear() {
+    for (Slot& slot : m_slots) {
+        if (slot.text) slot.text->release();
+        slot.text = nullptr;
+    }
+}
+
 engine::Array* dictionariesOf(const picojson::array& rows, std::initializer_list<Field> fields) {
     return dictionariesOf(rows, fields.begin(), fields.size());
 }
@@ -79,6 +106,7 @@ engine::Array* dictionariesOf(const picojson::array& rows, const Field* fields, 
     std::vector<const picojson::value*> found(count);
     // Without a field named twice, every key is new to its row's dictionary.
     const bool distinct = allDistinct(keys);
+    NumberTexts numbers(count);
 
     for (const picojson::value& row : rows) {
         if (!row.is<picojson::object>()) continue;
@@ -89,7 +117,9 @@ engine::Array* dictionariesOf(const picojson::array& rows, const Field* fields, 
             found[slot] = (member != members.end() && member->first == keys[slot]) ? &member->second : nullptr;
         }
         engine::Dictionary* d = rowDictionary(fields, count, keys, distinct,
-                                              [&found](std::size_t i, Column kind) { return fieldText(found[i], kind); });
+                                              [&found, &numbers](std::size_t i, Column kind) {
+                                                  return fieldText(found[i], kind, numbers, i);
+                                              });
         dictionaries->addObject(d);
         d->release();
     }
@@ -100,7 +130,7 @@ engine::Array* dictionariesOf(const picojson::array& rows, const Field* fields, 
 
 ListReader::ListReader(std::initializer_list<const char*> names, const Field* fields, std::size_t count)
     : m_names(names), m_fields(fields, fields + count), m_keys(keysOf(fields, count)), m_slotOf(count),
-      m_slots(count), m_distinct(allDistinct(m_keys)) {
+      m_slots(count), m_distinct(allDistinct(m_keys)), m_numbers(count) {
     for (std::size_t i = 0; i < count; ++i) {
         m_slotOf[i] = i;
         for (std::size_t j = 0; j < i; ++j) {
@@ -130,6 +160,7 @@ void ListReader::forget() {
     m_items = 0;
     if (m_rows) m_rows->release();
     m_rows = nullptr;
+    m_numbers.clear();
 }
 
 void ListReader::listStart() {
@@ -207,7 +238,9 @@ int ListReader::intOf(std::size_t field) const {
 void ListReader::rowMade() {
     engine::Dictionary* d =
         rowDictionary(m_fields.data(), m_fields.size(), m_keys, m_distinct,
-                      [this](std::size_t i, Column kind) { return fieldText(kind, textOf(i), numberOf(i)); });
+                      [this](std::size_t i, Column kind) {
+                          return fieldText(kind, textOf(i), numberOf(i), m_numbers, i);
+                      });
     m_rows->addObject(d);
     d->release();
 }

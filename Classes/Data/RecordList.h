@@ -26,6 +26,31 @@ struct Field {
     Column kind;
 };
 
+// The decimal texts of whole numbers for the fields of one list's rows, each
+// text made once and held by every row with that value: a list repeats few
+// values in a field (levels, card ids, flags) over many rows.
+class NumberTexts {
+public:
+    explicit NumberTexts(std::size_t fields);
+    ~NumberTexts();
+    NumberTexts(const NumberTexts&) = delete;
+    NumberTexts& operator=(const NumberTexts&) = delete;
+
+    // The text of `whole` for field `field`, with one reference for the caller.
+    engine::String* text(std::size_t field, int whole);
+    // Drops the texts held (the rows keep theirs).
+    void clear();
+
+private:
+    struct Slot {
+        int value = 0;
+        engine::String* text = nullptr;
+    };
+    static constexpr std::size_t kSlotsPerField = 64;
+    std::size_t m_fields;
+    std::vector<Slot> m_slots;  // made at the first text
+};
+
 // New autoreleased array with one dictionary of texts per object row of the
 // array, in order, holding the fields in the order given; other rows are
 // skipped.
@@ -94,6 +119,7 @@ private:
     bool m_broken = false;
     std::size_t m_items = 0;
     engine::Array* m_rows = nullptr;
+    NumberTexts m_numbers;
 };
 
 }  // namespace RecordRows

@@ -9,9 +9,11 @@
 
 #include "Data/JsonRead.h"
 #include "Data/Player.h"
+#include "Data/PlayerdataRows.h"
 #include "Data/RecordList.h"
 #include "Data/Unit.h"
 #include "Data/UnitManager.h"
+#include "Platform/Utilities.h"
 #include "engine/platform/UserDefault.h"
 #include "PlayerTestSupport.h"
 
@@ -62,6 +64,38 @@ TEST_F(PlayerTest, EveryServerRowGivesItsFieldsInTheOrderAsked) {
     engine::Array* made = RecordRows::dictionariesOf(
         rows.get<picojson::array>(), {{"n", Column::kText}, {"m", Column::kText}, {"n", Column::kNumber}});
     EXPECT_EQ(describe(made), "{n=7;m=t;}");
+}
+
+TEST_F(PlayerTest, RowsOfALongListKeepTheirOwnNumbersWhereValuesRepeatAndCollide) {
+    // Values that come back row after row, values far apart that land in one
+    // place of the texts kept while a list is made, and values met once.
+    std::vector<int> levels;
+    std::string list = "[";
+    for (int i = 0; i < 2000; ++i) {
+        int level = i % 5 == 0 ? i * 64 : (i % 3 == 0 ? -i * 4096 : i % 40);
+        levels.push_back(level);
+        list += std::string(i ? "," : "") + "{\"id\": \"u" + std::to_string(i) + "\", \"level\": " +
+                std::to_string(level) + ", \"card_id\": " + std::to_string(1001 + i % 36) + "}";
+    }
+    list += "]";
+    PlayerdataRows lists;
+    picojson::value tree;
+    ASSERT_TRUE(Utilities::readIntoJSON(R"({"playerdata": {"playercards": )" + list + "}}", tree, lists.routes(),
+                                        PlayerdataRows::kListCount));
+    engine::Array* read = lists.units.rows();
+    engine::Array* made = UnitManager::jsonToCcarray(json(list));
+    read->retain();
+    lists.units.forget();  // the reader lets go of what it kept; the rows keep theirs
+    for (engine::Array* rows : {read, made}) {
+        ASSERT_EQ(rows->count(), levels.size());
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            auto* d = engine::as<engine::Dictionary>(rows->objectAtIndex(i));
+            ASSERT_EQ(d->valueForKey("level")->getString(), std::to_string(levels[i])) << i;
+            ASSERT_EQ(d->valueForKey("card_id")->getString(), std::to_string(1001 + i % 36)) << i;
+            ASSERT_EQ(d->valueForKey("exp")->getString(), "0") << i;
+        }
+    }
+    read->release();
 }
 
 TEST(JsonReadTest, TextNumbersReadAsStrtollReadsThem) {
