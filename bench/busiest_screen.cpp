@@ -687,6 +687,7 @@ void BM_WholeBattle(benchmark::State& state) {
     std::vector<Slow> slow, loading;  // slow frames that loaded or built nothing; frames that did
     const engine::GLRenderer::Stats* stats = &game->app->renderer()->lastFrameStats();
     int uploadFrames = 0, pictureUploadFrames = 0;
+    std::vector<Slow> busiest;  // the frames of most game-thread time, the most first
     PictureUploads pictureUploads;
     int cutIns = 0, bossSeen = 0, berserkSeen = 0, teamSkills = 0, clears = 0, maxWave = 0, slowWall = 0;
     bool won = false;
@@ -753,6 +754,15 @@ void BM_WholeBattle(benchmark::State& state) {
                                   stats->pixels / 1e6, loads[0]);
                     (loaded ? loading : slow).push_back(Slow{ms, mainMs, head + describe(last, now, uploads, uploadedPictures)});
                 }
+                constexpr std::size_t kBusiest = 6;
+                if (busiest.size() < kBusiest || mainMs > busiest.back().mainMs) {
+                    char head[160];
+                    std::snprintf(head, sizeof head, "frame %d: game thread %.1f ms (wall %.1f ms, process %.1f ms): ",
+                                  frame, mainMs, ms, cpuMs);
+                    busiest.push_back(Slow{ms, mainMs, head + describe(last, now, uploads, uploadedPictures)});
+                    std::sort(busiest.begin(), busiest.end(), [](const Slow& a, const Slow& b) { return a.mainMs > b.mainMs; });
+                    if (busiest.size() > kBusiest) busiest.pop_back();
+                }
             }
             last = now;
             // The battle's end: a second of its result before stopping.
@@ -797,6 +807,7 @@ void BM_WholeBattle(benchmark::State& state) {
                 loading.size(), pictureUploadFrames, uploadFrames);
     for (std::size_t i = 0; i < loading.size() && i < 80; ++i) std::printf("  loaded %s\n", loading[i].text.c_str());
     if (loading.size() > 80) std::printf("  ... %zu more\n", loading.size() - 80);
+    for (const Slow& frame : busiest) std::printf("  busiest %s\n", frame.text.c_str());
     std::sort(slow.begin(), slow.end(), [](const Slow& a, const Slow& b) { return a.mainMs > b.mainMs; });
     for (std::size_t i = 0; i < slow.size() && i < 20; ++i) std::printf("  slow %s\n", slow[i].text.c_str());
     if (slow.size() > 20) std::printf("  ... %zu more\n", slow.size() - 20);

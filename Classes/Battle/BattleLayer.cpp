@@ -244,6 +244,10 @@ void BattleLayer::queueShownPictures() {
     for (const char* file : {"dlc/battle/normal9.png", "dlc/battle/strong9.png", "dlc/battle/fast9.png",
                              "dlc/battle/critical_frame.png", "dlc/battle/victory.png"})
         add(file);
+    // The fever's zone, boxes and rewards where the battle rolls a fever.
+    if (m_model->m_feverChecks)
+        for (const char* file : {"dlc/named_ssba/bonus_zone.png", "dlc/battle/bonus_box.png", "dlc/battle/bonus_plus.png"})
+            add(file);
     engine::FileUtils* storage = engine::FileUtils::getInstance();
     for (const char* drop : {"drop_icon_s", "drop_icon_m", "drop_icon_d", "drop_tool", "drop_disk", "drop_memory",
                              "drop_ring", "drop_jewel", "drop_vy"}) {

@@ -697,7 +697,9 @@ void BattleLayer::preloadParticleEffects() {
 // The animations played during the fight without the effect layers' caches
 // (or after their purge), each read once for the battle: the panels' level-up
 // and transformation glows, the cut-ins, the party's skill effects, the
-// boss's warnings and berserk steps, the items and their counter. The command cut-in's
+// boss's warnings and berserk steps, the items and their counter, the fever's
+// and jamming's animations where the battle rolls them (any but a raid), a
+// raid's points. The command cut-in's
 // pictures are all drawn for each one (its own are not held: one is as large
 // as the frame); the team cut-ins keep theirs (a command skill's team cut-in
 // shows the animation's own name plates).
@@ -723,11 +725,18 @@ void BattleLayer::keepFightAnimations() {
         std::snprintf(name, sizeof name, "unionskill_%d", members);
         ParticleLayer::keepSsba(name, true);
     }
+    if (m_model->m_feverChecks)
+        for (const char* name : {"bonus_zone_telop", "bonus_box_telop", "zone_second10", "boxget_anime", "orbit_anime"})
+            ParticleLayer::keepSsba(name, true);
+    if (m_model->m_jammingChecks)
+        for (const char* name : {"jamming_telop", "jamming02_anime", "jamming03_anime", "jamming04_anime"})
+            ParticleLayer::keepSsba(name, true);
+    const bool raid = m_model->m_questCategoryId == kRaidCategory;
+    if (raid) ParticleLayer::keepSsba("pointget_pointget", true);
     bool boss = false;
     for (const auto& wave : m_model->stage().waves)
         for (const battle::EnemyPopInfo& row : wave) boss = boss || row.isBoss;
     if (!boss) return;
-    const bool raid = m_model->m_questCategoryId == kRaidCategory;
     for (const char* name : {raid ? "raidboss_appear_anime" : "warning_boss", "warning_boss_halvorn",
                              "warning_boss_kradask", "boss_berserkermode_powerup", "boss_berserkermode_super_powerup",
                              "boss_berserkermode_keikoku_loop"})

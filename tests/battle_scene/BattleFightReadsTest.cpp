@@ -118,4 +118,99 @@ TEST_F(BattleFightReadsTest, CutInsAndGlowsReadNothingAndEveryPictureIsUploadedA
     EXPECT_EQ(ParticleLayer::keptSsbaCount(), 0u);
 }
 
+// The random events of the field and a raid's own effects read nothing when
+// they come: a fever rolled by the battle (its telop, then its zone or
+// boxes), the other fever started by hand, a box collected, a jamming; a
+// raid's boss entrance and its points.
+TEST_F(BattleFightReadsTest, FeversJammingsAndARaidsEntranceAndPointsReadNothingWhenShown) {
+    env.loginToLocalServer();
+    struct Case {
+        const char* name;
+        BattleQuestKey quest;
+        bool raid;
+    };
+    for (const Case& c : {Case{"fever and jamming", BattleQuestKey{1, 1, 1, 1, 1, 1}, false},
+                          Case{"raid", BattleQuestKey{6, 2, 1, 1, 1, 1}, true}}) {
+        SCOPED_TRACE(c.name);
+        env.openBattle(c.quest);
+        BattleLayer* battle = layer();
+        ASSERT_NE(battle, nullptr);
+        battle::BattleModel& model = battle->model();
+        for (int frame = 0; frame < 60 * 8 && model.phase() != battle::BattlePhase::Fight; ++frame)
+            env.app->stepFrame();
+        ASSERT_EQ(model.phase(), battle::BattlePhase::Fight);
+        engine::FileUtils* files = engine::FileUtils::getInstance();
+        engine::TextureCache* cache = engine::TextureCache::getInstance();
+        std::vector<std::string> loads;  // what a frame read, decoded or made
+        int frame = 0;
+        auto step = [&](int frames) {
+            for (int i = 0; i < frames; ++i, ++frame) {
+                const std::size_t read = files->filesRead(), decoded = cache->loadCount();
+                const unsigned targets = engine::RenderTexture::createdCount();
+                model.m_vq = std::max(model.m_vq, 9999);
+                if (frame % 30 == 0)
+                    for (int slot = 0; slot < 5; ++slot)
+                        if (model.deckUnit(slot) && model.deckUnit(slot)->m_isStandby) model.tapUnitPanel(slot);
+                env.app->stepFrame();
+                // A clear sequence loads the next wave's motions ahead, by design.
+                if (model.phase() != battle::BattlePhase::Fight) continue;
+                std::string what;
+                for (const std::string& name : files->recentReads(std::min<std::size_t>(files->filesRead() - read, 4)))
+                    what += " read " + name.substr(name.rfind('/') + 1);
+                if (cache->loadCount() != decoded) what += " decoded a picture";
+                if (engine::RenderTexture::createdCount() != targets) what += " made a render target";
+                if (!what.empty() && loads.size() < 8) loads.push_back("frame " + std::to_string(frame) + what);
+            }
+        };
+        if (c.raid) {
+            // The boss's entrance, then the units' first points.
+            int shown = 0;
+            for (int i = 0; i < 60 * 30 && model.m_raidPoints == 0; ++i) step(1);
+            shown = model.m_raidPoints;
+            step(60);
+            EXPECT_GT(shown, 0);
+            EXPECT_FALSE(model.m_isRaidIntro);
+        } else {
+            // A fever rolled at the first chance, past its telop to its end.
+            model.m_feverRate = 100;
+            model.m_jammingRate = 0;
+            for (int i = 0; i < 60 * 30 && !model.m_isFever; ++i) step(1);
+            ASSERT_TRUE(model.m_isFever);
+            step(60 * 3);
+            const bool zone = model.m_zone.exists;
+            // A robot on a box collects it.
+            if (!zone && !model.bonusBoxes().empty()) {
+                const battle::BonusBox box = model.bonusBoxes().front();
+                for (const battle::UnitRef& ref : model.m_fieldUnits) {
+                    battle::BattleUnit* unit = ref.get();
+                    if (!unit || unit->isBase() || unit->isRescue()) continue;
+                    unit->m_form = 0;
+                    unit->m_x = box.x;
+                    unit->m_y = box.y;
+                    unit->m_mode = battle::kModeWait;
+                    break;
+                }
+            }
+            const std::size_t boxes = model.bonusBoxes().size();
+            step(60 * 11);
+            EXPECT_FALSE(model.m_isFever);
+            if (!zone) EXPECT_LT(model.bonusBoxes().size(), std::max<std::size_t>(boxes, 1));
+            // The other kind of fever, then a jamming.
+            if (zone)
+                model.startBonusBox();
+            else
+                model.startBonusZone();
+            step(60 * 11);
+            EXPECT_FALSE(model.m_isFever);
+            model.jamming();
+            step(60 * 5);
+            EXPECT_FALSE(model.m_isJamming && model.m_isEffectPaused);
+        }
+        for (const std::string& load : loads) ADD_FAILURE() << load;
+        env.app->director()->replaceScene(engine::Scene::create());
+        for (int i = 0; i < 3; ++i) env.app->stepFrame();
+        engine::AutoreleasePool::getInstance()->clear();
+    }
+}
+
 }  // namespace
