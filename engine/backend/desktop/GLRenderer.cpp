@@ -229,6 +229,7 @@ void GLRenderer::applyViewport() {
 
 void GLRenderer::beginFrame() {
     m_inFrame = true;
+    m_pictureProgram = m_colourProgram = StandardProgram();
     m_stats = Stats();
     m_scissors.clear();
     m_stencil.clear();
@@ -281,6 +282,7 @@ void GLRenderer::endFrame() {
     m_stats.residentTextures = static_cast<int>(m_textures.size());
     m_lastStats = m_stats;
     m_inFrame = false;
+    m_pictureProgram = m_colourProgram = StandardProgram();
     GLenum error = glGetError();
     if (error != GL_NO_ERROR) logTag("GLRenderer", "GL error 0x%x in frame %llu", error, static_cast<unsigned long long>(m_frame));
 }
@@ -354,8 +356,15 @@ GLRenderer::CompiledProgram* GLRenderer::compiled(const ShaderProgram* program) 
 }
 
 GLRenderer::CompiledProgram* GLRenderer::standardProgram(const char* name) {
+    // Looked up once a frame (the registry may change between frames).
+    const bool picture = std::strcmp(name, ShaderProgram::kPositionTextureColor) == 0;
+    const bool colour = !picture && std::strcmp(name, ShaderProgram::kPositionColor) == 0;
+    StandardProgram* kept = picture ? &m_pictureProgram : colour ? &m_colourProgram : nullptr;
+    if (kept && kept->looked) return kept->program;
     CompiledProgram* cp = compiled(ShaderProgram::getProgram(name));
-    return cp && cp->ok ? cp : nullptr;
+    if (cp && !cp->ok) cp = nullptr;
+    if (kept && m_inFrame) *kept = StandardProgram{true, cp};
+    return cp;
 }
 
 GLRenderer::CompiledProgram* GLRenderer::maskProgram(bool textured) {

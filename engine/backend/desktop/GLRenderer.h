@@ -235,6 +235,11 @@ private:
     int m_attributeLayout = -1;
     uint64_t m_projectionSerial = 0;
 
+    struct StandardProgram {
+        bool looked = false;
+        CompiledProgram* program = nullptr;
+    };
+    StandardProgram m_pictureProgram, m_colourProgram;  // of this frame
     std::unordered_map<unsigned, CompiledProgram> m_programs;     // by backend handle
     std::unordered_map<std::string, CompiledProgram> m_internal;  // mask programs
     std::unordered_map<unsigned, GLTexture> m_textures;           // by backend handle
