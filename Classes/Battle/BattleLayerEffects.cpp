@@ -729,7 +729,8 @@ void BattleLayer::keepFightAnimations() {
         for (const char* name : {"bonus_zone_telop", "bonus_box_telop", "zone_second10", "boxget_anime", "orbit_anime"})
             ParticleLayer::keepSsba(name, true);
     if (m_model->m_jammingChecks)
-        for (const char* name : {"jamming_telop", "jamming02_anime", "jamming03_anime", "jamming04_anime"})
+        for (const char* name : {"jamming_telop", "jamming02_anime", "jamming03_anime", "jamming04_anime",
+                                 "paralyz_effect"})  // the paralysing jamming's mark on the field layer
             ParticleLayer::keepSsba(name, true);
     const bool raid = m_model->m_questCategoryId == kRaidCategory;
     if (raid) ParticleLayer::keepSsba("pointget_pointget", true);

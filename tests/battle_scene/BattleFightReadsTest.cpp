@@ -120,7 +120,7 @@ TEST_F(BattleFightReadsTest, CutInsAndGlowsReadNothingAndEveryPictureIsUploadedA
 
 // The random events of the field and a raid's own effects read nothing when
 // they come: a fever rolled by the battle (its telop, then its zone or
-// boxes), the other fever started by hand, a box collected, a jamming; a
+// boxes), the other fever started by hand, a box collected, each jamming; a
 // raid's boss entrance and its points.
 TEST_F(BattleFightReadsTest, FeversJammingsAndARaidsEntranceAndPointsReadNothingWhenShown) {
     env.loginToLocalServer();
@@ -194,17 +194,29 @@ TEST_F(BattleFightReadsTest, FeversJammingsAndARaidsEntranceAndPointsReadNothing
             const std::size_t boxes = model.bonusBoxes().size();
             step(60 * 11);
             EXPECT_FALSE(model.m_isFever);
-            if (!zone) EXPECT_LT(model.bonusBoxes().size(), std::max<std::size_t>(boxes, 1));
-            // The other kind of fever, then a jamming.
+            if (!zone) {
+                EXPECT_LT(model.bonusBoxes().size(), std::max<std::size_t>(boxes, 1));
+            }
+            // The other kind of fever, then the jammings.
             if (zone)
                 model.startBonusBox();
             else
                 model.startBonusZone();
             step(60 * 11);
             EXPECT_FALSE(model.m_isFever);
-            model.jamming();
-            step(60 * 5);
-            EXPECT_FALSE(model.m_isJamming && model.m_isEffectPaused);
+            // Each kind of jamming, the paralysing one last (its marks stay 30 s).
+            for (long kind : {0L, 1L, 2L}) {
+                long seed = 1;
+                for (engine::Random probe;; ++seed) {
+                    probe.seed(seed);
+                    if (probe.next() % 3 == kind) break;
+                }
+                model.m_fieldRandom.seed(seed);
+                model.jamming();
+                step(60 * 5);
+                EXPECT_FALSE(model.m_isJamming && model.m_isEffectPaused) << "jamming " << kind;
+            }
+            EXPECT_FALSE(model.m_jamming3Units.empty());
         }
         for (const std::string& load : loads) ADD_FAILURE() << load;
         env.app->director()->replaceScene(engine::Scene::create());
