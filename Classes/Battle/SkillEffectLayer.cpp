@@ -46,6 +46,19 @@ Canvases& canvases() {
     return all;
 }
 
+// A new canvas held by the list alone (not autoreleased), so that it is free
+// again as soon as the cut-in that draws into it goes; null when it cannot
+// be made.
+engine::RenderTexture* newKeptCanvas(int width, int height) {
+    auto* texture = new engine::RenderTexture();
+    if (!texture->initWithSize(width, height)) {
+        texture->release();
+        return nullptr;
+    }
+    canvases().textures.push_back(texture);
+    return texture;
+}
+
 // A render texture of the given size to draw into: a kept canvas nobody else
 // holds, else a new one (kept from then on while canvases are kept); null
 // when it cannot be made.
@@ -57,15 +70,7 @@ engine::RenderTexture* canvas(int width, int height) {
             texture->getReferenceCount() == 1)
             return texture;
     }
-    // Held by the list alone (not autoreleased), so that it is free again as
-    // soon as the cut-in that draws into it goes.
-    auto* texture = new engine::RenderTexture();
-    if (!texture->initWithSize(width, height)) {
-        texture->release();
-        return nullptr;
-    }
-    all.textures.push_back(texture);
-    return texture;
+    return newKeptCanvas(width, height);
 }
 
 // Draws one node into a render texture of the given size (cleared first);
@@ -117,13 +122,9 @@ void SkillEffectLayer::prepareCanvases(int teamMembers) {
         for (engine::RenderTexture* texture : all.textures)
             if (texture->getPixelsWide() == entry.first.first && texture->getPixelsHigh() == entry.first.second) ++have;
         for (; have < entry.second; ++have) {
-            // Held by the list alone, and drawn once so that its render target exists.
-            auto* texture = new engine::RenderTexture();
-            if (!texture->initWithSize(entry.first.first, entry.first.second)) {
-                texture->release();
-                break;
-            }
-            all.textures.push_back(texture);
+            // Drawn once so that its render target exists.
+            engine::RenderTexture* texture = newKeptCanvas(entry.first.first, entry.first.second);
+            if (!texture) break;
             texture->beginWithClear(0, 0, 0, 0);
             texture->end();
         }

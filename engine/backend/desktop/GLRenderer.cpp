@@ -367,37 +367,30 @@ GLRenderer::CompiledProgram* GLRenderer::standardProgram(const char* name) {
     return cp;
 }
 
-GLRenderer::CompiledProgram* GLRenderer::maskProgram(bool textured) {
-    const char* key = textured ? "mask-textured" : "mask-color";
+GLRenderer::CompiledProgram* GLRenderer::internalProgram(const char* key, const char* vertex, const char* fragment,
+                                                         bool hasColor) {
     auto it = m_internal.find(key);
     if (it != m_internal.end()) return it->second.ok ? &it->second : nullptr;
     CompiledProgram& cp = m_internal[key];
-    cp.id = linkProgram(key, kMaskVertex, textured ? kMaskTexturedFragment : kMaskColorFragment, {});
+    cp.id = linkProgram(key, vertex, fragment, {});
     cp.ok = cp.id != 0;
     if (cp.ok) {
         cp.mvpLocation = glGetUniformLocation(cp.id, "u_mvpMatrix");
         cp.samplerLocation = glGetUniformLocation(cp.id, "u_texture");
         cp.alphaValueLocation = glGetUniformLocation(cp.id, "u_alphaThreshold");
-        cp.hasColor = true;
+        cp.hasColor = hasColor;
         cp.hasTexCoord = glGetAttribLocation(cp.id, "a_texCoord") >= 0;
     }
     return cp.ok ? &cp : nullptr;
 }
 
+GLRenderer::CompiledProgram* GLRenderer::maskProgram(bool textured) {
+    return internalProgram(textured ? "mask-textured" : "mask-color", kMaskVertex,
+                           textured ? kMaskTexturedFragment : kMaskColorFragment, true);
+}
+
 GLRenderer::CompiledProgram* GLRenderer::untintedProgram() {
-    const char* key = "untinted";
-    auto it = m_internal.find(key);
-    if (it != m_internal.end()) return it->second.ok ? &it->second : nullptr;
-    CompiledProgram& cp = m_internal[key];
-    cp.id = linkProgram(key, kUntintedVertex, kUntintedFragment, {});
-    cp.ok = cp.id != 0;
-    if (cp.ok) {
-        cp.mvpLocation = glGetUniformLocation(cp.id, "u_mvpMatrix");
-        cp.samplerLocation = glGetUniformLocation(cp.id, "u_texture");
-        cp.hasColor = false;
-        cp.hasTexCoord = true;
-    }
-    return cp.ok ? &cp : nullptr;
+    return internalProgram("untinted", kUntintedVertex, kUntintedFragment, false);
 }
 
 // ---- textures ----
@@ -487,21 +480,25 @@ bool GLRenderer::prepareTexture(const Texture2D* texture) {
     const int uploads = m_stats.textureUploads;
     GLTexture* entry = textureEntry(texture);
     if (!entry || entry->framebuffer) return false;
-    if (entry->coverageDue && m_trimming) {
-        // What its first draw with the standard program would make.
-        entry->coverageDue = false;
-        entry->coverage.build(texture->getPixels().data(), texture->getPixelsWide(), texture->getPixelsHigh());
-    }
+    // What its first draw with the standard program would make.
+    if (m_trimming) makeCoverage(*entry, texture);
     return m_stats.textureUploads != uploads;
+}
+
+void GLRenderer::makeCoverage(GLTexture& entry, const Texture2D* texture) {
+    if (!entry.coverageDue) return;
+    entry.coverageDue = false;
+    const std::vector<unsigned char>& pixels = texture->getPixels();
+    const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+    if (pixels.size() >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4)
+        entry.coverage.build(pixels.data(), w, h);
 }
 
 // ---- batching ----
 
 void GLRenderer::startBatch(BatchKind kind, unsigned texture, CompiledProgram* program, const BlendFunc& blend,
                             const Uniforms& uniforms) {
-    const bool same = m_batch.kind == kind && m_batch.texture == texture && m_batch.program == program &&
-                      m_batch.blendSrc == blend.src && m_batch.blendDst == blend.dst &&
-                      m_batch.uniforms.ints == uniforms.ints && m_batch.uniforms.floats == uniforms.floats;
+    const bool same = m_batch.matches(kind, texture, program, blend.src, blend.dst, uniforms);
     if (same && !(kind == BatchKind::Quads && static_cast<int>((m_vertices.size() - m_batchFirst) / 4) >= kMaxQuadsPerDraw))
         return;
     closeBatch();
@@ -946,13 +943,7 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
         auto it = m_textures.find(texture->getBackendHandle());
         if (it != m_textures.end() && it->second.owner == texture && !it->second.framebuffer) {
             GLTexture& found = it->second;
-            if (found.coverageDue) {
-                found.coverageDue = false;
-                const std::vector<unsigned char>& pixels = texture->getPixels();
-                const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
-                if (pixels.size() >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4)
-                    found.coverage.build(pixels.data(), w, h);
-            }
+            makeCoverage(found, texture);
             if (found.coverage.isBuilt()) entry = &found;
         }
     }

@@ -169,9 +169,12 @@ private:
         unsigned blendSrc = 0;
         unsigned blendDst = 0;
         Uniforms uniforms;
+        bool matches(BatchKind k, unsigned t, CompiledProgram* p, unsigned src, unsigned dst, const Uniforms& u) const {
+            return kind == k && texture == t && program == p && blendSrc == src && blendDst == dst &&
+                   uniforms.ints == u.ints && uniforms.floats == u.floats;
+        }
         bool same(const BatchState& o) const {
-            return kind == o.kind && texture == o.texture && program == o.program && blendSrc == o.blendSrc &&
-                   blendDst == o.blendDst && uniforms.ints == o.uniforms.ints && uniforms.floats == o.uniforms.floats;
+            return matches(o.kind, o.texture, o.program, o.blendSrc, o.blendDst, o.uniforms);
         }
     };
 
@@ -188,11 +191,15 @@ private:
     CompiledProgram* compiled(const ShaderProgram* program);
     CompiledProgram* compile(const ShaderProgram* program);
     CompiledProgram* standardProgram(const char* name);
+    // A program of the renderer's own, linked at its first use.
+    CompiledProgram* internalProgram(const char* key, const char* vertex, const char* fragment, bool hasColor);
     CompiledProgram* maskProgram(bool textured);
     CompiledProgram* untintedProgram();
     unsigned textureId(const Texture2D* texture);
     // The entry of a picture, uploaded when needed; null without pixels.
     GLTexture* textureEntry(const Texture2D* texture);
+    // Makes the coverage tiles of an uploaded picture that has none yet.
+    void makeCoverage(GLTexture& entry, const Texture2D* texture);
     // Whether the quad of corners bl, br, tl, tr, in design space, can reach
     // a pixel of the view (the current scissor rectangle, the render target).
     bool inView(const Vertex* corners) const;
