@@ -1,7 +1,6 @@
 #include "engine/scene/Scheduler.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "engine/scene/Node.h"
 
@@ -337,11 +336,13 @@ void Scheduler::compact() {
     // can change that, so without either there is nothing to forget.
     if (!entriesChanged && !m_targetsChanged) return;
     m_targetsChanged = false;
-    std::unordered_set<Ref*> used;
-    for (const auto& t : m_timers) used.insert(t->raw);
-    for (const auto& e : m_updates) used.insert(e->raw);
+    std::vector<Ref*>& used = m_usedTargets;  // kept from pass to pass: no allocation once grown
+    used.clear();
+    for (const auto& t : m_timers) used.push_back(t->raw);
+    for (const auto& e : m_updates) used.push_back(e->raw);
+    std::sort(used.begin(), used.end());
     for (auto it = m_targets.begin(); it != m_targets.end();) {
-        if (used.count(it->first) && it->second.ref.get()) {
+        if (std::binary_search(used.begin(), used.end(), it->first) && it->second.ref.get()) {
             ++it;
         } else {
             it = m_targets.erase(it);

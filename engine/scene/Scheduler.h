@@ -126,6 +126,7 @@ private:
     std::vector<std::shared_ptr<UpdateEntry>> m_updates;
     std::vector<std::shared_ptr<UpdateEntry>> m_updatesToAdd;
     std::unordered_map<Ref*, TargetState> m_targets;
+    std::vector<Ref*> m_usedTargets;  // a pass's targets with something scheduled
     float m_timeScale = 1.0f;
     unsigned long m_tick = 0;
     unsigned long m_updateSequence = 0;

@@ -922,7 +922,8 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
                            const AffineTransform& world, const BlendFunc& blend, const ShaderProgram* program,
                            const Uniforms& uniforms) {
     if (!quads || count <= 0) return;
-    unsigned tex = textureId(texture);
+    GLTexture* picture = texture ? textureEntry(texture) : nullptr;
+    const unsigned tex = texture ? (picture ? picture->id : 0) : whiteTexture();
     if (!tex) return;  // no pixels to show
 
     CompiledProgram* cp = nullptr;
@@ -974,13 +975,9 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
         m_trimming && cp == standardProgram(ShaderProgram::kPositionTextureColor) && !writingMask &&
         (blend.dst == GL_ONE || blend.dst == GL_ONE_MINUS_SRC_ALPHA || blend.dst == GL_ONE_MINUS_SRC_COLOR);
     const GLTexture* entry = nullptr;
-    if (keepsUnderZero && texture) {
-        auto it = m_textures.find(texture->getBackendHandle());
-        if (it != m_textures.end() && it->second.owner == texture && !it->second.framebuffer) {
-            GLTexture& found = it->second;
-            makeCoverage(found, texture);
-            if (found.coverage.isBuilt()) entry = &found;
-        }
+    if (keepsUnderZero && picture && !picture->framebuffer) {
+        makeCoverage(*picture, texture);
+        if (picture->coverage.isBuilt()) entry = picture;
     }
     const bool coversOpaque =
         (blend.src == GL_ONE || blend.src == GL_SRC_ALPHA) && blend.dst == GL_ONE_MINUS_SRC_ALPHA;
