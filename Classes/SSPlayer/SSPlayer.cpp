@@ -63,10 +63,13 @@ inline void prefetchSprite(const void* sprite) {
 }  // namespace
 
 // What a part record sets on any sprite: its rotation with the cosine and
-// sine, and the anchor point.
+// sine, the anchor point, and the local transform these and the record's
+// position, scale and size give a node (worked out by a node itself, so the
+// bits are those the sprite would work out).
 struct SSPreparedRecord {
     engine::Node::Rotation rotation;  // -record.rotation
     Vec2 anchor;
+    AffineTransform local;
 };
 
 // The prepared part records of an animation (by the record's place in
@@ -676,6 +679,8 @@ const SSPreparedRecord* SSPlayer::preparedRecordsOfFrame(int frame) {
     SSPreparedRecord* prepared = table.byRecord.data() + (records.data - first);
     unsigned char& done = table.frameDone[static_cast<std::size_t>(frame)];
     if (!done) {
+        auto* scratch = new Node();
+        scratch->init();
         for (std::size_t r = 0; r < records.size(); ++r) {
             const ssba::PartRecord& record = records[r];
             prepared[r].rotation = engine::Node::rotationOf(-record.rotation);
@@ -684,7 +689,16 @@ const SSPreparedRecord* SSPlayer::preparedRecordsOfFrame(int frame) {
             const float height = static_cast<float>(record.srcHeight);
             prepared[r].anchor = Vec2(width > 0 ? static_cast<float>(record.originX) / width : 0.0f,
                                       height > 0 ? static_cast<float>(record.originY) / height : 0.0f);
+            // What applyRecord sets that the transform reads.
+            scratch->setContentSize(engine::Size(width, height));
+            scratch->setAnchorPoint(prepared[r].anchor);
+            scratch->setRotation(prepared[r].rotation);
+            scratch->setScaleX(record.scaleX);
+            scratch->setScaleY(record.scaleY);
+            scratch->setPosition(Vec2(static_cast<float>(record.posX), static_cast<float>(-record.posY)));
+            prepared[r].local = scratch->localTransform();
         }
+        scratch->release();
         done = 1;
     }
     return prepared;
@@ -712,6 +726,7 @@ __attribute__((always_inline)) inline void SSPlayer::applyRecord(SSSprite* sprit
     sprite->Node::setScaleY(record.scaleY);
     sprite->setPosition(Vec2(static_cast<float>(record.posX), static_cast<float>(-record.posY)));
     sprite->clearAdditionalTransform();
+    sprite->setRecordTransform(prepared.local);
     if (sprite->isCustomShaderProgramEnabled()) {
         Color4B colors[4];
         for (int i = 0; i < 4; ++i) colors[i] = colorFromArgb(record.cornerColors[i]);
@@ -776,7 +791,7 @@ inline void prefetchForDrawing(const Node* node) {
 // is final and keeps Node::visit).
 inline void drawPartSprite(SSSprite* sprite, engine::Renderer& renderer, const AffineTransform& parentWorld) {
     if (!sprite->isVisible()) return;
-    const AffineTransform world = parentWorld.concat(sprite->localTransform());
+    const AffineTransform world = parentWorld.concat(sprite->drawTransform());
     sprite->draw(renderer, world);
 }
 

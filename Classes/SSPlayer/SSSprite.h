@@ -61,6 +61,22 @@ public:
     }
     using Sprite::setTextureRect;
 
+    // The local transform of the part record the player laid the sprite out
+    // from (worked out once per record); drawTransform answers it while
+    // nothing has changed the sprite since the layout and nothing the record
+    // does not set (an additional transform, an ignored anchor) is in play,
+    // and the sprite's own localTransform() otherwise. Both give the same bits.
+    void setRecordTransform(const engine::AffineTransform& transform) {
+        m_recordTransform = transform;
+        m_hasRecordTransform = true;
+    }
+    const engine::AffineTransform& drawTransform() const {
+        if (m_hasRecordTransform && !isChangedSinceLayout() && !hasAdditionalTransform() &&
+            !isIgnoreAnchorPointForPosition())
+            return m_recordTransform;
+        return localTransform();
+    }
+
     void draw(engine::Renderer& renderer, const engine::AffineTransform& world) override {
         // Most parts draw as plain sprites: that road stays short.
         if (!m_customShaderEnabled) return Sprite::draw(renderer, world);
@@ -95,7 +111,9 @@ private:
     enum class Corners : unsigned char { kPlain, kMovedOnce, kMoved };
     Corners m_corners = Corners::kPlain;
     bool m_uniformsSet = false;
+    bool m_hasRecordTransform = false;
     float m_alpha = 1.0f;
+    engine::AffineTransform m_recordTransform;
     const engine::Texture2D* m_rectTexture = nullptr;  // the texture the quad was laid out for
     int m_colorBlendFunc = 0;
     int m_uniformSelector = 0;
