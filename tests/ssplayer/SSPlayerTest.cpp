@@ -1291,11 +1291,17 @@ TEST_F(SSPlayerTest, EveryFrameShownDrawsWhatAPlayerShowingOnlyThatFrameDraws) {
         }
         base.frames.push_back(frame);
     }
-    base.frames.push_back(base.frames[2]);
+    base.frames.push_back(base.frames[2]);  // 10 and 11: repeats
     base.frames.push_back(base.frames[3]);
+    base.frames.push_back(base.frames[2]);  // 12: frame 2 flipped the other way
+    for (w::Record& r : base.frames.back().records) r.flags ^= 0x1 | 0x2;
+    base.frames.push_back(base.frames[2]);  // 13: frame 2 turned
+    for (w::Record& r : base.frames.back().records) r.rotation += 7.0f;
+    base.frames.push_back(base.frames[2]);  // 14: the first three records of frame 2
+    base.frames.back().records.resize(3);
     const int frames = static_cast<int>(base.frames.size());
     const AffineTransform world = AffineTransform::make(0.75f, 0.1f, -0.2f, 1.25f, 13.5f, -7.25f);
-    const std::vector<int> order = {0, 1, 1, 2, 3, 3, 10, 11, 4, 6, 5, 5, 9, 8, 7, 0, 2, 10, 10, 1};
+    const std::vector<int> order = {0, 1, 1, 2, 3, 3, 2, 14, 2, 12, 2, 13, 10, 11, 4, 6, 5, 5, 9, 8, 7, 0, 2, 10, 10, 1};
     for (uint32_t flags : {0x0u, 0x1u, 0x2u, 0x8u}) {
         w::Animation played = base;
         played.headerFlags = flags;
@@ -1329,15 +1335,18 @@ TEST_F(SSPlayerTest, EveryFrameShownDrawsWhatAPlayerShowingOnlyThatFrameDraws) {
             const std::string what = "flags " + std::to_string(flags) + " step " + std::to_string(step);
             expectAsAlone(what);
             // Changes from outside that the next layout undoes draw as the
-            // sprites now are.
-            SSSprite* part = static_cast<SSSprite*>(player->getPartStates()[static_cast<std::size_t>(step % 8)]->sprite);
-            if (!part || step % 3 == 2) continue;
-            if (step % 3 == 0) {
+            // sprites now are (the part changed at step 6 has no record in
+            // the next frame shown, and one in the frame after it).
+            SSSprite* part = static_cast<SSSprite*>(player->getPartStates()[(step + 1) % 8]->sprite);
+            if (!part || step % 4 == 3) continue;
+            if (step % 4 == 0) {
                 part->setRotation(part->getRotation() + 30.0f);
                 part->setOpacity(9);
-            } else {
+            } else if (step % 4 == 1) {
                 part->setAdditionalTransform(AffineTransform::make(1, 0, 0, 1, 5, 5));
                 part->ignoreAnchorPointForPosition(true);
+            } else {
+                part->setTextureRect(engine::Rect(1, 2, 3, 4));
             }
             expectSameDraws(drawsOf(player, world, false), drawsOf(player, world, true), what + " changed");
             part->ignoreAnchorPointForPosition(false);  // not something a layout sets
