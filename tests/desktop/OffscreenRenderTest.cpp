@@ -515,7 +515,9 @@ public:
         std::vector<V3F_C4B_T2F_Quad> quads(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             float x = i == 0 ? 10.0f : 120.0f, size = (i == 0 || i == count - 1) ? 20.0f : 1.0f;
-            Color4B c = i == 0 ? Color4B(255, 0, 0, 255) : i == count - 1 ? Color4B(0, 255, 0, 255) : Color4B(0, 0, 0, 0);
+            // The fillers are nearly clear (wholly clear ones would be left out)
+            // and lie under the last quad.
+            Color4B c = i == 0 ? Color4B(255, 0, 0, 255) : i == count - 1 ? Color4B(0, 255, 0, 255) : Color4B(0, 0, 0, 1);
             V3F_C4B_T2F_Quad& q = quads[static_cast<std::size_t>(i)];
             q.bl.vertices = Vertex3F(x, 30);
             q.br.vertices = Vertex3F(x + size, 30);

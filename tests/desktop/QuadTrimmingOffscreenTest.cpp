@@ -184,6 +184,35 @@ TEST_F(QuadTrimmingOffscreenTest, TheSceneIsTheSameWithAndWithoutTrimming) {
     EXPECT_EQ(wholeStats.opaquePixels, 0.0);
 }
 
+// A quad of no colour at any corner (a part faded out) is left out under
+// every blend that keeps the destination under a zero source, and drawn
+// under one that replaces it.
+TEST_F(QuadTrimmingOffscreenTest, QuadsOfNoColourAreLeftOutOnlyWhereTheyChangeNothing) {
+    const std::string spot = spotPicture(), sky = skyPicture();
+    ASSERT_FALSE(spot.empty() || sky.empty());
+    const BlendFunc blends[] = {BlendFunc::alphaPremultiplied(), BlendFunc::alphaNonPremultiplied(),
+                                BlendFunc::additive(), BlendFunc{blend::ONE, blend::ONE_MINUS_SRC_COLOR},
+                                BlendFunc{blend::ONE, blend::ZERO}, BlendFunc{blend::ZERO, blend::SRC_COLOR}};
+    auto build = [&] {
+        Scene* scene = Scene::create();
+        place(scene, sky, 200, 130, 400.0f / 48.0f, 260.0f / 32.0f);
+        float x = 40.0f;
+        for (const BlendFunc& b : blends) {
+            // Faded out, at an angle and stretched; the sky shows where it is
+            // left out, black where it replaces the sky.
+            if (Sprite* s = place(scene, spot, x, 120.0f + x / 8.0f, 1.3f, 2.1f, 20.0f)) {
+                s->setBlendFunc(b);
+                s->setOpacity(0);
+            }
+            x += 64.0f;
+        }
+        return scene;
+    };
+    GLRenderer::Stats trimmed;
+    EXPECT_EQ(differingPixels(build, &trimmed), 0u);
+    EXPECT_EQ(trimmed.quadsSkipped, 4);  // not the two whose destination factor is ZERO or the source colour
+}
+
 // What a later piece hides is left out only where the piece surely replaces
 // every pixel below it.
 TEST_F(QuadTrimmingOffscreenTest, OnlyWhatAnOpaquePieceReplacesIsLeftOutBelowIt) {

@@ -854,14 +854,16 @@ bool Pack::buildEffect(const Item& item, std::vector<Output>& out, std::string* 
             a.frames.push_back(frame);
         }
     } else if (pictures.size() == 1) {
-        // A burst: the picture growing, turning and fading, with an additive flash.
+        // A burst: the picture growing, turning and fading out, with an
+        // additive flash. Effects played once stay on their last frame, so it
+        // shows nothing.
         a.parts = {{"root", -1, 0, false, 0}, {"flash", 0, 0, false, 2}};
         for (int f = 0; f < n; ++f) {
             const double t = n > 1 ? static_cast<double>(f) / (n - 1) : 0.0;
             ssba_writer::Record root = partRecord(0, 0, 0, size, size, size / 2, size / 2);
             root.scaleX = root.scaleY = static_cast<float>(0.6 + 0.6 * t);
             root.rotation = static_cast<float>(90.0 * t);
-            root.opacity = 255 - roundi(200.0 * t * t);
+            root.opacity = 255 - roundi(255.0 * t * t);
             ssba_writer::Record flash = partRecord(1, 0, 0, size, size, size / 2, size / 2);
             flash.scaleX = flash.scaleY = static_cast<float>(1.3 - 0.5 * t);
             flash.opacity = roundi(160.0 * (1.0 - t));

@@ -937,9 +937,13 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
     // as it is under a zero source (its factor is ONE, ONE_MINUS_SRC_ALPHA or
     // ONE_MINUS_SRC_COLOR); pieces that cover are drawn without blending
     // when the blend gives the source itself under alpha 1.
+    // The same holds for a quad whose corners are all (0,0,0,0): the
+    // program's product is zero at every pixel, whatever the texels.
+    const bool keepsUnderZero =
+        m_trimming && cp == standardProgram(ShaderProgram::kPositionTextureColor) && !writingMask &&
+        (blend.dst == GL_ONE || blend.dst == GL_ONE_MINUS_SRC_ALPHA || blend.dst == GL_ONE_MINUS_SRC_COLOR);
     const GLTexture* entry = nullptr;
-    if (m_trimming && cp == standardProgram(ShaderProgram::kPositionTextureColor) && !writingMask && texture &&
-        (blend.dst == GL_ONE || blend.dst == GL_ONE_MINUS_SRC_ALPHA || blend.dst == GL_ONE_MINUS_SRC_COLOR)) {
+    if (keepsUnderZero && texture) {
         auto it = m_textures.find(texture->getBackendHandle());
         if (it != m_textures.end() && it->second.owner == texture && !it->second.framebuffer) {
             GLTexture& found = it->second;
@@ -968,6 +972,11 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
             v[k] = Vertex{p.x, p.y, c->colors.r, c->colors.g, c->colors.b, c->colors.a, c->texCoords.u, c->texCoords.v};
         }
         if (m_trimming && !inView(v)) {
+            ++m_stats.quadsSkipped;
+            continue;
+        }
+        if (keepsUnderZero && (v[0].r | v[0].g | v[0].b | v[0].a | v[1].r | v[1].g | v[1].b | v[1].a | v[2].r |
+                               v[2].g | v[2].b | v[2].a | v[3].r | v[3].g | v[3].b | v[3].a) == 0) {
             ++m_stats.quadsSkipped;
             continue;
         }
