@@ -3,8 +3,9 @@
 // covers) and draws the parts of large pictures that cover what lies below
 // without blending, and draws pictures white and opaque at every corner with
 // a program that leaves the colour out, and joins a batch to an earlier one
-// of the same state when nothing between them comes near it: the same scene
-// drawn with and without each of these gives the same pixels, byte for byte.
+// of the same state when nothing between them comes near it, and sends the
+// vertices of the draws made together in one upload: the same scene drawn
+// with and without each of these gives the same pixels, byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -386,4 +387,38 @@ TEST_F(QuadTrimmingOffscreenTest, BatchesAreJoinedOnlyPastWhatTheyDoNotMeet) {
         }
     }
     app->renderer()->setJoining(true);
+}
+
+// The draws made together take their vertices from one upload, quads and
+// triangles by turns, and draw what each draw uploading its own draws.
+TEST_F(QuadTrimmingOffscreenTest, OneUploadForTheDrawsMadeTogetherGivesTheSamePixels) {
+    const std::string spot = spotPicture(), ground = groundPicture(), ring = ringPicture(), sky = skyPicture(),
+                      empty = emptyPicture();
+    ASSERT_FALSE(spot.empty() || ground.empty() || ring.empty() || sky.empty() || empty.empty());
+    // The busy scene with veils and pictures by turns, each picture over the
+    // veil before it and under the one after it (so none are drawn
+    // together): every draw of quads after one of triangles starts where the
+    // triangles end.
+    auto build = [&] {
+        Scene* scene = busyScene(spot, ground, ring, sky, empty);
+        for (int i = 0; i < 4; ++i) {
+            const float x = 40.0f + 60.0f * static_cast<float>(i);
+            LayerColor* veil = LayerColor::create(Color4B(200, static_cast<uint8_t>(40 * i), 90, 70), 50, 30);
+            veil->setPosition(x, 150.0f);
+            scene->addChild(veil);
+            place(scene, spot, x + 55.0f, 170.0f, 1.2f, 0.9f);
+        }
+        return scene;
+    };
+    app->renderer()->setSharedUpload(false);
+    Frame apart = render(build());
+    const GLRenderer::Stats apartStats = app->renderer()->lastFrameStats();
+    app->renderer()->setSharedUpload(true);
+    Frame shared = render(build());
+    const GLRenderer::Stats sharedStats = app->renderer()->lastFrameStats();
+    EXPECT_FALSE(shared.blank());
+    EXPECT_EQ(pixelsDiffering(apart, shared), 0u);
+    EXPECT_EQ(apartStats.vertexUploads, apartStats.drawCalls);
+    EXPECT_EQ(sharedStats.drawCalls, apartStats.drawCalls);
+    EXPECT_LT(sharedStats.vertexUploads, sharedStats.drawCalls / 4);
 }

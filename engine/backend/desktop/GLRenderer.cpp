@@ -180,6 +180,7 @@ GLRenderer::GLRenderer() {
     m_vertexBuffer = buffers[0];
     m_indexBuffer = buffers[1];
     m_vertices.reserve(4096);
+    m_stream.reserve(4096);
     GLint stencilBits = 0;
     glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
     m_stencilLevels = std::clamp(static_cast<int>(stencilBits), 0, kStencilBits);
@@ -543,17 +544,62 @@ bool meet(const Box& a, const Box& b) {
 void GLRenderer::flush() {
     closeBatch();
     if (m_trimming && m_stencil.empty()) hideCovered();
+    m_stream.clear();
+    m_draws.clear();
     if (m_joining && m_queue.size() > 1) {
         joinBatches();
     } else {
-        for (const Queued& q : m_queue) drawBatch(q.state, q.first, q.count);
+        for (const Queued& q : m_queue) {
+            stageDraw(q.state);
+            stagePart(q.first, q.count);
+        }
     }
+    drawStaged();
     m_queue.clear();
     m_vertices.clear();
     m_batchFirst = 0;
 }
 
-// Draws the queue with each batch joined to the last earlier one of the same
+// A draw's vertices follow the earlier draws' in the stream; a draw of quads
+// starts at a multiple of four, so that it takes its indices from the shared
+// index buffer at an offset.
+void GLRenderer::stageDraw(const BatchState& state) {
+    if (state.kind == BatchKind::Quads) {
+        while (m_stream.size() % 4 != 0) m_stream.push_back(m_stream.back());
+    }
+    m_draws.push_back(Staged{&state, m_stream.size(), 0});
+}
+
+void GLRenderer::stagePart(std::size_t first, std::size_t count) {
+    m_stream.insert(m_stream.end(), m_vertices.begin() + static_cast<std::ptrdiff_t>(first),
+                    m_vertices.begin() + static_cast<std::ptrdiff_t>(first + count));
+    m_draws.back().count += count;
+}
+
+// The staged draws in order. Their vertices go to GL in one upload when the
+// quads' indices reach every one of them; otherwise each draw uploads its own.
+void GLRenderer::drawStaged() {
+    if (m_draws.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    const bool shared = m_sharedUpload && m_stream.size() <= static_cast<std::size_t>(kMaxQuadsPerDraw) * 4;
+    if (shared) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_stream.size() * sizeof(Vertex)), m_stream.data(),
+                     GL_STREAM_DRAW);
+        ++m_stats.vertexUploads;
+    }
+    for (const Staged& d : m_draws) {
+        if (d.count == 0) continue;
+        if (!shared) {
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.count * sizeof(Vertex)), &m_stream[d.first],
+                         GL_STREAM_DRAW);
+            ++m_stats.vertexUploads;
+        }
+        drawBatch(*d.state, &m_stream[d.first], d.count, shared ? d.first : 0);
+    }
+    m_draws.clear();
+}
+
+// Stages the queue with each batch joined to the last earlier one of the same
 // state when no batch drawn between them (as drawn now) meets it: what it
 // draws then shares no pixel with what it is moved before, so every pixel
 // gets the same draws in the same order.
@@ -562,8 +608,7 @@ void GLRenderer::joinBatches() {
         std::size_t queued;  // the first batch's place in the queue
         Box box;
         std::size_t vertices;
-        std::size_t parts;  // from `firstPart` on, linked by `next`
-        std::size_t firstPart, lastPart;
+        std::size_t firstPart, lastPart;  // linked by `next`
     };
     struct Part {
         std::size_t first, count, next;
@@ -599,34 +644,21 @@ void GLRenderer::joinBatches() {
         }
         parts.push_back(Part{q.first, q.count, kNone});
         if (joined == kNone) {
-            groups.push_back(Group{qi, box, q.count, 1, parts.size() - 1, parts.size() - 1});
+            groups.push_back(Group{qi, box, q.count, parts.size() - 1, parts.size() - 1});
             continue;
         }
         Group& group = groups[joined];
         parts[group.lastPart].next = parts.size() - 1;
         group.lastPart = parts.size() - 1;
-        ++group.parts;
         group.vertices += q.count;
         group.box = Box{std::min(group.box.x0, box.x0), std::min(group.box.y0, box.y0), std::max(group.box.x1, box.x1),
                         std::max(group.box.y1, box.y1)};
         if (std::isnan(box.x0)) group.box = box;
     }
+    // Each group's parts one after another.
     for (const Group& group : groups) {
-        const BatchState& state = m_queue[group.queued].state;
-        if (group.parts == 1) {
-            drawBatch(state, parts[group.firstPart].first, parts[group.firstPart].count);
-            continue;
-        }
-        // The parts one after another behind the queued vertices.
-        const std::size_t first = m_vertices.size();
-        m_vertices.resize(first + group.vertices);
-        std::size_t at = first;
-        for (std::size_t p = group.firstPart; p != kNone; p = parts[p].next) {
-            std::copy_n(m_vertices.begin() + static_cast<std::ptrdiff_t>(parts[p].first), parts[p].count,
-                        m_vertices.begin() + static_cast<std::ptrdiff_t>(at));
-            at += parts[p].count;
-        }
-        drawBatch(state, first, group.vertices);
+        stageDraw(m_queue[group.queued].state);
+        for (std::size_t p = group.firstPart; p != kNone; p = parts[p].next) stagePart(parts[p].first, parts[p].count);
     }
 }
 
@@ -726,12 +758,12 @@ void GLRenderer::hideCovered() {
     }
 }
 
-void GLRenderer::drawBatch(const BatchState& b, std::size_t first, std::size_t count) {
+void GLRenderer::drawBatch(const BatchState& b, const Vertex* vertices, std::size_t count, std::size_t bufferFirst) {
     CompiledProgram* cp = b.program;
     if (m_untinted && b.kind == BatchKind::Quads && cp == standardProgram(ShaderProgram::kPositionTextureColor)) {
         bool white = true;
-        for (std::size_t i = first; i < first + count && white; ++i) {
-            const Vertex& v = m_vertices[i];
+        for (std::size_t i = 0; i < count && white; ++i) {
+            const Vertex& v = vertices[i];
             white = (v.r & v.g & v.b & v.a) == 255;
         }
         if (white) {
@@ -792,11 +824,9 @@ void GLRenderer::drawBatch(const BatchState& b, std::size_t first, std::size_t c
         m_blendDst = b.blendDst;
     }
 
-    // One stream buffer; the attribute pointers refer to it by name, so they
-    // hold across refills and only change with the program's attributes.
-    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Vertex)), &m_vertices[first],
-                 GL_STREAM_DRAW);
+    // One stream buffer (filled by the caller); the attribute pointers refer
+    // to it by name, so they hold across refills and only change with the
+    // program's attributes.
     const int layout = (cp->hasColor ? 1 : 0) | (cp->hasTexCoord ? 2 : 0);
     if (layout != m_attributeLayout) {
         const GLsizei stride = sizeof(Vertex);
@@ -820,14 +850,15 @@ void GLRenderer::drawBatch(const BatchState& b, std::size_t first, std::size_t c
         m_attributeLayout = layout;
     }
 
-    const double pixels = coveredPixels(b.kind, first, count);
+    const double pixels = coveredPixels(b.kind, vertices, count);
     m_stats.pixels += pixels;
     if (!blending) m_stats.opaquePixels += pixels;
     if (b.kind == BatchKind::Quads) {
         int quads = static_cast<int>(count / 4);
+        const int firstQuad = static_cast<int>(bufferFirst / 4);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
-        if (quads > m_indexQuads) {
-            int capacity = std::min(kMaxQuadsPerDraw, std::max(quads, m_indexQuads * 2));
+        if (firstQuad + quads > m_indexQuads) {
+            int capacity = std::min(kMaxQuadsPerDraw, std::max(firstQuad + quads, m_indexQuads * 2));
             std::vector<GLushort> indices(static_cast<std::size_t>(capacity) * 6);
             for (int q = 0; q < capacity; ++q) {
                 auto base = static_cast<GLushort>(q * 4);
@@ -844,10 +875,11 @@ void GLRenderer::drawBatch(const BatchState& b, std::size_t first, std::size_t c
                          indices.data(), GL_STATIC_DRAW);
             m_indexQuads = capacity;
         }
-        glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(firstQuad) * 6 * sizeof(GLushort)));
         m_stats.quads += quads;
     } else {
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(bufferFirst), static_cast<GLsizei>(count));
         m_stats.triangles += static_cast<int>(count / 3);
     }
     ++m_stats.drawCalls;
@@ -856,20 +888,19 @@ void GLRenderer::drawBatch(const BatchState& b, std::size_t first, std::size_t c
 // The area of the batch's quads (corners bl, br, tl, tr) or triangles, each
 // clipped to the design rectangle corner by corner (exact for upright
 // quads), in frame pixels.
-double GLRenderer::coveredPixels(BatchKind kind, std::size_t first, std::size_t count) const {
+double GLRenderer::coveredPixels(BatchKind kind, const Vertex* vertices, std::size_t count) const {
     GLView* v = view();
     Size design = v ? v->getDesignResolutionSize() : Size(static_cast<float>(m_frameWidth), static_cast<float>(m_frameHeight));
     Rect vp = v ? v->getViewPortRect() : Rect(0, 0, design.width, design.height);
     if (design.width <= 0 || design.height <= 0) return 0.0;
     const double scale = (vp.size.width / design.width) * (vp.size.height / design.height);
     auto at = [&](std::size_t i, double& x, double& y) {
-        x = std::clamp(static_cast<double>(m_vertices[i].x), 0.0, static_cast<double>(design.width));
-        y = std::clamp(static_cast<double>(m_vertices[i].y), 0.0, static_cast<double>(design.height));
+        x = std::clamp(static_cast<double>(vertices[i].x), 0.0, static_cast<double>(design.width));
+        y = std::clamp(static_cast<double>(vertices[i].y), 0.0, static_cast<double>(design.height));
     };
     double twice = 0.0;
-    const std::size_t end = first + count;
     if (kind == BatchKind::Quads) {
-        for (std::size_t q = first; q + 3 < end; q += 4) {
+        for (std::size_t q = 0; q + 3 < count; q += 4) {
             double x[4], y[4];
             const std::size_t ring[4] = {q, q + 1, q + 3, q + 2};  // bl, br, tr, tl
             for (int k = 0; k < 4; ++k) at(ring[k], x[k], y[k]);
@@ -878,7 +909,7 @@ double GLRenderer::coveredPixels(BatchKind kind, std::size_t first, std::size_t 
             twice += std::abs(sum);
         }
     } else {
-        for (std::size_t t = first; t + 2 < end; t += 3) {
+        for (std::size_t t = 0; t + 2 < count; t += 3) {
             double x[3], y[3];
             for (int k = 0; k < 3; ++k) at(t + static_cast<std::size_t>(k), x[k], y[k]);
             twice += std::abs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]));

@@ -4,7 +4,8 @@
 //
 // Geometry arrives in node space with a world transform; it is taken to
 // design space on the CPU and batched: consecutive draws with the same
-// texture, program, uniforms and blend pair go out as one draw call.
+// texture, program, uniforms and blend pair go out as one draw call, and
+// the vertices of the draws made together go to GL in one upload.
 // The design area is mapped into the frame by the director's view (the
 // design resolution policy), scissor rectangles too.
 //
@@ -106,6 +107,8 @@ public:
         // Draw calls of pictures white and opaque at every corner, made
         // with the program that leaves the colour out.
         int untintedDraws = 0;
+        // Vertex uploads to GL.
+        int vertexUploads = 0;
     };
     const Stats& lastFrameStats() const { return m_lastStats; }
     // Frames a GL texture may go unused before it is dropped.
@@ -122,6 +125,10 @@ public:
     // texture, program, uniforms and blend when nothing drawn between them
     // comes near it (on by default; the pictures are the same either way).
     void setJoining(bool on) { m_joining = on; }
+    // Whether the vertices of the draws made together go to GL in one upload,
+    // each draw taking its part by offset (on by default; the pictures are
+    // the same either way).
+    void setSharedUpload(bool on) { m_sharedUpload = on; }
 
 private:
     struct Vertex {
@@ -184,8 +191,14 @@ private:
     void closeBatch();
     void hideCovered();
     void joinBatches();
-    void drawBatch(const BatchState& batch, std::size_t first, std::size_t count);
-    double coveredPixels(BatchKind kind, std::size_t first, std::size_t count) const;
+    // Opens a draw of the batch state at the end of the stream.
+    void stageDraw(const BatchState& state);
+    // Adds queued vertices to the open draw.
+    void stagePart(std::size_t first, std::size_t count);
+    void drawStaged();
+    // Draws `count` vertices that lie in the bound vertex buffer from `bufferFirst` on.
+    void drawBatch(const BatchState& batch, const Vertex* vertices, std::size_t count, std::size_t bufferFirst);
+    double coveredPixels(BatchKind kind, const Vertex* vertices, std::size_t count) const;
     void startBatch(BatchKind kind, unsigned texture, CompiledProgram* program, const BlendFunc& blend,
                     const Uniforms& uniforms);
     CompiledProgram* compiled(const ShaderProgram* program);
@@ -226,6 +239,14 @@ private:
         std::size_t count;
     };
     std::vector<Queued> m_queue;
+    // The draws of a flush, in order, and their vertices.
+    struct Staged {
+        const BatchState* state;
+        std::size_t first;
+        std::size_t count;
+    };
+    std::vector<Staged> m_draws;
+    std::vector<Vertex> m_stream;
     std::size_t m_batchFirst = 0;  // the open batch's first vertex
     unsigned m_vertexBuffer = 0;
     unsigned m_indexBuffer = 0;
@@ -238,6 +259,7 @@ private:
     bool m_trimming = true;
     bool m_untinted = true;
     bool m_joining = true;
+    bool m_sharedUpload = true;
     std::vector<QuadPiece> m_pieces;
     int m_attributeLayout = -1;
     uint64_t m_projectionSerial = 0;
