@@ -1,8 +1,10 @@
 #include "SSPlayer/SSPlayer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -63,10 +65,17 @@ inline void prefetchSprite(const void* sprite) {
 }  // namespace
 
 // What a part record sets on any sprite: its rotation with the cosine and
-// sine, and the anchor point.
+// sine, the anchor point, and the local transform these and the record's
+// position, scale and size give a node (worked out by a node itself, so the
+// bits are those the sprite would work out).
 struct SSPreparedRecord {
     engine::Node::Rotation rotation;  // -record.rotation
     Vec2 anchor;
+    AffineTransform local;
+    bool visible = true;  // neither the part nor the record hidden
+    // The record's rectangle with its moved corners, as a number (1 on):
+    // records with the same number show the same.
+    uint32_t rectKey = 0;
 };
 
 // The prepared part records of an animation (by the record's place in
@@ -75,6 +84,7 @@ struct SSPreparedRecord {
 struct SSPreparedTable {
     std::vector<SSPreparedRecord> byRecord;
     std::vector<unsigned char> frameDone;
+    std::map<std::array<int, 13>, uint32_t> rectKeys;
 };
 
 namespace {
@@ -186,6 +196,7 @@ void SSPlayer::setAnimation(const ssba::AnimationPtr& data, SSImageList* imageLi
 
 void SSPlayer::clearAnimation() {
     forgetLastLayout();
+    m_partTexturesKnown = false;
     m_animation.reset();
     m_prepared.reset();
     m_ownsData = false;
@@ -489,12 +500,14 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
     std::size_t nodeIndex = 0;
     std::size_t usedInNode = 0;
     bool haveNode = false;
+    const Texture2D* nodeTexture = nullptr;  // of m_batchNodes[nodeIndex]
+    refreshPartTextures();
 
     for (std::size_t r = 0; r < records.size(); ++r) {
         const ssba::PartRecord& record = records[r];
         const ssba::PartInfo& part = parts[static_cast<std::size_t>(record.partIndex)];
         SSPartState* state = m_partStates[static_cast<std::size_t>(record.partIndex)];
-        Texture2D* texture = m_imageList ? m_imageList->getTexture(part.imageIndex) : nullptr;
+        Texture2D* texture = m_partTextures[static_cast<std::size_t>(record.partIndex)];
         if (!texture) continue;
 
         SSSprite* sprite = nullptr;
@@ -541,7 +554,8 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
             }
         } else if constexpr (kWhere == RecordsGo::kToOwnBatchNodes) {
             setBlend = false;
-            if (!haveNode || m_batchNodes[nodeIndex]->getTexture() != texture) {
+            if (!haveNode || nodeTexture != texture) {
+                if (haveNode) m_usedInBatchNode[nodeIndex] = usedInNode;
                 std::size_t start = haveNode ? nodeIndex + 1 : 0;
                 std::size_t found = m_batchNodes.size();
                 for (std::size_t i = start; i < m_batchNodes.size(); ++i) {
@@ -561,6 +575,7 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
                 nodeIndex = found;
                 usedInNode = 0;
                 haveNode = true;
+                nodeTexture = texture;
                 m_batchNodes[nodeIndex]->setVisible(true);
             }
             SpriteBatchNode* node = m_batchNodes[nodeIndex];
@@ -576,7 +591,6 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
                 node->addChild(sprite);
             }
             ++usedInNode;
-            m_usedInBatchNode[nodeIndex] = usedInNode;
         } else {
             if (r + 1 < m_partSprites.size()) prefetchSprite(m_partSprites[r + 1]);
             if (r < m_partSprites.size()) {
@@ -604,7 +618,23 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
         laid.record = r;
         laid.sprite = sprite;
     }
+    if constexpr (kWhere == RecordsGo::kToOwnBatchNodes) {
+        if (haveNode) m_usedInBatchNode[nodeIndex] = usedInNode;
+    }
     m_laidOutCount = laidOut;
+}
+
+void SSPlayer::refreshPartTextures() {
+    if (m_partTexturesKnown && m_partTexturesList == m_imageList &&
+        (!m_imageList || m_imageList->revision() == m_partTexturesRevision))
+        return;
+    const std::vector<ssba::PartInfo>& parts = m_animation->parts();
+    m_partTextures.resize(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        m_partTextures[i] = m_imageList ? m_imageList->getTexture(parts[i].imageIndex) : nullptr;
+    m_partTexturesList = m_imageList;
+    m_partTexturesRevision = m_imageList ? m_imageList->revision() : 0;
+    m_partTexturesKnown = true;
 }
 
 void SSPlayer::layoutFrame(int frame) {
@@ -642,6 +672,7 @@ void SSPlayer::layoutFrame(int frame) {
     // it had may now show another part (or be gone).
     forgetPartSprites();
     if (!m_animation) return;
+    ++m_layoutSerial;
     const ssba::Animation& animation = *m_animation;
     const ssba::FrameRecords records = animation.frameRecords(frame);
     const SSPreparedRecord* prepared = preparedRecordsOfFrame(frame);
@@ -664,6 +695,7 @@ void SSPlayer::layoutFrame(int frame) {
         child->markLaidOut();
         for (Node* grandchild : child->getChildren()) grandchild->markLaidOut();
     }
+    m_markedSerial = m_layoutSerial;
     m_layoutImages = m_imageList;
     m_layoutImagesRevision = m_imageList ? m_imageList->revision() : 0;
 }
@@ -676,6 +708,8 @@ const SSPreparedRecord* SSPlayer::preparedRecordsOfFrame(int frame) {
     SSPreparedRecord* prepared = table.byRecord.data() + (records.data - first);
     unsigned char& done = table.frameDone[static_cast<std::size_t>(frame)];
     if (!done) {
+        auto* scratch = new Node();
+        scratch->init();
         for (std::size_t r = 0; r < records.size(); ++r) {
             const ssba::PartRecord& record = records[r];
             prepared[r].rotation = engine::Node::rotationOf(-record.rotation);
@@ -684,7 +718,28 @@ const SSPreparedRecord* SSPlayer::preparedRecordsOfFrame(int frame) {
             const float height = static_cast<float>(record.srcHeight);
             prepared[r].anchor = Vec2(width > 0 ? static_cast<float>(record.originX) / width : 0.0f,
                                       height > 0 ? static_cast<float>(record.originY) / height : 0.0f);
+            // What applyRecord sets that the transform reads.
+            scratch->setContentSize(engine::Size(width, height));
+            scratch->setAnchorPoint(prepared[r].anchor);
+            scratch->setRotation(prepared[r].rotation);
+            scratch->setScaleX(record.scaleX);
+            scratch->setScaleY(record.scaleY);
+            scratch->setPosition(Vec2(static_cast<float>(record.posX), static_cast<float>(-record.posY)));
+            prepared[r].local = scratch->localTransform();
+            const ssba::PartInfo& part = m_animation->parts()[static_cast<std::size_t>(record.partIndex)];
+            prepared[r].visible = !part.hidden && (record.flags & ssba::kHiddenInFrame) == 0;
+            std::array<int, 13> rect = {record.srcX, record.srcY, record.srcWidth, record.srcHeight, 0};
+            if (record.hasCornerOffsets()) {
+                rect[4] = 1;
+                for (int i = 0; i < 4; ++i) {
+                    rect[5 + i] = record.cornerDx[i];
+                    rect[9 + i] = record.cornerDy[i];
+                }
+            }
+            prepared[r].rectKey =
+                table.rectKeys.emplace(rect, static_cast<uint32_t>(table.rectKeys.size() + 1)).first->second;
         }
+        scratch->release();
         done = 1;
     }
     return prepared;
@@ -692,26 +747,31 @@ const SSPreparedRecord* SSPlayer::preparedRecordsOfFrame(int frame) {
 
 __attribute__((always_inline)) inline void SSPlayer::applyRecord(SSSprite* sprite, const ssba::PartRecord& record, const ssba::PartInfo& part,
                            const SSPreparedRecord& prepared, bool setBlend, bool textureChanged) {
-    const float width = static_cast<float>(record.srcWidth);
-    const float height = static_cast<float>(record.srcHeight);
-    sprite->setFlipX((record.flags & ssba::kFlipX) != 0);
-    sprite->setFlipY((record.flags & ssba::kFlipY) != 0);
-    // The corners move after the rectangle is set, so offsets never add up across frames.
-    const engine::Rect rect(static_cast<float>(record.srcX), static_cast<float>(record.srcY), width, height);
-    if (record.hasCornerOffsets()) {
-        sprite->showRect(rect, record.cornerDx, record.cornerDy);
-    } else {
-        sprite->showRect(rect);
+    const bool flipX = (record.flags & ssba::kFlipX) != 0;
+    const bool flipY = (record.flags & ssba::kFlipY) != 0;
+    // A sprite that shows the rectangle as a layout left it, and keeps its
+    // flips, needs nothing of showRect.
+    const bool rectStands = sprite->showsLaidOutRect(m_markedSerial, prepared.rectKey) &&
+                            sprite->isFlipX() == flipX && sprite->isFlipY() == flipY;
+    sprite->setFlipX(flipX);
+    sprite->setFlipY(flipY);
+    if (!rectStands) {
+        // The corners move after the rectangle is set, so offsets never add up across frames.
+        const engine::Rect rect(static_cast<float>(record.srcX), static_cast<float>(record.srcY),
+                                static_cast<float>(record.srcWidth), static_cast<float>(record.srcHeight));
+        if (record.hasCornerOffsets()) {
+            sprite->showRect(rect, record.cornerDx, record.cornerDy);
+        } else {
+            sprite->showRect(rect);
+        }
     }
     const auto opacity = static_cast<uint8_t>(record.opacity);
     // The quad's colours follow the texture and the opacity: unchanged both, nothing to redo.
     if (textureChanged || sprite->getOpacity() != opacity) sprite->setOpacity(opacity);
-    sprite->setAnchorPoint(prepared.anchor);
-    sprite->setRotation(prepared.rotation);  // -record.rotation
-    sprite->Node::setScaleX(record.scaleX);
-    sprite->Node::setScaleY(record.scaleY);
-    sprite->setPosition(Vec2(static_cast<float>(record.posX), static_cast<float>(-record.posY)));
+    sprite->place(prepared.anchor, prepared.rotation /* -record.rotation */, record.scaleX, record.scaleY,
+                  Vec2(static_cast<float>(record.posX), static_cast<float>(-record.posY)));
     sprite->clearAdditionalTransform();
+    sprite->setRecordTransform(prepared.local);
     if (sprite->isCustomShaderProgramEnabled()) {
         Color4B colors[4];
         for (int i = 0; i < 4; ++i) colors[i] = colorFromArgb(record.cornerColors[i]);
@@ -726,7 +786,8 @@ __attribute__((always_inline)) inline void SSPlayer::applyRecord(SSSprite* sprit
         blend.dst = part.blendType == 2 ? engine::blend::ONE : engine::blend::ONE_MINUS_SRC_ALPHA;
         sprite->setBlendFunc(blend);
     }
-    sprite->setVisible(!part.hidden && (record.flags & ssba::kHiddenInFrame) == 0);
+    sprite->setVisible(prepared.visible);
+    sprite->noteLayout(m_layoutSerial, prepared.rectKey);
 }
 
 void SSPlayer::applyParentTransforms() {
@@ -776,7 +837,7 @@ inline void prefetchForDrawing(const Node* node) {
 // is final and keeps Node::visit).
 inline void drawPartSprite(SSSprite* sprite, engine::Renderer& renderer, const AffineTransform& parentWorld) {
     if (!sprite->isVisible()) return;
-    const AffineTransform world = parentWorld.concat(sprite->localTransform());
+    const AffineTransform world = parentWorld.concat(sprite->drawTransform());
     sprite->draw(renderer, world);
 }
 

@@ -160,6 +160,7 @@ private:
     bool lastLayoutStands(int frame) const;
     void forgetLastLayout() { m_layoutFrame = -1; }
     void applyParentTransforms();
+    void refreshPartTextures();
     void deliverUserData(int frame);
     void hideAllChildren();
     void forgetPartSprites();  // clears every part state's sprite
@@ -205,11 +206,22 @@ private:
         SSSprite* sprite = nullptr;
     };
     int m_layoutFrame = -1;
+    // Full layouts are numbered; the last one that marked the player's tree
+    // laid out (the part sprites it did not lay out were hidden by it).
+    unsigned long m_layoutSerial = 0;
+    unsigned long m_markedSerial = ~0ul;
     std::vector<engine::Node*> m_childrenAtLayout;
     const SSImageList* m_layoutImages = nullptr;
     unsigned long m_layoutImagesRevision = 0;
     std::vector<LaidOutRecord> m_laidOut;  // the first m_laidOutCount
     std::size_t m_laidOutCount = 0;
+
+    // The picture of each part (by part index) as the image list gave it at
+    // the revision noted; worked out again when the list or the revision differs.
+    std::vector<engine::Texture2D*> m_partTextures;
+    const SSImageList* m_partTexturesList = nullptr;
+    unsigned long m_partTexturesRevision = 0;
+    bool m_partTexturesKnown = false;
 
     // The sine and cosine of each part's turn as a parent (header bit 3).
     struct ParentTurn {

@@ -3,6 +3,9 @@
 // subtracted onto the picture, then scaled by the sprite's alpha).
 #pragma once
 
+#include <cstdint>
+
+#include "engine/platform/Texture2D.h"
 #include "engine/render/Renderer.h"
 #include "engine/sprite/Sprite.h"
 
@@ -10,6 +13,17 @@ namespace engine {
 class ShaderProgram;
 class Texture2D;
 }
+
+namespace ssba {
+// opacity / 255 for every opacity.
+struct AlphaTable {
+    float alpha[256];
+    constexpr AlphaTable() : alpha() {
+        for (int i = 0; i < 256; ++i) alpha[i] = static_cast<float>(i) / 255.0f;
+    }
+};
+inline constexpr AlphaTable kAlphaOfOpacity{};
+}  // namespace ssba
 
 class SSSprite final : public engine::Sprite {
 public:
@@ -29,8 +43,17 @@ public:
     int getColorBlendFunc() const { return m_colorBlendFunc; }
     // The usual opacity, and alpha = opacity / 255 for the program.
     void setOpacity(uint8_t opacity) override {
-        Sprite::setOpacity(opacity);
-        m_alpha = static_cast<float>(opacity) / 255.0f;
+        Node::setOpacity(opacity);
+        m_alpha = alphaOf(opacity);
+        // Sprite::updateColor, shortened for the white the player leaves its parts.
+        if (m_color.r != 255 || m_color.g != 255 || m_color.b != 255) return updateColor();
+        const engine::Color4B color = (!m_texture || m_texture->hasPremultipliedAlpha())
+                                          ? engine::Color4B(opacity, opacity, opacity, opacity)
+                                          : engine::Color4B(255, 255, 255, opacity);
+        m_quad.bl.colors = color;
+        m_quad.br.colors = color;
+        m_quad.tl.colors = color;
+        m_quad.tr.colors = color;
     }
     float getAlpha() const { return m_alpha; }
     // Corner colours used with the program (top-left, top-right, bottom-left, bottom-right).
@@ -54,12 +77,55 @@ public:
     // Moves the quad's corners (top-left, top-right, bottom-left,
     // bottom-right) by (dx, -dy); the next showRect lays the quad out again.
     void moveCorners(const int dx[4], const int dy[4]);
+    // Sets what setAnchorPoint, setRotation, Node::setScaleX/Y and
+    // setPosition set, in one go.
+    void place(const engine::Vec2& anchor, const Rotation& rotation, float scaleX, float scaleY,
+               const engine::Vec2& position) {
+        setRotation(rotation);
+        using engine::detail::sameBits;
+        if (sameBits(anchor, m_anchorPoint) && sameBits(scaleX, m_scaleX) && sameBits(scaleY, m_scaleY) &&
+            sameBits(position, m_position))
+            return;
+        m_anchorPoint = anchor;
+        m_scaleX = scaleX;
+        m_scaleY = scaleY;
+        m_position = position;
+        markTransformDirty();
+    }
+    // What the player's layout with serial number `serial` showed: the key
+    // of the rectangle (with moved corners) it gave the sprite.
+    void noteLayout(unsigned long serial, uint32_t rectKey) {
+        m_layoutSerial = serial;
+        m_rectKey = rectKey;
+    }
+    // True when the sprite shows the rectangle of `rectKey` as that layout
+    // left it: it was laid out in the layout numbered `since` or later and
+    // nothing has changed it since the layout (see Node::markLaidOut).
+    bool showsLaidOutRect(unsigned long since, uint32_t rectKey) const {
+        return !isChangedSinceLayout() && m_layoutSerial >= since && m_rectKey == rectKey;
+    }
     // Lays the quad out afresh (the corners are where the rectangle puts them).
     void setTextureRect(const engine::Rect& rect, bool rotated, const engine::Size& untrimmedSize) override {
         Sprite::setTextureRect(rect, rotated, untrimmedSize);
         m_corners = Corners::kPlain;
     }
     using Sprite::setTextureRect;
+
+    // The local transform of the part record the player laid the sprite out
+    // from (worked out once per record); drawTransform answers it while
+    // nothing has changed the sprite since the layout and nothing the record
+    // does not set (an additional transform, an ignored anchor) is in play,
+    // and the sprite's own localTransform() otherwise. Both give the same bits.
+    void setRecordTransform(const engine::AffineTransform& transform) {
+        m_recordTransform = transform;
+        m_hasRecordTransform = true;
+    }
+    const engine::AffineTransform& drawTransform() const {
+        if (m_hasRecordTransform && !isChangedSinceLayout() && !hasAdditionalTransform() &&
+            !isIgnoreAnchorPointForPosition())
+            return m_recordTransform;
+        return localTransform();
+    }
 
     void draw(engine::Renderer& renderer, const engine::AffineTransform& world) override {
         // Most parts draw as plain sprites: that road stays short.
@@ -75,6 +141,7 @@ public:
     static void resetColorBlendProgram();
 
 private:
+    static float alphaOf(uint8_t opacity) { return ssba::kAlphaOfOpacity.alpha[opacity]; }
     void layOutRect(const engine::Rect& rect);
     bool showsRect(const engine::Rect& rect) const {
         return m_rectTexture == getTexture() && getTextureRect() == rect && !isTextureRectRotated() &&
@@ -95,7 +162,11 @@ private:
     enum class Corners : unsigned char { kPlain, kMovedOnce, kMoved };
     Corners m_corners = Corners::kPlain;
     bool m_uniformsSet = false;
+    bool m_hasRecordTransform = false;
     float m_alpha = 1.0f;
+    engine::AffineTransform m_recordTransform;
+    uint32_t m_rectKey = 0;
+    unsigned long m_layoutSerial = 0;
     const engine::Texture2D* m_rectTexture = nullptr;  // the texture the quad was laid out for
     int m_colorBlendFunc = 0;
     int m_uniformSelector = 0;

@@ -1179,3 +1179,185 @@ TEST_F(SSPlayerTest, ChangesMadeFromOutsideAreUndoneWhenTheSameFrameIsShownAgain
         }
     }
 }
+
+namespace {
+
+// Everything one draw call hands the renderer, kept as it came.
+class DrawRecorder : public engine::Renderer {
+public:
+    struct Draw {
+        const engine::Texture2D* texture;
+        std::vector<engine::V3F_C4B_T2F_Quad> quads;
+        AffineTransform world;
+        engine::BlendFunc blend;
+        const engine::ShaderProgram* program;
+        engine::Uniforms uniforms;
+    };
+    std::vector<Draw> draws;
+    void drawQuads(const engine::Texture2D* texture, const engine::V3F_C4B_T2F_Quad* quads, int count,
+                   const AffineTransform& world, const engine::BlendFunc& blend, const engine::ShaderProgram* program,
+                   const engine::Uniforms& uniforms) override {
+        draws.push_back({texture, {quads, quads + count}, world, blend, program, uniforms});
+    }
+    void drawTriangles(const Vec2*, const engine::Color4B*, int, const AffineTransform&, const engine::BlendFunc&,
+                       const engine::ShaderProgram*) override {}
+    void pushScissor(const engine::Rect&) override {}
+    void popScissor() override {}
+};
+
+template <class T>
+bool sameBytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The draws compare byte for byte: pictures, quads (corners, colours,
+// texture coordinates), transforms, blend functions, programs, uniforms.
+void expectSameDraws(const std::vector<DrawRecorder::Draw>& got, const std::vector<DrawRecorder::Draw>& expected,
+                     const std::string& what, bool uniforms = true) {
+    ASSERT_EQ(got.size(), expected.size()) << what;
+    for (std::size_t d = 0; d < got.size(); ++d) {
+        const auto& g = got[d];
+        const auto& e = expected[d];
+        const std::string where = what + ", draw " + std::to_string(d);
+        EXPECT_EQ(g.texture, e.texture) << where;
+        EXPECT_EQ(g.program, e.program) << where;
+        EXPECT_TRUE(g.blend.src == e.blend.src && g.blend.dst == e.blend.dst) << where;
+        EXPECT_TRUE(sameBytes(g.world, e.world)) << where;
+        ASSERT_EQ(g.quads.size(), e.quads.size()) << where;
+        for (std::size_t q = 0; q < g.quads.size(); ++q) EXPECT_TRUE(sameBytes(g.quads[q], e.quads[q])) << where;
+        if (!uniforms) continue;
+        EXPECT_EQ(g.uniforms.ints, e.uniforms.ints) << where;
+        ASSERT_EQ(g.uniforms.floats.size(), e.uniforms.floats.size()) << where;
+        for (auto i = g.uniforms.floats.begin(), j = e.uniforms.floats.begin(); i != g.uniforms.floats.end(); ++i, ++j)
+            EXPECT_TRUE(i->first == j->first && sameBytes(i->second, j->second)) << where;
+    }
+}
+
+std::vector<DrawRecorder::Draw> drawsOf(engine::Node* node, const AffineTransform& world, bool generic) {
+    DrawRecorder recorder;
+    if (generic) {
+        node->engine::Node::visit(recorder, world);
+    } else {
+        node->visit(recorder, world);
+    }
+    return recorder.draws;
+}
+
+}  // namespace
+
+TEST_F(SSPlayerTest, EveryFrameShownDrawsWhatAPlayerShowingOnlyThatFrameDraws) {
+    // A dozen frames in which parts turn, scale, move, fade, flip, hide,
+    // move corners, take colours and change rectangles (some frames repeat
+    // others, some lack records), shown in an order with repeats and jumps
+    // and then played: every frame hands the renderer exactly what a player
+    // that has only that frame hands it through each node's own visit, and
+    // what each node's own visit of the player's tree hands it. (A part
+    // without colours keeps the colour-blend selector it had, which draws
+    // the same with the untinted corners: selectors are compared with the
+    // tree's own visit only.)
+    w::Animation base;
+    base.images = {"a.png", "b.png"};
+    base.parts = {{"p0", -1, 0, false, 0}, {"p1", 0, 1, false, 0}, {"p2", 1, 0, false, 2}, {"p3", 0, 0, true, 0},
+                  {"p4", 2, 1, false, 0},  {"p5", 0, 0, false, 1}, {"p6", 4, 0, false, 0}, {"p7", 3, 1, false, 2}};
+    for (int f = 0; f < 10; ++f) {
+        w::Frame frame;
+        for (int k = 0; k < 8; ++k) {
+            const int i = f % 2 ? 7 - k : k;  // odd frames list their records backwards
+            if (i >= 5 && (i + f) % 3 == 1) continue;  // parts 5-7 are parents of none
+            w::Record r = rec(i, 3 * i + f, 2 * i - f % 4, 0x10 | 0x20 | 0x40 | 0x80 | 0x100 | 0x200);
+            if ((i + f) % 3 == 1) r.flags |= 0x1;
+            if ((i * f) % 4 == 2) r.flags |= 0x2;
+            if ((i + 2 * f) % 7 == 3) r.flags |= 0x4;
+            if (i % 3 == 0 && f % 4 != 1) r.flags |= 0x400 | 0x2000;
+            if (i % 4 == 1) r.flags |= 0x4000;
+            if (i % 4 == 2) r.flags |= 0x8000 | 0x40000;
+            r.srcX = (i * 8 + (f / 3) * 4) % 48;
+            r.srcY = 2 * i;
+            r.srcWidth = i == 7 && f % 6 == 5 ? 0 : 8 + i % 3;
+            r.srcHeight = 10 + f / 6;
+            r.originX = i % 4;
+            r.originY = (f % 2) * 3;
+            r.rotation = f % 4 == 0 ? 0.0f : static_cast<float>(17 * i - 9 * f) + 0.5f;
+            r.scaleX = 1.0f + 0.1f * static_cast<float>(f % 3);
+            r.scaleY = i % 2 ? 0.5f : 1.0f - 0.05f * static_cast<float>(f);
+            r.opacity = f % 2 == 0 ? 255 : 60 + 20 * i;
+            r.cornerDx[0] = 1 + f % 2;
+            r.cornerDy[3] = -2;
+            r.colorBlendFunc = (i + f) % 4;
+            r.colorAll = 0x40102030u + static_cast<uint32_t>(f) * 0x10000000u;
+            r.cornerColors[0] = 0x80FF0000u + static_cast<uint32_t>(i);
+            r.cornerColors[3] = 0x2000FF00u * static_cast<uint32_t>(1 + f % 2);
+            frame.records.push_back(r);
+        }
+        base.frames.push_back(frame);
+    }
+    base.frames.push_back(base.frames[2]);  // 10 and 11: repeats
+    base.frames.push_back(base.frames[3]);
+    base.frames.push_back(base.frames[2]);  // 12: frame 2 flipped the other way
+    for (w::Record& r : base.frames.back().records) r.flags ^= 0x1 | 0x2;
+    base.frames.push_back(base.frames[2]);  // 13: frame 2 turned
+    for (w::Record& r : base.frames.back().records) r.rotation += 7.0f;
+    base.frames.push_back(base.frames[2]);  // 14: the first three records of frame 2
+    base.frames.back().records.resize(3);
+    const int frames = static_cast<int>(base.frames.size());
+    const AffineTransform world = AffineTransform::make(0.75f, 0.1f, -0.2f, 1.25f, 13.5f, -7.25f);
+    const std::vector<int> order = {0, 1, 1, 2, 3, 3, 2, 14, 2, 12, 2, 13, 10, 11, 4, 6, 5, 5, 9, 8, 7, 0, 2, 10, 10, 1};
+    for (uint32_t flags : {0x0u, 0x1u, 0x2u, 0x8u}) {
+        w::Animation played = base;
+        played.headerFlags = flags;
+        const std::string name = "every" + std::to_string(flags);
+        std::vector<SSPlayer*> alone;
+        for (int f = 0; f < frames; ++f) {
+            w::Animation one = played;
+            one.frames = {played.frames[static_cast<std::size_t>(f)]};
+            SSPlayer* fresh = load(one, name + "_" + std::to_string(f) + ".ssba");
+            ASSERT_TRUE(fresh);
+            fresh->setPosition(31.0f, 47.0f);
+            fresh->setScale(0.5f);
+            alone.push_back(fresh);
+        }
+        SSPlayer* player = load(played, name + ".ssba");
+        ASSERT_TRUE(player);
+        player->setPosition(31.0f, 47.0f);
+        player->setScale(0.5f);
+        auto expectAsAlone = [&](const std::string& what) {
+            const int frame = player->getFrameNo();
+            ASSERT_TRUE(frame >= 0 && frame < frames) << what;
+            SSPlayer* fresh = alone[static_cast<std::size_t>(frame)];
+            fresh->setFlipX(player->isFlipX());
+            expectSameDraws(drawsOf(player, world, false), drawsOf(fresh, world, true),
+                            what + " frame " + std::to_string(frame), false);
+            expectSameDraws(drawsOf(player, world, false), drawsOf(player, world, true), what + " generic");
+        };
+        for (std::size_t step = 0; step < order.size(); ++step) {
+            player->setFrameNo(order[step]);
+            player->update(0);
+            const std::string what = "flags " + std::to_string(flags) + " step " + std::to_string(step);
+            expectAsAlone(what);
+            // Changes from outside that the next layout undoes draw as the
+            // sprites now are (the part changed at step 6 has no record in
+            // the next frame shown, and one in the frame after it).
+            SSSprite* part = static_cast<SSSprite*>(player->getPartStates()[(step + 1) % 8]->sprite);
+            if (!part || step % 4 == 3) continue;
+            if (step % 4 == 0) {
+                part->setRotation(part->getRotation() + 30.0f);
+                part->setOpacity(9);
+            } else if (step % 4 == 1) {
+                part->setAdditionalTransform(AffineTransform::make(1, 0, 0, 1, 5, 5));
+                part->ignoreAnchorPointForPosition(true);
+            } else {
+                part->setTextureRect(engine::Rect(1, 2, 3, 4));
+            }
+            expectSameDraws(drawsOf(player, world, false), drawsOf(player, world, true), what + " changed");
+            part->ignoreAnchorPointForPosition(false);  // not something a layout sets
+        }
+        // Played by its clock, mirrored half of the time.
+        player->setStep(1.25f);
+        player->playAtLoop();
+        for (int tick = 0; tick < 40; ++tick) {
+            if (tick == 20) player->setFlipX(true);
+            player->update(1.0f / 60.0f);
+            expectAsAlone("flags " + std::to_string(flags) + " tick " + std::to_string(tick));
+        }
+    }
+}
