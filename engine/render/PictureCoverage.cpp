@@ -6,7 +6,16 @@
 
 namespace engine {
 
+namespace {
+// Each set of tiles gets a number of its own (remembered splits name it).
+uint64_t nextSerial() {
+    static uint64_t serial = 0;
+    return ++serial;
+}
+}  // namespace
+
 void PictureCoverage::clear() {
+    m_serial = nextSerial();
     m_width = m_height = m_columns = m_rows = 0;
     m_cells.clear();
     m_byRow = Lines();
@@ -102,6 +111,7 @@ void PictureCoverage::build(const unsigned char* rgba, int width, int height) {
     m_height = height;
     m_columns = columns;
     m_rows = rows;
+    m_serial = nextSerial();
     buildLines(false, m_byRow);
     buildLines(true, m_byColumn);
 }
@@ -138,16 +148,42 @@ struct Band {
 
 }  // namespace
 
-bool splitQuad(const PictureCoverage& coverage, const QuadCorner corners[4], std::vector<QuadPiece>& pieces,
-               int maxBands, bool separateCovers) {
-    pieces.clear();
-    if (!coverage.isBuilt()) return false;
+namespace {
+
+constexpr int kRememberedBands = 12;
+constexpr std::size_t kRememberedSplits = 512;
+
+// What a split finds in texel space, which the quad's texture coordinates
+// and the split's limits alone decide: whether nothing can show, how the
+// texture rectangle lies, and the bands.
+struct TexelSplit {
+    bool nothing = false;
+    int texels = 0;
+    int count = 0;
+    Band bands[kRememberedBands];
+};
+
+struct RememberedSplit {
+    uint64_t serial = 0;  // of the tiles (0: empty slot)
+    float uv[8] = {};
+    int maxBands = 0;
+    bool separateCovers = false;
+    TexelSplit split;
+};
+
+}  // namespace
+
+// The texel-space part of a split (see splitQuad). False when the texture
+// coordinates are not numbers.
+static bool splitTexels(const PictureCoverage& coverage, const QuadCorner* corners, int maxBands, bool separateCovers,
+                        TexelSplit& out) {
     const QuadCorner& bl = corners[0];
     const QuadCorner& br = corners[1];
     const QuadCorner& tl = corners[2];
     const QuadCorner& tr = corners[3];
     const float width = static_cast<float>(coverage.width());
     const float height = static_cast<float>(coverage.height());
+    out = TexelSplit();
 
     // Any quad: nothing can show when no tile under its texture rectangle may.
     {
@@ -159,17 +195,17 @@ bool splitQuad(const PictureCoverage& coverage, const QuadCorner corners[4], std
         tileSpan(v0, v1, coverage.rows(), r0, r1);
         bool any = false;
         for (int r = r0; r < r1 && !any; ++r) any = coverage.span(false, r, c0, c1).firstShowing >= 0;
-        if (!any) return true;
+        if (!any) {
+            out.nothing = true;
+            return true;
+        }
     }
 
-    // Upright: bl->br along one axis, bl->tl along the other.
-    const int positions = rectangleAxes(bl.x, bl.y, br.x, br.y, tl.x, tl.y, tr.x, tr.y);
     // The texture rectangle along the picture's axes: bl->br changes u only
     // (or v only, a frame kept turned in its sheet), bl->tl the other.
-    const int texels = rectangleAxes(bl.u, bl.v, br.u, br.v, tl.u, tl.v, tr.u, tr.v);
-    if (positions == 0 || texels == 0) return false;
-    const bool acrossX = positions == 1;  // bl->br runs along x
-    const bool alongU = texels == 1;      // bl->br changes u
+    out.texels = rectangleAxes(bl.u, bl.v, br.u, br.v, tl.u, tl.v, tr.u, tr.v);
+    if (out.texels == 0) return true;
+    const bool alongU = out.texels == 1;  // bl->br changes u
 
     // Texel coordinates at parameter 0 and 1 of a (bl->br) and b (bl->tl).
     const float a0 = alongU ? bl.u * width : bl.v * height;
@@ -185,9 +221,9 @@ bool splitQuad(const PictureCoverage& coverage, const QuadCorner corners[4], std
     tileSpan(loB, hiB, tilesB, jFirst, jLast);
     const float tile = static_cast<float>(PictureCoverage::kTile);
 
-    // Kept from call to call (the renderer splits quads on one thread).
-    static thread_local std::vector<Band> bands;
-    bands.clear();
+    Band* bands = out.bands;
+    int& count = out.count;
+    const int limit = std::min(kRememberedBands, std::max(1, maxBands));
     bool capped = false;
     for (int j = jFirst; j < jLast; ++j) {
         // Tiles i along the band: a row of the picture when a runs along u.
@@ -203,8 +239,8 @@ bool splitQuad(const PictureCoverage& coverage, const QuadCorner corners[4], std
                  covers || lo == 0 ? loA : std::max(loA, static_cast<float>(lo) * tile),
                  covers || hi + 1 == tilesA ? hiA : std::min(hiA, static_cast<float>(hi + 1) * tile)};
         if (row.bHi <= row.bLo || row.aHi <= row.aLo) continue;
-        if (!bands.empty()) {
-            Band& last = bands.back();
+        if (count > 0) {
+            Band& last = bands[count - 1];
             const bool touching = last.bHi == row.bLo;
             if (capped) {
                 // Out of bands: the rest is drawn blended in one.
@@ -229,9 +265,60 @@ bool splitQuad(const PictureCoverage& coverage, const QuadCorner corners[4], std
                 }
             }
         }
-        bands.push_back(row);
-        if (static_cast<int>(bands.size()) >= std::max(1, maxBands)) capped = true;
+        bands[count++] = row;
+        if (count >= limit) capped = true;
     }
+    return true;
+}
+
+bool splitQuad(const PictureCoverage& coverage, const QuadCorner corners[4], std::vector<QuadPiece>& pieces,
+               int maxBands, bool separateCovers) {
+    pieces.clear();
+    if (!coverage.isBuilt()) return false;
+    const QuadCorner& bl = corners[0];
+    const QuadCorner& br = corners[1];
+    const QuadCorner& tl = corners[2];
+    const QuadCorner& tr = corners[3];
+    const float width = static_cast<float>(coverage.width());
+    const float height = static_cast<float>(coverage.height());
+
+    // The same texture rectangle of the same picture is split the same way
+    // frame after frame: what was found is kept by the split's inputs (the
+    // renderer splits quads on one thread).
+    static thread_local std::vector<RememberedSplit> remembered(kRememberedSplits);
+    const float uv[8] = {bl.u, bl.v, br.u, br.v, tl.u, tl.v, tr.u, tr.v};
+    uint64_t hash = coverage.serial() * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(maxBands * 2 + separateCovers);
+    for (float f : uv) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        hash = (hash ^ bits) * 0x100000001B3ull;
+    }
+    RememberedSplit& slot = remembered[static_cast<std::size_t>(hash >> 40) % kRememberedSplits];
+    const bool hit = slot.serial == coverage.serial() && slot.maxBands == maxBands &&
+                     slot.separateCovers == separateCovers && std::memcmp(slot.uv, uv, sizeof uv) == 0;
+    if (!hit) {
+        TexelSplit found;
+        if (!splitTexels(coverage, corners, maxBands, separateCovers, found)) return false;
+        slot.serial = coverage.serial();
+        std::memcpy(slot.uv, uv, sizeof uv);
+        slot.maxBands = maxBands;
+        slot.separateCovers = separateCovers;
+        slot.split = found;
+    }
+    const TexelSplit& split = slot.split;
+    if (split.nothing) return true;
+
+    // Upright: bl->br along one axis, bl->tl along the other.
+    const int positions = rectangleAxes(bl.x, bl.y, br.x, br.y, tl.x, tl.y, tr.x, tr.y);
+    if (positions == 0 || split.texels == 0) return false;
+    const bool acrossX = positions == 1;  // bl->br runs along x
+    const bool alongU = split.texels == 1;
+    const float a0 = alongU ? bl.u * width : bl.v * height;
+    const float a1 = alongU ? br.u * width : br.v * height;
+    const float b0 = alongU ? bl.v * height : bl.u * width;
+    const float b1 = alongU ? tl.v * height : tl.u * width;
+    const Band* bands = split.bands;
+    const int bandCount = split.count;
 
     // Parameters of texel coordinates (exactly 0 and 1 at the quad's own edges).
     auto paramA = [&](float t) { return t == a0 ? 0.0f : t == a1 ? 1.0f : (t - a0) / (a1 - a0); };
@@ -254,8 +341,9 @@ bool splitQuad(const PictureCoverage& coverage, const QuadCorner corners[4], std
         }
         return c;
     };
-    pieces.reserve(bands.size());
-    for (const Band& band : bands) {
+    pieces.reserve(static_cast<std::size_t>(bandCount));
+    for (int k = 0; k < bandCount; ++k) {
+        const Band& band = bands[k];
         float pa0 = paramA(band.aLo), pa1 = paramA(band.aHi);
         float pb0 = paramB(band.bLo), pb1 = paramB(band.bHi);
         if (pa0 > pa1) std::swap(pa0, pa1);

@@ -37,6 +37,8 @@ public:
     void build(const unsigned char* rgba, int width, int height);
     void clear();
     bool isBuilt() const { return m_width > 0; }
+    // Different for every build and clear (of any picture's coverage).
+    uint64_t serial() const { return m_serial; }
     int width() const { return m_width; }
     int height() const { return m_height; }
     int columns() const { return m_columns; }
@@ -67,6 +69,7 @@ private:
     using Lines = std::vector<LineCell>;
     void buildLines(bool byColumn, Lines& lines) const;
 
+    uint64_t m_serial = 0;
     int m_width = 0;
     int m_height = 0;
     int m_columns = 0;
@@ -100,7 +103,9 @@ struct QuadPiece {
 // rectangle does not run along the picture's axes (draw it whole); true
 // otherwise, with no piece at all when nothing of the quad can show.
 // `maxBands` bounds the number of pieces (1: the quad narrowed to what can
-// show); without `separateCovers` no piece is marked as covering.
+// show; at most 12 are made); without `separateCovers` no piece is marked as
+// covering. What a split finds for a texture rectangle of a picture is kept
+// for the next quad of the same one.
 bool splitQuad(const PictureCoverage& coverage, const QuadCorner corners[4], std::vector<QuadPiece>& pieces,
                int maxBands, bool separateCovers);
 

@@ -218,3 +218,45 @@ TEST(PictureCoverage, QuadsNotUprightAreDrawnWholeUnlessNothingShows) {
     PictureCoverage none;
     EXPECT_FALSE(splitQuad(none, c, pieces, 12, true));
 }
+
+// A split is kept for the next quad of the same texture rectangle: a quad
+// elsewhere gets pieces in its own place, the same pieces a first split of
+// it gives, and the same tiles built again from other pixels split anew.
+TEST(PictureCoverage, AKeptSplitFollowsTheQuadsPlaceAndThePicturesPixels) {
+    Picture topless = makePicture(60, 72, [](int, int y) { return y < 24 ? 0 : y == 24 ? 90 : 255; });
+    Picture solid = makePicture(60, 72, [](int, int) { return 255; });
+    PictureCoverage coverage;
+    coverage.build(topless.rgba.data(), topless.width, topless.height);
+    QuadCorner here[4], there[4];
+    uprightQuad(here, 10.3f, 20.7f, 190.1f, 117.9f, 0, 0, 1, 1);
+    uprightQuad(there, 300.5f, 40.25f, 420.0f, 200.0f, 0, 0, 1, 1);
+    std::vector<QuadPiece> first, again, elsewhere;
+    ASSERT_TRUE(splitQuad(coverage, here, first, 12, true));
+    ASSERT_TRUE(splitQuad(coverage, there, elsewhere, 12, true));
+    ASSERT_TRUE(splitQuad(coverage, here, again, 12, true));
+    checkPieces(topless, there, elsewhere);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(again.size(), first.size());
+    ASSERT_EQ(elsewhere.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(again[i].covers, first[i].covers);
+        EXPECT_EQ(elsewhere[i].covers, first[i].covers);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(again[i].corners[k].x, first[i].corners[k].x);
+            EXPECT_EQ(again[i].corners[k].y, first[i].corners[k].y);
+            EXPECT_EQ(again[i].corners[k].u, first[i].corners[k].u);
+            EXPECT_EQ(again[i].corners[k].v, first[i].corners[k].v);
+            EXPECT_EQ(elsewhere[i].corners[k].u, first[i].corners[k].u);
+            EXPECT_EQ(elsewhere[i].corners[k].v, first[i].corners[k].v);
+        }
+    }
+    EXPECT_EQ(elsewhere[1].corners[0].y, there[0].y);
+    // The same object's tiles made again from a picture opaque throughout.
+    coverage.build(solid.rgba.data(), solid.width, solid.height);
+    std::vector<QuadPiece> rebuilt;
+    ASSERT_TRUE(splitQuad(coverage, here, rebuilt, 12, true));
+    checkPieces(solid, here, rebuilt);
+    ASSERT_EQ(rebuilt.size(), 1u);
+    EXPECT_TRUE(rebuilt[0].covers);
+    EXPECT_EQ(rebuilt[0].corners[3].y, here[3].y);
+}
