@@ -17,9 +17,7 @@ void PictureCoverage::buildLines(bool byColumn, Lines& lines) const {
     const int count = byColumn ? m_columns : m_rows;  // lines
     const int length = byColumn ? m_rows : m_columns;
     const std::size_t cells = static_cast<std::size_t>(count) * static_cast<std::size_t>(length);
-    lines.next.assign(cells, 0);
-    lines.previous.assign(cells, 0);
-    lines.covering.assign(cells, 0);
+    lines.assign(cells, LineCell{});
     for (int line = 0; line < count; ++line) {
         const std::size_t base = static_cast<std::size_t>(line) * static_cast<std::size_t>(length);
         auto cell = [&](int i) { return byColumn ? at(line, i) : at(i, line); };
@@ -28,13 +26,13 @@ void PictureCoverage::buildLines(bool byColumn, Lines& lines) const {
             const uint8_t c = cell(i);
             if (c & kMayShow) next = i;
             covering = (c & kCovers) ? covering + 1 : 0;
-            lines.next[base + static_cast<std::size_t>(i)] = static_cast<uint16_t>(next);
-            lines.covering[base + static_cast<std::size_t>(i)] = static_cast<uint16_t>(covering);
+            lines[base + static_cast<std::size_t>(i)].next = static_cast<uint16_t>(next);
+            lines[base + static_cast<std::size_t>(i)].covering = static_cast<uint16_t>(covering);
         }
         int previous = 0;
         for (int i = 0; i < length; ++i) {
             if (cell(i) & kMayShow) previous = i + 1;
-            lines.previous[base + static_cast<std::size_t>(i)] = static_cast<uint16_t>(previous);
+            lines[base + static_cast<std::size_t>(i)].previous = static_cast<uint16_t>(previous);
         }
     }
 }
@@ -45,11 +43,12 @@ PictureCoverage::Span PictureCoverage::span(bool byColumn, int line, int first, 
     if (first >= last) return s;
     const Lines& lines = byColumn ? m_byColumn : m_byRow;
     const std::size_t base = static_cast<std::size_t>(line) * static_cast<std::size_t>(length);
-    const int next = lines.next[base + static_cast<std::size_t>(first)];
-    s.covers = lines.covering[base + static_cast<std::size_t>(first)] >= last - first;
+    const LineCell& from = lines[base + static_cast<std::size_t>(first)];
+    const int next = from.next;
+    s.covers = from.covering >= last - first;
     if (next >= last) return s;
     s.firstShowing = next;
-    s.lastShowing = lines.previous[base + static_cast<std::size_t>(last - 1)] - 1;
+    s.lastShowing = lines[base + static_cast<std::size_t>(last - 1)].previous - 1;
     return s;
 }
 

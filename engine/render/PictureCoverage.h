@@ -60,10 +60,11 @@ private:
     // Per tile, along its row and along its column: the next tile at or
     // after it that may show (the line's length when none), one more than
     // the last at or before it that may (0 when none), and how many tiles
-    // from it on cover in a row.
-    struct Lines {
-        std::vector<uint16_t> next, previous, covering;
+    // from it on cover in a row (kept side by side: a span reads them together).
+    struct LineCell {
+        uint16_t next = 0, previous = 0, covering = 0;
     };
+    using Lines = std::vector<LineCell>;
     void buildLines(bool byColumn, Lines& lines) const;
 
     int m_width = 0;

@@ -1,7 +1,6 @@
 #include "engine/scene/Scheduler.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "engine/scene/Node.h"
 
@@ -17,17 +16,19 @@ Scheduler::~Scheduler() {}
 
 // ---- targets ----
 
-void Scheduler::setPaused(Ref* target, bool paused) {
+Scheduler::TargetState* Scheduler::setPaused(Ref* target, bool paused) {
     auto it = m_targets.find(target);
     if (it == m_targets.end() || !it->second.ref.get()) {
         TargetState state;
         state.ref.reset(target);
         state.paused = paused;
-        m_targets[target] = state;
+        TargetState& kept = m_targets[target];
+        kept = state;
         m_targetsChanged = true;
-    } else {
-        it->second.paused = paused;
+        return &kept;
     }
+    it->second.paused = paused;
+    return &it->second;
 }
 
 bool Scheduler::pausedNow(Ref* target) const {
@@ -77,7 +78,7 @@ void Scheduler::addTimer(Ref* target, SEL_SCHEDULE selector, const std::string& 
     timer->timesExecuted = 0;
     timer->elapsed = 0;
     timer->addedInTick = m_updating ? m_tick : 0;
-    setPaused(target, paused);
+    timer->state = setPaused(target, paused);
 }
 
 void Scheduler::scheduleSelector(SEL_SCHEDULE selector, Ref* target, float interval, unsigned repeat, float delay,
@@ -134,13 +135,13 @@ void Scheduler::scheduleUpdate(Ref* target, std::function<void(float)> callback,
     };
     for (auto& e : m_updates) {
         if (match(e)) {
-            setPaused(target, paused);
+            e->state = setPaused(target, paused);
             return;  // one per-frame update per target
         }
     }
     for (auto& e : m_updatesToAdd) {
         if (match(e)) {
-            setPaused(target, paused);
+            e->state = setPaused(target, paused);
             return;
         }
     }
@@ -150,7 +151,7 @@ void Scheduler::scheduleUpdate(Ref* target, std::function<void(float)> callback,
     entry->callback = std::move(callback);
     entry->priority = priority;
     entry->sequence = ++m_updateSequence;
-    setPaused(target, paused);
+    entry->state = setPaused(target, paused);
     if (m_updating) {
         m_updatesToAdd.push_back(entry);
     } else {
@@ -240,7 +241,7 @@ void Scheduler::discardMainThreadQueue() {
 
 // ---- tick ----
 
-void Scheduler::runTimer(const std::shared_ptr<Timer>& timer, float dt) {
+void Scheduler::runTimer(Timer* timer, float dt) {
     timer->elapsed += dt;
     double due = timer->useDelay ? timer->delay : timer->interval;
     if (timer->elapsed + kTimeEpsilon < due) return;
@@ -275,16 +276,18 @@ void Scheduler::update(float dt) {
     dt *= m_timeScale;
 
     // Per-frame updates; entries added now wait for the next tick.
+    // Nothing drops an entry or its target's state while the tick runs (only
+    // a pass after it does), so the entries are used through plain pointers.
     std::size_t updateCountNow = m_updates.size();
     for (std::size_t i = 0; i < updateCountNow; ++i) {
-        std::shared_ptr<UpdateEntry> entry = m_updates[i];
+        UpdateEntry* entry = m_updates[i].get();
         if (entry->removed) continue;
         Ref* target = entry->target.get();
         if (!target) {
             entry->removed = true;
             continue;
         }
-        if (pausedNow(entry->raw)) continue;
+        if (entry->state->paused) continue;
         target->retain();
         // The entry is held above and its callback is never replaced.
         entry->callback(dt);
@@ -294,13 +297,13 @@ void Scheduler::update(float dt) {
     // Timers in scheduling order; timers added or restarted in this tick wait.
     std::size_t timerCountNow = m_timers.size();
     for (std::size_t i = 0; i < timerCountNow; ++i) {
-        std::shared_ptr<Timer> timer = m_timers[i];
+        Timer* timer = m_timers[i].get();
         if (timer->removed || timer->addedInTick == m_tick) continue;
         if (!timer->target.get()) {
             timer->removed = true;
             continue;
         }
-        if (pausedNow(timer->raw)) continue;
+        if (timer->state->paused) continue;
         runTimer(timer, dt);
     }
 
@@ -337,11 +340,13 @@ void Scheduler::compact() {
     // can change that, so without either there is nothing to forget.
     if (!entriesChanged && !m_targetsChanged) return;
     m_targetsChanged = false;
-    std::unordered_set<Ref*> used;
-    for (const auto& t : m_timers) used.insert(t->raw);
-    for (const auto& e : m_updates) used.insert(e->raw);
+    std::vector<Ref*>& used = m_usedTargets;  // kept from pass to pass: no allocation once grown
+    used.clear();
+    for (const auto& t : m_timers) used.push_back(t->raw);
+    for (const auto& e : m_updates) used.push_back(e->raw);
+    std::sort(used.begin(), used.end());
     for (auto it = m_targets.begin(); it != m_targets.end();) {
-        if (used.count(it->first) && it->second.ref.get()) {
+        if (std::binary_search(used.begin(), used.end(), it->first) && it->second.ref.get()) {
             ++it;
         } else {
             it = m_targets.erase(it);

@@ -86,9 +86,11 @@ public:
     int updateCount() const;
 
 private:
+    struct TargetState;
     struct Timer {
         WeakRef<Ref> target;
         Ref* raw = nullptr;
+        TargetState* state = nullptr;  // its target's, in m_targets
         SEL_SCHEDULE selector = nullptr;
         std::string key;
         std::function<void(float)> callback;
@@ -104,6 +106,7 @@ private:
     struct UpdateEntry {
         WeakRef<Ref> target;
         Ref* raw = nullptr;
+        TargetState* state = nullptr;  // its target's, in m_targets
         std::function<void(float)> callback;
         int priority = 0;
         unsigned long sequence = 0;
@@ -117,15 +120,18 @@ private:
 
     void addTimer(Ref* target, SEL_SCHEDULE selector, const std::string& key, std::function<void(float)> callback,
                   float interval, unsigned repeat, float delay, bool paused);
-    void setPaused(Ref* target, bool paused);
+    // The target's state, made when it has none (or only one of an object
+    // gone); it stays in place until a pass finds nothing scheduled for it.
+    TargetState* setPaused(Ref* target, bool paused);
     bool pausedNow(Ref* target) const;
-    void runTimer(const std::shared_ptr<Timer>& timer, float dt);
+    void runTimer(Timer* timer, float dt);
     void compact();
 
     std::vector<std::shared_ptr<Timer>> m_timers;
     std::vector<std::shared_ptr<UpdateEntry>> m_updates;
     std::vector<std::shared_ptr<UpdateEntry>> m_updatesToAdd;
     std::unordered_map<Ref*, TargetState> m_targets;
+    std::vector<Ref*> m_usedTargets;  // a pass's targets with something scheduled
     float m_timeScale = 1.0f;
     unsigned long m_tick = 0;
     unsigned long m_updateSequence = 0;

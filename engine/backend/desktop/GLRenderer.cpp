@@ -307,6 +307,7 @@ void GLRenderer::evictIdleTextures() {
         if (!it->second.framebuffer && m_frame - it->second.lastUsedFrame > m_textureIdleFrames) {
             glDeleteTextures(1, &it->second.id);
             if (m_boundTexture == it->second.id) m_boundTexture = 0;
+            if (&it->second == m_lastEntry) m_lastEntry = nullptr;
             it = m_textures.erase(it);
         } else {
             ++it;
@@ -419,10 +420,17 @@ unsigned GLRenderer::textureId(const Texture2D* texture) {
 
 GLRenderer::GLTexture* GLRenderer::textureEntry(const Texture2D* texture) {
     if (!texture) return nullptr;
-    auto it = m_textures.find(texture->getBackendHandle());
     GLTexture* entry = nullptr;
-    if (it != m_textures.end() && it->second.owner == texture) {
-        entry = &it->second;
+    // Draws of one picture mostly come one after another.
+    if (m_lastEntry && m_lastEntry->owner == texture && m_lastHandle == texture->getBackendHandle()) {
+        entry = m_lastEntry;
+    } else {
+        auto it = m_textures.find(texture->getBackendHandle());
+        if (it != m_textures.end() && it->second.owner == texture) entry = &it->second;
+    }
+    if (entry) {
+        m_lastEntry = entry;
+        m_lastHandle = texture->getBackendHandle();
         if (entry->framebuffer) {
             entry->lastUsedFrame = m_frame;
             return entry;
@@ -454,6 +462,8 @@ GLRenderer::GLTexture* GLRenderer::textureEntry(const Texture2D* texture) {
         entry = &m_textures[handle];
         entry->owner = texture;
         glGenTextures(1, &entry->id);
+        m_lastEntry = entry;
+        m_lastHandle = handle;
     }
     entry->version = texture->getVersion();
     entry->antiAlias = texture->isAntiAlias();
@@ -922,7 +932,8 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
                            const AffineTransform& world, const BlendFunc& blend, const ShaderProgram* program,
                            const Uniforms& uniforms) {
     if (!quads || count <= 0) return;
-    unsigned tex = textureId(texture);
+    GLTexture* picture = texture ? textureEntry(texture) : nullptr;
+    const unsigned tex = texture ? (picture ? picture->id : 0) : whiteTexture();
     if (!tex) return;  // no pixels to show
 
     CompiledProgram* cp = nullptr;
@@ -974,13 +985,9 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
         m_trimming && cp == standardProgram(ShaderProgram::kPositionTextureColor) && !writingMask &&
         (blend.dst == GL_ONE || blend.dst == GL_ONE_MINUS_SRC_ALPHA || blend.dst == GL_ONE_MINUS_SRC_COLOR);
     const GLTexture* entry = nullptr;
-    if (keepsUnderZero && texture) {
-        auto it = m_textures.find(texture->getBackendHandle());
-        if (it != m_textures.end() && it->second.owner == texture && !it->second.framebuffer) {
-            GLTexture& found = it->second;
-            makeCoverage(found, texture);
-            if (found.coverage.isBuilt()) entry = &found;
-        }
+    if (keepsUnderZero && picture && !picture->framebuffer) {
+        makeCoverage(*picture, texture);
+        if (picture->coverage.isBuilt()) entry = picture;
     }
     const bool coversOpaque =
         (blend.src == GL_ONE || blend.src == GL_SRC_ALPHA) && blend.dst == GL_ONE_MINUS_SRC_ALPHA;
@@ -1338,6 +1345,7 @@ void GLRenderer::releaseRenderTarget(const void* target) {
     if (it->second.framebuffer) glDeleteFramebuffers(1, &it->second.framebuffer);
     glDeleteTextures(1, &it->second.id);
     if (m_boundTexture == it->second.id) m_boundTexture = 0;
+    if (&it->second == m_lastEntry) m_lastEntry = nullptr;
     m_textures.erase(it);
 }
 

@@ -272,6 +272,8 @@ private:
     std::unordered_map<unsigned, CompiledProgram> m_programs;     // by backend handle
     std::unordered_map<std::string, CompiledProgram> m_internal;  // mask programs
     std::unordered_map<unsigned, GLTexture> m_textures;           // by backend handle
+    GLTexture* m_lastEntry = nullptr;  // the entry last looked up, and its handle
+    unsigned m_lastHandle = 0;
     unsigned m_whiteTexture = 0;
     unsigned m_textureIdleFrames = 600;
 
