@@ -307,7 +307,7 @@ void GLRenderer::evictIdleTextures() {
         if (!it->second.framebuffer && m_frame - it->second.lastUsedFrame > m_textureIdleFrames) {
             glDeleteTextures(1, &it->second.id);
             if (m_boundTexture == it->second.id) m_boundTexture = 0;
-            if (&it->second == m_lastEntry) m_lastEntry = nullptr;
+            forgetRecent(it->first, &it->second);
             it = m_textures.erase(it);
         } else {
             ++it;
@@ -421,16 +421,20 @@ unsigned GLRenderer::textureId(const Texture2D* texture) {
 GLRenderer::GLTexture* GLRenderer::textureEntry(const Texture2D* texture) {
     if (!texture) return nullptr;
     GLTexture* entry = nullptr;
-    // Draws of one picture mostly come one after another.
-    if (m_lastEntry && m_lastEntry->owner == texture && m_lastHandle == texture->getBackendHandle()) {
-        entry = m_lastEntry;
+    // The pictures of a frame come again and again: the recent ones are
+    // found by their handle's slot before the map is searched.
+    const unsigned found = texture->getBackendHandle();
+    Recent& recent = m_recent[found % kRecentSlots];
+    if (recent.entry && recent.handle == found && recent.entry->owner == texture) {
+        entry = recent.entry;
     } else {
-        auto it = m_textures.find(texture->getBackendHandle());
-        if (it != m_textures.end() && it->second.owner == texture) entry = &it->second;
+        auto it = m_textures.find(found);
+        if (it != m_textures.end() && it->second.owner == texture) {
+            entry = &it->second;
+            recent = Recent{found, entry};
+        }
     }
     if (entry) {
-        m_lastEntry = entry;
-        m_lastHandle = texture->getBackendHandle();
         if (entry->framebuffer) {
             entry->lastUsedFrame = m_frame;
             return entry;
@@ -462,8 +466,7 @@ GLRenderer::GLTexture* GLRenderer::textureEntry(const Texture2D* texture) {
         entry = &m_textures[handle];
         entry->owner = texture;
         glGenTextures(1, &entry->id);
-        m_lastEntry = entry;
-        m_lastHandle = handle;
+        m_recent[handle % kRecentSlots] = Recent{handle, entry};
     }
     entry->version = texture->getVersion();
     entry->antiAlias = texture->isAntiAlias();
@@ -484,6 +487,11 @@ GLRenderer::GLTexture* GLRenderer::textureEntry(const Texture2D* texture) {
     entry->coverage.clear();
     entry->coverageDue = true;
     return entry;
+}
+
+void GLRenderer::forgetRecent(unsigned handle, const GLTexture* entry) {
+    Recent& recent = m_recent[handle % kRecentSlots];
+    if (recent.entry == entry) recent = Recent{};
 }
 
 bool GLRenderer::prepareTexture(const Texture2D* texture) {
@@ -1345,7 +1353,7 @@ void GLRenderer::releaseRenderTarget(const void* target) {
     if (it->second.framebuffer) glDeleteFramebuffers(1, &it->second.framebuffer);
     glDeleteTextures(1, &it->second.id);
     if (m_boundTexture == it->second.id) m_boundTexture = 0;
-    if (&it->second == m_lastEntry) m_lastEntry = nullptr;
+    forgetRecent(it->first, &it->second);
     m_textures.erase(it);
 }
 

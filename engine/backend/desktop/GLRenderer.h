@@ -272,8 +272,15 @@ private:
     std::unordered_map<unsigned, CompiledProgram> m_programs;     // by backend handle
     std::unordered_map<std::string, CompiledProgram> m_internal;  // mask programs
     std::unordered_map<unsigned, GLTexture> m_textures;           // by backend handle
-    GLTexture* m_lastEntry = nullptr;  // the entry last looked up, and its handle
-    unsigned m_lastHandle = 0;
+    // Entries looked up lately, by handle modulo the slots (a slot is
+    // cleared when its entry goes).
+    struct Recent {
+        unsigned handle = 0;
+        GLTexture* entry = nullptr;
+    };
+    static constexpr unsigned kRecentSlots = 256;
+    Recent m_recent[kRecentSlots];
+    void forgetRecent(unsigned handle, const GLTexture* entry);
     unsigned m_whiteTexture = 0;
     unsigned m_textureIdleFrames = 600;
 
