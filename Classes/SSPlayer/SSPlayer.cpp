@@ -212,6 +212,7 @@ void SSPlayer::allocParts(int count, bool /*useShader*/) {
     forgetPartSprites();
     removeAllChildrenWithCleanup(true);
     m_batchNodes.clear();
+    m_batchNodeSprites.clear();
     if (count >= 0 && static_cast<std::size_t>(count) == m_partStates.size()) {
         for (SSPartState* state : m_partStates) state->init();
         return;
@@ -229,6 +230,7 @@ void SSPlayer::releaseParts() {
     forgetLastLayout();
     removeAllChildrenWithCleanup(true);
     m_batchNodes.clear();
+    m_batchNodeSprites.clear();
     for (SSPartState* state : m_partStates) state->release();
     m_partStates.clear();
     for (SSSprite* sprite : m_partSprites) {
@@ -569,6 +571,7 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
                     if (!node) continue;
                     addChild(node);
                     m_batchNodes.push_back(node);
+                    m_batchNodeSprites.emplace_back();
                     m_usedInBatchNode.push_back(0);
                     found = m_batchNodes.size() - 1;
                 }
@@ -589,6 +592,7 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
                 // Owned by its batch node.
                 sprite = makePartSprite(texture, useShader, false);
                 node->addChild(sprite);
+                m_batchNodeSprites[nodeIndex].push_back(sprite);
             }
             ++usedInNode;
         } else {
@@ -696,8 +700,21 @@ void SSPlayer::layoutFrame(int frame) {
         for (Node* grandchild : child->getChildren()) grandchild->markLaidOut();
     }
     m_markedSerial = m_layoutSerial;
+    notePlainBatchNodes();
     m_layoutImages = m_imageList;
     m_layoutImagesRevision = m_imageList ? m_imageList->revision() : 0;
+}
+
+void SSPlayer::notePlainBatchNodes() {
+    m_plainBatchNodes.clear();
+    for (std::size_t i = 0; i < m_batchNodes.size(); ++i) {
+        // Shown, with only the part sprites the player made for it: those
+        // the layout used have their record's transform and no additional
+        // one, the others are hidden.
+        const SpriteBatchNode* node = m_batchNodes[i];
+        if (i < m_usedInBatchNode.size() && m_usedInBatchNode[i] > 0 && node->getChildren() == m_batchNodeSprites[i])
+            m_plainBatchNodes.push_back(node);
+    }
 }
 
 const SSPreparedRecord* SSPlayer::preparedRecordsOfFrame(int frame) {
@@ -846,15 +863,22 @@ inline bool isPlainPartSprite(const Node* node) {
 }
 
 // Node::visit of a sprite batch node (its own draw draws nothing), its part
-// sprites drawn in place.
-void visitBatchNode(SpriteBatchNode* node, engine::Renderer& renderer, const AffineTransform& parentWorld) {
+// sprites drawn in place. In a plain node (see SSPlayer::notePlainBatchNodes)
+// a child nothing has changed since the layout is a part sprite, drawn with
+// its record's transform when it has no children and heeds its anchor.
+void visitBatchNode(SpriteBatchNode* node, engine::Renderer& renderer, const AffineTransform& parentWorld,
+                    bool plain) {
     if (!node->isVisible()) return;
     const AffineTransform world = parentWorld.concat(node->localTransform());
     const std::vector<Node*>& children = node->getChildren();
     for (std::size_t i = 0; i < children.size(); ++i) {
         if (i + 1 < children.size()) prefetchForDrawing(children[i + 1]);
         Node* child = children[i];
-        if (isPlainPartSprite(child)) {
+        if (plain && !child->isChangedSinceLayout() && child->getChildren().empty() &&
+            !child->isIgnoreAnchorPointForPosition()) {
+            auto* sprite = static_cast<SSSprite*>(child);
+            if (sprite->isVisible()) sprite->draw(renderer, world.concat(sprite->recordTransform()));
+        } else if (isPlainPartSprite(child)) {
             drawPartSprite(static_cast<SSSprite*>(child), renderer, world);
         } else {
             child->visit(renderer, world);
@@ -862,17 +886,20 @@ void visitBatchNode(SpriteBatchNode* node, engine::Renderer& renderer, const Aff
     }
 }
 
-inline void visitChild(Node* child, engine::Renderer& renderer, const AffineTransform& world) {
+}  // namespace
+
+void SSPlayer::visitChild(Node* child, engine::Renderer& renderer, const AffineTransform& world) const {
     if (isPlainPartSprite(child)) {
         drawPartSprite(static_cast<SSSprite*>(child), renderer, world);
     } else if (typeid(*child) == typeid(SpriteBatchNode)) {
-        visitBatchNode(static_cast<SpriteBatchNode*>(child), renderer, world);
+        const bool plain =
+            !child->isChangedSinceLayout() &&
+            std::find(m_plainBatchNodes.begin(), m_plainBatchNodes.end(), child) != m_plainBatchNodes.end();
+        visitBatchNode(static_cast<SpriteBatchNode*>(child), renderer, world, plain);
     } else {
         child->visit(renderer, world);
     }
 }
-
-}  // namespace
 
 void SSPlayer::visit(engine::Renderer& renderer, const AffineTransform& parentWorld) {
     if (!isVisible()) return;
@@ -900,6 +927,7 @@ void SSPlayer::setBatch(SSPlayerBatch* batch) {
     for (Sprite* holder : m_holderSprites) detach(holder);
     removeAllChildrenWithCleanup(true);
     m_batchNodes.clear();
+    m_batchNodeSprites.clear();
     for (SSSprite* sprite : m_partSprites) sprite->release();
     m_partSprites.clear();
     m_batch = batch;

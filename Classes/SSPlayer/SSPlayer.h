@@ -158,9 +158,17 @@ private:
     // True when laying `frame` out again would change nothing: the frame of
     // the last layout, and since then no node the layout sets has changed.
     bool lastLayoutStands(int frame) const;
-    void forgetLastLayout() { m_layoutFrame = -1; }
+    void forgetLastLayout() {
+        m_layoutFrame = -1;
+        m_plainBatchNodes.clear();
+    }
     void applyParentTransforms();
     void refreshPartTextures();
+    // Notes the player's shown batch nodes whose children are just the part
+    // sprites it made for them, all laid out from a record or hidden (done
+    // when the layout marks its tree laid out).
+    void notePlainBatchNodes();
+    void visitChild(engine::Node* child, engine::Renderer& renderer, const engine::AffineTransform& world) const;
     void deliverUserData(int frame);
     void hideAllChildren();
     void forgetPartSprites();  // clears every part state's sprite
@@ -187,6 +195,7 @@ private:
     std::vector<engine::Sprite*> m_holderSprites;  // retained (batch-driven only)
     std::vector<engine::SpriteBatchNode*> m_batchNodes;  // children of the player, in order
     std::vector<std::size_t> m_usedInBatchNode;          // sprites of each batch node used by the frame shown
+    std::vector<std::vector<engine::Node*>> m_batchNodeSprites;  // the part sprites made for each batch node
     std::vector<SSPartState*> m_partStates;  // retained
     ssba::FrameClock m_clock;
     float m_storedScaleX = 1.0f;
@@ -210,6 +219,7 @@ private:
     // laid out (the part sprites it did not lay out were hidden by it).
     unsigned long m_layoutSerial = 0;
     unsigned long m_markedSerial = ~0ul;
+    std::vector<const engine::SpriteBatchNode*> m_plainBatchNodes;  // of the last layout that marked
     std::vector<engine::Node*> m_childrenAtLayout;
     const SSImageList* m_layoutImages = nullptr;
     unsigned long m_layoutImagesRevision = 0;

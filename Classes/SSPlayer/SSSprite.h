@@ -120,6 +120,8 @@ public:
         m_recordTransform = transform;
         m_hasRecordTransform = true;
     }
+    bool hasRecordTransform() const { return m_hasRecordTransform; }
+    const engine::AffineTransform& recordTransform() const { return m_recordTransform; }
     const engine::AffineTransform& drawTransform() const {
         if (m_hasRecordTransform && !isChangedSinceLayout() && !hasAdditionalTransform() &&
             !isIgnoreAnchorPointForPosition())

@@ -1351,6 +1351,29 @@ TEST_F(SSPlayerTest, EveryFrameShownDrawsWhatAPlayerShowingOnlyThatFrameDraws) {
             expectSameDraws(drawsOf(player, world, false), drawsOf(player, world, true), what + " changed");
             part->ignoreAnchorPointForPosition(false);  // not something a layout sets
         }
+        // What no layout sets lasts through the layouts of other frames: part
+        // sprites that ignore their anchor, or that hold a picture of their own.
+        std::vector<engine::Sprite*> lasting;
+        for (SSPartState* state : player->getPartStates())
+            if (state->sprite) lasting.push_back(state->sprite);
+        ASSERT_GE(lasting.size(), 4u);
+        std::vector<engine::Sprite*> extras;
+        for (std::size_t i = 0; i < lasting.size(); ++i) {
+            if (i % 2) {
+                lasting[i]->ignoreAnchorPointForPosition(true);
+                continue;
+            }
+            extras.push_back(engine::Sprite::createWithTexture(engine::TextureCache::getInstance()->addImage("anim/b.png")));
+            lasting[i]->addChild(extras.back());
+        }
+        for (int frame : {4, 5, 4}) {
+            player->setFrameNo(frame);
+            player->update(0);
+            expectSameDraws(drawsOf(player, world, false), drawsOf(player, world, true),
+                            "flags " + std::to_string(flags) + " lasting changes, frame " + std::to_string(frame));
+        }
+        for (engine::Sprite* sprite : lasting) sprite->ignoreAnchorPointForPosition(false);
+        for (engine::Sprite* extra : extras) extra->removeFromParent();
         // Played by its clock, mirrored half of the time.
         player->setStep(1.25f);
         player->playAtLoop();
