@@ -67,12 +67,24 @@ inline void prefetchSprite(const void* sprite) {
 // What a part record sets on any sprite: its rotation with the cosine and
 // sine, the anchor point, and the local transform these and the record's
 // position, scale and size give a node (worked out by a node itself, so the
-// bits are those the sprite would work out).
+// bits are those the sprite would work out); and what it sets on the part's
+// state.
 struct SSPreparedRecord {
     engine::Node::Rotation rotation;  // -record.rotation
     Vec2 anchor;
     AffineTransform local;
     bool visible = true;  // neither the part nor the record hidden
+    // What the layout gives the part's state.
+    float x = 0.0f, y = 0.0f, scaleX = 1.0f, scaleY = 1.0f, turn = 0.0f;
+
+    void setState(SSPartState& state, engine::Sprite* sprite) const {
+        state.x = x;
+        state.y = y;
+        state.scaleX = scaleX;
+        state.scaleY = scaleY;
+        state.rotation = turn;
+        state.sprite = sprite;
+    }
     // The record's rectangle with its moved corners, as a number (1 on):
     // records with the same number show the same.
     uint32_t rectKey = 0;
@@ -612,12 +624,7 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
 
         applyRecord(sprite, record, part, prepared[r], setBlend, textureChanged);
         // What applyRecord gave the sprite.
-        state->x = static_cast<float>(record.posX);
-        state->y = static_cast<float>(-record.posY);
-        state->scaleX = record.scaleX;
-        state->scaleY = record.scaleY;
-        state->rotation = -record.rotation;
-        state->sprite = sprite;
+        prepared[r].setState(*state, sprite);
         LaidOutRecord& laid = m_laidOut[laidOut++];
         laid.record = r;
         laid.sprite = sprite;
@@ -647,16 +654,11 @@ void SSPlayer::layoutFrame(int frame) {
         // may write, are set again as the layout sets them.
         forgetPartSprites();
         const ssba::FrameRecords records = m_animation->frameRecords(frame);
+        const SSPreparedRecord* prepared = preparedRecordsOfFrame(frame);
         for (std::size_t i = 0; i < m_laidOutCount; ++i) {
             const LaidOutRecord& laid = m_laidOut[i];
-            const ssba::PartRecord& record = records[laid.record];
-            SSPartState* state = m_partStates[static_cast<std::size_t>(record.partIndex)];
-            state->x = static_cast<float>(record.posX);
-            state->y = static_cast<float>(-record.posY);
-            state->scaleX = record.scaleX;
-            state->scaleY = record.scaleY;
-            state->rotation = -record.rotation;
-            state->sprite = laid.sprite;
+            SSPartState* state = m_partStates[static_cast<std::size_t>(records[laid.record].partIndex)];
+            prepared[laid.record].setState(*state, laid.sprite);
         }
         return;
     }
@@ -745,6 +747,11 @@ const SSPreparedRecord* SSPlayer::preparedRecordsOfFrame(int frame) {
             prepared[r].local = scratch->localTransform();
             const ssba::PartInfo& part = m_animation->parts()[static_cast<std::size_t>(record.partIndex)];
             prepared[r].visible = !part.hidden && (record.flags & ssba::kHiddenInFrame) == 0;
+            prepared[r].x = static_cast<float>(record.posX);
+            prepared[r].y = static_cast<float>(-record.posY);
+            prepared[r].scaleX = record.scaleX;
+            prepared[r].scaleY = record.scaleY;
+            prepared[r].turn = -record.rotation;
             std::array<int, 13> rect = {record.srcX, record.srcY, record.srcWidth, record.srcHeight, 0};
             if (record.hasCornerOffsets()) {
                 rect[4] = 1;
