@@ -1000,6 +1000,7 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
     const bool coversOpaque =
         (blend.src == GL_ONE || blend.src == GL_SRC_ALPHA) && blend.dst == GL_ONE_MINUS_SRC_ALPHA;
     const BlendFunc opaque{GL_ONE, GL_ZERO};
+    const Rect view = viewRect();  // no scissor or target changes within the call
     bool started = false;  // the batch holds this call's texture, program and uniforms
     auto push = [&](const Vertex* corners, const BlendFunc& state) {
         if (!started || m_batch.blendSrc != state.src || m_batch.blendDst != state.dst ||
@@ -1017,7 +1018,7 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
             Vec2 p = world.apply(c->vertices.toVec2());
             v[k] = Vertex{p.x, p.y, c->colors.r, c->colors.g, c->colors.b, c->colors.a, c->texCoords.u, c->texCoords.v};
         }
-        if (m_trimming && !inView(v)) {
+        if (m_trimming && !inView(v, view)) {
             ++m_stats.quadsSkipped;
             continue;
         }
@@ -1061,7 +1062,7 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
                 w[k].u = piece.corners[k].u;
                 w[k].v = piece.corners[k].v;
             }
-            if (!inView(w)) continue;
+            if (!inView(w, view)) continue;
             push(w, piece.covers && coversOpaque && v[0].a == 255 ? opaque : blend);
         }
     }
@@ -1069,7 +1070,7 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
 
 // Quads wholly outside the frame (or the render target) and the scissor
 // rectangle reach no pixel.
-bool GLRenderer::inView(const Vertex* corners) const {
+bool GLRenderer::inView(const Vertex* corners, const Rect& view) {
     float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
     for (int k = 1; k < 4; ++k) {
         x0 = std::min(x0, corners[k].x);
@@ -1077,6 +1078,11 @@ bool GLRenderer::inView(const Vertex* corners) const {
         y0 = std::min(y0, corners[k].y);
         y1 = std::max(y1, corners[k].y);
     }
+    // NaN corners fail every test and are drawn as before.
+    return !(x1 <= view.getMinX() || x0 >= view.getMaxX() || y1 <= view.getMinY() || y0 >= view.getMaxY());
+}
+
+Rect GLRenderer::viewRect() const {
     Rect view;
     if (!m_targets.empty()) {
         view = Rect(0, 0, static_cast<float>(m_targets.back().width), static_cast<float>(m_targets.back().height));
@@ -1087,8 +1093,7 @@ bool GLRenderer::inView(const Vertex* corners) const {
         view = Rect(0, 0, design.width, design.height);
         if (!m_scissors.empty()) view = intersect(view, m_scissors.back());
     }
-    // NaN corners fail every test and are drawn as before.
-    return !(x1 <= view.getMinX() || x0 >= view.getMaxX() || y1 <= view.getMinY() || y0 >= view.getMaxY());
+    return view;
 }
 
 void GLRenderer::drawTriangles(const Vec2* vertices, const Color4B* colors, int vertexCount,

@@ -215,7 +215,9 @@ private:
     void makeCoverage(GLTexture& entry, const Texture2D* texture);
     // Whether the quad of corners bl, br, tl, tr, in design space, can reach
     // a pixel of the view (the current scissor rectangle, the render target).
-    bool inView(const Vertex* corners) const;
+    static bool inView(const Vertex* corners, const Rect& view);
+    // That area: the current scissor rectangle within the design area, or the render target.
+    Rect viewRect() const;
     unsigned whiteTexture();
     void applyScissor();
     void applyStencil();
