@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "engine/platform/Texture2D.h"
 #include "engine/render/Renderer.h"
 #include "engine/sprite/Sprite.h"
 
@@ -43,17 +42,8 @@ public:
     int getColorBlendFunc() const { return m_colorBlendFunc; }
     // The usual opacity, and alpha = opacity / 255 for the program.
     void setOpacity(uint8_t opacity) override {
-        Node::setOpacity(opacity);
+        Sprite::setOpacity(opacity);
         m_alpha = alphaOf(opacity);
-        // Sprite::updateColor, shortened for the white the player leaves its parts.
-        if (m_color.r != 255 || m_color.g != 255 || m_color.b != 255) return updateColor();
-        const engine::Color4B color = (!m_texture || m_texture->hasPremultipliedAlpha())
-                                          ? engine::Color4B(opacity, opacity, opacity, opacity)
-                                          : engine::Color4B(255, 255, 255, opacity);
-        m_quad.bl.colors = color;
-        m_quad.br.colors = color;
-        m_quad.tl.colors = color;
-        m_quad.tr.colors = color;
     }
     float getAlpha() const { return m_alpha; }
     // Corner colours used with the program (top-left, top-right, bottom-left, bottom-right).

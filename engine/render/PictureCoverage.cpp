@@ -150,7 +150,6 @@ struct Band {
 
 namespace {
 
-constexpr int kRememberedBands = 12;
 constexpr std::size_t kRememberedSplits = 512;
 
 // What a split finds in texel space, which the quad's texture coordinates
@@ -160,7 +159,7 @@ struct TexelSplit {
     bool nothing = false;
     int texels = 0;
     int count = 0;
-    Band bands[kRememberedBands];
+    Band bands[kMaxSplitBands];
 };
 
 struct RememberedSplit {
@@ -223,7 +222,7 @@ static bool splitTexels(const PictureCoverage& coverage, const QuadCorner* corne
 
     Band* bands = out.bands;
     int& count = out.count;
-    const int limit = std::min(kRememberedBands, std::max(1, maxBands));
+    const int limit = std::min(kMaxSplitBands, std::max(1, maxBands));
     bool capped = false;
     for (int j = jFirst; j < jLast; ++j) {
         // Tiles i along the band: a row of the picture when a runs along u.

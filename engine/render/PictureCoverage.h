@@ -98,14 +98,17 @@ struct QuadPiece {
     bool covers = false;
 };
 
+// The most pieces a split makes.
+constexpr int kMaxSplitBands = 12;
+
 // Splits the quad with corners bl, br, tl, tr (see above) into `pieces`
 // (cleared first). Answers false when the quad is not upright or its texture
 // rectangle does not run along the picture's axes (draw it whole); true
 // otherwise, with no piece at all when nothing of the quad can show.
 // `maxBands` bounds the number of pieces (1: the quad narrowed to what can
-// show; at most 12 are made); without `separateCovers` no piece is marked as
-// covering. What a split finds for a texture rectangle of a picture is kept
-// for the next quad of the same one.
+// show; at most kMaxSplitBands are made); without `separateCovers` no piece
+// is marked as covering. What a split finds for a texture rectangle of a
+// picture is kept for the next quad of the same one.
 bool splitQuad(const PictureCoverage& coverage, const QuadCorner corners[4], std::vector<QuadPiece>& pieces,
                int maxBands, bool separateCovers);
 

@@ -16,12 +16,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/Texture2D.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
 
-class Texture2D;
 class ShaderProgram;
 class SpriteFrame;
 
@@ -75,7 +75,15 @@ public:
     // ---- colour ----
     void setOpacity(uint8_t opacity) override {
         Node::setOpacity(opacity);
-        updateColor();
+        if (m_color.r != 255 || m_color.g != 255 || m_color.b != 255) return updateColor();
+        // White, the usual case (what updateColor gives, without its work):
+        // the corners carry the opacity alone.
+        const Color4B color = (!m_texture || m_texture->hasPremultipliedAlpha()) ? Color4B(opacity, opacity, opacity, opacity)
+                                                                                 : Color4B(255, 255, 255, opacity);
+        m_quad.bl.colors = color;
+        m_quad.br.colors = color;
+        m_quad.tl.colors = color;
+        m_quad.tr.colors = color;
     }
     void setColor(const Color3B& color) override;
     // Rebuilds the corner colours from colour and opacity.

@@ -32,7 +32,6 @@ constexpr int kStencilBits = 8;
 // second their covering bands are drawn apart without blending.
 constexpr float kBandedQuadArea = 2048.0f;
 constexpr float kCoveringQuadArea = 32768.0f;
-constexpr int kMaxBands = 12;
 
 const char* kMaskVertex = R"(
 attribute vec4 a_position;
@@ -1040,7 +1039,7 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
         // their covering bands drawn without blending.
         const float area = std::abs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[1].y - v[0].y) * (v[2].x - v[0].x));
         const bool large = area >= kBandedQuadArea;
-        if (!splitQuad(entry->coverage, qc, m_pieces, large ? kMaxBands : 1, area >= kCoveringQuadArea)) {
+        if (!splitQuad(entry->coverage, qc, m_pieces, large ? kMaxSplitBands : 1, area >= kCoveringQuadArea)) {
             push(v, blend);
             continue;
         }
