@@ -27,8 +27,9 @@ class SSPlayer;
 class SSPlayerBatch;
 class SSSprite;
 
-// Last state of one part, for queries (positions of named parts).
-class SSPartState : public engine::Ref {
+// Last state of one part, for queries (positions of named parts). Every
+// layout writes the fields; 64-byte aligned, they lie in one cache line.
+class alignas(64) SSPartState : public engine::Ref {
 public:
     static SSPartState* create();
     void init();
@@ -195,6 +196,7 @@ private:
     std::vector<engine::Sprite*> m_holderSprites;  // retained (batch-driven only)
     std::vector<engine::SpriteBatchNode*> m_batchNodes;  // children of the player, in order
     std::vector<std::size_t> m_usedInBatchNode;          // sprites of each batch node used by the frame shown
+    std::vector<unsigned char> m_colorBlendInBatchNode;  // 1: a sprite it used draws with the colour-blend program
     std::vector<std::vector<engine::Node*>> m_batchNodeSprites;  // the part sprites made for each batch node
     std::vector<SSPartState*> m_partStates;  // retained
     ssba::FrameClock m_clock;
