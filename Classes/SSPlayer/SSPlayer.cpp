@@ -485,6 +485,20 @@ void SSPlayer::hideChildrenOtherThanBatchNodes() {
     }
 }
 
+void SSPlayer::hideChildrenNotLaidOut() {
+    const std::vector<Node*>& children = getChildren();
+    for (std::size_t k = 0; k < children.size(); ++k) {
+        Node* child = children[k];
+        // Children are mostly the part sprites in their order.
+        std::size_t index = k;
+        if (index >= m_partSprites.size() || m_partSprites[index] != child)
+            index = static_cast<std::size_t>(std::find(m_partSprites.begin(), m_partSprites.end(), child) -
+                                             m_partSprites.begin());
+        if (index >= m_spriteUsed.size() || !m_spriteUsed[index]) child->setVisible(false);
+        for (Node* grandchild : child->getChildren()) grandchild->setVisible(false);
+    }
+}
+
 void SSPlayer::hideUnusedBatchNodeSprites() {
     for (std::size_t i = 0; i < m_batchNodes.size(); ++i) {
         SpriteBatchNode* node = m_batchNodes[i];
@@ -631,10 +645,12 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
             if (r + 1 < m_partSprites.size()) prefetchSprite(m_partSprites[r + 1], layoutLines);
             if (r < m_partSprites.size()) {
                 sprite = m_partSprites[r];
+                m_spriteUsed[r] = 1;
                 textureChanged = sprite->getTexture() != texture;
                 if (textureChanged) sprite->setTexture(texture);
             } else {
                 sprite = makePartSprite(texture, useShader, true);
+                m_spriteUsed.push_back(1);
             }
             if (sprite->getParent() != this) {
                 detach(sprite);
@@ -645,6 +661,8 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
         applyRecord(sprite, record, part, prepared[r], setBlend, textureChanged);
         if constexpr (kWhere == RecordsGo::kToOwnBatchNodes) {
             if (sprite->isCustomShaderProgramEnabled()) m_colorBlendInBatchNode[nodeIndex] = 1;
+        } else if constexpr (kWhere == RecordsGo::kToOwnSprites) {
+            if (sprite->isCustomShaderProgramEnabled()) m_colorBlendInOwnSprites = true;
         }
         // What applyRecord gave the sprite.
         prepared[r].setState(*state, sprite);
@@ -690,11 +708,17 @@ void SSPlayer::layoutFrame(int frame) {
     // Everything the frame does not show ends up hidden. The sprites of the
     // player's own batch nodes are hidden after the layout, only those it
     // left unused; the rest is hidden first.
+    // The player's own sprites likewise: the rest is hidden after the layout,
+    // so that a sprite shown again is not changed twice on the way.
     const bool ownBatchNodes = !m_batch && m_animation && m_animation->usesBatchNodes();
+    const bool ownSprites = !m_batch && m_animation && !m_animation->usesBatchNodes();
     if (ownBatchNodes) {
         hideChildrenOtherThanBatchNodes();
         m_usedInBatchNode.assign(m_batchNodes.size(), 0);
         m_colorBlendInBatchNode.assign(m_batchNodes.size(), 0);
+    } else if (ownSprites) {
+        m_spriteUsed.assign(m_partSprites.size(), 0);
+        m_colorBlendInOwnSprites = false;
     } else {
         hideAllChildren();
     }
@@ -714,6 +738,7 @@ void SSPlayer::layoutFrame(int frame) {
         layOutRecords<RecordsGo::kToOwnSprites>(records, prepared);
     }
     if (ownBatchNodes) hideUnusedBatchNodeSprites();
+    if (ownSprites) hideChildrenNotLaidOut();
     if (animation.appliesParentTransforms()) {
         applyParentTransforms();
         return;  // laid out again every time
@@ -727,6 +752,8 @@ void SSPlayer::layoutFrame(int frame) {
     }
     m_markedSerial = m_layoutSerial;
     notePlainBatchNodes();
+    m_plainChildren = ownSprites && !m_colorBlendInOwnSprites && m_childrenAtLayout.size() == m_partSprites.size() &&
+                      std::equal(m_childrenAtLayout.begin(), m_childrenAtLayout.end(), m_partSprites.begin());
     m_layoutImages = m_imageList;
     m_layoutImagesRevision = m_imageList ? m_imageList->revision() : 0;
 }
@@ -927,16 +954,29 @@ void SSPlayer::visit(engine::Renderer& renderer, const AffineTransform& parentWo
     if (!isVisible()) return;
     const AffineTransform world = parentWorld.concat(localTransform());
     const std::vector<Node*>& children = getChildren();
+    // The children the last layout marked, all its own part sprites drawing
+    // without the colour-blend program: one nothing has changed since, with
+    // no children of its own, is drawn straight away.
+    const bool plain = m_plainChildren && children == m_childrenAtLayout;
+    const unsigned lines = plain ? kLinesOfDrawing : kLinesOfVisit;
+    auto visitOne = [&](Node* child) {
+        if (plain && !child->isChangedSinceLayout() && child->getChildren().empty()) {
+            auto* sprite = static_cast<SSSprite*>(child);
+            if (sprite->isVisible()) sprite->drawPlain(renderer, world.concat(sprite->localTransform()));
+        } else {
+            visitChild(child, renderer, world);
+        }
+    };
     std::size_t i = 0;
     for (; i < children.size() && children[i]->getZOrder() < 0; ++i) {
-        if (i + 1 < children.size()) prefetchLines<false>(children[i + 1], kLinesOfVisit);
-        visitChild(children[i], renderer, world);
+        if (i + 1 < children.size()) prefetchLines<false>(children[i + 1], lines);
+        visitOne(children[i]);
     }
-    if (i < children.size()) prefetchLines<false>(children[i], kLinesOfVisit);
+    if (i < children.size()) prefetchLines<false>(children[i], lines);
     draw(renderer, world);
     for (; i < children.size(); ++i) {
-        if (i + 1 < children.size()) prefetchLines<false>(children[i + 1], kLinesOfVisit);
-        visitChild(children[i], renderer, world);
+        if (i + 1 < children.size()) prefetchLines<false>(children[i + 1], lines);
+        visitOne(children[i]);
     }
 }
 

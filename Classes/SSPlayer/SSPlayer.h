@@ -162,6 +162,7 @@ private:
     void forgetLastLayout() {
         m_layoutFrame = -1;
         m_plainBatchNodes.clear();
+        m_plainChildren = false;
     }
     void applyParentTransforms();
     void refreshPartTextures();
@@ -175,6 +176,7 @@ private:
     void forgetPartSprites();  // clears every part state's sprite
     void hideChildrenOtherThanBatchNodes();
     void hideUnusedBatchNodeSprites();
+    void hideChildrenNotLaidOut();  // of the player's own sprites, those the layout did not use
     SSSprite* makePartSprite(engine::Texture2D* texture, bool useShader, bool keep);
     void applyRecord(SSSprite* sprite, const ssba::PartRecord& record, const ssba::PartInfo& part,
                      const struct SSPreparedRecord& prepared, bool setBlend, bool textureChanged);
@@ -223,6 +225,11 @@ private:
     unsigned long m_markedSerial = ~0ul;
     std::vector<const engine::SpriteBatchNode*> m_plainBatchNodes;  // of the last layout that marked
     std::vector<engine::Node*> m_childrenAtLayout;
+    // True when m_childrenAtLayout are the player's own part sprites
+    // (m_partSprites), none of those laid out drawing with the colour-blend program.
+    bool m_plainChildren = false;
+    std::vector<unsigned char> m_spriteUsed;  // of m_partSprites: laid out by the current layout
+    bool m_colorBlendInOwnSprites = false;
     const SSImageList* m_layoutImages = nullptr;
     unsigned long m_layoutImagesRevision = 0;
     std::vector<LaidOutRecord> m_laidOut;  // the first m_laidOutCount
