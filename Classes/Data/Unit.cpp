@@ -84,26 +84,46 @@ Unit::~Unit() {
     if (m_robotStatus) m_robotStatus->release();
 }
 
+UnitRow UnitRow::of(const engine::Dictionary& d) {
+    static const std::string kId = "id", kCardId = "card_id", kLevel = "level", kSkillLevel = "skill_level",
+                             kVigilityCount = "vigility_count", kCreatedAt = "created_at", kLock = "lock";
+    // Rows of UnitManager::jsonToCcarray hold the fields in this order.
+    UnitRow row;
+    row.id = d.valueForKeyAt(0, kId)->getString();
+    row.cardId = JsonRead::textToInt(d.valueForKeyAt(1, kCardId)->getString());
+    row.level = JsonRead::textToInt(d.valueForKeyAt(2, kLevel)->getString());
+    row.skillLevel = JsonRead::textToInt(d.valueForKeyAt(3, kSkillLevel)->getString());
+    row.vigilityCount = JsonRead::textToInt(d.valueForKeyAt(5, kVigilityCount)->getString());
+    row.addDate = JsonRead::textToInt(d.valueForKeyAt(6, kCreatedAt)->getString());
+    row.lock = d.valueForKeyAt(7, kLock)->boolValue();
+    return row;
+}
+
 bool Unit::initWithDictionary(const engine::Dictionary* d) {
-    if (d) {
-        static const std::string kId = "id", kCardId = "card_id", kLevel = "level", kSkillLevel = "skill_level",
-                                 kVigilityCount = "vigility_count", kCreatedAt = "created_at", kLock = "lock";
-        // Rows of UnitManager::jsonToCcarray hold the fields in this order.
-        m_uniqueId = d->valueForKeyAt(0, kId)->getString();
-        m_cardId = JsonRead::textToInt(d->valueForKeyAt(1, kCardId)->getString());
-        m_level = JsonRead::textToInt(d->valueForKeyAt(2, kLevel)->getString());
-        m_skillLevel = JsonRead::textToInt(d->valueForKeyAt(3, kSkillLevel)->getString());
-        m_vigilityCount = JsonRead::textToInt(d->valueForKeyAt(5, kVigilityCount)->getString());
-        m_addDate = JsonRead::textToInt(d->valueForKeyAt(6, kCreatedAt)->getString());
-        m_lock = d->valueForKeyAt(7, kLock)->boolValue();
-    }
+    if (d) return initWithRow(UnitRow::of(*d));
+    startStatus();
+    return true;
+}
+
+bool Unit::initWithRow(const UnitRow& row) {
+    m_uniqueId = row.id;
+    m_cardId = row.cardId;
+    m_level = row.level;
+    m_skillLevel = row.skillLevel;
+    m_vigilityCount = row.vigilityCount;
+    m_addDate = row.addDate;
+    m_lock = row.lock;
+    startStatus();
+    return true;
+}
+
+void Unit::startStatus() {
     // The five default element rates; their dictionaries are made when first asked for.
     if (m_attackElements) m_attackElements->release();
     m_attackElements = nullptr;
     m_attackElementsMade = false;
     for (int& rate : m_rates) rate = 100;
     setStatus();
-    return true;
 }
 
 engine::Array* Unit::getAttackElements() const {

@@ -10,6 +10,23 @@
 
 class UnitTransformations;
 
+// What a unit keeps of its "playercards" row, as the unit dictionary's texts
+// read back give it: the server id, and the numbers (the lock is any number
+// but 0).
+struct UnitRow {
+    std::string id;
+    int cardId = 0;
+    int level = 0;
+    int skillLevel = 0;
+    int vigilityCount = 0;
+    int addDate = 0;
+    bool lock = false;
+
+    // Of a unit dictionary (texts "id", "card_id", "level", "skill_level",
+    // "vigility_count", "created_at", "lock"; a missing one reads as "").
+    static UnitRow of(const engine::Dictionary& unitDictionary);
+};
+
 class Unit : public engine::Ref {
 public:
     // A unit made from a unit dictionary (texts "id", "card_id", "level",
@@ -21,6 +38,8 @@ public:
     // Reads the dictionary, makes the five default element rates and runs
     // setStatus; true.
     bool initWithDictionary(const engine::Dictionary* unitDictionary);
+    // The same, of the row's fields as initWithDictionary reads them.
+    bool initWithRow(const UnitRow& row);
     // Recomputes every derived field from master data and fitted chips.
     void setStatus();
 
@@ -78,6 +97,8 @@ public:
     static int levelFormula(int base, int rarity, int level);
 
 protected:
+    // The default element rates, then setStatus.
+    void startStatus();
     void applyForceChips();
     // The damage rate of an element (1..5): in the element dictionaries once
     // they exist, else in m_rates. False when there is no such element.
