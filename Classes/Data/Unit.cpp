@@ -105,7 +105,7 @@ bool Unit::initWithDictionary(const engine::Dictionary* d) {
     return true;
 }
 
-bool Unit::initWithRow(const UnitRow& row) {
+bool Unit::initWithRow(const UnitRow& row, UnitCardBases* bases) {
     m_uniqueId = row.id;
     m_cardId = row.cardId;
     m_level = row.level;
@@ -113,17 +113,20 @@ bool Unit::initWithRow(const UnitRow& row) {
     m_vigilityCount = row.vigilityCount;
     m_addDate = row.addDate;
     m_lock = row.lock;
-    startStatus();
+    startStatus(bases);
     return true;
 }
 
-void Unit::startStatus() {
+void Unit::startStatus(UnitCardBases* bases) {
     // The five default element rates; their dictionaries are made when first asked for.
     if (m_attackElements) m_attackElements->release();
     m_attackElements = nullptr;
     m_attackElementsMade = false;
     for (int& rate : m_rates) rate = 100;
-    setStatus();
+    if (bases)
+        setStatus(bases->of(m_cardId));
+    else
+        setStatus();
 }
 
 engine::Array* Unit::getAttackElements() const {
@@ -224,27 +227,53 @@ int Unit::getRobotDefenceCertainLevel(int level) const {
     return levelFormula(baseAttackOf(m_robotStatus, true), getRarity(), level);
 }
 
-void Unit::setStatus() {
+UnitCardBasis UnitCardBasis::of(int cardId) {
     UnitTemplateManager* templates = UnitTemplateManager::sharedInstance();
     UnitTransformationManager* forms = UnitTransformationManager::sharedInstance();
-    templates->initWithCardID(m_cardId);
+    templates->initWithCardID(cardId);
+    // Forms missing from the cache are read from the master database first.
+    UnitCardBasis basis;
+    basis.vehicle = forms->getTransformationInfo(cardId, kUnitTransformVehicle);
+    basis.robot = forms->getTransformationInfo(cardId, kUnitTransformRobot);
+    // A card read before without them has none.
+    if ((!basis.vehicle || !basis.robot) && !forms->wasRead(cardId)) {
+        forms->initWithCardID(cardId);
+        basis.vehicle = forms->getTransformationInfo(cardId, kUnitTransformVehicle);
+        basis.robot = forms->getTransformationInfo(cardId, kUnitTransformRobot);
+    }
+    UnitTemplate* t = templates->getUnitTemplate(cardId);
+    basis.card = t;
+    basis.rarity = t ? UnitRarityManager::sharedInstance()->getUnitRarity(t->getRarity()) : nullptr;
+    basis.skill = t ? CommandSkillTemplateManager::sharedInstance()->getCommandSkillTemplate(t->getCommandSkillId())
+                    : nullptr;
+    if (engine::Array* rows = t ? t->getCardAttackElements() : nullptr) {
+        for (engine::Ref* object : *rows) {
+            auto* row = engine::as<engine::Dictionary>(object);
+            if (!row || row->count() == 0) continue;
+            static const std::string kElementId = "element_id", kDamageRate = "damage_rate";
+            basis.rates.emplace_back(JsonRead::textToInt(row->valueForKey(kElementId)->getString()),
+                                     JsonRead::textToInt(row->valueForKey(kDamageRate)->getString()));
+        }
+    }
+    return basis;
+}
+
+const UnitCardBasis& UnitCardBases::of(int cardId) {
+    auto it = m_bases.find(cardId);
+    if (it == m_bases.end()) it = m_bases.emplace(cardId, UnitCardBasis::of(cardId)).first;
+    return it->second;
+}
+
+void Unit::setStatus() { setStatus(UnitCardBasis::of(m_cardId)); }
+
+void Unit::setStatus(const UnitCardBasis& basis) {
     // The unit alters its form records (chips), so it holds copies of its
     // own; the cached records of the card stay as the master data has them.
-    // Forms missing from the cache are read from the master database first.
-    UnitTransformations* vehicle = forms->getTransformationInfo(m_cardId, kUnitTransformVehicle);
-    UnitTransformations* robot = forms->getTransformationInfo(m_cardId, kUnitTransformRobot);
-    // A card read before without them has none.
-    if ((!vehicle || !robot) && !forms->wasRead(m_cardId)) {
-        forms->initWithCardID(m_cardId);
-        vehicle = forms->getTransformationInfo(m_cardId, kUnitTransformVehicle);
-        robot = forms->getTransformationInfo(m_cardId, kUnitTransformRobot);
-    }
-
-    UnitTemplate* t = templates->getUnitTemplate(m_cardId);
-    UnitRarity* rarity = t ? UnitRarityManager::sharedInstance()->getUnitRarity(t->getRarity()) : nullptr;
+    UnitTemplate* t = basis.card;
+    UnitRarity* rarity = basis.rarity;
     // Private copies of the form records: the unit adjusts them for its chips.
-    adoptStatus(m_vehicleStatus, vehicle ? vehicle->newCopy() : nullptr);
-    adoptStatus(m_robotStatus, robot ? robot->newCopy() : nullptr);
+    adoptStatus(m_vehicleStatus, basis.vehicle ? basis.vehicle->newCopy() : nullptr);
+    adoptStatus(m_robotStatus, basis.robot ? basis.robot->newCopy() : nullptr);
 
     m_baseCardId = t ? t->getBaseCardID() : 0;
     // A rank past the rarity's rank limit (the screens show "rank/limit") is
@@ -258,8 +287,7 @@ void Unit::setStatus() {
     // held at the maximum; so is everything reckoned from the level. The
     // skill level likewise at its command skill's level limit.
     if (m_maxLevel > 0 && m_level > m_maxLevel) m_level = m_maxLevel;
-    if (CommandSkillTemplate* skill =
-            t ? CommandSkillTemplateManager::sharedInstance()->getCommandSkillTemplate(t->getCommandSkillId()) : nullptr)
+    if (CommandSkillTemplate* skill = basis.skill)
         if (skill->getLevelLimit() > 0 && m_skillLevel > skill->getLevelLimit()) m_skillLevel = skill->getLevelLimit();
 
     // What get...CertainLevel(m_level) give, with the template looked up once.
@@ -273,18 +301,7 @@ void Unit::setStatus() {
     // Every rate starts again from 100, so that a repeated recomputation does
     // not compound the chips of the previous one.
     for (int i = 1; i <= kElementCount; ++i) setRateOf(i, 100);
-    if (t) {
-        engine::Array* rows = t->getCardAttackElements();
-        if (rows) {
-            for (engine::Ref* object : *rows) {
-                auto* row = engine::as<engine::Dictionary>(object);
-                if (!row || row->count() == 0) continue;
-                static const std::string kElementId = "element_id", kDamageRate = "damage_rate";
-                setRateOf(JsonRead::textToInt(row->valueForKey(kElementId)->getString()),
-                          JsonRead::textToInt(row->valueForKey(kDamageRate)->getString()));
-            }
-        }
-    }
+    for (const auto& [elementId, rate] : basis.rates) setRateOf(elementId, rate);
 
     int64_t slots = static_cast<int64_t>(m_vigilityCount) + 1;
     int weaponLimit = rarity ? rarity->getPassiveSkillSlotLimit() : 0;

@@ -5,10 +5,42 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/base/Values.h"
 
+class CommandSkillTemplate;
+class UnitRarity;
+class UnitTemplate;
 class UnitTransformations;
+
+// What a unit of one card reads of the master data to reckon its status.
+struct UnitCardBasis {
+    UnitTemplate* card = nullptr;
+    UnitRarity* rarity = nullptr;
+    CommandSkillTemplate* skill = nullptr;
+    // The card's forms as the master data has them.
+    UnitTransformations* vehicle = nullptr;
+    UnitTransformations* robot = nullptr;
+    // The card's element rates (element id, percent), in the master data's order.
+    std::vector<std::pair<int, int>> rates;
+
+    // Looked up now (the card's rows read from the master database when
+    // they are not held yet).
+    static UnitCardBasis of(int cardId);
+};
+
+// The bases of the cards met, each looked up once, for units reckoned
+// together while the master data does not change.
+class UnitCardBases {
+public:
+    const UnitCardBasis& of(int cardId);
+
+private:
+    std::unordered_map<int, UnitCardBasis> m_bases;
+};
 
 // What a unit keeps of its "playercards" row, as the unit dictionary's texts
 // read back give it: the server id, and the numbers (the lock is any number
@@ -38,10 +70,13 @@ public:
     // Reads the dictionary, makes the five default element rates and runs
     // setStatus; true.
     bool initWithDictionary(const engine::Dictionary* unitDictionary);
-    // The same, of the row's fields as initWithDictionary reads them.
-    bool initWithRow(const UnitRow& row);
+    // The same, of the row's fields as initWithDictionary reads them; the
+    // card's basis taken from `bases` when given.
+    bool initWithRow(const UnitRow& row, UnitCardBases* bases = nullptr);
     // Recomputes every derived field from master data and fitted chips.
     void setStatus();
+    // The same with the card's basis given (UnitCardBasis::of(getCardId())).
+    void setStatus(const UnitCardBasis& basis);
 
     virtual int getCardId() const { return m_cardId; }
     virtual void setCardId(int cardId) { m_cardId = cardId; }
@@ -98,7 +133,7 @@ public:
 
 protected:
     // The default element rates, then setStatus.
-    void startStatus();
+    void startStatus(UnitCardBases* bases = nullptr);
     void applyForceChips();
     // The damage rate of an element (1..5): in the element dictionaries once
     // they exist, else in m_rates. False when there is no such element.

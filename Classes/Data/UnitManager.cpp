@@ -67,17 +67,19 @@ void UnitManager::fill(const engine::Array* unitDictionaries, RowAt rowAt) {
     removeUnitList();
     if (!unitDictionaries) return;
     m_entryOfRow.reserve(unitDictionaries->count());
-    // Every unit reads its card's master rows: one connection serves them all.
+    // Every unit reads its card's master rows: one connection serves them
+    // all, and the units of one card share what they read.
     SQLiteManager::Batch masterReads;
+    UnitCardBases cards;
     std::size_t place = 0;
     for (engine::Ref* object : *unitDictionaries) {
         auto entry = m_units.map().end();
         if (const UnitRow* row = rowAt(place++, object)) {
             m_units.addIfAbsentWith(
                 row->id,
-                [row]() -> Unit* {
+                [row, &cards]() -> Unit* {
                     auto* unit = new Unit();
-                    if (unit->initWithRow(*row)) return unit;
+                    if (unit->initWithRow(*row, &cards)) return unit;
                     unit->release();
                     return nullptr;
                 },

@@ -617,50 +617,73 @@ TEST_F(ApiLocalServerTest, ScreenAnswersHoldToTheSameRule) {
 
 namespace {
 
-// Every value a unit holds or derives, its element rates and forms, its
-// place lookups, and the player's unit dictionaries (keys, kinds, texts).
-std::string unitStoresText() {
+// Every value a unit holds or derives, its element rates and forms.
+std::string unitText(Unit* u) {
     std::string s;
     auto add = [&s](const char* name, double value) { s += std::string(" ") + name + "=" + std::to_string(value); };
-    for (const auto& entry : UnitManager::sharedInstance()->getUnitList()) {
-        Unit* u = entry.second;
-        s += "unit " + entry.first + " " + u->getUniqueId();
-        add("card", u->getCardId());
-        add("base", u->getbaseCardId());
-        add("lv", u->getLevel());
-        add("skill", u->getSkillLevel());
-        add("rank", u->getVigilityCount());
-        add("max", u->getMaxLevel());
-        add("hp", u->getHp());
-        add("va", u->getVehicleAttack());
-        add("ra", u->getRobotAttack());
-        add("vd", u->getVehicleDefense());
-        add("rd", u->getRobotDefense());
-        add("weapons", u->getMaxWeaponCount());
-        add("chips", u->getMaxChipCount());
-        add("price", u->getSalePrice());
-        add("vq", u->getVqBonus());
-        add("lock", u->getLock());
-        add("date", u->getAddDate());
-        for (int element = 1; element <= 5; ++element) add("chip", u->getForceChipCorrectionValue(element));
-        for (UnitTransformations* form : {u->getVehicleStatus(), u->getRobotStatus()}) {
-            if (!form) {
-                s += " noform";
-                continue;
-            }
-            add("form", form->getTransformationType());
-            add("atk", form->getBaseAttack());
-            add("move", form->getMoveSpeed());
-            add("speed", form->getAttackSpeed());
-            add("tough", form->getToughness());
-            add("crit", form->getCritical());
+    s += u->getUniqueId();
+    add("card", u->getCardId());
+    add("base", u->getbaseCardId());
+    add("lv", u->getLevel());
+    add("skill", u->getSkillLevel());
+    add("rank", u->getVigilityCount());
+    add("max", u->getMaxLevel());
+    add("hp", u->getHp());
+    add("va", u->getVehicleAttack());
+    add("ra", u->getRobotAttack());
+    add("vd", u->getVehicleDefense());
+    add("rd", u->getRobotDefense());
+    add("weapons", u->getMaxWeaponCount());
+    add("chips", u->getMaxChipCount());
+    add("price", u->getSalePrice());
+    add("vq", u->getVqBonus());
+    add("lock", u->getLock());
+    add("date", u->getAddDate());
+    for (int element = 1; element <= 5; ++element) add("chip", u->getForceChipCorrectionValue(element));
+    for (UnitTransformations* form : {u->getVehicleStatus(), u->getRobotStatus()}) {
+        if (!form) {
+            s += " noform";
+            continue;
         }
-        for (engine::Ref* object : *u->getAttackElements()) {
-            auto* d = engine::as<engine::Dictionary>(object);
-            s += " " + d->valueForKey("element_id")->getString() + ":" + d->valueForKey("damage_rate")->getString();
-        }
-        s += "\n";
+        add("form", form->getTransformationType());
+        add("atk", form->getBaseAttack());
+        add("move", form->getMoveSpeed());
+        add("speed", form->getAttackSpeed());
+        add("tough", form->getToughness());
+        add("crit", form->getCritical());
     }
+    for (engine::Ref* object : *u->getAttackElements()) {
+        auto* d = engine::as<engine::Dictionary>(object);
+        s += " " + d->valueForKey("element_id")->getString() + ":" + d->valueForKey("damage_rate")->getString();
+    }
+    return s + "\n";
+}
+
+// The held units, and each made alone of the first of the player's unit
+// dictionaries with its id.
+std::string heldUnitsText(bool alone) {
+    std::string s;
+    engine::Array* rows = Player::sharedInstance()->getPlayerUnit();
+    for (const auto& entry : UnitManager::sharedInstance()->getUnitList()) {
+        s += "unit " + entry.first + " ";
+        if (!alone) {
+            s += unitText(entry.second);
+            continue;
+        }
+        for (engine::Ref* object : rows ? *rows : *engine::Array::create()) {
+            auto* d = engine::as<engine::Dictionary>(object);
+            if (!d || d->valueForKey("id")->getString() != entry.first) continue;
+            s += unitText(Unit::createWithDictionary(d));
+            break;
+        }
+    }
+    return s;
+}
+
+// The held units, the place lookups and the player's unit dictionaries
+// (keys, kinds, texts), and the other stores.
+std::string unitStoresText() {
+    std::string s = heldUnitsText(false);
     if (engine::Array* rows = Player::sharedInstance()->getPlayerUnit()) {
         std::size_t place = 0;
         for (engine::Ref* object : *rows) {
@@ -696,6 +719,8 @@ std::string storesAfterLogin(const std::string& text, bool withLists, bool* acce
     *accepted = TitleLayer::acceptLoginAnswer(tree, withLists ? &lists : nullptr);
     TitleLayer::applyLoginAnswer(tree, withLists ? &lists : nullptr);
     std::string s = unitStoresText();
+    // The units made together are the units made one by one.
+    EXPECT_EQ(heldUnitsText(true), heldUnitsText(false));
     engine::AutoreleasePool::getInstance()->clear();
     return s;
 }
@@ -703,7 +728,8 @@ std::string storesAfterLogin(const std::string& text, bool withLists, bool* acce
 }  // namespace
 
 // The units made of the numbers kept while the answer's text is read are
-// those made of the unit dictionaries read back: the server's real answer,
+// those made of the unit dictionaries read back, and those made one by one
+// of their dictionaries: the server's real answer,
 // then its unit rows made awkward or hostile (whether the title would take
 // them or not, both readings fill the stores alike).
 TEST_F(ApiLocalServerTest, UnitsReadWithTheLoginTextAreTheUnitsOfTheTree) {
@@ -738,6 +764,9 @@ TEST_F(ApiLocalServerTest, UnitsReadWithTheLoginTextAreTheUnitsOfTheTree) {
     const std::string rows[] = {
         "",  // the real list
         "[" + first + "," + second + "]",
+        // Units of one card at other levels and ranks.
+        "[" + first + "," + first.substr(0, first.size() - 1) + ",\"id\":\"b\",\"level\":7,\"vigility_count\":2}," +
+            second + "," + second.substr(0, second.size() - 1) + ",\"id\":\"c\",\"level\":30}]",
         "[" + with("level", "99999") + "," + second + "]",
         "[" + with("level", "1e300") + "," + with("id", "\"zz\"") + "]",
         "[" + with("level", "-1e300") + "]",
