@@ -842,7 +842,7 @@ void BM_BusiestBattle1080(benchmark::State& state) {
     if (std::getenv("ROBOLANE_BENCH_UNTRIMMED")) game->app->renderer()->setTrimming(false);
     const engine::GLRenderer::Stats* stats = &game->app->renderer()->lastFrameStats();
     FrameTimes busiest, empty, busiestCpu, emptyCpu, busiestThread;
-    double drawCalls = 0, pixels = 0, opaquePixels = 0, skipped = 0, frames = 0;
+    double drawCalls = 0, pixels = 0, opaquePixels = 0, skipped = 0, backdropCopies = 0, frames = 0;
     int fewest = INT_MAX;
     auto fieldCount = [](battle::BattleModel& model) {
         return static_cast<int>(model.m_fieldUnits.size() + model.m_enemies.size()) - 2;  // without the bases
@@ -883,10 +883,24 @@ void BM_BusiestBattle1080(benchmark::State& state) {
                 pixels += stats->pixels;
                 opaquePixels += stats->opaquePixels;
                 skipped += stats->quadsSkipped;
+                backdropCopies += stats->backdropCopies;
                 frames += 1;
                 fewest = std::min(fewest, fieldCount(model));
             }
-            if (shots && round == kRounds / 2) game->app->saveScreenshot(std::string(shots) + "/battle_1080.png");
+            if (shots && round == kRounds / 2) {
+                game->app->saveScreenshot(std::string(shots) + "/battle_1080.png");
+                // The same still frame with the backdrop kept and drawn whole.
+                director->pause();
+                game->frame();
+                for (bool kept : {true, false}) {
+                    game->app->renderer()->setBackdropCache(kept);
+                    game->app->captureNextFrame();
+                    game->frame();
+                    game->app->saveScreenshot(std::string(shots) + (kept ? "/battle_1080_kept.png" : "/battle_1080_whole.png"));
+                }
+                game->app->renderer()->setBackdropCache(true);
+                director->resume();
+            }
             if (round > 0 && !withCutIn) state.counters["rounds_without_cutin"] += 1;
             // The peer: empty frames of the same back end.
             engine::Scene* scene = director->getRunningScene();
@@ -914,6 +928,7 @@ void BM_BusiestBattle1080(benchmark::State& state) {
     state.counters["pixels_written"] = frames > 0 ? pixels / frames : 0;
     state.counters["pixels_unblended"] = frames > 0 ? opaquePixels / frames : 0;
     state.counters["quads_skipped"] = frames > 0 ? skipped / frames : 0;
+    state.counters["backdrop_copies"] = frames > 0 ? backdropCopies / frames : 0;
     state.counters["overdraw"] = frames > 0 ? pixels / frames / framePixels : 0;
     state.counters["fewest_units"] = fewest == INT_MAX ? 0 : fewest;
     game.reset();
@@ -921,13 +936,14 @@ void BM_BusiestBattle1080(benchmark::State& state) {
     if (getloadavg(loads, 3) < 0) loads[0] = -1;
     std::printf("busiest battle 1920x1080 (load %.1f): median %.2f ms, p95 %.2f ms (%zu frames, at least %d units, "
                 "%.0f draw calls, %.2f Mpixels written = %.2f x the frame, %.2f Mpixels of them unblended, %.0f quads "
-                "left out); empty frame median %.2f ms, p95 %.2f ms; ratio of medians %.2f; processor time of the "
+                "left out, backdrop copied in %.0f %% of frames); empty frame median %.2f ms, p95 %.2f ms; ratio of medians %.2f; processor time of the "
                 "process per frame: busiest median %.2f ms, p95 %.2f ms, empty median %.2f ms; of the game's thread: "
                 "busiest median %.2f ms\n",
                 loads[0], busiest.at(0.5), busiest.at(0.95), busiest.ms.size(), fewest == INT_MAX ? 0 : fewest,
                 frames > 0 ? drawCalls / frames : 0, frames > 0 ? pixels / frames / 1e6 : 0,
                 frames > 0 ? pixels / frames / framePixels : 0, frames > 0 ? opaquePixels / frames / 1e6 : 0,
-                frames > 0 ? skipped / frames : 0, empty.at(0.5), empty.at(0.95),
+                frames > 0 ? skipped / frames : 0, frames > 0 ? 100.0 * backdropCopies / frames : 0, empty.at(0.5),
+                empty.at(0.95),
                 empty.at(0.5) > 0 ? busiest.at(0.5) / empty.at(0.5) : 0, busiestCpu.at(0.5), busiestCpu.at(0.95),
                 emptyCpu.at(0.5), busiestThread.at(0.5));
 }

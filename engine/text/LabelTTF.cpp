@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/platform/Texture2D.h"
@@ -17,6 +21,84 @@ namespace {
 std::string nextTextureKey() {
     static std::atomic<unsigned long> counter{0};
     return "label:" + std::to_string(++counter);
+}
+
+std::uint32_t bitsOf(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Every input of a label's rasterised bytes; labels of equal keys draw the
+// same picture. Sizes are kept as their bits; the outline's colour counts
+// only with an outline, the shadow's figures only with a shadow.
+struct PictureKey {
+    const FontFace* face = nullptr;  // the shared picture keeps it alive
+    std::string text;
+    std::uint32_t fontSize = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int hAlignment = 0;
+    int vAlignment = 0;
+    std::uint32_t stroke = 0;
+    Color3B strokeColor;
+    bool shadow = false;
+    int shadowX = 0;
+    int shadowY = 0;
+    std::uint32_t shadowOpacity = 0;
+    Color3B fill;
+
+    bool operator==(const PictureKey& o) const {
+        return face == o.face && fontSize == o.fontSize && width == o.width && height == o.height &&
+               hAlignment == o.hAlignment && vAlignment == o.vAlignment && stroke == o.stroke &&
+               strokeColor == o.strokeColor && shadow == o.shadow && shadowX == o.shadowX && shadowY == o.shadowY &&
+               shadowOpacity == o.shadowOpacity && fill == o.fill && text == o.text;
+    }
+};
+
+struct PictureKeyHash {
+    std::size_t operator()(const PictureKey& k) const {
+        std::size_t h = std::hash<std::string>()(k.text);
+        auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+        mix(reinterpret_cast<std::uintptr_t>(k.face));
+        mix(k.fontSize);
+        mix(k.width);
+        mix(k.height);
+        mix(static_cast<std::size_t>(k.hAlignment) << 4 | static_cast<std::size_t>(k.vAlignment));
+        mix(k.stroke);
+        mix(static_cast<std::size_t>(k.strokeColor.r) << 16 | static_cast<std::size_t>(k.strokeColor.g) << 8 |
+            k.strokeColor.b);
+        mix(static_cast<std::size_t>(k.shadow));
+        mix(static_cast<std::size_t>(static_cast<std::uint32_t>(k.shadowX)) << 32 |
+            static_cast<std::uint32_t>(k.shadowY));
+        mix(k.shadowOpacity);
+        mix(static_cast<std::size_t>(k.fill.r) << 16 | static_cast<std::size_t>(k.fill.g) << 8 | k.fill.b);
+        return h;
+    }
+};
+
+}  // namespace
+
+struct LabelTTF::SharedPicture {
+    std::shared_ptr<FontFace> face;
+    Texture2D* texture = nullptr;  // retained
+    std::size_t holders = 0;
+    const PictureKey* key = nullptr;  // in the table
+};
+
+namespace {
+
+// The pictures held by labels now. Made once and never freed, so labels let
+// go safely at any time up to the end of the process.
+struct SharedPictures {
+    std::mutex mutex;
+    std::unordered_map<PictureKey, std::unique_ptr<LabelTTF::SharedPicture>, PictureKeyHash> held;
+    std::atomic<bool> sharing{true};
+};
+
+SharedPictures& sharedPictures() {
+    static SharedPictures* pictures = new SharedPictures();
+    return *pictures;
 }
 
 // Premultiplied "over" of a coverage bitmap in one colour.
@@ -81,8 +163,37 @@ LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName,
 
 LabelTTF::LabelTTF() { m_anchorPoint = Vec2(0.5f, 0.5f); }
 
-LabelTTF::~LabelTTF() {
-    if (m_texture) m_texture->release();
+LabelTTF::~LabelTTF() { dropPicture(); }
+
+void LabelTTF::setSharingPictures(bool on) { sharedPictures().sharing = on; }
+
+bool LabelTTF::isSharingPictures() { return sharedPictures().sharing; }
+
+std::size_t LabelTTF::sharedPictureCount() {
+    SharedPictures& pictures = sharedPictures();
+    std::lock_guard<std::mutex> lock(pictures.mutex);
+    return pictures.held.size();
+}
+
+void LabelTTF::dropPicture() {
+    if (m_shared) {
+        SharedPictures& pictures = sharedPictures();
+        std::lock_guard<std::mutex> lock(pictures.mutex);
+        if (--m_shared->holders == 0) {
+            Texture2D* texture = m_shared->texture;
+            pictures.held.erase(pictures.held.find(*m_shared->key));
+            texture->release();
+        }
+        m_shared = nullptr;
+    } else if (m_texture) {
+        m_texture->release();
+    }
+    m_texture = nullptr;
+}
+
+void LabelTTF::pictureChanged() {
+    dropPicture();
+    m_textureDirty = true;
 }
 
 bool LabelTTF::init() { return initWithString("", "", 12.0f); }
@@ -113,7 +224,7 @@ void LabelTTF::relayout() {
     options.hAlignment = m_hAlignment;
     options.vAlignment = m_vAlignment;
     m_layout = TextLayout::layout(m_text, m_face->metrics(m_fontSize), options);
-    m_textureDirty = true;
+    pictureChanged();
     Node::setContentSize(m_layout.size);
 }
 
@@ -159,12 +270,12 @@ void LabelTTF::enableStroke(const Color3B& color, float size, bool update) {
     m_strokeEnabled = size > 0.0f && std::isfinite(size);
     m_strokeColor = color;
     m_strokeSize = m_strokeEnabled ? size : 0.0f;
-    m_textureDirty = true;
+    pictureChanged();
 }
 
 void LabelTTF::disableStroke(bool update) {
     m_strokeEnabled = false;
-    m_textureDirty = true;
+    pictureChanged();
 }
 
 void LabelTTF::enableShadow(const Size& offset, float opacity, float blur, bool update) {
@@ -174,17 +285,17 @@ void LabelTTF::enableShadow(const Size& offset, float opacity, float blur, bool 
     m_shadowOffset = Size(std::isfinite(offset.width) ? offset.width : 0.0f,
                           std::isfinite(offset.height) ? offset.height : 0.0f);
     m_shadowOpacity = std::clamp(opacity, 0.0f, 1.0f);
-    m_textureDirty = true;
+    pictureChanged();
 }
 
 void LabelTTF::disableShadow(bool update) {
     m_shadowEnabled = false;
-    m_textureDirty = true;
+    pictureChanged();
 }
 
 void LabelTTF::setFontFillColor(const Color3B& color, bool update) {
     m_fillColor = color;
-    m_textureDirty = true;
+    pictureChanged();
 }
 
 Texture2D* LabelTTF::getTexture() {
@@ -194,10 +305,7 @@ Texture2D* LabelTTF::getTexture() {
 
 void LabelTTF::rebuildTexture() {
     m_textureDirty = false;
-    if (m_texture) {
-        m_texture->release();
-        m_texture = nullptr;
-    }
+    dropPicture();
     m_textureRect = Rect();
     if (m_layout.glyphs.empty() || m_layout.size.width <= 0.0f || m_layout.size.height <= 0.0f) return;
 
@@ -215,45 +323,84 @@ void LabelTTF::rebuildTexture() {
     const int texH = boxH + padT + padB;
     constexpr int kMaxSide = 4096;
     if (texW <= 0 || texH <= 0 || texW > kMaxSide || texH > kMaxSide) return;
-
-    std::vector<unsigned char> rgba(static_cast<std::size_t>(texW) * texH * 4, 0);
     const float top = m_layout.size.height + static_cast<float>(padT);  // node y of the top pixel row
-    FontFace& face = *m_face;
-    auto place = [&](const GlyphPlacement& g, const GlyphBitmap& bm, int& col, int& row) {
-        col = static_cast<int>(std::lround(g.x + static_cast<float>(padL))) + bm.left;
-        row = static_cast<int>(std::lround(top - g.baseline)) - bm.top;
-    };
-    // Passes: every shadow, then every outline, then every fill, so no
-    // glyph's shadow or outline covers its neighbour's fill.
-    if (m_shadowEnabled && m_shadowOpacity > 0.0f) {
-        for (const GlyphPlacement& g : m_layout.glyphs) {
-            const GlyphBitmap* bm = face.glyph(g.code, m_fontSize, stroke);
-            if (!bm) continue;
-            int col, row;
-            place(g, *bm, col, row);
-            blit(rgba, texW, texH, *bm, col + dx, row - dy, Color3B::black(), m_shadowOpacity);
-        }
-    }
-    if (stroke > 0.0f) {
-        for (const GlyphPlacement& g : m_layout.glyphs) {
-            const GlyphBitmap* bm = face.glyph(g.code, m_fontSize, stroke);
-            if (!bm) continue;
-            int col, row;
-            place(g, *bm, col, row);
-            blit(rgba, texW, texH, *bm, col, row, m_strokeColor, 1.0f);
-        }
-    }
-    for (const GlyphPlacement& g : m_layout.glyphs) {
-        const GlyphBitmap* bm = face.glyph(g.code, m_fontSize, 0.0f);
-        if (!bm) continue;
-        int col, row;
-        place(g, *bm, col, row);
-        blit(rgba, texW, texH, *bm, col, row, m_fillColor, 1.0f);
-    }
 
-    m_texture = Texture2D::createWithData(rgba.data(), texW, texH, nextTextureKey(), true);
-    if (!m_texture) return;
-    m_texture->retain();
+    auto rasterise = [&]() -> Texture2D* {
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(texW) * texH * 4, 0);
+        FontFace& face = *m_face;
+        auto place = [&](const GlyphPlacement& g, const GlyphBitmap& bm, int& col, int& row) {
+            col = static_cast<int>(std::lround(g.x + static_cast<float>(padL))) + bm.left;
+            row = static_cast<int>(std::lround(top - g.baseline)) - bm.top;
+        };
+        // Passes: every shadow, then every outline, then every fill, so no
+        // glyph's shadow or outline covers its neighbour's fill.
+        if (m_shadowEnabled && m_shadowOpacity > 0.0f) {
+            for (const GlyphPlacement& g : m_layout.glyphs) {
+                const GlyphBitmap* bm = face.glyph(g.code, m_fontSize, stroke);
+                if (!bm) continue;
+                int col, row;
+                place(g, *bm, col, row);
+                blit(rgba, texW, texH, *bm, col + dx, row - dy, Color3B::black(), m_shadowOpacity);
+            }
+        }
+        if (stroke > 0.0f) {
+            for (const GlyphPlacement& g : m_layout.glyphs) {
+                const GlyphBitmap* bm = face.glyph(g.code, m_fontSize, stroke);
+                if (!bm) continue;
+                int col, row;
+                place(g, *bm, col, row);
+                blit(rgba, texW, texH, *bm, col, row, m_strokeColor, 1.0f);
+            }
+        }
+        for (const GlyphPlacement& g : m_layout.glyphs) {
+            const GlyphBitmap* bm = face.glyph(g.code, m_fontSize, 0.0f);
+            if (!bm) continue;
+            int col, row;
+            place(g, *bm, col, row);
+            blit(rgba, texW, texH, *bm, col, row, m_fillColor, 1.0f);
+        }
+        return Texture2D::createWithData(rgba.data(), texW, texH, nextTextureKey(), true);
+    };
+
+    SharedPictures& pictures = sharedPictures();
+    if (pictures.sharing) {
+        PictureKey key;
+        key.face = m_face.get();
+        key.text = m_text;
+        key.fontSize = bitsOf(m_fontSize);
+        key.width = bitsOf(m_dimensions.width);
+        key.height = bitsOf(m_dimensions.height);
+        key.hAlignment = static_cast<int>(m_hAlignment);
+        key.vAlignment = static_cast<int>(m_vAlignment);
+        key.stroke = bitsOf(stroke);
+        if (stroke > 0.0f) key.strokeColor = m_strokeColor;
+        key.shadow = m_shadowEnabled;
+        if (m_shadowEnabled) {
+            key.shadowX = dx;
+            key.shadowY = dy;
+            key.shadowOpacity = bitsOf(m_shadowOpacity);
+        }
+        key.fill = m_fillColor;
+        std::lock_guard<std::mutex> lock(pictures.mutex);
+        auto found = pictures.held.find(key);
+        if (found == pictures.held.end()) {
+            Texture2D* texture = rasterise();
+            if (!texture) return;
+            texture->retain();
+            auto picture = std::make_unique<SharedPicture>();
+            picture->face = m_face;
+            picture->texture = texture;
+            found = pictures.held.emplace(std::move(key), std::move(picture)).first;
+            found->second->key = &found->first;
+        }
+        m_shared = found->second.get();
+        ++m_shared->holders;
+        m_texture = m_shared->texture;
+    } else {
+        m_texture = rasterise();
+        if (!m_texture) return;
+        m_texture->retain();
+    }
     m_textureRect = Rect(static_cast<float>(-padL), top - static_cast<float>(texH), static_cast<float>(texW),
                          static_cast<float>(texH));
 }

@@ -11,8 +11,15 @@
 //
 // Colours: the fill colour and the outline colour are baked into the
 // texture; setColor() tints the whole label (fill and outline) like any node.
+//
+// Pictures are shared: labels whose pictures would be the same bytes (the
+// same text, face, size, dimensions, alignment, outline, shadow and fill
+// colour) draw one texture, held while any of them shows it. A label that
+// changes any of these lets go of its share and gets a picture of its own
+// look; the others keep theirs. A label's texture is therefore read-only.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -82,6 +89,7 @@ public:
     const TextLayoutResult& getLayout() const { return m_layout; }
     // The rasterised text, built on first use after a change; null for an
     // empty text. Its picture covers the content box plus the padding below.
+    // It may be shared with other labels of the same look: do not change it.
     Texture2D* getTexture();
     // Node-space rectangle covered by the texture (content box + outline and
     // shadow margins).
@@ -90,9 +98,23 @@ public:
     void draw(Renderer& renderer, const AffineTransform& world) override;
     std::string describeSelf() const override;
 
+    // Whether labels built from now on share pictures of the same bytes (on
+    // by default). Off, every label rasterises its own, as a reference.
+    static void setSharingPictures(bool on);
+    static bool isSharingPictures();
+    // Shared pictures held now (each counted once, however many labels
+    // draw it).
+    static std::size_t sharedPictureCount();
+
+    struct SharedPicture;
+
 protected:
     void relayout();
     void rebuildTexture();
+    // Lets go of the picture (a shared one counts one holder less; the last
+    // holder frees it) and builds a new one at the next use.
+    void pictureChanged();
+    void dropPicture();
 
     std::string m_text;
     std::string m_fontName;
@@ -111,7 +133,8 @@ protected:
 
     std::shared_ptr<FontFace> m_face;
     TextLayoutResult m_layout;
-    Texture2D* m_texture = nullptr;
+    Texture2D* m_texture = nullptr;  // retained by the label, or held through m_shared
+    SharedPicture* m_shared = nullptr;
     bool m_textureDirty = true;
     Rect m_textureRect;
 };

@@ -99,6 +99,28 @@ std::string writePicture(const std::string& name, int w, int h, F fill) {
     return path;
 }
 
+// A 48x32 opaque gradient (a sky), its red and blue turned by `shift`.
+inline void fillSky(int x, int y, unsigned char* p, int shift = 0) {
+    p[0] = static_cast<unsigned char>(5 * x + shift);
+    p[1] = static_cast<unsigned char>(8 * y);
+    p[2] = static_cast<unsigned char>(180 - shift);
+    p[3] = 255;
+}
+
+inline std::string skyPicture() {
+    return writePicture("sky.png", 48, 32, [](int x, int y, unsigned char* p) { fillSky(x, y, p); });
+}
+
+// 60x72: 21 transparent rows, a soft row, then opaque stripes (a ground strip).
+inline std::string groundPicture() {
+    return writePicture("ground.png", 60, 72, [](int x, int y, unsigned char* p) {
+        p[0] = static_cast<unsigned char>(30 + 3 * y);
+        p[1] = static_cast<unsigned char>((x * 7) % 256);
+        p[2] = static_cast<unsigned char>(y % 9 == 0 ? 250 : 60);
+        p[3] = y < 21 ? 0 : y == 21 ? 100 : 255;
+    });
+}
+
 class OffscreenTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 160;

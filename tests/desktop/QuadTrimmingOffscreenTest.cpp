@@ -22,7 +22,9 @@
 
 using namespace engine;
 using desktoptest::Frame;
+using desktoptest::groundPicture;
 using desktoptest::OffscreenTest;
+using desktoptest::skyPicture;
 
 namespace {
 
@@ -38,16 +40,6 @@ std::string spotPicture() {
     });
 }
 
-// 60x72: 21 transparent rows, a soft row, then opaque stripes (a ground strip).
-std::string groundPicture() {
-    return desktoptest::writePicture("ground.png", 60, 72, [](int x, int y, unsigned char* p) {
-        p[0] = static_cast<unsigned char>(30 + 3 * y);
-        p[1] = static_cast<unsigned char>((x * 7) % 256);
-        p[2] = static_cast<unsigned char>(y % 9 == 0 ? 250 : 60);
-        p[3] = y < 21 ? 0 : y == 21 ? 100 : 255;
-    });
-}
-
 // 50x40: an opaque frame 5 texels wide around a transparent middle.
 std::string ringPicture() {
     return desktoptest::writePicture("ring.png", 50, 40, [](int x, int y, unsigned char* p) {
@@ -56,16 +48,6 @@ std::string ringPicture() {
         p[1] = static_cast<unsigned char>(edge ? 5 * x : 0);
         p[2] = static_cast<unsigned char>(edge ? 6 * y : 0);
         p[3] = edge ? 255 : 0;
-    });
-}
-
-// 48x32 opaque gradient (a sky).
-std::string skyPicture() {
-    return desktoptest::writePicture("sky.png", 48, 32, [](int x, int y, unsigned char* p) {
-        p[0] = static_cast<unsigned char>(5 * x);
-        p[1] = static_cast<unsigned char>(8 * y);
-        p[2] = 180;
-        p[3] = 255;
     });
 }
 
@@ -143,6 +125,9 @@ protected:
         if (!app) return;
         // A design area that does not map one to one onto the frame.
         Director::getInstance()->getOpenGLView()->setDesignResolutionSize(400, 260, ResolutionPolicy::NO_BORDER);
+        // The counts of draws and pixels compared here are those of the scene
+        // drawn whole (a kept backdrop has its own test).
+        app->renderer()->setBackdropCache(false);
     }
 
     // Pixels (colour only) that differ between the scene drawn whole and trimmed.

@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "engine/platform/Texture2D.h"
 #include "engine/render/RecordingRenderer.h"
@@ -210,4 +214,259 @@ TEST(GlyphBlendTest, WholeNumberOverGivesTheFloatFormsBytes) {
                 EXPECT_EQ(glyphblend::overScaled(0, a, below),
                           static_cast<unsigned char>(std::lround(below * (1.0f - a))));
             }
+}
+
+// ---- shared pictures ----
+
+namespace {
+
+// Every input of a label's picture, and a label built with it.
+struct Look {
+    std::string text = "800";
+    float size = 20;
+    Size dimensions;
+    TextHAlignment h = TextHAlignment::CENTER;
+    TextVAlignment v = TextVAlignment::TOP;
+    float stroke = 2;
+    Color3B strokeColour = Color3B::black();
+    bool shadow = true;
+    Size shadowOffset = Size(2, -2);
+    float shadowOpacity = 0.5f;
+    Color3B fill = Color3B::white();
+
+    LabelTTF* make() const {
+        LabelTTF* label = LabelTTF::create(text, kFont, size, dimensions, h, v);
+        if (!label) return nullptr;
+        if (stroke > 0) label->enableStroke(strokeColour, stroke);
+        if (shadow) label->enableShadow(shadowOffset, shadowOpacity, 0);
+        label->setFontFillColor(fill);
+        return label;
+    }
+    // The bytes of the picture rasterised for this look alone.
+    std::vector<unsigned char> ownPixels() const {
+        const bool sharing = LabelTTF::isSharingPictures();
+        LabelTTF::setSharingPictures(false);
+        LabelTTF* label = make();
+        LabelTTF::setSharingPictures(sharing);
+        Texture2D* texture = label ? label->getTexture() : nullptr;
+        return texture ? texture->getPixels() : std::vector<unsigned char>();
+    }
+};
+
+class LabelPictureTest : public LabelTTFTest {
+protected:
+    void SetUp() override {
+        LabelTTFTest::SetUp();
+        AutoreleasePool::getInstance()->clear();
+        m_before = LabelTTF::sharedPictureCount();
+    }
+    void TearDown() override {
+        LabelTTF::setSharingPictures(true);
+        LabelTTFTest::TearDown();
+        EXPECT_EQ(LabelTTF::sharedPictureCount(), m_before);
+    }
+    std::size_t held() const { return LabelTTF::sharedPictureCount() - m_before; }
+    std::size_t m_before = 0;
+};
+
+}  // namespace
+
+TEST_F(LabelPictureTest, LabelsOfOneLookShareOnePictureOfTheSameBytes) {
+    const Look look;
+    LabelTTF* a = look.make();
+    LabelTTF* b = look.make();
+    ASSERT_TRUE(a && b);
+    // The node's tint, opacity and place are not in the picture.
+    b->setColor(Color3B(255, 0, 0));
+    b->setOpacity(90);
+    b->setPosition(300, 40);
+    b->setScale(0.8f);
+    ASSERT_NE(a->getTexture(), nullptr);
+    EXPECT_EQ(a->getTexture(), b->getTexture());
+    EXPECT_EQ(held(), 1u);
+    EXPECT_EQ(a->getTextureRectInNode(), b->getTextureRectInNode());
+    EXPECT_EQ(a->getTexture()->getPixels(), look.ownPixels());
+
+    // One input changed: a picture of its own, the bytes it would have alone.
+    struct Case {
+        const char* name;
+        std::function<void(Look&)> change;
+        bool shares;
+    };
+    const Case cases[] = {
+        {"text", [](Look& l) { l.text = "700"; }, false},
+        {"size", [](Look& l) { l.size = 21; }, false},
+        {"width", [](Look& l) { l.dimensions = Size(80, 0); }, false},
+        {"height", [](Look& l) { l.dimensions = Size(0, 40); }, false},
+        {"horizontal alignment", [](Look& l) { l.h = TextHAlignment::LEFT; }, false},
+        {"vertical alignment", [](Look& l) { l.v = TextVAlignment::CENTER; }, false},
+        {"outline", [](Look& l) { l.stroke = 3; }, false},
+        {"no outline", [](Look& l) { l.stroke = 0; }, false},
+        {"outline colour", [](Look& l) { l.strokeColour = Color3B(0, 0, 255); }, false},
+        {"shadow offset", [](Look& l) { l.shadowOffset = Size(3, -2); }, false},
+        {"shadow offset within a pixel", [](Look& l) { l.shadowOffset = Size(2.2f, -1.9f); }, true},
+        {"shadow opacity", [](Look& l) { l.shadowOpacity = 0.6f; }, false},
+        {"no shadow", [](Look& l) { l.shadow = false; }, false},
+        {"fill colour", [](Look& l) { l.fill = Color3B(255, 255, 0); }, false},
+    };
+    for (const Case& c : cases) {
+        Look changed = look;
+        c.change(changed);
+        LabelTTF* other = changed.make();
+        ASSERT_NE(other, nullptr) << c.name;
+        ASSERT_NE(other->getTexture(), nullptr) << c.name;
+        EXPECT_EQ(other->getTexture() == a->getTexture(), c.shares) << c.name;
+        EXPECT_EQ(other->getTexture()->getPixels(), changed.ownPixels()) << c.name;
+    }
+    // Without an outline its colour is not in the picture.
+    Look plain = look;
+    plain.stroke = 0;
+    Look plainBlue = plain;
+    plainBlue.strokeColour = Color3B(0, 0, 255);
+    EXPECT_EQ(plain.make()->getTexture(), plainBlue.make()->getTexture());
+    // Sharing off: every label its own picture.
+    LabelTTF::setSharingPictures(false);
+    LabelTTF* own = look.make();
+    EXPECT_NE(own->getTexture(), a->getTexture());
+    EXPECT_EQ(own->getTexture()->getPixels(), a->getTexture()->getPixels());
+}
+
+TEST_F(LabelPictureTest, AChangedLabelLetsGoOfItsShareAndLeavesTheOthersPicture) {
+    const Look look;
+    LabelTTF* a = look.make();
+    LabelTTF* b = look.make();
+    Texture2D* shared = a->getTexture();
+    ASSERT_EQ(shared, b->getTexture());
+    const std::vector<unsigned char> pixels = shared->getPixels();
+    const std::string key = shared->getKey();
+
+    a->setString("700");
+    Texture2D* mine = a->getTexture();
+    EXPECT_NE(mine, shared);
+    EXPECT_EQ(b->getTexture(), shared);
+    EXPECT_EQ(shared->getPixels(), pixels);
+    EXPECT_EQ(held(), 2u);
+
+    // Other changes of the picture's inputs do the same.
+    b->enableStroke(Color3B(0, 0, 255), 2);
+    EXPECT_NE(b->getTexture(), shared);
+    EXPECT_EQ(a->getTexture(), mine);
+    b->enableStroke(Color3B::black(), 2);
+    // The last holder gone, the picture went with it: drawn anew.
+    EXPECT_EQ(held(), 1u);
+    EXPECT_NE(b->getTexture()->getKey(), key);
+    EXPECT_EQ(held(), 2u);
+    EXPECT_EQ(b->getTexture()->getPixels(), pixels);
+
+    // Back to a shown look: shared again.
+    a->setString("800");
+    EXPECT_EQ(a->getTexture(), b->getTexture());
+    EXPECT_EQ(held(), 1u);
+    a->setString("");
+    EXPECT_EQ(a->getTexture(), nullptr);
+    EXPECT_EQ(b->getTexture()->getPixels(), pixels);
+}
+
+TEST_F(LabelPictureTest, ThePictureStaysUntilItsLastHolderGoesInAnyOrder) {
+    const std::vector<std::vector<int>> orders = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}};
+    const Look look;
+    const std::vector<unsigned char> pixels = look.ownPixels();
+    AutoreleasePool::getInstance()->clear();
+    for (const auto& order : orders) {
+        LabelTTF* labels[3];
+        for (LabelTTF*& label : labels) {
+            label = look.make();
+            label->retain();
+        }
+        Texture2D* texture = labels[0]->getTexture();
+        for (LabelTTF* label : labels) ASSERT_EQ(label->getTexture(), texture);
+        texture->retain();  // to see when the labels let it go
+        AutoreleasePool::getInstance()->clear();
+        const unsigned alone = texture->getReferenceCount();
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            labels[order[i]]->release();
+            labels[order[i]] = nullptr;
+            const bool last = i + 1 == order.size();
+            EXPECT_EQ(texture->getReferenceCount(), last ? alone - 1 : alone) << i;
+            EXPECT_EQ(held(), last ? 0u : 1u) << i;
+            for (LabelTTF* label : labels)
+                if (label) {
+                    EXPECT_EQ(label->getTexture(), texture);
+                    EXPECT_EQ(label->getTexture()->getPixels(), pixels);
+                }
+        }
+        texture->release();
+    }
+}
+
+// Labels made, changed, drawn and freed in a long mixed order: every one
+// shows the bytes of its own look at every step (memory errors show under
+// the sanitizers), and nothing is held once they are gone.
+TEST_F(LabelPictureTest, LabelsComingAndGoingKeepEveryPictureSound) {
+    const char* texts[] = {"1", "22", "333", ""};
+    const Color3B fills[] = {Color3B::white(), Color3B(255, 0, 0)};
+    std::map<std::string, std::vector<unsigned char>> own;
+    auto pixelsOf = [&own](const Look& look) -> const std::vector<unsigned char>& {
+        const std::string id = look.text + "|" + std::to_string(look.stroke) + "|" + std::to_string(look.fill.r) +
+                               "|" + std::to_string(look.fill.g);
+        auto found = own.find(id);
+        if (found == own.end()) found = own.emplace(id, look.ownPixels()).first;
+        return found->second;
+    };
+    constexpr int kLabels = 10;
+    LabelTTF* labels[kLabels] = {};
+    Look looks[kLabels];
+    RecordingRenderer renderer;
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 600; ++step) {
+        const unsigned i = next(kLabels);
+        LabelTTF*& label = labels[i];
+        Look& look = looks[i];
+        switch (next(5)) {
+            case 0:  // gone, or made anew
+                if (label) {
+                    label->release();
+                    label = nullptr;
+                } else {
+                    look.text = texts[next(4)];
+                    label = look.make();
+                    label->retain();
+                }
+                break;
+            case 1:
+                look.text = texts[next(4)];
+                if (label) label->setString(look.text);
+                break;
+            case 2:
+                look.stroke = look.stroke > 0 ? 0 : 2;
+                if (label && look.stroke > 0) label->enableStroke(look.strokeColour, look.stroke);
+                if (label && look.stroke == 0) label->disableStroke();
+                break;
+            case 3:
+                look.fill = fills[next(2)];
+                if (label) label->setFontFillColor(look.fill);
+                break;
+            default:
+                if (label) label->visit(renderer, AffineTransform::identity());
+                break;
+        }
+        if (step % 7 == 0) AutoreleasePool::getInstance()->clear();
+        const unsigned checked = next(kLabels);
+        if (!labels[checked]) continue;
+        Texture2D* texture = labels[checked]->getTexture();
+        if (looks[checked].text.empty()) {
+            EXPECT_EQ(texture, nullptr) << step;
+        } else {
+            ASSERT_NE(texture, nullptr) << step;
+            EXPECT_EQ(texture->getPixels(), pixelsOf(looks[checked])) << step;
+        }
+    }
+    for (LabelTTF*& label : labels)
+        if (label) label->release();
+    AutoreleasePool::getInstance()->clear();
+    EXPECT_EQ(held(), 0u);
 }

@@ -196,6 +196,7 @@ GLRenderer::~GLRenderer() {
     for (auto& p : m_internal) {
         if (p.second.id) glDeleteProgram(p.second.id);
     }
+    releaseBackdrop();
 }
 
 void GLRenderer::setFrameSize(int width, int height) {
@@ -214,8 +215,11 @@ void GLRenderer::applyViewport() {
     GLView* v = view();
     Size design = v ? v->getDesignResolutionSize() : Size(static_cast<float>(m_frameWidth), static_cast<float>(m_frameHeight));
     Rect vp = v ? v->getViewPortRect() : Rect(0, 0, design.width, design.height);
-    glViewport(roundToInt(vp.origin.x), roundToInt(vp.origin.y), std::max(1, roundToInt(vp.size.width)),
-               std::max(1, roundToInt(vp.size.height)));
+    m_viewport[0] = roundToInt(vp.origin.x);
+    m_viewport[1] = roundToInt(vp.origin.y);
+    m_viewport[2] = std::max(1, roundToInt(vp.size.width));
+    m_viewport[3] = std::max(1, roundToInt(vp.size.height));
+    glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
     // Design space (origin bottom-left) to clip space.
     std::memset(m_projection, 0, sizeof m_projection);
     m_projection[0] = design.width > 0 ? 2.0f / design.width : 1.0f;
@@ -255,6 +259,7 @@ void GLRenderer::beginFrame() {
     // levels open around what it clips (a clear of the whole buffer every
     // frame costs as much as the colour clear on a software rasterizer).
     glClear(GL_COLOR_BUFFER_BIT);
+    m_frameUntouched = true;
     glStencilMask(0);
     glEnable(GL_BLEND);
     m_blending = true;
@@ -304,6 +309,7 @@ std::vector<unsigned char> GLRenderer::readPixels() {
 void GLRenderer::evictIdleTextures() {
     for (auto it = m_textures.begin(); it != m_textures.end();) {
         if (!it->second.framebuffer && m_frame - it->second.lastUsedFrame > m_textureIdleFrames) {
+            noteTextureChange(it->second.id);
             glDeleteTextures(1, &it->second.id);
             if (m_boundTexture == it->second.id) m_boundTexture = 0;
             forgetRecent(it->first, &it->second);
@@ -400,6 +406,7 @@ unsigned GLRenderer::whiteTexture() {
     if (m_whiteTexture) return m_whiteTexture;
     const unsigned char white[4] = {255, 255, 255, 255};
     glGenTextures(1, &m_whiteTexture);
+    noteTextureChange(m_whiteTexture);
     glBindTexture(GL_TEXTURE_2D, m_whiteTexture);
     m_boundTexture = m_whiteTexture;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -443,6 +450,7 @@ GLRenderer::GLTexture* GLRenderer::textureEntry(const Texture2D* texture) {
                 flush();
                 entry->antiAlias = texture->isAntiAlias();
                 GLint filter = entry->antiAlias ? GL_LINEAR : GL_NEAREST;
+                noteTextureChange(entry->id);
                 glBindTexture(GL_TEXTURE_2D, entry->id);
                 m_boundTexture = entry->id;
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -470,6 +478,7 @@ GLRenderer::GLTexture* GLRenderer::textureEntry(const Texture2D* texture) {
     entry->version = texture->getVersion();
     entry->antiAlias = texture->isAntiAlias();
     entry->lastUsedFrame = m_frame;
+    noteTextureChange(entry->id);
     glBindTexture(GL_TEXTURE_2D, entry->id);
     m_boundTexture = entry->id;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -604,16 +613,226 @@ void GLRenderer::drawStaged() {
                      GL_STREAM_DRAW);
         ++m_stats.vertexUploads;
     }
-    for (const Staged& d : m_draws) {
-        if (d.count == 0) continue;
-        if (!shared) {
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.count * sizeof(Vertex)), &m_stream[d.first],
-                         GL_STREAM_DRAW);
-            ++m_stats.vertexUploads;
-        }
-        drawBatch(*d.state, &m_stream[d.first], d.count, shared ? d.first : 0);
+    std::size_t from = 0;
+    if (m_targets.empty()) {
+        if (m_frameUntouched && m_backdropCache && m_stencil.empty() && m_scissors.empty()) from = drawBackdrop(shared);
+        m_frameUntouched = false;
     }
+    for (std::size_t i = from; i < m_draws.size(); ++i) issueStaged(m_draws[i], shared);
     m_draws.clear();
+}
+
+void GLRenderer::issueStaged(const Staged& d, bool shared) {
+    if (d.count == 0) return;
+    if (!shared) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.count * sizeof(Vertex)), &m_stream[d.first],
+                     GL_STREAM_DRAW);
+        ++m_stats.vertexUploads;
+    }
+    drawBatch(*d.state, &m_stream[d.first], d.count, shared ? d.first : 0);
+}
+
+// ---- the kept backdrop ----
+//
+// A frame's first draws, up to the last opaque one among them, are its
+// backdrop when they are pictures of the standard program whose blends read
+// no alpha of the frame, and their opaque part covers at least a third of
+// the frame. Drawn after the frame's clear into a picture of the frame's
+// size (same format, viewport and projection), they leave there exactly the
+// pixels they leave on the frame; drawn opaque, one texel to a pixel and
+// without filtering, that picture puts the same pixels back. So a frame that
+// begins with the same draws (the same vertices, states and texture pixels)
+// copies the picture instead: one cheap draw in place of several filtered
+// ones over most of the frame.
+
+namespace {
+
+const char* kBackdropVertex = R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+varying mediump vec2 v_texCoord;
+void main() {
+    gl_Position = a_position;
+    v_texCoord = a_texCoord;
+}
+)";
+
+template <class T>
+void appendBytes(std::vector<unsigned char>& out, const T& value) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&value);
+    out.insert(out.end(), p, p + sizeof value);
+}
+
+}  // namespace
+
+std::size_t GLRenderer::backdropLength() {
+    constexpr std::size_t kMaxDraws = 16;
+    const CompiledProgram* pictures = standardProgram(ShaderProgram::kPositionTextureColor);
+    if (!pictures) return 0;
+    std::size_t length = 0;
+    double opaque = 0.0;
+    for (std::size_t i = 0; i < m_draws.size() && i < kMaxDraws; ++i) {
+        const Staged& d = m_draws[i];
+        const BatchState& b = *d.state;
+        if (b.kind != BatchKind::Quads || b.program != pictures || !b.uniforms.empty() || d.count == 0) break;
+        const bool opaqueBlend = b.blendSrc == GL_ONE && b.blendDst == GL_ZERO;
+        const bool over = (b.blendSrc == GL_ONE || b.blendSrc == GL_SRC_ALPHA) && b.blendDst == GL_ONE_MINUS_SRC_ALPHA;
+        if (!opaqueBlend && !over) break;
+        if (opaqueBlend) {
+            opaque += coveredPixels(b.kind, &m_stream[d.first], d.count);
+            length = i + 1;
+        }
+    }
+    const double frame = static_cast<double>(m_frameWidth) * static_cast<double>(m_frameHeight);
+    return opaque * 3.0 >= frame ? length : 0;
+}
+
+std::vector<unsigned char> GLRenderer::backdropKey(std::size_t count) const {
+    std::vector<unsigned char> key;
+    appendBytes(key, m_frameWidth);
+    appendBytes(key, m_frameHeight);
+    appendBytes(key, m_viewport);
+    appendBytes(key, m_projection);
+    appendBytes(key, m_clearColor);
+    appendBytes(key, m_untinted);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Staged& d = m_draws[i];
+        const BatchState& b = *d.state;
+        auto changed = m_textureChanges.find(b.texture);
+        appendBytes(key, b.texture);
+        appendBytes(key, changed == m_textureChanges.end() ? uint64_t(0) : changed->second);
+        appendBytes(key, b.program->id);
+        appendBytes(key, b.blendSrc);
+        appendBytes(key, b.blendDst);
+        appendBytes(key, d.count);
+        const auto* v = reinterpret_cast<const unsigned char*>(&m_stream[d.first]);
+        key.insert(key.end(), v, v + d.count * sizeof(Vertex));
+    }
+    return key;
+}
+
+// Draws the frame's backdrop from the kept picture when it is the kept one
+// (or keeps it now, when it came in the frame before as well); returns how
+// many of the staged draws that took the place of.
+std::size_t GLRenderer::drawBackdrop(bool shared) {
+    if (m_backdropBroken) return 0;
+    const std::size_t count = backdropLength();
+    if (count == 0) {
+        m_backdropCandidate.clear();
+        return 0;
+    }
+    std::vector<unsigned char> key = backdropKey(count);
+    if (m_backdrop.filled && key == m_backdrop.key) {
+        copyBackdrop();
+        ++m_stats.backdropCopies;
+        return count;
+    }
+    if (key != m_backdropCandidate) {
+        m_backdropCandidate = std::move(key);
+        return 0;
+    }
+    if (m_frameColourBits < 0) {
+        GLint r = 0, g = 0, b = 0, a = 0;
+        glGetIntegerv(GL_RED_BITS, &r);
+        glGetIntegerv(GL_GREEN_BITS, &g);
+        glGetIntegerv(GL_BLUE_BITS, &b);
+        glGetIntegerv(GL_ALPHA_BITS, &a);
+        m_frameColourBits = r == 8 && g == 8 && b == 8 && (a == 8 || a == 0) ? 1 : 0;
+    }
+    if (m_frameColourBits != 1 || !fillBackdrop(count, shared)) {
+        m_backdropBroken = true;
+        return 0;
+    }
+    m_backdrop.key = std::move(key);
+    m_backdrop.filled = true;
+    m_backdropCandidate.clear();
+    copyBackdrop();
+    ++m_stats.backdropFills;
+    return count;
+}
+
+bool GLRenderer::fillBackdrop(std::size_t count, bool shared) {
+    GLint frame = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &frame);
+    if (m_backdrop.width != m_frameWidth || m_backdrop.height != m_frameHeight) {
+        releaseBackdrop();
+        glGenTextures(1, &m_backdrop.texture);
+        glBindTexture(GL_TEXTURE_2D, m_backdrop.texture);
+        m_boundTexture = m_backdrop.texture;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_frameWidth, m_frameHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenFramebuffers(1, &m_backdrop.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_backdrop.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_backdrop.texture, 0);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(frame));
+        const float corners[16] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};  // x, y, u, v
+        glGenBuffers(1, &m_backdrop.buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, m_backdrop.buffer);
+        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+        if (!complete || !internalProgram("backdrop", kBackdropVertex, kUntintedFragment, false)) {
+            logTag("GLRenderer", "the frame's backdrop cannot be kept; it is drawn every frame");
+            releaseBackdrop();
+            return false;
+        }
+        m_backdrop.width = m_frameWidth;
+        m_backdrop.height = m_frameHeight;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, m_backdrop.framebuffer);
+    // As for render targets: nothing else under way while it is drawn.
+    glFinish();
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (std::size_t i = 0; i < count; ++i) issueStaged(m_draws[i], shared);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(frame));
+    return true;
+}
+
+// The kept picture over the whole frame, one texel to a pixel.
+void GLRenderer::copyBackdrop() {
+    CompiledProgram* cp = internalProgram("backdrop", kBackdropVertex, kUntintedFragment, false);
+    if (!cp) return;
+    glViewport(0, 0, m_frameWidth, m_frameHeight);
+    if (m_boundProgram != cp->id) {
+        glUseProgram(cp->id);
+        m_boundProgram = cp->id;
+    }
+    if (cp->samplerLocation >= 0 && !cp->samplerSet) {
+        glUniform1i(cp->samplerLocation, 0);
+        cp->samplerSet = true;
+    }
+    glBindTexture(GL_TEXTURE_2D, m_backdrop.texture);
+    m_boundTexture = m_backdrop.texture;
+    if (m_blending) {
+        glDisable(GL_BLEND);
+        m_blending = false;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, m_backdrop.buffer);
+    glEnableVertexAttribArray(ShaderProgram::kVertexAttribPosition);
+    glVertexAttribPointer(ShaderProgram::kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glDisableVertexAttribArray(ShaderProgram::kVertexAttribColor);
+    glEnableVertexAttribArray(ShaderProgram::kVertexAttribTexCoords);
+    glVertexAttribPointer(ShaderProgram::kVertexAttribTexCoords, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    m_attributeLayout = -1;
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+    ++m_stats.drawCalls;
+    const double pixels = static_cast<double>(m_viewport[2]) * static_cast<double>(m_viewport[3]);
+    m_stats.pixels += pixels;
+    m_stats.opaquePixels += pixels;
+}
+
+void GLRenderer::releaseBackdrop() {
+    if (m_backdrop.framebuffer) glDeleteFramebuffers(1, &m_backdrop.framebuffer);
+    if (m_backdrop.texture) glDeleteTextures(1, &m_backdrop.texture);
+    if (m_backdrop.buffer) glDeleteBuffers(1, &m_backdrop.buffer);
+    if (m_boundTexture == m_backdrop.texture) m_boundTexture = 0;
+    m_backdrop = Backdrop();
 }
 
 // Stages the queue with each batch joined to the last earlier one of the same
@@ -1317,6 +1536,7 @@ void GLRenderer::pushRenderTarget(const void* target, const Size& size) {
         level.height = 0;
     } else {
         level.framebuffer = entry->framebuffer;
+        noteTextureChange(id);  // what it shows is drawn anew
     }
     m_scissors.clear();
     m_targets.push_back(level);
@@ -1345,7 +1565,10 @@ void GLRenderer::clearRenderTarget(const Color4F& color) {
     glClearColor(color.r, color.g, color.b, color.a);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(m_clearColor.r, m_clearColor.g, m_clearColor.b, m_clearColor.a);
-    if (m_targets.empty()) applyScissor();
+    if (m_targets.empty()) {
+        m_frameUntouched = false;
+        applyScissor();
+    }
 }
 
 void GLRenderer::releaseRenderTarget(const void* target) {
@@ -1355,6 +1578,7 @@ void GLRenderer::releaseRenderTarget(const void* target) {
     if (it == m_textures.end() || it->second.owner != texture) return;
     flush();
     if (it->second.framebuffer) glDeleteFramebuffers(1, &it->second.framebuffer);
+    noteTextureChange(it->second.id);
     glDeleteTextures(1, &it->second.id);
     if (m_boundTexture == it->second.id) m_boundTexture = 0;
     forgetRecent(it->first, &it->second);

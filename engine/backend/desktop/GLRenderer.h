@@ -109,6 +109,10 @@ public:
         int untintedDraws = 0;
         // Vertex uploads to GL.
         int vertexUploads = 0;
+        // Frames whose backdrop was copied from the kept picture of it, and
+        // frames that drew that picture anew.
+        int backdropCopies = 0;
+        int backdropFills = 0;
     };
     const Stats& lastFrameStats() const { return m_lastStats; }
     // Frames a GL texture may go unused before it is dropped.
@@ -129,6 +133,13 @@ public:
     // each draw taking its part by offset (on by default; the pictures are
     // the same either way).
     void setSharedUpload(bool on) { m_sharedUpload = on; }
+    // Whether the frame's backdrop (its first draws, up to the last opaque
+    // one among them, when they cover much of the frame) is kept: once the
+    // same draws come in two frames running, they are drawn into a picture
+    // of the frame's size, and frames that begin with them again copy that
+    // picture pixel for pixel instead (on by default; the pictures are the
+    // same either way).
+    void setBackdropCache(bool on) { m_backdropCache = on; }
 
 private:
     struct Vertex {
@@ -262,6 +273,7 @@ private:
     bool m_untinted = true;
     bool m_joining = true;
     bool m_sharedUpload = true;
+    bool m_backdropCache = true;
     std::vector<QuadPiece> m_pieces;
     int m_attributeLayout = -1;
     uint64_t m_projectionSerial = 0;
@@ -299,6 +311,31 @@ private:
     int m_renderTargetDepth = 0;
     std::vector<TargetLevel> m_targets;
     int m_frameFramebuffer = 0;  // the framebuffer the frame draws to (0 unless a toolkit binds its own)
+
+    // The kept backdrop: the draws it was made of (as bytes) and the picture.
+    struct Backdrop {
+        std::vector<unsigned char> key;
+        unsigned texture = 0, framebuffer = 0, buffer = 0;
+        int width = 0, height = 0;
+        bool filled = false;
+    };
+    Backdrop m_backdrop;
+    std::vector<unsigned char> m_backdropCandidate;  // the last frame's backdrop draws
+    bool m_backdropBroken = false;  // the picture could not be made: never tried again
+    int m_frameColourBits = -1;     // 1: 8 bits a channel; 0: otherwise; -1: not asked yet
+    bool m_frameUntouched = false;  // nothing drawn on the frame since its clear
+    int m_viewport[4] = {0, 0, 0, 0};
+    // When each GL texture's pixels last changed (a serial).
+    std::unordered_map<unsigned, uint64_t> m_textureChanges;
+    uint64_t m_textureChangeSerial = 0;
+    void noteTextureChange(unsigned id) { m_textureChanges[id] = ++m_textureChangeSerial; }
+    std::size_t backdropLength();
+    std::vector<unsigned char> backdropKey(std::size_t count) const;
+    std::size_t drawBackdrop(bool shared);
+    bool fillBackdrop(std::size_t count, bool shared);
+    void copyBackdrop();
+    void issueStaged(const Staged& d, bool shared);
+    void releaseBackdrop();
 
     bool m_inFrame = false;
     uint64_t m_frame = 0;
