@@ -39,12 +39,6 @@ engine::Dictionary* elementAt(engine::Array* elements, int elementId) {
     return engine::as<engine::Dictionary>(elements->objectAtIndex(static_cast<std::size_t>(elementId - 1)));
 }
 
-// Puts a record that hands over its one reference in the field.
-void adoptStatus(UnitTransformations*& field, UnitTransformations* record) {
-    if (field) field->release();
-    field = record;
-}
-
 void setRate(engine::Dictionary* element, int rate) {
     element->setObject(engine::String::create(std::to_string(rate)), "damage_rate");
 }
@@ -80,8 +74,8 @@ Unit::Unit() = default;
 
 Unit::~Unit() {
     if (m_attackElements) m_attackElements->release();
-    if (m_vehicleStatus) m_vehicleStatus->release();
-    if (m_robotStatus) m_robotStatus->release();
+    if (m_vehicleStatus && m_vehicleStatus != &m_ownVehicle) m_vehicleStatus->release();
+    if (m_robotStatus && m_robotStatus != &m_ownRobot) m_robotStatus->release();
 }
 
 UnitRow UnitRow::of(const engine::Dictionary& d) {
@@ -174,18 +168,24 @@ void Unit::setAttackElements(engine::Array* elements) {
     m_attackElements = elements;
 }
 
-void Unit::setVehicleStatus(UnitTransformations* status) {
-    if (status == m_vehicleStatus) return;
-    if (status) status->retain();
-    if (m_vehicleStatus) m_vehicleStatus->release();
-    m_vehicleStatus = status;
+void Unit::setForm(UnitTransformations*& form, const UnitTransformations& own, UnitTransformations* status) {
+    if (status == form) return;
+    // The unit's own copy is not held by reference.
+    if (status && status != &own) status->retain();
+    if (form && form != &own) form->release();
+    form = status;
 }
 
-void Unit::setRobotStatus(UnitTransformations* status) {
-    if (status == m_robotStatus) return;
-    if (status) status->retain();
-    if (m_robotStatus) m_robotStatus->release();
-    m_robotStatus = status;
+void Unit::setVehicleStatus(UnitTransformations* status) { setForm(m_vehicleStatus, m_ownVehicle, status); }
+
+void Unit::setRobotStatus(UnitTransformations* status) { setForm(m_robotStatus, m_ownRobot, status); }
+
+void Unit::placeForm(UnitTransformations*& form, UnitTransformations& own, const UnitTransformations* master) {
+    if (form && form != &own) form->release();
+    form = nullptr;
+    if (!master) return;
+    own.copyValues(*master);
+    form = &own;
 }
 
 int Unit::levelFormula(int base, int rarity, int level) {
@@ -272,8 +272,8 @@ void Unit::setStatus(const UnitCardBasis& basis) {
     UnitTemplate* t = basis.card;
     UnitRarity* rarity = basis.rarity;
     // Private copies of the form records: the unit adjusts them for its chips.
-    adoptStatus(m_vehicleStatus, basis.vehicle ? basis.vehicle->newCopy() : nullptr);
-    adoptStatus(m_robotStatus, basis.robot ? basis.robot->newCopy() : nullptr);
+    placeForm(m_vehicleStatus, m_ownVehicle, basis.vehicle);
+    placeForm(m_robotStatus, m_ownRobot, basis.robot);
 
     m_baseCardId = t ? t->getBaseCardID() : 0;
     // A rank past the rarity's rank limit (the screens show "rank/limit") is

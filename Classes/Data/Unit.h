@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "Data/UnitTransformations.h"
 #include "engine/base/Values.h"
 
 class CommandSkillTemplate;
 class UnitRarity;
 class UnitTemplate;
-class UnitTransformations;
 
 // What a unit of one card reads of the master data to reckon its status.
 struct UnitCardBasis {
@@ -102,6 +102,9 @@ public:
     // Made when first asked for; from then on recomputations write into them.
     virtual engine::Array* getAttackElements() const;
     virtual void setAttackElements(engine::Array* elements);
+    // The unit's forms: its own copies of the card's forms (held in the
+    // unit, alive as long as it is, rewritten by each recomputation), or
+    // records set from outside (held by reference); null when it has none.
     virtual UnitTransformations* getVehicleStatus() const { return m_vehicleStatus; }
     virtual void setVehicleStatus(UnitTransformations* status);
     virtual UnitTransformations* getRobotStatus() const { return m_robotStatus; }
@@ -163,6 +166,15 @@ protected:
     int m_rates[5] = {100, 100, 100, 100, 100};
     UnitTransformations* m_vehicleStatus = nullptr;
     UnitTransformations* m_robotStatus = nullptr;
+    // The unit's own form copies, held in the unit (not counted on by reference).
+    UnitTransformations m_ownVehicle;
+    UnitTransformations m_ownRobot;
+
+private:
+    // Points `form` at `own` holding the master record's values, or at
+    // nothing without one; a record set from outside is let go.
+    void placeForm(UnitTransformations*& form, UnitTransformations& own, const UnitTransformations* master);
+    void setForm(UnitTransformations*& form, const UnitTransformations& own, UnitTransformations* status);
     int m_vqBonus = 0;
     bool m_lock = false;
     int m_addDate = 0;
