@@ -842,7 +842,7 @@ void BM_BusiestBattle1080(benchmark::State& state) {
     if (std::getenv("ROBOLANE_BENCH_UNTRIMMED")) game->app->renderer()->setTrimming(false);
     const engine::GLRenderer::Stats* stats = &game->app->renderer()->lastFrameStats();
     FrameTimes busiest, empty, busiestCpu, emptyCpu, busiestThread;
-    double drawCalls = 0, pixels = 0, opaquePixels = 0, skipped = 0, backdropCopies = 0, frames = 0;
+    double drawCalls = 0, batches = 0, pixels = 0, opaquePixels = 0, skipped = 0, backdropCopies = 0, frames = 0;
     int fewest = INT_MAX;
     auto fieldCount = [](battle::BattleModel& model) {
         return static_cast<int>(model.m_fieldUnits.size() + model.m_enemies.size()) - 2;  // without the bases
@@ -880,6 +880,7 @@ void BM_BusiestBattle1080(benchmark::State& state) {
                 busiestCpu.ms.push_back(cpuMs);
                 busiestThread.ms.push_back(threadMs);
                 drawCalls += stats->drawCalls;
+                batches += stats->batches;
                 pixels += stats->pixels;
                 opaquePixels += stats->opaquePixels;
                 skipped += stats->quadsSkipped;
@@ -925,6 +926,7 @@ void BM_BusiestBattle1080(benchmark::State& state) {
     emptyCpu.report(state, "empty_process_cpu");
     const double framePixels = 1920.0 * 1080.0;
     state.counters["draw_calls"] = frames > 0 ? drawCalls / frames : 0;
+    state.counters["batches"] = frames > 0 ? batches / frames : 0;
     state.counters["pixels_written"] = frames > 0 ? pixels / frames : 0;
     state.counters["pixels_unblended"] = frames > 0 ? opaquePixels / frames : 0;
     state.counters["quads_skipped"] = frames > 0 ? skipped / frames : 0;
@@ -935,12 +937,14 @@ void BM_BusiestBattle1080(benchmark::State& state) {
     double loads[3] = {0, 0, 0};
     if (getloadavg(loads, 3) < 0) loads[0] = -1;
     std::printf("busiest battle 1920x1080 (load %.1f): median %.2f ms, p95 %.2f ms (%zu frames, at least %d units, "
-                "%.0f draw calls, %.2f Mpixels written = %.2f x the frame, %.2f Mpixels of them unblended, %.0f quads "
-                "left out, backdrop copied in %.0f %% of frames); empty frame median %.2f ms, p95 %.2f ms; ratio of medians %.2f; processor time of the "
+                "%.0f draw calls of %.0f batches, %.2f Mpixels written = %.2f x the frame, %.2f Mpixels of them "
+                "unblended, %.0f quads left out, backdrop copied in %.0f %% of frames); empty frame median %.2f ms, "
+                "p95 %.2f ms; ratio of medians %.2f; processor time of the "
                 "process per frame: busiest median %.2f ms, p95 %.2f ms, empty median %.2f ms; of the game's thread: "
                 "busiest median %.2f ms\n",
                 loads[0], busiest.at(0.5), busiest.at(0.95), busiest.ms.size(), fewest == INT_MAX ? 0 : fewest,
-                frames > 0 ? drawCalls / frames : 0, frames > 0 ? pixels / frames / 1e6 : 0,
+                frames > 0 ? drawCalls / frames : 0, frames > 0 ? batches / frames : 0,
+                frames > 0 ? pixels / frames / 1e6 : 0,
                 frames > 0 ? pixels / frames / framePixels : 0, frames > 0 ? opaquePixels / frames / 1e6 : 0,
                 frames > 0 ? skipped / frames : 0, frames > 0 ? 100.0 * backdropCopies / frames : 0, empty.at(0.5),
                 empty.at(0.95),

@@ -2,8 +2,8 @@
 // view, the fully transparent parts of pictures, what a later opaque piece
 // covers) and draws the parts of large pictures that cover what lies below
 // without blending, and draws pictures white and opaque at every corner with
-// a program that leaves the colour out, and joins a batch to an earlier one
-// of the same state when nothing between them comes near it, and sends the
+// a program that leaves the colour out, and draws batches of the same state
+// together where nothing they are moved past comes near them, and sends the
 // vertices of the draws made together in one upload: the same scene drawn
 // with and without each of these gives the same pixels, byte for byte.
 #include <gtest/gtest.h>
@@ -249,6 +249,15 @@ TEST_F(QuadTrimmingOffscreenTest, OnlyWhatAnOpaquePieceReplacesIsLeftOutBelowIt)
          false},
         {"an opaque picture at an angle",
          [&](Scene* scene) { place(scene, sky, 200.0f, 110.0f, 300.0f / 48.0f, 150.0f / 32.0f, 10.0f); }, false},
+        // Too small to have its covering part drawn apart: drawn blended, it
+        // replaces what lies below it all the same.
+        {"a small opaque picture over a spot",
+         [&](Scene* scene) { place(scene, sky, 200.0f, 120.0f, 100.0f / 48.0f, 80.0f / 32.0f); }, true},
+        {"a small translucent picture over a spot",
+         [&](Scene* scene) {
+             if (Sprite* s = place(scene, sky, 200.0f, 120.0f, 100.0f / 48.0f, 80.0f / 32.0f)) s->setOpacity(200);
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -372,6 +381,52 @@ TEST_F(QuadTrimmingOffscreenTest, BatchesAreJoinedOnlyPastWhatTheyDoNotMeet) {
         }
     }
     app->renderer()->setJoining(true);
+}
+
+// A batch joins any earlier one of its state past whatever it does not meet,
+// however far apart the batches already joined lie; one drawn over another
+// batch stays after it, even when all its state's other batches go first.
+TEST_F(QuadTrimmingOffscreenTest, BatchesJoinPastAllTheyDoNotMeetAndStayAfterWhatTheyMeet) {
+    const std::string spot = spotPicture(), ring = ringPicture(), sky = skyPicture();
+    ASSERT_FALSE(spot.empty() || ring.empty() || sky.empty());
+    struct Placed {
+        const std::string* picture;
+        float x, y;
+    };
+    const struct {
+        const char* what;
+        std::vector<Placed> pictures;  // in the order drawn, over the sky
+        int saved;                     // draws fewer than without joining
+    } cases[] = {
+        // The two spots far apart joined across the small sky; the second
+        // ring lies between them, near neither, and joins the first ring.
+        {"a ring between spots joined from far apart",
+         {{&ring, 60, 200}, {&spot, 60, 70}, {&sky, 340, 200}, {&spot, 340, 70}, {&ring, 200, 70}},
+         2},
+        // The second ring is drawn over the spot: it stays after it, apart
+        // from the other two rings (which are drawn together).
+        {"a ring over a spot between rings apart",
+         {{&ring, 60, 200}, {&spot, 200, 70}, {&ring, 215, 75}, {&sky, 340, 70}, {&ring, 340, 200}},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto build = [&] {
+            Scene* scene = Scene::create();
+            place(scene, sky, 200.0f, 130.0f, 400.0f / 48.0f, 260.0f / 32.0f);
+            for (const Placed& p : c.pictures) place(scene, *p.picture, p.x, p.y, 1.0f, 1.0f);
+            return scene;
+        };
+        app->renderer()->setJoining(false);
+        Frame apart = render(build());
+        const int drawsApart = app->renderer()->lastFrameStats().drawCalls;
+        app->renderer()->setJoining(true);
+        Frame joined = render(build());
+        const int drawsJoined = app->renderer()->lastFrameStats().drawCalls;
+        EXPECT_FALSE(joined.blank());
+        EXPECT_TRUE(apart.rgba == joined.rgba) << pixelsDiffering(apart, joined) << " pixels differ";
+        EXPECT_EQ(drawsJoined, drawsApart - c.saved);
+    }
 }
 
 // The draws made together take their vertices from one upload, quads and

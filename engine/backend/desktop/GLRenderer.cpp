@@ -239,6 +239,7 @@ void GLRenderer::beginFrame() {
     m_stencil.clear();
     m_batch = BatchState();
     m_vertices.clear();
+    m_covers.clear();
     m_queue.clear();
     m_batchFirst = 0;
     m_boundProgram = 0;
@@ -544,34 +545,19 @@ void GLRenderer::startBatch(BatchKind kind, unsigned texture, CompiledProgram* p
 void GLRenderer::closeBatch() {
     if (m_batch.kind == BatchKind::None || !m_batch.program) {
         m_vertices.resize(m_batchFirst);
+        while (!m_covers.empty() && m_covers.back().vertex >= m_batchFirst) m_covers.pop_back();
         return;
     }
     if (m_vertices.size() > m_batchFirst) m_queue.push_back(Queued{m_batch, m_batchFirst, m_vertices.size() - m_batchFirst});
     m_batchFirst = m_vertices.size();
 }
 
-namespace {
-
-// An upright rectangle in design space.
-struct Box {
-    float x0, y0, x1, y1;
-};
-
-// Whether two boxes, each grown by a unit on every side, meet (not a number
-// meets everything). A unit is at least half a frame pixel, far more than
-// the rasterizer's rounding of corners, so boxes that do not meet share no
-// pixel.
-bool meet(const Box& a, const Box& b) {
-    return !(a.x1 + 1.0f <= b.x0 || b.x1 + 1.0f <= a.x0 || a.y1 + 1.0f <= b.y0 || b.y1 + 1.0f <= a.y0);
-}
-
-}  // namespace
-
 void GLRenderer::flush() {
     closeBatch();
     if (m_trimming && m_stencil.empty()) hideCovered();
     m_stream.clear();
     m_draws.clear();
+    m_stats.batches += static_cast<int>(m_queue.size());
     if (m_joining && m_queue.size() > 1) {
         joinBatches();
     } else {
@@ -583,6 +569,7 @@ void GLRenderer::flush() {
     drawStaged();
     m_queue.clear();
     m_vertices.clear();
+    m_covers.clear();
     m_batchFirst = 0;
 }
 
@@ -835,66 +822,197 @@ void GLRenderer::releaseBackdrop() {
     m_backdrop = Backdrop();
 }
 
-// Stages the queue with each batch joined to the last earlier one of the same
-// state when no batch drawn between them (as drawn now) meets it: what it
-// draws then shares no pixel with what it is moved before, so every pixel
-// gets the same draws in the same order.
+// Stages the queue in an order that gives every pixel the draws it gets in
+// the queue's order: a batch waits for every earlier batch it meets and for
+// nothing else. Batches meet when a quad (or triangle) of one and a quad of
+// the other do, their boxes grown by a unit on every side; a unit is at
+// least half a frame pixel, far more than the rasterizer's rounding of
+// corners, so batches that do not meet share no pixel. Quads of no area
+// draw nothing and meet nothing; a corner not a number meets everything.
+// Of the batches whose turn it may be, those of one state go out together
+// in one draw, with those that become ready while it is made; the next draw
+// takes the state with the most batches ready (of those, the first queued).
 void GLRenderer::joinBatches() {
-    struct Group {
-        std::size_t queued;  // the first batch's place in the queue
-        Box box;
-        std::size_t vertices;
-        std::size_t firstPart, lastPart;  // linked by `next`
-    };
-    struct Part {
-        std::size_t first, count, next;
-    };
-    constexpr std::size_t kNone = ~std::size_t(0);
-    constexpr std::size_t kLookBack = 32;
-    std::vector<Group> groups;
-    std::vector<Part> parts;
-    groups.reserve(m_queue.size());
-    parts.reserve(m_queue.size());
-    for (std::size_t qi = 0; qi < m_queue.size(); ++qi) {
-        const Queued& q = m_queue[qi];
-        Box box{m_vertices[q.first].x, m_vertices[q.first].y, m_vertices[q.first].x, m_vertices[q.first].y};
-        for (std::size_t i = q.first; i < q.first + q.count; ++i) {
-            const Vertex& v = m_vertices[i];
-            box.x0 = std::min(box.x0, v.x);
-            box.x1 = std::max(box.x1, v.x);
-            box.y0 = std::min(box.y0, v.y);
-            box.y1 = std::max(box.y1, v.y);
-            if (std::isnan(v.x) || std::isnan(v.y)) box = Box{NAN, NAN, NAN, NAN};
-            if (std::isnan(box.x0)) break;
+    JoinWork& w = m_join;
+    const std::size_t n = m_queue.size();
+    w.x0.resize(n);
+    w.y0.resize(n);
+    w.x1.resize(n);
+    w.y1.resize(n);
+    w.pieceStart.resize(n + 1);
+    w.pieces.clear();
+    w.everywhere.assign(n, 0);
+    for (std::size_t b = 0; b < n; ++b) {
+        const Queued& q = m_queue[b];
+        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        bool nan = false;
+        const Vertex* v = &m_vertices[q.first];
+        const std::size_t step = q.state.kind == BatchKind::Quads ? 4 : 3;
+        w.pieceStart[b] = static_cast<uint32_t>(w.pieces.size());
+        for (std::size_t i = 0; i + step <= q.count; i += step) {
+            if (step == 4 && v[i].x == v[i + 1].x && v[i].x == v[i + 2].x && v[i].x == v[i + 3].x &&
+                v[i].y == v[i + 1].y && v[i].y == v[i + 2].y && v[i].y == v[i + 3].y)
+                continue;
+            Box p{v[i].x, v[i].y, v[i].x, v[i].y};
+            for (std::size_t k = i; k < i + step; ++k) {
+                nan = nan || std::isnan(v[k].x) || std::isnan(v[k].y);
+                p.x0 = std::min(p.x0, v[k].x);
+                p.x1 = std::max(p.x1, v[k].x);
+                p.y0 = std::min(p.y0, v[k].y);
+                p.y1 = std::max(p.y1, v[k].y);
+            }
+            w.pieces.push_back(p);
+            x0 = std::min(x0, p.x0);
+            x1 = std::max(x1, p.x1);
+            y0 = std::min(y0, p.y0);
+            y1 = std::max(y1, p.y1);
         }
-        const std::size_t limit = q.state.kind == BatchKind::Quads ? static_cast<std::size_t>(kMaxQuadsPerDraw) * 4
-                                                                    : static_cast<std::size_t>(kMaxQuadsPerDraw) * 6;
-        std::size_t joined = kNone;
-        for (std::size_t g = groups.size(), looked = 0; g-- > 0 && looked < kLookBack; ++looked) {
-            Group& group = groups[g];
-            if (m_queue[group.queued].state.same(q.state) && group.vertices + q.count <= limit) {
-                joined = g;
+        w.everywhere[b] = nan;
+        w.x0[b] = x0;
+        w.y0[b] = y0;
+        w.x1[b] = x1;
+        w.y1[b] = y1;
+    }
+    w.pieceStart[n] = static_cast<uint32_t>(w.pieces.size());
+    // Runs between batches that meet everything (each drawn alone, in its
+    // place), of at most kRun batches (the meeting pairs are looked for
+    // among all pairs of a run).
+    constexpr std::size_t kRun = 1024;
+    std::size_t from = 0;
+    for (std::size_t b = 0; b <= n; ++b) {
+        if (b < n && !w.everywhere[b] && b - from < kRun) continue;
+        if (b > from) joinRun(from, b);
+        from = b;
+        if (b < n && w.everywhere[b]) {
+            stageDraw(m_queue[b].state);
+            stagePart(m_queue[b].first, m_queue[b].count);
+            from = b + 1;
+        }
+    }
+}
+
+void GLRenderer::joinRun(std::size_t from, std::size_t to) {
+    JoinWork& w = m_join;
+    const auto n = static_cast<uint32_t>(to - from);
+    constexpr uint32_t kNone = ~0u;
+    constexpr float kApart = 1.0f;         // the least gap between boxes that do not meet, in design units
+    constexpr uint32_t kPiecePairs = 256;  // past this many pairs of pieces, batches whose boxes meet meet
+    // Each batch's state, numbered in the order first queued (the first
+    // batch of each stands for it), through a table by texture.
+    w.stateOf.resize(n);
+    w.states.clear();
+    std::size_t slots = 16;
+    while (slots < 2 * static_cast<std::size_t>(n)) slots *= 2;
+    w.slots.assign(slots, kNone);
+    for (uint32_t b = 0; b < n; ++b) {
+        const BatchState& state = m_queue[from + b].state;
+        for (std::size_t slot = (state.texture * 2654435761u) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+            const uint32_t s = w.slots[slot];
+            if (s == kNone) {
+                w.slots[slot] = static_cast<uint32_t>(w.states.size());
+                w.stateOf[b] = static_cast<uint32_t>(w.states.size());
+                w.states.push_back(b);
                 break;
             }
-            if (meet(group.box, box)) break;
+            if (m_queue[from + w.states[s]].state.same(state)) {
+                w.stateOf[b] = s;
+                break;
+            }
         }
-        parts.push_back(Part{q.first, q.count, kNone});
-        if (joined == kNone) {
-            groups.push_back(Group{qi, box, q.count, parts.size() - 1, parts.size() - 1});
-            continue;
-        }
-        Group& group = groups[joined];
-        parts[group.lastPart].next = parts.size() - 1;
-        group.lastPart = parts.size() - 1;
-        group.vertices += q.count;
-        group.box = Box{std::min(group.box.x0, box.x0), std::min(group.box.y0, box.y0), std::max(group.box.x1, box.x1),
-                        std::max(group.box.y1, box.y1)};
-        if (std::isnan(box.x0)) group.box = box;
     }
-    // Each group's parts one after another.
-    for (const Group& group : groups) {
-        stageDraw(m_queue[group.queued].state);
-        for (std::size_t p = group.firstPart; p != kNone; p = parts[p].next) stagePart(parts[p].first, parts[p].count);
+    // Whether two batches whose boxes meet have pieces that do.
+    auto piecesMeet = [&](std::size_t a, std::size_t b) {
+        const uint32_t a0 = w.pieceStart[a], a1 = w.pieceStart[a + 1], b0 = w.pieceStart[b], b1 = w.pieceStart[b + 1];
+        const uint32_t na = a1 - a0, nb = b1 - b0;
+        if ((na == 1 && nb == 1) || na * nb > kPiecePairs) return true;
+        for (uint32_t j = b0; j < b1; ++j) {
+            const Box& pb = w.pieces[j];
+            for (uint32_t i = a0; i < a1; ++i) {
+                const Box& pa = w.pieces[i];
+                if (!(pa.x1 + kApart <= pb.x0 || pb.x1 + kApart <= pa.x0 || pa.y1 + kApart <= pb.y0 ||
+                      pb.y1 + kApart <= pa.y0))
+                    return true;
+            }
+        }
+        return false;
+    };
+    // The earlier batches each batch meets: the boxes of all of them first
+    // (a plain loop the compiler runs several at a time), then the pieces of
+    // those whose boxes meet.
+    w.edges.clear();
+    w.waiting.assign(n, 0);
+    w.afterStart.assign(static_cast<std::size_t>(n) + 1, 0);
+    w.hits.resize(n);
+    const float* x0 = &w.x0[from];
+    const float* y0 = &w.y0[from];
+    const float* x1 = &w.x1[from];
+    const float* y1 = &w.y1[from];
+    uint8_t* hits = w.hits.data();
+    for (uint32_t b = 1; b < n; ++b) {
+        const float bx0 = x0[b] - kApart, by0 = y0[b] - kApart, bx1 = x1[b] + kApart, by1 = y1[b] + kApart;
+        for (uint32_t a = 0; a < b; ++a)
+            hits[a] = static_cast<uint8_t>((x1[a] > bx0) & (bx1 > x0[a]) & (y1[a] > by0) & (by1 > y0[a]));
+        for (uint32_t a = 0; a < b; ++a) {
+            if (!hits[a] || !piecesMeet(from + a, from + b)) continue;
+            w.edges.push_back(Edge{a, b});
+            ++w.waiting[b];
+            ++w.afterStart[a + 1];
+        }
+    }
+    for (uint32_t b = 0; b < n; ++b) w.afterStart[b + 1] += w.afterStart[b];
+    w.after.resize(w.edges.size());
+    w.fill.assign(w.afterStart.begin(), w.afterStart.end() - 1);
+    for (const Edge& e : w.edges) w.after[w.fill[e.from]++] = e.to;
+    // The batches ready to draw, a list by state in the order they became ready.
+    const std::size_t states = w.states.size();
+    w.readyHead.assign(states, kNone);
+    w.readyTail.assign(states, kNone);
+    w.readyCount.assign(states, 0);
+    w.nextReady.resize(n);
+    w.readyStates.clear();
+    uint32_t drawing = kNone;  // the state of the draw being made (not listed while it is)
+    auto ready = [&](uint32_t b) {
+        const uint32_t s = w.stateOf[b];
+        w.nextReady[b] = kNone;
+        if (w.readyHead[s] == kNone) {
+            w.readyHead[s] = b;
+        } else {
+            w.nextReady[w.readyTail[s]] = b;
+        }
+        w.readyTail[s] = b;
+        if (w.readyCount[s]++ == 0 && s != drawing) w.readyStates.push_back(s);
+    };
+    // Batches that draw nothing (they meet none) are left out.
+    for (uint32_t b = 0; b < n; ++b)
+        if (w.waiting[b] == 0 && w.pieceStart[from + b] != w.pieceStart[from + b + 1]) ready(b);
+    while (!w.readyStates.empty()) {
+        std::size_t pick = 0;
+        for (std::size_t i = 1; i < w.readyStates.size(); ++i) {
+            const uint32_t s = w.readyStates[i], best = w.readyStates[pick];
+            if (w.readyCount[s] > w.readyCount[best] || (w.readyCount[s] == w.readyCount[best] && s < best)) pick = i;
+        }
+        drawing = w.readyStates[pick];
+        w.readyStates[pick] = w.readyStates.back();
+        w.readyStates.pop_back();
+        const BatchState& state = m_queue[from + w.states[drawing]].state;
+        const std::size_t limit = static_cast<std::size_t>(kMaxQuadsPerDraw) * (state.kind == BatchKind::Quads ? 4 : 6);
+        stageDraw(state);
+        std::size_t vertices = 0;
+        while (w.readyHead[drawing] != kNone) {
+            const uint32_t b = w.readyHead[drawing];
+            w.readyHead[drawing] = w.nextReady[b];
+            --w.readyCount[drawing];
+            const Queued& q = m_queue[from + b];
+            if (vertices > 0 && vertices + q.count > limit) {
+                stageDraw(state);
+                vertices = 0;
+            }
+            stagePart(q.first, q.count);
+            vertices += q.count;
+            for (uint32_t e = w.afterStart[b]; e < w.afterStart[b + 1]; ++e)
+                if (--w.waiting[w.after[e]] == 0) ready(w.after[e]);
+        }
+        drawing = kNone;
     }
 }
 
@@ -916,21 +1034,47 @@ void moveAlong(V& p, const V& q, int axis, float at) {
 // Walks the queue from the last quad back: a quad drawn before an opaque
 // piece that covers it wholly is dropped (made empty); one the piece covers
 // across its whole width or height is cut back to the part left showing.
+// Opaque pieces are those drawn without blending and the parts of quads
+// drawn blended where their picture is opaque (the blend gives the source
+// itself there).
 // Cut lines lie on the piece's own edges, so every pixel is drawn by the
 // same last quad as before. Upright quads of one colour only are cut.
 void GLRenderer::hideCovered() {
-    std::vector<Box> covers;
-    constexpr std::size_t kMaxCovers = 16;
+    // The covers found so far, and by cell of a grid over design space (a
+    // cover is listed in every cell it reaches, the cells at the grid's
+    // edges standing for all beyond): a quad is looked at against those
+    // listed where its corners are, as every cover that holds a corner is.
+    constexpr float kCell = 64.0f;
+    constexpr int kColumns = 32, kRows = 16;
+    constexpr std::size_t kMaxCovers = 1024;
+    m_coverBoxes.clear();
+    m_coverSeen.clear();
+    m_coverCells.resize(static_cast<std::size_t>(kColumns) * kRows);
+    for (auto& cell : m_coverCells) cell.clear();
+    auto column = [](float x) { return static_cast<int>(std::clamp(x / kCell, 0.0f, kColumns - 1.0f)); };
+    auto row = [](float y) { return static_cast<int>(std::clamp(y / kCell, 0.0f, kRows - 1.0f)); };
+    auto addCover = [&](const Box& c) {
+        if (!(c.x0 <= c.x1 && c.y0 <= c.y1) || m_coverBoxes.size() >= kMaxCovers) return;
+        const auto id = static_cast<uint32_t>(m_coverBoxes.size());
+        m_coverBoxes.push_back(c);
+        m_coverSeen.push_back(0);
+        for (int r = row(c.y0); r <= row(c.y1); ++r)
+            for (int col = column(c.x0); col <= column(c.x1); ++col)
+                m_coverCells[static_cast<std::size_t>(r * kColumns + col)].push_back(id);
+    };
+    uint32_t stamp = 0;
     // Only quads of the standard programs: they land where their corners
     // say and discard no fragment.
     const CompiledProgram* pictures = standardProgram(ShaderProgram::kPositionTextureColor);
     const CompiledProgram* colours = standardProgram(ShaderProgram::kPositionColor);
+    std::size_t kept = m_covers.size();  // what quads drawn blended cover, from the last on
     for (std::size_t qi = m_queue.size(); qi-- > 0;) {
         const Queued& q = m_queue[qi];
         if (q.state.kind != BatchKind::Quads) continue;
         if (!q.state.program || (q.state.program != pictures && q.state.program != colours)) continue;
         const bool opaque = q.state.blendSrc == GL_ONE && q.state.blendDst == GL_ZERO;
         for (std::size_t i = q.first + q.count; i >= q.first + 4; i -= 4) {
+            while (kept > 0 && m_covers[kept - 1].vertex > i - 4) --kept;  // of quads left out
             Vertex* v = &m_vertices[i - 4];  // bl, br, tl, tr
             float x0 = std::min({v[0].x, v[1].x, v[2].x, v[3].x}), x1 = std::max({v[0].x, v[1].x, v[2].x, v[3].x});
             float y0 = std::min({v[0].y, v[1].y, v[2].y, v[3].y}), y1 = std::max({v[0].y, v[1].y, v[2].y, v[3].y});
@@ -941,8 +1085,21 @@ void GLRenderer::hideCovered() {
             const int texels = rectangleAxes(v[0].u, v[0].v, v[1].u, v[1].v, v[2].u, v[2].v, v[3].u, v[3].v);
             const bool upright = positions != 0 && texels != 0 && std::memcmp(&v[0].r, &v[1].r, 4) == 0 &&
                                  std::memcmp(&v[0].r, &v[2].r, 4) == 0 && std::memcmp(&v[0].r, &v[3].r, 4) == 0;
+            // The covers listed where its corners are, the last drawn first.
+            ++stamp;
+            m_candidates.clear();
+            const int c0 = column(x0), c1 = column(x1), r0 = row(y0), r1 = row(y1);
+            const int corners[4][2] = {{c0, r0}, {c1, r0}, {c0, r1}, {c1, r1}};
+            for (const auto& corner : corners)
+                for (uint32_t id : m_coverCells[static_cast<std::size_t>(corner[1] * kColumns + corner[0])])
+                    if (m_coverSeen[id] != stamp) {
+                        m_coverSeen[id] = stamp;
+                        m_candidates.push_back(id);
+                    }
+            std::sort(m_candidates.begin(), m_candidates.end());
             bool hidden = false;
-            for (const Box& c : covers) {
+            for (uint32_t id : m_candidates) {
+                const Box& c = m_coverBoxes[id];
                 if (!upright) {
                     // Strictly inside: no pixel on an edge of both.
                     if (x0 > c.x0 && x1 < c.x1 && y0 > c.y0 && y1 < c.y1) hidden = true;
@@ -989,7 +1146,8 @@ void GLRenderer::hideCovered() {
                 ++m_stats.quadsSkipped;
                 continue;
             }
-            if (opaque && upright && covers.size() < kMaxCovers) covers.push_back(Box{x0, y0, x1, y1});
+            if (opaque && upright) addCover(Box{x0, y0, x1, y1});
+            for (; kept > 0 && m_covers[kept - 1].vertex == i - 4; --kept) addCover(m_covers[kept - 1].box);
         }
     }
 }
@@ -1257,8 +1415,8 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
         // would cost more than they save); large ones are cut into bands and
         // their covering bands drawn without blending.
         const float area = std::abs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[1].y - v[0].y) * (v[2].x - v[0].x));
-        const bool large = area >= kBandedQuadArea;
-        if (!splitQuad(entry->coverage, qc, m_pieces, large ? kMaxSplitBands : 1, area >= kCoveringQuadArea)) {
+        const bool large = area >= kBandedQuadArea, separate = area >= kCoveringQuadArea;
+        if (!splitQuad(entry->coverage, qc, m_pieces, large ? kMaxSplitBands : 1, separate)) {
             push(v, blend);
             continue;
         }
@@ -1271,6 +1429,7 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
             push(v, blend);
             continue;
         }
+        const std::size_t first = m_vertices.size();  // of this quad's pieces
         for (const QuadPiece& piece : m_pieces) {
             Vertex w[4];
             for (int k = 0; k < 4; ++k) {
@@ -1282,6 +1441,22 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
             }
             if (!inView(w, view)) continue;
             push(w, piece.covers && coversOpaque && v[0].a == 255 ? opaque : blend);
+        }
+        // A quad too small to have its covering parts drawn apart covers what
+        // lies below it all the same where its picture is opaque: kept (by its
+        // first piece) for hiding what it is drawn over.
+        if (separate || !coversOpaque || v[0].a != 255 || m_vertices.size() == first) continue;
+        if (!splitQuad(entry->coverage, qc, m_coverPieces, kMaxSplitBands, true)) continue;
+        for (const QuadPiece& cover : m_coverPieces) {
+            if (!cover.covers) continue;
+            Box box{cover.corners[0].x, cover.corners[0].y, cover.corners[0].x, cover.corners[0].y};
+            for (const QuadCorner& c : cover.corners) {
+                box.x0 = std::min(box.x0, c.x);
+                box.x1 = std::max(box.x1, c.x);
+                box.y0 = std::min(box.y0, c.y);
+                box.y1 = std::max(box.y1, c.y);
+            }
+            m_covers.push_back(CoverAt{first, box});
         }
     }
 }

@@ -3,9 +3,10 @@
 // its whole life (create it after the context, destroy it before).
 //
 // Geometry arrives in node space with a world transform; it is taken to
-// design space on the CPU and batched: consecutive draws with the same
-// texture, program, uniforms and blend pair go out as one draw call, and
-// the vertices of the draws made together go to GL in one upload.
+// design space on the CPU and batched: draws with the same texture,
+// program, uniforms and blend pair go out as one draw call, consecutive ones
+// and those that can be moved together without changing what any pixel
+// gets, and the vertices of the draws made together go to GL in one upload.
 // The design area is mapped into the frame by the director's view (the
 // design resolution policy), scissor rectangles too.
 //
@@ -109,6 +110,8 @@ public:
         int untintedDraws = 0;
         // Vertex uploads to GL.
         int vertexUploads = 0;
+        // Batches queued (runs of one state as drawn), before they are joined.
+        int batches = 0;
         // Frames whose backdrop was copied from the kept picture of it, and
         // frames that drew that picture anew.
         int backdropCopies = 0;
@@ -125,9 +128,9 @@ public:
     // with a program that does not multiply by the colour (on by default;
     // the pictures are the same either way).
     void setUntinted(bool on) { m_untinted = on; }
-    // Whether a batch is drawn together with an earlier one of the same
-    // texture, program, uniforms and blend when nothing drawn between them
-    // comes near it (on by default; the pictures are the same either way).
+    // Whether batches of the same texture, program, uniforms and blend are
+    // drawn together, out of their order where no batch they are moved past
+    // comes near them (on by default; the pictures are the same either way).
     void setJoining(bool on) { m_joining = on; }
     // Whether the vertices of the draws made together go to GL in one upload,
     // each draw taking its part by offset (on by default; the pictures are
@@ -202,6 +205,8 @@ private:
     void closeBatch();
     void hideCovered();
     void joinBatches();
+    // Stages the queued batches [from, to), joined among themselves.
+    void joinRun(std::size_t from, std::size_t to);
     // Opens a draw of the batch state at the end of the stream.
     void stageDraw(const BatchState& state);
     // Adds queued vertices to the open draw.
@@ -260,6 +265,29 @@ private:
     };
     std::vector<Staged> m_draws;
     std::vector<Vertex> m_stream;
+    // What joining the queue works out, kept between flushes.
+    struct Edge {
+        uint32_t from, to;  // batch `to` meets the earlier `from`
+    };
+    // An upright rectangle in design space.
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    struct JoinWork {
+        std::vector<float> x0, y0, x1, y1;  // each batch's box in design space
+        std::vector<Box> pieces;            // each quad's or triangle's box, batch after batch
+        std::vector<uint32_t> pieceStart;   // each batch's first piece
+        std::vector<uint8_t> everywhere;    // a batch with a corner not a number
+        std::vector<uint32_t> stateOf;      // each batch's state (of a run)
+        std::vector<uint32_t> states;       // each state's first batch
+        std::vector<uint32_t> slots;        // states by texture
+        std::vector<uint8_t> hits;          // the earlier batches whose boxes meet one
+        std::vector<Edge> edges;
+        std::vector<uint32_t> waiting;      // earlier batches a batch meets, not drawn yet
+        std::vector<uint32_t> afterStart, after, fill;  // the later batches that meet each batch
+        std::vector<uint32_t> readyHead, readyTail, readyCount, nextReady, readyStates;
+    };
+    JoinWork m_join;
     std::size_t m_batchFirst = 0;  // the open batch's first vertex
     unsigned m_vertexBuffer = 0;
     unsigned m_indexBuffer = 0;
@@ -275,6 +303,19 @@ private:
     bool m_sharedUpload = true;
     bool m_backdropCache = true;
     std::vector<QuadPiece> m_pieces;
+    std::vector<QuadPiece> m_coverPieces;
+    // What quads drawn blended cover (where their picture is opaque), by
+    // the first vertex of the quad, in the order drawn.
+    struct CoverAt {
+        std::size_t vertex;
+        Box box;
+    };
+    std::vector<CoverAt> m_covers;
+    // What hiding what is covered works with, kept between flushes.
+    std::vector<Box> m_coverBoxes;
+    std::vector<uint32_t> m_coverSeen;
+    std::vector<std::vector<uint32_t>> m_coverCells;
+    std::vector<uint32_t> m_candidates;
     int m_attributeLayout = -1;
     uint64_t m_projectionSerial = 0;
 
