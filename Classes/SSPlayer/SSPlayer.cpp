@@ -50,17 +50,33 @@ public:
     void draw(engine::Renderer&, const AffineTransform&) override {}
 };
 
-// Part sprites lie apart in memory and every field of one is written in
-// turn: asking for the next one while this one is laid out hides most of the
-// wait for it.
-inline void prefetchSprite(const void* sprite) {
+// The cache lines of a part sprite (64-byte aligned), by what touches them:
+//  0, 1: the node's placement, kept transform, children and flags;
+//  2: its content size, additional transform and parent;
+//  3, 4: texture, program, blend function and quad (what drawing reads);
+//  5: picture flags and what every layout reads of the part sprite;
+//  6: what the colour-blend program's layout and draw read.
+constexpr unsigned kLinesOfLayout = 0x3b;     // 0, 1, 3, 4, 5
+constexpr unsigned kLinesOfParent = 0x04;     // 2
+constexpr unsigned kLinesOfColorBlend = 0x40;  // 6
+constexpr unsigned kLinesOfDrawing = 0x1a;    // 1, 3, 4
+constexpr unsigned kLinesOfVisit = 0x7b;      // 0, 1, 3, 4, 5, 6: a visit's type and shader tests
+
+// Part sprites lie apart in memory: asking for the lines of the next one
+// while this one is laid out or drawn hides most of the wait for it.
+template <bool kForWriting>
+inline void prefetchLines(const void* object, unsigned lines) {
 #if defined(__GNUC__)
-    const char* bytes = static_cast<const char*>(sprite);
-    for (std::size_t offset = 0; offset < sizeof(SSSprite); offset += 64) __builtin_prefetch(bytes + offset, 1);
+    const char* bytes = static_cast<const char*>(object);
+    for (unsigned line = 0; line < 8; ++line) {
+        if (lines & (1u << line)) __builtin_prefetch(bytes + 64 * line, kForWriting ? 1 : 0);
+    }
 #else
-    (void)sprite;
+    (void)object;
+    (void)lines;
 #endif
 }
+inline void prefetchSprite(const void* sprite, unsigned lines) { prefetchLines<true>(sprite, lines); }
 
 }  // namespace
 
@@ -469,6 +485,20 @@ void SSPlayer::hideChildrenOtherThanBatchNodes() {
     }
 }
 
+void SSPlayer::hideChildrenNotLaidOut() {
+    const std::vector<Node*>& children = getChildren();
+    for (std::size_t k = 0; k < children.size(); ++k) {
+        Node* child = children[k];
+        // Children are mostly the part sprites in their order.
+        std::size_t index = k;
+        if (index >= m_partSprites.size() || m_partSprites[index] != child)
+            index = static_cast<std::size_t>(std::find(m_partSprites.begin(), m_partSprites.end(), child) -
+                                             m_partSprites.begin());
+        if (index >= m_spriteUsed.size() || !m_spriteUsed[index]) child->setVisible(false);
+        for (Node* grandchild : child->getChildren()) grandchild->setVisible(false);
+    }
+}
+
 void SSPlayer::hideUnusedBatchNodeSprites() {
     for (std::size_t i = 0; i < m_batchNodes.size(); ++i) {
         SpriteBatchNode* node = m_batchNodes[i];
@@ -516,6 +546,9 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
     bool haveNode = false;
     const Texture2D* nodeTexture = nullptr;  // of m_batchNodes[nodeIndex]
     refreshPartTextures();
+    // The lines of a part sprite this layout touches.
+    const unsigned layoutLines = kLinesOfLayout | (kWhere == RecordsGo::kToOwnBatchNodes ? 0u : kLinesOfParent) |
+                                 (useShader ? kLinesOfColorBlend : 0u);
 
     for (std::size_t r = 0; r < records.size(); ++r) {
         const ssba::PartRecord& record = records[r];
@@ -554,7 +587,7 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
                 currentHolder = holder;
                 previousBatchable = batchable;
             }
-            if (r + 1 < m_partSprites.size()) prefetchSprite(m_partSprites[r + 1]);
+            if (r + 1 < m_partSprites.size()) prefetchSprite(m_partSprites[r + 1], layoutLines);
             if (r < m_partSprites.size()) {
                 sprite = m_partSprites[r];
                 textureChanged = sprite->getTexture() != texture;
@@ -585,6 +618,7 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
                     m_batchNodes.push_back(node);
                     m_batchNodeSprites.emplace_back();
                     m_usedInBatchNode.push_back(0);
+                    m_colorBlendInBatchNode.push_back(0);
                     found = m_batchNodes.size() - 1;
                 }
                 nodeIndex = found;
@@ -595,7 +629,7 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
             }
             SpriteBatchNode* node = m_batchNodes[nodeIndex];
             const std::vector<Node*>& inNode = node->getChildren();
-            if (usedInNode + 1 < inNode.size()) prefetchSprite(inNode[usedInNode + 1]);
+            if (usedInNode + 1 < inNode.size()) prefetchSprite(inNode[usedInNode + 1], layoutLines);
             if (usedInNode < inNode.size()) {
                 sprite = static_cast<SSSprite*>(inNode[usedInNode]);
                 textureChanged = sprite->getTexture() != texture;
@@ -608,13 +642,15 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
             }
             ++usedInNode;
         } else {
-            if (r + 1 < m_partSprites.size()) prefetchSprite(m_partSprites[r + 1]);
+            if (r + 1 < m_partSprites.size()) prefetchSprite(m_partSprites[r + 1], layoutLines);
             if (r < m_partSprites.size()) {
                 sprite = m_partSprites[r];
+                m_spriteUsed[r] = 1;
                 textureChanged = sprite->getTexture() != texture;
                 if (textureChanged) sprite->setTexture(texture);
             } else {
                 sprite = makePartSprite(texture, useShader, true);
+                m_spriteUsed.push_back(1);
             }
             if (sprite->getParent() != this) {
                 detach(sprite);
@@ -623,6 +659,11 @@ void SSPlayer::layOutRecords(const ssba::FrameRecords& records, const SSPrepared
         }
 
         applyRecord(sprite, record, part, prepared[r], setBlend, textureChanged);
+        if constexpr (kWhere == RecordsGo::kToOwnBatchNodes) {
+            if (sprite->isCustomShaderProgramEnabled()) m_colorBlendInBatchNode[nodeIndex] = 1;
+        } else if constexpr (kWhere == RecordsGo::kToOwnSprites) {
+            if (sprite->isCustomShaderProgramEnabled()) m_colorBlendInOwnSprites = true;
+        }
         // What applyRecord gave the sprite.
         prepared[r].setState(*state, sprite);
         LaidOutRecord& laid = m_laidOut[laidOut++];
@@ -667,10 +708,17 @@ void SSPlayer::layoutFrame(int frame) {
     // Everything the frame does not show ends up hidden. The sprites of the
     // player's own batch nodes are hidden after the layout, only those it
     // left unused; the rest is hidden first.
+    // The player's own sprites likewise: the rest is hidden after the layout,
+    // so that a sprite shown again is not changed twice on the way.
     const bool ownBatchNodes = !m_batch && m_animation && m_animation->usesBatchNodes();
+    const bool ownSprites = !m_batch && m_animation && !m_animation->usesBatchNodes();
     if (ownBatchNodes) {
         hideChildrenOtherThanBatchNodes();
         m_usedInBatchNode.assign(m_batchNodes.size(), 0);
+        m_colorBlendInBatchNode.assign(m_batchNodes.size(), 0);
+    } else if (ownSprites) {
+        m_spriteUsed.assign(m_partSprites.size(), 0);
+        m_colorBlendInOwnSprites = false;
     } else {
         hideAllChildren();
     }
@@ -690,6 +738,7 @@ void SSPlayer::layoutFrame(int frame) {
         layOutRecords<RecordsGo::kToOwnSprites>(records, prepared);
     }
     if (ownBatchNodes) hideUnusedBatchNodeSprites();
+    if (ownSprites) hideChildrenNotLaidOut();
     if (animation.appliesParentTransforms()) {
         applyParentTransforms();
         return;  // laid out again every time
@@ -703,6 +752,8 @@ void SSPlayer::layoutFrame(int frame) {
     }
     m_markedSerial = m_layoutSerial;
     notePlainBatchNodes();
+    m_plainChildren = ownSprites && !m_colorBlendInOwnSprites && m_childrenAtLayout.size() == m_partSprites.size() &&
+                      std::equal(m_childrenAtLayout.begin(), m_childrenAtLayout.end(), m_partSprites.begin());
     m_layoutImages = m_imageList;
     m_layoutImagesRevision = m_imageList ? m_imageList->revision() : 0;
 }
@@ -711,10 +762,11 @@ void SSPlayer::notePlainBatchNodes() {
     m_plainBatchNodes.clear();
     for (std::size_t i = 0; i < m_batchNodes.size(); ++i) {
         // Shown, with only the part sprites the player made for it: those
-        // the layout used have their record's transform and no additional
-        // one, the others are hidden.
+        // the layout used draw without the colour-blend program, the others
+        // are hidden.
         const SpriteBatchNode* node = m_batchNodes[i];
-        if (i < m_usedInBatchNode.size() && m_usedInBatchNode[i] > 0 && node->getChildren() == m_batchNodeSprites[i])
+        if (i < m_usedInBatchNode.size() && m_usedInBatchNode[i] > 0 && !m_colorBlendInBatchNode[i] &&
+            node->getChildren() == m_batchNodeSprites[i])
             m_plainBatchNodes.push_back(node);
     }
 }
@@ -795,7 +847,7 @@ __attribute__((always_inline)) inline void SSPlayer::applyRecord(SSSprite* sprit
     sprite->place(prepared.anchor, prepared.rotation /* -record.rotation */, record.scaleX, record.scaleY,
                   Vec2(static_cast<float>(record.posX), static_cast<float>(-record.posY)));
     sprite->clearAdditionalTransform();
-    sprite->setRecordTransform(prepared.local);
+    sprite->keepRecordTransform(prepared.local);
     if (sprite->isCustomShaderProgramEnabled()) {
         Color4B colors[4];
         for (int i = 0; i < 4; ++i) colors[i] = colorFromArgb(record.cornerColors[i]);
@@ -846,22 +898,11 @@ void SSPlayer::applyParentTransforms() {
 
 namespace {
 
-// Asks for the child drawn next while this one is drawn, as Node::visit
-// does; what drawing reads of a part sprite lies in its first 448 bytes.
-inline void prefetchForDrawing(const Node* node) {
-#if defined(__GNUC__)
-    const char* bytes = reinterpret_cast<const char*>(node);
-    for (int offset = 0; offset < 448; offset += 64) __builtin_prefetch(bytes + offset);
-#else
-    (void)node;
-#endif
-}
-
 // A part sprite without children: Node::visit comes down to this (SSSprite
 // is final and keeps Node::visit).
 inline void drawPartSprite(SSSprite* sprite, engine::Renderer& renderer, const AffineTransform& parentWorld) {
     if (!sprite->isVisible()) return;
-    const AffineTransform world = parentWorld.concat(sprite->drawTransform());
+    const AffineTransform world = parentWorld.concat(sprite->localTransform());
     sprite->draw(renderer, world);
 }
 
@@ -871,20 +912,21 @@ inline bool isPlainPartSprite(const Node* node) {
 
 // Node::visit of a sprite batch node (its own draw draws nothing), its part
 // sprites drawn in place. In a plain node (see SSPlayer::notePlainBatchNodes)
-// a child nothing has changed since the layout is a part sprite, drawn with
-// its record's transform when it has no children and heeds its anchor.
+// a child nothing has changed since the layout is a part sprite that draws
+// without the colour-blend program; without children of its own it is drawn
+// straight away.
 void visitBatchNode(SpriteBatchNode* node, engine::Renderer& renderer, const AffineTransform& parentWorld,
                     bool plain) {
     if (!node->isVisible()) return;
     const AffineTransform world = parentWorld.concat(node->localTransform());
     const std::vector<Node*>& children = node->getChildren();
+    const unsigned lines = plain ? kLinesOfDrawing : kLinesOfVisit;
     for (std::size_t i = 0; i < children.size(); ++i) {
-        if (i + 1 < children.size()) prefetchForDrawing(children[i + 1]);
+        if (i + 1 < children.size()) prefetchLines<false>(children[i + 1], lines);
         Node* child = children[i];
-        if (plain && !child->isChangedSinceLayout() && child->getChildren().empty() &&
-            !child->isIgnoreAnchorPointForPosition()) {
+        if (plain && !child->isChangedSinceLayout() && child->getChildren().empty()) {
             auto* sprite = static_cast<SSSprite*>(child);
-            if (sprite->isVisible()) sprite->draw(renderer, world.concat(sprite->recordTransform()));
+            if (sprite->isVisible()) sprite->drawPlain(renderer, world.concat(sprite->localTransform()));
         } else if (isPlainPartSprite(child)) {
             drawPartSprite(static_cast<SSSprite*>(child), renderer, world);
         } else {
@@ -912,16 +954,29 @@ void SSPlayer::visit(engine::Renderer& renderer, const AffineTransform& parentWo
     if (!isVisible()) return;
     const AffineTransform world = parentWorld.concat(localTransform());
     const std::vector<Node*>& children = getChildren();
+    // The children the last layout marked, all its own part sprites drawing
+    // without the colour-blend program: one nothing has changed since, with
+    // no children of its own, is drawn straight away.
+    const bool plain = m_plainChildren && children == m_childrenAtLayout;
+    const unsigned lines = plain ? kLinesOfDrawing : kLinesOfVisit;
+    auto visitOne = [&](Node* child) {
+        if (plain && !child->isChangedSinceLayout() && child->getChildren().empty()) {
+            auto* sprite = static_cast<SSSprite*>(child);
+            if (sprite->isVisible()) sprite->drawPlain(renderer, world.concat(sprite->localTransform()));
+        } else {
+            visitChild(child, renderer, world);
+        }
+    };
     std::size_t i = 0;
     for (; i < children.size() && children[i]->getZOrder() < 0; ++i) {
-        if (i + 1 < children.size()) prefetchForDrawing(children[i + 1]);
-        visitChild(children[i], renderer, world);
+        if (i + 1 < children.size()) prefetchLines<false>(children[i + 1], lines);
+        visitOne(children[i]);
     }
-    if (i < children.size()) prefetchForDrawing(children[i]);
+    if (i < children.size()) prefetchLines<false>(children[i], lines);
     draw(renderer, world);
     for (; i < children.size(); ++i) {
-        if (i + 1 < children.size()) prefetchForDrawing(children[i + 1]);
-        visitChild(children[i], renderer, world);
+        if (i + 1 < children.size()) prefetchLines<false>(children[i + 1], lines);
+        visitOne(children[i]);
     }
 }
 

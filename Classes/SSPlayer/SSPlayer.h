@@ -27,8 +27,9 @@ class SSPlayer;
 class SSPlayerBatch;
 class SSSprite;
 
-// Last state of one part, for queries (positions of named parts).
-class SSPartState : public engine::Ref {
+// Last state of one part, for queries (positions of named parts). Every
+// layout writes the fields; 64-byte aligned, they lie in one cache line.
+class alignas(64) SSPartState : public engine::Ref {
 public:
     static SSPartState* create();
     void init();
@@ -161,6 +162,7 @@ private:
     void forgetLastLayout() {
         m_layoutFrame = -1;
         m_plainBatchNodes.clear();
+        m_plainChildren = false;
     }
     void applyParentTransforms();
     void refreshPartTextures();
@@ -174,6 +176,7 @@ private:
     void forgetPartSprites();  // clears every part state's sprite
     void hideChildrenOtherThanBatchNodes();
     void hideUnusedBatchNodeSprites();
+    void hideChildrenNotLaidOut();  // of the player's own sprites, those the layout did not use
     SSSprite* makePartSprite(engine::Texture2D* texture, bool useShader, bool keep);
     void applyRecord(SSSprite* sprite, const ssba::PartRecord& record, const ssba::PartInfo& part,
                      const struct SSPreparedRecord& prepared, bool setBlend, bool textureChanged);
@@ -195,6 +198,7 @@ private:
     std::vector<engine::Sprite*> m_holderSprites;  // retained (batch-driven only)
     std::vector<engine::SpriteBatchNode*> m_batchNodes;  // children of the player, in order
     std::vector<std::size_t> m_usedInBatchNode;          // sprites of each batch node used by the frame shown
+    std::vector<unsigned char> m_colorBlendInBatchNode;  // 1: a sprite it used draws with the colour-blend program
     std::vector<std::vector<engine::Node*>> m_batchNodeSprites;  // the part sprites made for each batch node
     std::vector<SSPartState*> m_partStates;  // retained
     ssba::FrameClock m_clock;
@@ -221,6 +225,11 @@ private:
     unsigned long m_markedSerial = ~0ul;
     std::vector<const engine::SpriteBatchNode*> m_plainBatchNodes;  // of the last layout that marked
     std::vector<engine::Node*> m_childrenAtLayout;
+    // True when m_childrenAtLayout are the player's own part sprites
+    // (m_partSprites), none of those laid out drawing with the colour-blend program.
+    bool m_plainChildren = false;
+    std::vector<unsigned char> m_spriteUsed;  // of m_partSprites: laid out by the current layout
+    bool m_colorBlendInOwnSprites = false;
     const SSImageList* m_layoutImages = nullptr;
     unsigned long m_layoutImagesRevision = 0;
     std::vector<LaidOutRecord> m_laidOut;  // the first m_laidOutCount

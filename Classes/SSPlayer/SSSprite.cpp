@@ -23,7 +23,6 @@ bool SSSprite::init() {
     if (!Sprite::init()) return false;
     m_defaultShaderProgram = getShaderProgram();
     m_customShaderEnabled = false;
-    m_alpha = 1.0f;
     m_colorBlendFunc = 0;
     return true;
 }
@@ -126,11 +125,12 @@ void SSSprite::drawWithColorBlend(engine::Renderer& renderer, const engine::Affi
         m_selectorEntry = &m_uniforms.ints["u_selector"];
         m_alphaEntry = &m_uniforms.floats["u_alpha"];
     }
-    if (!m_uniformsSet || m_uniformSelector != m_colorBlendFunc || m_uniformAlpha != m_alpha) {
+    const float alpha = getAlpha();
+    if (!m_uniformsSet || m_uniformSelector != m_colorBlendFunc || m_uniformAlpha != alpha) {
         *m_selectorEntry = m_colorBlendFunc;
-        *m_alphaEntry = m_alpha;
+        *m_alphaEntry = alpha;
         m_uniformSelector = m_colorBlendFunc;
-        m_uniformAlpha = m_alpha;
+        m_uniformAlpha = alpha;
         m_uniformsSet = true;
     }
     renderer.drawQuads(getTexture(), &quad, 1, world, getBlendFunc(), program, m_uniforms);

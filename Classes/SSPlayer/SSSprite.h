@@ -24,7 +24,9 @@ struct AlphaTable {
 inline constexpr AlphaTable kAlphaOfOpacity{};
 }  // namespace ssba
 
-class SSSprite final : public engine::Sprite {
+// 64-byte aligned, so that what a layout and a draw touch falls in as few
+// cache lines as the members' order allows (see the members).
+class alignas(64) SSSprite final : public engine::Sprite {
 public:
     static SSSprite* create();
     bool init() override;
@@ -40,12 +42,8 @@ public:
         touch();
     }
     int getColorBlendFunc() const { return m_colorBlendFunc; }
-    // The usual opacity, and alpha = opacity / 255 for the program.
-    void setOpacity(uint8_t opacity) override {
-        Sprite::setOpacity(opacity);
-        m_alpha = alphaOf(opacity);
-    }
-    float getAlpha() const { return m_alpha; }
+    // Alpha for the program: opacity / 255.
+    float getAlpha() const { return alphaOf(getOpacity()); }
     // Corner colours used with the program (top-left, top-right, bottom-left, bottom-right).
     void setCornerColors(const engine::Color4B colors[4]);
     const engine::Color4B* getCornerColors() const { return m_cornerColors; }
@@ -101,22 +99,18 @@ public:
     }
     using Sprite::setTextureRect;
 
-    // The local transform of the part record the player laid the sprite out
-    // from (worked out once per record); drawTransform answers it while
-    // nothing has changed the sprite since the layout and nothing the record
-    // does not set (an additional transform, an ignored anchor) is in play,
-    // and the sprite's own localTransform() otherwise. Both give the same bits.
-    void setRecordTransform(const engine::AffineTransform& transform) {
-        m_recordTransform = transform;
-        m_hasRecordTransform = true;
+    // Keeps the local transform of the part record the player has just
+    // laid the sprite out from (worked out once per record by a node given
+    // the same size, anchor, rotation, scales and position): unless the
+    // sprite ignores its anchor, the sprite need not work it out itself.
+    // Call it after place() and clearAdditionalTransform().
+    void keepRecordTransform(const engine::AffineTransform& transform) {
+        if (!isIgnoreAnchorPointForPosition()) keepLocalTransform(transform);
     }
-    bool hasRecordTransform() const { return m_hasRecordTransform; }
-    const engine::AffineTransform& recordTransform() const { return m_recordTransform; }
-    const engine::AffineTransform& drawTransform() const {
-        if (m_hasRecordTransform && !isChangedSinceLayout() && !hasAdditionalTransform() &&
-            !isIgnoreAnchorPointForPosition())
-            return m_recordTransform;
-        return localTransform();
+    // What Sprite::draw does, for callers that know the sprite does not
+    // draw with the colour-blend program.
+    void drawPlain(engine::Renderer& renderer, const engine::AffineTransform& world) {
+        Sprite::draw(renderer, world);
     }
 
     void draw(engine::Renderer& renderer, const engine::AffineTransform& world) override {
@@ -147,28 +141,27 @@ private:
     }
     void drawWithColorBlend(engine::Renderer& renderer, const engine::AffineTransform& world);
 
-    // What every layout and draw reads comes first, next to the sprite's own members.
+    // What every layout reads comes first, in the cache line that holds the
+    // sprite's picture flags; what the colour-blend program's layout and
+    // draw read follows in the next line, then the rest.
+    unsigned long m_layoutSerial = 0;
+    uint32_t m_rectKey = 0;
     bool m_customShaderEnabled = false;
     // The quad's corners: where the rectangle puts them, moved once by
     // m_movedDx/Dy from there, or moved some other way.
     enum class Corners : unsigned char { kPlain, kMovedOnce, kMoved };
     Corners m_corners = Corners::kPlain;
     bool m_uniformsSet = false;
-    bool m_hasRecordTransform = false;
-    float m_alpha = 1.0f;
-    engine::AffineTransform m_recordTransform;
-    uint32_t m_rectKey = 0;
-    unsigned long m_layoutSerial = 0;
     const engine::Texture2D* m_rectTexture = nullptr;  // the texture the quad was laid out for
+    engine::Color4B m_cornerColors[4] = {{255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 0},
+                                         {255, 255, 255, 0}};
     int m_colorBlendFunc = 0;
     int m_uniformSelector = 0;
     float m_uniformAlpha = 1.0f;
+    int* m_selectorEntry = nullptr;  // in m_uniforms, once made
+    float* m_alphaEntry = nullptr;
     engine::ShaderProgram* m_defaultShaderProgram = nullptr;  // weak: the registry keeps it
-    engine::Color4B m_cornerColors[4] = {{255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 0},
-                                         {255, 255, 255, 0}};
     int m_movedDx[4] = {0, 0, 0, 0};
     int m_movedDy[4] = {0, 0, 0, 0};
     engine::Uniforms m_uniforms;  // what the last draw handed over
-    int* m_selectorEntry = nullptr;   // in m_uniforms, once made
-    float* m_alphaEntry = nullptr;
 };

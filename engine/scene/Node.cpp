@@ -30,7 +30,7 @@ Node::~Node() {
         child->release();
     }
     m_children.clear();
-    if (m_userObject) m_userObject->release();
+    if (m_extras && m_extras->userObject) m_extras->userObject->release();
     // Timers hold their targets weakly; drop them now. Actions retain their
     // target, so none can be left here.
     getScheduler()->unscheduleAllForTarget(this);
@@ -161,9 +161,13 @@ void Node::setColor(const Color3B& color) {
 }
 
 void Node::setUserObject(Ref* object) {
+    if (!m_extras) {
+        if (!object) return;
+        m_extras = std::make_unique<Extras>();
+    }
     if (object) object->retain();
-    if (m_userObject) m_userObject->release();
-    m_userObject = object;
+    if (m_extras->userObject) m_extras->userObject->release();
+    m_extras->userObject = object;
 }
 
 void Node::setAdditionalTransform(const AffineTransform& transform) {
@@ -217,9 +221,9 @@ ENGINE_SCALAR_CODE const AffineTransform& Node::computeLocalTransform() const {
     }
     float c = 1.0f, s = 0.0f;
     if (m_rotation != 0.0f) {
-        if (!detail::sameBits(m_rotation, m_trigRotation)) {
+        if (!m_trigKnown) {
             cosineAndSine(m_rotation, m_cos, m_sin);
-            m_trigRotation = m_rotation;
+            m_trigKnown = true;
         }
         c = m_cos;
         s = m_sin;
@@ -388,14 +392,16 @@ namespace {
 
 // Asks for the memory of the child drawn next while this one is drawn: a
 // scene of many sprites is mostly waiting on memory otherwise. The first
-// lines of a node hold what drawing reads (the node's own state, a sprite's
-// texture and quad); a prefetch never faults, whatever lies beyond.
-constexpr int kPrefetchBytes = 256;
+// 320 bytes of a node hold what drawing reads (the node's own state, a
+// sprite's texture and quad); a prefetch never faults, whatever lies beyond.
+constexpr int kPrefetchBytes = 320;
 
 inline void prefetchForDrawing(const Node* node) {
 #if defined(__GNUC__)
     const char* bytes = reinterpret_cast<const char*>(node);
     for (int offset = 0; offset < kPrefetchBytes; offset += 64) __builtin_prefetch(bytes + offset);
+    // Nodes are 16-byte aligned: the range may end in one line more.
+    __builtin_prefetch(bytes + kPrefetchBytes - 1);
 #else
     (void)node;
 #endif

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,11 +119,17 @@ public:
     int getZOrder() const { return m_zOrder; }
     void setTag(int tag) { m_tag = tag; }
     int getTag() const { return m_tag; }
-    void setUserData(void* data) { m_userData = data; }
-    void* getUserData() const { return m_userData; }
+    void setUserData(void* data) {
+        if (!m_extras) {
+            if (!data) return;
+            m_extras = std::make_unique<Extras>();
+        }
+        m_extras->userData = data;
+    }
+    void* getUserData() const { return m_extras ? m_extras->userData : nullptr; }
     // Retained.
     void setUserObject(Ref* object);
-    Ref* getUserObject() const { return m_userObject; }
+    Ref* getUserObject() const { return m_extras ? m_extras->userObject : nullptr; }
 
     // Combined after the node's own transform (parent-of-part style transforms).
     void setAdditionalTransform(const AffineTransform& transform);
@@ -232,38 +239,67 @@ protected:
     // the node shows calls it.
     void touch() { m_changedSinceLayout = true; }
     void detachChild(Node* child, bool cleanup);
+    // For a subclass that has the node's local transform at hand already,
+    // worked out by a node given the same content size, anchor, rotation,
+    // scales and position, with the anchor heeded and no additional
+    // transform: keeps it as the node's own, so it is not worked out again.
+    // Any later change of those marks it for working out as usual.
+    void keepLocalTransform(const AffineTransform& transform) const {
+        m_transform = transform;
+        m_transformDirty = false;
+    }
 
+    // The members are laid out by how often they are used. After the
+    // object's own header, the first 96 bytes (two cache lines from the
+    // start) hold all that a moving node's every-frame setters and a visit
+    // read and write: placement, the kept local transform, the children,
+    // colour, opacity and the state flags. Set-up and look-up data follows.
     Vec2 m_position;
     Vec2 m_anchorPoint;
-    Size m_contentSize;
     float m_scaleX = 1.0f;
     float m_scaleY = 1.0f;
     float m_rotation = 0.0f;
+
+private:
+    // Cosine and sine of the rotation, once known (m_trigKnown).
+    mutable float m_cos = 1.0f;
+    mutable float m_sin = 0.0f;
+    mutable AffineTransform m_transform;
+
+protected:
+    Color3B m_color;
+    std::vector<Node*> m_children;
     bool m_visible = true;
     bool m_ignoreAnchorPointForPosition = false;
-    bool m_running = false;
     bool m_hasAdditionalTransform = false;
+
+private:
+    bool m_changedSinceLayout = true;
+    mutable bool m_transformDirty = true;
+    mutable bool m_trigKnown = false;
+
+protected:
+    uint8_t m_opacity = 255;
+    bool m_running = false;
     AffineTransform m_additionalTransform;
+    Size m_contentSize;
+    Node* m_parent = nullptr;
+    unsigned long m_orderOfArrival = 0;
+
+private:
+    // What few nodes carry, kept apart so that it takes no room in every node.
+    struct Extras {
+        void* userData = nullptr;
+        Ref* userObject = nullptr;
+    };
+    std::unique_ptr<Extras> m_extras;
+
+protected:
     int m_zOrder = 0;
     int m_tag = kInvalidTag;
-    unsigned long m_orderOfArrival = 0;
-    void* m_userData = nullptr;
-    Ref* m_userObject = nullptr;
-    uint8_t m_opacity = 255;
-    Color3B m_color;
-    Node* m_parent = nullptr;
-    std::vector<Node*> m_children;
 
 private:
     const AffineTransform& computeLocalTransform() const;
-
-    bool m_changedSinceLayout = true;
-    mutable AffineTransform m_transform;
-    mutable bool m_transformDirty = true;
-    // Cosine and sine of the rotation they were taken for.
-    mutable float m_trigRotation = 0.0f;
-    mutable float m_cos = 1.0f;
-    mutable float m_sin = 0.0f;
 };
 
 // The transform setters are small and called for every moving node each
@@ -314,15 +350,16 @@ inline void Node::setScaleY(float scaleY) {
 inline void Node::setRotation(float degrees) {
     if (detail::sameBits(degrees, m_rotation)) return;
     m_rotation = degrees;
+    m_trigKnown = false;
     m_transformDirty = true;
     touch();
 }
 inline void Node::setRotation(const Rotation& rotation) {
     if (detail::sameBits(rotation.m_degrees, m_rotation)) return;
     m_rotation = rotation.m_degrees;
-    m_trigRotation = rotation.m_degrees;
     m_cos = rotation.m_cos;
     m_sin = rotation.m_sin;
+    m_trigKnown = true;
     m_transformDirty = true;
     touch();
 }

@@ -139,19 +139,22 @@ protected:
         return none;
     }
 
+    // What drawing reads comes first, the quad right after it: for a 64-byte
+    // aligned sprite that is the two cache lines after the node's members.
+    // Then what only changing the picture and flips reads.
     Texture2D* m_texture = nullptr;          // retained
     ShaderProgram* m_shaderProgram = nullptr;  // retained
+    BlendFunc m_blendFunc = BlendFunc::alphaPremultiplied();
+    const Uniforms* m_drawnUniforms = &noUniforms();  // m_uniforms, or an empty store
+    V3F_C4B_T2F_Quad m_quad;
     Rect m_rect;
+    Vec2 m_offsetPosition;
+    Vec2 m_unflippedOffsetFromCenter;
+    std::unique_ptr<Uniforms> m_uniforms;  // null: none
     bool m_rectRotated = false;
     bool m_flipX = false;
     bool m_flipY = false;
     bool m_blendFuncSet = false;
-    BlendFunc m_blendFunc = BlendFunc::alphaPremultiplied();
-    Vec2 m_offsetPosition;
-    Vec2 m_unflippedOffsetFromCenter;
-    V3F_C4B_T2F_Quad m_quad;
-    std::unique_ptr<Uniforms> m_uniforms;                 // null: none
-    const Uniforms* m_drawnUniforms = &noUniforms();  // m_uniforms, or an empty store
 };
 
 }  // namespace engine

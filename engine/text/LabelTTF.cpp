@@ -59,7 +59,7 @@ struct PictureKey {
 struct PictureKeyHash {
     std::size_t operator()(const PictureKey& k) const {
         std::size_t h = std::hash<std::string>()(k.text);
-        auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+        auto mix = [&h](std::size_t v) { h ^= v + static_cast<std::size_t>(0x9e3779b97f4a7c15ull) + (h << 6) + (h >> 2); };
         mix(reinterpret_cast<std::uintptr_t>(k.face));
         mix(k.fontSize);
         mix(k.width);
@@ -69,8 +69,8 @@ struct PictureKeyHash {
         mix(static_cast<std::size_t>(k.strokeColor.r) << 16 | static_cast<std::size_t>(k.strokeColor.g) << 8 |
             k.strokeColor.b);
         mix(static_cast<std::size_t>(k.shadow));
-        mix(static_cast<std::size_t>(static_cast<std::uint32_t>(k.shadowX)) << 32 |
-            static_cast<std::uint32_t>(k.shadowY));
+        mix(static_cast<std::uint32_t>(k.shadowX));
+        mix(static_cast<std::uint32_t>(k.shadowY));
         mix(k.shadowOpacity);
         mix(static_cast<std::size_t>(k.fill.r) << 16 | static_cast<std::size_t>(k.fill.g) << 8 | k.fill.b);
         return h;

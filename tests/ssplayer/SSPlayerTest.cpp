@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "SSPlayer/SSImageList.h"
@@ -1233,10 +1234,40 @@ void expectSameDraws(const std::vector<DrawRecorder::Draw>& got, const std::vect
     }
 }
 
+// A part sprite's local transform worked out afresh from its settings by a
+// node of its own (a part sprite may keep one handed to it by the layout).
+AffineTransform freshLocalTransform(const engine::Node* sprite) {
+    auto* node = new engine::Node();
+    node->init();
+    node->setContentSize(sprite->getContentSize());
+    node->setAnchorPoint(sprite->getAnchorPoint());
+    node->ignoreAnchorPointForPosition(sprite->isIgnoreAnchorPointForPosition());
+    node->setRotation(sprite->getRotation());
+    node->setScaleX(sprite->getScaleX());
+    node->setScaleY(sprite->getScaleY());
+    node->setPosition(sprite->getPosition());
+    if (sprite->hasAdditionalTransform()) node->setAdditionalTransform(sprite->getAdditionalTransform());
+    const AffineTransform local = node->localTransform();
+    node->release();
+    return local;
+}
+
+// What Node::visit draws, with every part sprite's transform worked out afresh.
+void visitFromSettings(engine::Node* node, engine::Renderer& renderer, const AffineTransform& parentWorld) {
+    if (!node->isVisible()) return;
+    const bool part = typeid(*node) == typeid(SSSprite);
+    const AffineTransform world = parentWorld.concat(part ? freshLocalTransform(node) : node->localTransform());
+    const std::vector<engine::Node*> children = node->getChildren();
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->getZOrder() < 0; ++i) visitFromSettings(children[i], renderer, world);
+    node->draw(renderer, world);
+    for (; i < children.size(); ++i) visitFromSettings(children[i], renderer, world);
+}
+
 std::vector<DrawRecorder::Draw> drawsOf(engine::Node* node, const AffineTransform& world, bool generic) {
     DrawRecorder recorder;
     if (generic) {
-        node->engine::Node::visit(recorder, world);
+        visitFromSettings(node, recorder, world);
     } else {
         node->visit(recorder, world);
     }
@@ -1382,5 +1413,26 @@ TEST_F(SSPlayerTest, EveryFrameShownDrawsWhatAPlayerShowingOnlyThatFrameDraws) {
             player->update(1.0f / 60.0f);
             expectAsAlone("flags " + std::to_string(flags) + " tick " + std::to_string(tick));
         }
+    }
+}
+
+TEST_F(SSPlayerTest, ALayoutOfItsOwnSpritesHidesWhatOthersPutUnderThem) {
+    // One sprite per record (header bit 0): the part sprites are the
+    // player's children, and what lies under them is hidden by every layout.
+    SSPlayer* player = load(simple(3, 2, 30, 0x1), "under.ssba");
+    ASSERT_TRUE(player);
+    player->setFrameNo(0);
+    player->update(0);
+    engine::Sprite* part = player->getPartStates()[1]->sprite;
+    ASSERT_NE(part, nullptr);
+    engine::Sprite* picture =
+        engine::Sprite::createWithTexture(engine::TextureCache::getInstance()->addImage("anim/b.png"));
+    part->addChild(picture);
+    for (int frame : {1, 0, 0}) {
+        picture->setVisible(true);
+        player->setFrameNo(frame);
+        player->update(0);
+        EXPECT_FALSE(picture->isVisible()) << "frame " << frame;
+        EXPECT_TRUE(part->isVisible()) << "frame " << frame;
     }
 }
