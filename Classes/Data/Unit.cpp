@@ -39,12 +39,6 @@ engine::Dictionary* elementAt(engine::Array* elements, int elementId) {
     return engine::as<engine::Dictionary>(elements->objectAtIndex(static_cast<std::size_t>(elementId - 1)));
 }
 
-// Puts a record that hands over its one reference in the field.
-void adoptStatus(UnitTransformations*& field, UnitTransformations* record) {
-    if (field) field->release();
-    field = record;
-}
-
 void setRate(engine::Dictionary* element, int rate) {
     element->setObject(engine::String::create(std::to_string(rate)), "damage_rate");
 }
@@ -80,30 +74,53 @@ Unit::Unit() = default;
 
 Unit::~Unit() {
     if (m_attackElements) m_attackElements->release();
-    if (m_vehicleStatus) m_vehicleStatus->release();
-    if (m_robotStatus) m_robotStatus->release();
+    if (m_vehicleStatus && m_vehicleStatus != &m_ownVehicle) m_vehicleStatus->release();
+    if (m_robotStatus && m_robotStatus != &m_ownRobot) m_robotStatus->release();
+}
+
+UnitRow UnitRow::of(const engine::Dictionary& d) {
+    static const std::string kId = "id", kCardId = "card_id", kLevel = "level", kSkillLevel = "skill_level",
+                             kVigilityCount = "vigility_count", kCreatedAt = "created_at", kLock = "lock";
+    // Rows of UnitManager::jsonToCcarray hold the fields in this order.
+    UnitRow row;
+    row.id = d.valueForKeyAt(0, kId)->getString();
+    row.cardId = JsonRead::textToInt(d.valueForKeyAt(1, kCardId)->getString());
+    row.level = JsonRead::textToInt(d.valueForKeyAt(2, kLevel)->getString());
+    row.skillLevel = JsonRead::textToInt(d.valueForKeyAt(3, kSkillLevel)->getString());
+    row.vigilityCount = JsonRead::textToInt(d.valueForKeyAt(5, kVigilityCount)->getString());
+    row.addDate = JsonRead::textToInt(d.valueForKeyAt(6, kCreatedAt)->getString());
+    row.lock = d.valueForKeyAt(7, kLock)->boolValue();
+    return row;
 }
 
 bool Unit::initWithDictionary(const engine::Dictionary* d) {
-    if (d) {
-        static const std::string kId = "id", kCardId = "card_id", kLevel = "level", kSkillLevel = "skill_level",
-                                 kVigilityCount = "vigility_count", kCreatedAt = "created_at", kLock = "lock";
-        // Rows of UnitManager::jsonToCcarray hold the fields in this order.
-        m_uniqueId = d->valueForKeyAt(0, kId)->getString();
-        m_cardId = JsonRead::textToInt(d->valueForKeyAt(1, kCardId)->getString());
-        m_level = JsonRead::textToInt(d->valueForKeyAt(2, kLevel)->getString());
-        m_skillLevel = JsonRead::textToInt(d->valueForKeyAt(3, kSkillLevel)->getString());
-        m_vigilityCount = JsonRead::textToInt(d->valueForKeyAt(5, kVigilityCount)->getString());
-        m_addDate = JsonRead::textToInt(d->valueForKeyAt(6, kCreatedAt)->getString());
-        m_lock = d->valueForKeyAt(7, kLock)->boolValue();
-    }
+    if (d) return initWithRow(UnitRow::of(*d));
+    startStatus();
+    return true;
+}
+
+bool Unit::initWithRow(const UnitRow& row, UnitCardBases* bases) {
+    m_uniqueId = row.id;
+    m_cardId = row.cardId;
+    m_level = row.level;
+    m_skillLevel = row.skillLevel;
+    m_vigilityCount = row.vigilityCount;
+    m_addDate = row.addDate;
+    m_lock = row.lock;
+    startStatus(bases);
+    return true;
+}
+
+void Unit::startStatus(UnitCardBases* bases) {
     // The five default element rates; their dictionaries are made when first asked for.
     if (m_attackElements) m_attackElements->release();
     m_attackElements = nullptr;
     m_attackElementsMade = false;
     for (int& rate : m_rates) rate = 100;
-    setStatus();
-    return true;
+    if (bases)
+        setStatus(bases->of(m_cardId));
+    else
+        setStatus();
 }
 
 engine::Array* Unit::getAttackElements() const {
@@ -151,18 +168,24 @@ void Unit::setAttackElements(engine::Array* elements) {
     m_attackElements = elements;
 }
 
-void Unit::setVehicleStatus(UnitTransformations* status) {
-    if (status == m_vehicleStatus) return;
-    if (status) status->retain();
-    if (m_vehicleStatus) m_vehicleStatus->release();
-    m_vehicleStatus = status;
+void Unit::setForm(UnitTransformations*& form, const UnitTransformations& own, UnitTransformations* status) {
+    if (status == form) return;
+    // The unit's own copy is not held by reference.
+    if (status && status != &own) status->retain();
+    if (form && form != &own) form->release();
+    form = status;
 }
 
-void Unit::setRobotStatus(UnitTransformations* status) {
-    if (status == m_robotStatus) return;
-    if (status) status->retain();
-    if (m_robotStatus) m_robotStatus->release();
-    m_robotStatus = status;
+void Unit::setVehicleStatus(UnitTransformations* status) { setForm(m_vehicleStatus, m_ownVehicle, status); }
+
+void Unit::setRobotStatus(UnitTransformations* status) { setForm(m_robotStatus, m_ownRobot, status); }
+
+void Unit::placeForm(UnitTransformations*& form, UnitTransformations& own, const UnitTransformations* master) {
+    if (form && form != &own) form->release();
+    form = nullptr;
+    if (!master) return;
+    own.copyValues(*master);
+    form = &own;
 }
 
 int Unit::levelFormula(int base, int rarity, int level) {
@@ -204,27 +227,53 @@ int Unit::getRobotDefenceCertainLevel(int level) const {
     return levelFormula(baseAttackOf(m_robotStatus, true), getRarity(), level);
 }
 
-void Unit::setStatus() {
+UnitCardBasis UnitCardBasis::of(int cardId) {
     UnitTemplateManager* templates = UnitTemplateManager::sharedInstance();
     UnitTransformationManager* forms = UnitTransformationManager::sharedInstance();
-    templates->initWithCardID(m_cardId);
+    templates->initWithCardID(cardId);
+    // Forms missing from the cache are read from the master database first.
+    UnitCardBasis basis;
+    basis.vehicle = forms->getTransformationInfo(cardId, kUnitTransformVehicle);
+    basis.robot = forms->getTransformationInfo(cardId, kUnitTransformRobot);
+    // A card read before without them has none.
+    if ((!basis.vehicle || !basis.robot) && !forms->wasRead(cardId)) {
+        forms->initWithCardID(cardId);
+        basis.vehicle = forms->getTransformationInfo(cardId, kUnitTransformVehicle);
+        basis.robot = forms->getTransformationInfo(cardId, kUnitTransformRobot);
+    }
+    UnitTemplate* t = templates->getUnitTemplate(cardId);
+    basis.card = t;
+    basis.rarity = t ? UnitRarityManager::sharedInstance()->getUnitRarity(t->getRarity()) : nullptr;
+    basis.skill = t ? CommandSkillTemplateManager::sharedInstance()->getCommandSkillTemplate(t->getCommandSkillId())
+                    : nullptr;
+    if (engine::Array* rows = t ? t->getCardAttackElements() : nullptr) {
+        for (engine::Ref* object : *rows) {
+            auto* row = engine::as<engine::Dictionary>(object);
+            if (!row || row->count() == 0) continue;
+            static const std::string kElementId = "element_id", kDamageRate = "damage_rate";
+            basis.rates.emplace_back(JsonRead::textToInt(row->valueForKey(kElementId)->getString()),
+                                     JsonRead::textToInt(row->valueForKey(kDamageRate)->getString()));
+        }
+    }
+    return basis;
+}
+
+const UnitCardBasis& UnitCardBases::of(int cardId) {
+    auto it = m_bases.find(cardId);
+    if (it == m_bases.end()) it = m_bases.emplace(cardId, UnitCardBasis::of(cardId)).first;
+    return it->second;
+}
+
+void Unit::setStatus() { setStatus(UnitCardBasis::of(m_cardId)); }
+
+void Unit::setStatus(const UnitCardBasis& basis) {
     // The unit alters its form records (chips), so it holds copies of its
     // own; the cached records of the card stay as the master data has them.
-    // Forms missing from the cache are read from the master database first.
-    UnitTransformations* vehicle = forms->getTransformationInfo(m_cardId, kUnitTransformVehicle);
-    UnitTransformations* robot = forms->getTransformationInfo(m_cardId, kUnitTransformRobot);
-    // A card read before without them has none.
-    if ((!vehicle || !robot) && !forms->wasRead(m_cardId)) {
-        forms->initWithCardID(m_cardId);
-        vehicle = forms->getTransformationInfo(m_cardId, kUnitTransformVehicle);
-        robot = forms->getTransformationInfo(m_cardId, kUnitTransformRobot);
-    }
-
-    UnitTemplate* t = templates->getUnitTemplate(m_cardId);
-    UnitRarity* rarity = t ? UnitRarityManager::sharedInstance()->getUnitRarity(t->getRarity()) : nullptr;
+    UnitTemplate* t = basis.card;
+    UnitRarity* rarity = basis.rarity;
     // Private copies of the form records: the unit adjusts them for its chips.
-    adoptStatus(m_vehicleStatus, vehicle ? vehicle->newCopy() : nullptr);
-    adoptStatus(m_robotStatus, robot ? robot->newCopy() : nullptr);
+    placeForm(m_vehicleStatus, m_ownVehicle, basis.vehicle);
+    placeForm(m_robotStatus, m_ownRobot, basis.robot);
 
     m_baseCardId = t ? t->getBaseCardID() : 0;
     // A rank past the rarity's rank limit (the screens show "rank/limit") is
@@ -238,8 +287,7 @@ void Unit::setStatus() {
     // held at the maximum; so is everything reckoned from the level. The
     // skill level likewise at its command skill's level limit.
     if (m_maxLevel > 0 && m_level > m_maxLevel) m_level = m_maxLevel;
-    if (CommandSkillTemplate* skill =
-            t ? CommandSkillTemplateManager::sharedInstance()->getCommandSkillTemplate(t->getCommandSkillId()) : nullptr)
+    if (CommandSkillTemplate* skill = basis.skill)
         if (skill->getLevelLimit() > 0 && m_skillLevel > skill->getLevelLimit()) m_skillLevel = skill->getLevelLimit();
 
     // What get...CertainLevel(m_level) give, with the template looked up once.
@@ -253,18 +301,7 @@ void Unit::setStatus() {
     // Every rate starts again from 100, so that a repeated recomputation does
     // not compound the chips of the previous one.
     for (int i = 1; i <= kElementCount; ++i) setRateOf(i, 100);
-    if (t) {
-        engine::Array* rows = t->getCardAttackElements();
-        if (rows) {
-            for (engine::Ref* object : *rows) {
-                auto* row = engine::as<engine::Dictionary>(object);
-                if (!row || row->count() == 0) continue;
-                static const std::string kElementId = "element_id", kDamageRate = "damage_rate";
-                setRateOf(JsonRead::textToInt(row->valueForKey(kElementId)->getString()),
-                          JsonRead::textToInt(row->valueForKey(kDamageRate)->getString()));
-            }
-        }
-    }
+    for (const auto& [elementId, rate] : basis.rates) setRateOf(elementId, rate);
 
     int64_t slots = static_cast<int64_t>(m_vigilityCount) + 1;
     int weaponLimit = rarity ? rarity->getPassiveSkillSlotLimit() : 0;

@@ -5,10 +5,59 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "Data/UnitTransformations.h"
 #include "engine/base/Values.h"
 
-class UnitTransformations;
+class CommandSkillTemplate;
+class UnitRarity;
+class UnitTemplate;
+
+// What a unit of one card reads of the master data to reckon its status.
+struct UnitCardBasis {
+    UnitTemplate* card = nullptr;
+    UnitRarity* rarity = nullptr;
+    CommandSkillTemplate* skill = nullptr;
+    // The card's forms as the master data has them.
+    UnitTransformations* vehicle = nullptr;
+    UnitTransformations* robot = nullptr;
+    // The card's element rates (element id, percent), in the master data's order.
+    std::vector<std::pair<int, int>> rates;
+
+    // Looked up now (the card's rows read from the master database when
+    // they are not held yet).
+    static UnitCardBasis of(int cardId);
+};
+
+// The bases of the cards met, each looked up once, for units reckoned
+// together while the master data does not change.
+class UnitCardBases {
+public:
+    const UnitCardBasis& of(int cardId);
+
+private:
+    std::unordered_map<int, UnitCardBasis> m_bases;
+};
+
+// What a unit keeps of its "playercards" row, as the unit dictionary's texts
+// read back give it: the server id, and the numbers (the lock is any number
+// but 0).
+struct UnitRow {
+    std::string id;
+    int cardId = 0;
+    int level = 0;
+    int skillLevel = 0;
+    int vigilityCount = 0;
+    int addDate = 0;
+    bool lock = false;
+
+    // Of a unit dictionary (texts "id", "card_id", "level", "skill_level",
+    // "vigility_count", "created_at", "lock"; a missing one reads as "").
+    static UnitRow of(const engine::Dictionary& unitDictionary);
+};
 
 class Unit : public engine::Ref {
 public:
@@ -21,8 +70,13 @@ public:
     // Reads the dictionary, makes the five default element rates and runs
     // setStatus; true.
     bool initWithDictionary(const engine::Dictionary* unitDictionary);
+    // The same, of the row's fields as initWithDictionary reads them; the
+    // card's basis taken from `bases` when given.
+    bool initWithRow(const UnitRow& row, UnitCardBases* bases = nullptr);
     // Recomputes every derived field from master data and fitted chips.
     void setStatus();
+    // The same with the card's basis given (UnitCardBasis::of(getCardId())).
+    void setStatus(const UnitCardBasis& basis);
 
     virtual int getCardId() const { return m_cardId; }
     virtual void setCardId(int cardId) { m_cardId = cardId; }
@@ -48,6 +102,9 @@ public:
     // Made when first asked for; from then on recomputations write into them.
     virtual engine::Array* getAttackElements() const;
     virtual void setAttackElements(engine::Array* elements);
+    // The unit's forms: its own copies of the card's forms (held in the
+    // unit, alive as long as it is, rewritten by each recomputation), or
+    // records set from outside (held by reference); null when it has none.
     virtual UnitTransformations* getVehicleStatus() const { return m_vehicleStatus; }
     virtual void setVehicleStatus(UnitTransformations* status);
     virtual UnitTransformations* getRobotStatus() const { return m_robotStatus; }
@@ -78,6 +135,8 @@ public:
     static int levelFormula(int base, int rarity, int level);
 
 protected:
+    // The default element rates, then setStatus.
+    void startStatus(UnitCardBases* bases = nullptr);
     void applyForceChips();
     // The damage rate of an element (1..5): in the element dictionaries once
     // they exist, else in m_rates. False when there is no such element.
@@ -107,6 +166,15 @@ protected:
     int m_rates[5] = {100, 100, 100, 100, 100};
     UnitTransformations* m_vehicleStatus = nullptr;
     UnitTransformations* m_robotStatus = nullptr;
+    // The unit's own form copies, held in the unit (not counted on by reference).
+    UnitTransformations m_ownVehicle;
+    UnitTransformations m_ownRobot;
+
+private:
+    // Points `form` at `own` holding the master record's values, or at
+    // nothing without one; a record set from outside is let go.
+    void placeForm(UnitTransformations*& form, UnitTransformations& own, const UnitTransformations* master);
+    void setForm(UnitTransformations*& form, const UnitTransformations& own, UnitTransformations* status);
     int m_vqBonus = 0;
     bool m_lock = false;
     int m_addDate = 0;

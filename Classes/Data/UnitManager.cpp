@@ -41,22 +41,45 @@ engine::Array* UnitManager::jsonToCcarray(const picojson::value& rows) {
 AnswerUnitRows::AnswerUnitRows()
     : RecordRows::ListReader({"playerdata", "playercards"}, kUnitFields, kUnitFieldCount) {}
 
-void UnitManager::setUnitData(const engine::Array* unitDictionaries) {
+void AnswerUnitRows::forget() {
+    RecordRows::ListReader::forget();
+    m_unitRows.clear();
+}
+
+void AnswerUnitRows::rowMade() {
+    RecordRows::ListReader::rowMade();
+    // The numbers as the dictionary's texts read back give them: the text of
+    // a number is the decimal of its whole part (0 when it is none), and
+    // only "0" of those reads as false.
+    UnitRow row;
+    if (const std::string* id = textOf(0)) row.id = *id;
+    row.cardId = intOf(1);
+    row.level = intOf(2);
+    row.skillLevel = intOf(3);
+    row.vigilityCount = intOf(5);
+    row.addDate = intOf(6);
+    row.lock = intOf(7) != 0;
+    m_unitRows.push_back(std::move(row));
+}
+
+template <class RowAt>
+void UnitManager::fill(const engine::Array* unitDictionaries, RowAt rowAt) {
     removeUnitList();
     if (!unitDictionaries) return;
     m_entryOfRow.reserve(unitDictionaries->count());
-    // Every unit reads its card's master rows: one connection serves them all.
+    // Every unit reads its card's master rows: one connection serves them
+    // all, and the units of one card share what they read.
     SQLiteManager::Batch masterReads;
+    UnitCardBases cards;
+    std::size_t place = 0;
     for (engine::Ref* object : *unitDictionaries) {
         auto entry = m_units.map().end();
-        if (auto* d = engine::as<engine::Dictionary>(object)) {
-            static const std::string kId = "id";
-            const std::string& id = d->valueForKeyAt(0, kId)->getString();
+        if (const UnitRow* row = rowAt(place++, object)) {
             m_units.addIfAbsentWith(
-                id,
-                [d]() -> Unit* {
+                row->id,
+                [row, &cards]() -> Unit* {
                     auto* unit = new Unit();
-                    if (unit->initWithDictionary(d)) return unit;
+                    if (unit->initWithRow(*row, &cards)) return unit;
                     unit->release();
                     return nullptr;
                 },
@@ -64,6 +87,26 @@ void UnitManager::setUnitData(const engine::Array* unitDictionaries) {
         }
         m_entryOfRow.push_back(entry);
     }
+}
+
+void UnitManager::setUnitData(const engine::Array* unitDictionaries) {
+    UnitRow read;
+    fill(unitDictionaries, [&read](std::size_t, engine::Ref* object) -> const UnitRow* {
+        auto* d = engine::as<engine::Dictionary>(object);
+        if (!d) return nullptr;
+        read = UnitRow::of(*d);
+        return &read;
+    });
+}
+
+void UnitManager::setUnitData(const AnswerUnitRows& rows) {
+    const std::vector<UnitRow>& read = rows.unitRows();
+    // Every element of the reader's rows is a dictionary with its numbers.
+    if (!rows.rows() || rows.rows()->count() != read.size()) {
+        setUnitData(rows.rows());
+        return;
+    }
+    fill(rows.rows(), [&read](std::size_t place, engine::Ref*) { return &read[place]; });
 }
 
 void UnitManager::setUnitDataWithJson(const picojson::value& rows) { setUnitData(jsonToCcarray(rows)); }

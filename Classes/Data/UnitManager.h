@@ -13,10 +13,22 @@
 // The dictionaries of UnitManager::jsonToCcarray for the "playercards" list
 // of an answer's "playerdata", made while the answer's text is read
 // (Utilities::readIntoJSON with route()): the tree then holds an empty list
-// there, and rows() is what jsonToCcarray gives of the list.
+// there, and rows() is what jsonToCcarray gives of the list. Beside each
+// dictionary it keeps what a unit reads of it, as numbers.
 class AnswerUnitRows : public RecordRows::ListReader {
 public:
     AnswerUnitRows();
+
+    // UnitRow::of each dictionary of rows(), in the same order.
+    const std::vector<UnitRow>& unitRows() const { return m_unitRows; }
+
+    void forget() override;
+
+protected:
+    void rowMade() override;
+
+private:
+    std::vector<UnitRow> m_unitRows;
 };
 
 class UnitManager {
@@ -30,6 +42,8 @@ public:
     // Replaces the whole store with units made from the dictionaries (of two
     // with one id the first stays).
     void setUnitData(const engine::Array* unitDictionaries);
+    // setUnitData(rows.rows()), each unit made of the row's numbers.
+    void setUnitData(const AnswerUnitRows& rows);
     void setUnitDataWithJson(const picojson::value& rows);
 
     Unit* getUnitData(const std::string& uniqueId) const;
@@ -58,6 +72,11 @@ protected:
     RecordMap<Unit> m_units;
 
 private:
+    // setUnitData of the dictionaries, the unit of element i made of
+    // *rowAt(i, element) (null: that element makes no unit).
+    template <class RowAt>
+    void fill(const engine::Array* unitDictionaries, RowAt rowAt);
+
     // Per dictionary of the last setUnitData, the store's entry under its
     // id (end() for one that made no unit); emptied by every change.
     std::vector<std::map<std::string, Unit*>::const_iterator> m_entryOfRow;

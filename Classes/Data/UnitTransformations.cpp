@@ -27,22 +27,27 @@ UnitTransformations* UnitTransformations::copy() const {
 
 UnitTransformations* UnitTransformations::newCopy() const {
     auto* record = new UnitTransformations();
-    record->m_cardId = m_cardId;
-    record->m_transformationType = m_transformationType;
-    record->m_transFormName = m_transFormName;
-    record->m_unitWeaponId = m_unitWeaponId;
-    record->m_unitProtectorId = m_unitProtectorId;
-    record->m_baseAttack = m_baseAttack;
-    record->m_baseDefense = m_baseDefense;
-    record->m_attackLimit = m_attackLimit;
-    record->m_moveSpeed = m_moveSpeed;
-    record->m_attackSpeed = m_attackSpeed;
-    record->m_toughness = m_toughness;
-    record->m_knockBack = m_knockBack;
-    record->m_reach = m_reach;
-    record->m_critical = m_critical;
+    record->copyValues(*this);
     return record;
 }
+
+void UnitTransformations::copyValues(const UnitTransformations& other) {
+    m_cardId = other.m_cardId;
+    m_transformationType = other.m_transformationType;
+    m_transFormName = other.m_transFormName;
+    m_unitWeaponId = other.m_unitWeaponId;
+    m_unitProtectorId = other.m_unitProtectorId;
+    m_baseAttack = other.m_baseAttack;
+    m_baseDefense = other.m_baseDefense;
+    m_attackLimit = other.m_attackLimit;
+    m_moveSpeed = other.m_moveSpeed;
+    m_attackSpeed = other.m_attackSpeed;
+    m_toughness = other.m_toughness;
+    m_knockBack = other.m_knockBack;
+    m_reach = other.m_reach;
+    m_critical = other.m_critical;
+}
+
 UnitTransformations::~UnitTransformations() = default;
 
 bool UnitTransformations::initWithDictionary(const engine::Dictionary* row) { return initWithRow(row); }

@@ -28,6 +28,8 @@ public:
     UnitTransformations* copy() const;
     // The same, handing over its one reference instead (not autoreleased).
     UnitTransformations* newCopy() const;
+    // Takes every value of `other`.
+    void copyValues(const UnitTransformations& other);
 
     virtual int getCardId() const { return m_cardId; }
     virtual int getTransformationType() const { return m_transformationType; }

@@ -397,7 +397,8 @@ void TitleLayer::applyLoginAnswer(const picojson::value& answer, PlayerdataRows*
 
     // A list with units replaces the held units; an empty one leaves them.
     engine::Array* units = nullptr;
-    if (lists && lists->units.found()) {
+    const bool read = lists && lists->units.found();
+    if (read) {
         if (lists->units.itemCount() > 0) units = lists->units.rows();
     } else {
         const picojson::value& cards = member(data, "playercards");
@@ -405,7 +406,10 @@ void TitleLayer::applyLoginAnswer(const picojson::value& answer, PlayerdataRows*
             units = UnitManager::jsonToCcarray(cards);
     }
     if (units) {
-        UnitManager::sharedInstance()->setUnitData(units);
+        if (read)
+            UnitManager::sharedInstance()->setUnitData(lists->units);
+        else
+            UnitManager::sharedInstance()->setUnitData(units);
         player->setPlayerUnit(units);
         player->sortUnit(engine::UserDefault::getInstance()->getIntegerForKey(Constants::SORT_UNIT_MODE_KEY,
                                                                               Constants::DEFAULT_SORT_UNIT_MODE));

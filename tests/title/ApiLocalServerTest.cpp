@@ -28,7 +28,9 @@
 #include "Data/PresentManager.h"
 #include "Data/QuestStatus.h"
 #include "Data/QuestStatusManager.h"
+#include "Data/Unit.h"
 #include "Data/UnitManager.h"
+#include "Data/UnitTransformations.h"
 #include "GameServer.h"
 #include "network/DamagedAnswers.h"
 #include "Network/ApiManager.h"
@@ -607,6 +609,212 @@ TEST_F(ApiLocalServerTest, ScreenAnswersHoldToTheSameRule) {
             picojson::value tree;
             bool parsed = Utilities::readIntoJSON(damaged.body, tree);
             EXPECT_FALSE(parsed && AnswerRule::accept(tree, {"playerdata"})) << flow.name << " / " << damaged.name;
+        }
+    }
+}
+
+// ---- the units of a login answer read with its text ----
+
+namespace {
+
+// Every value a unit holds or derives, its element rates and forms.
+std::string unitText(Unit* u) {
+    std::string s;
+    auto add = [&s](const char* name, double value) { s += std::string(" ") + name + "=" + std::to_string(value); };
+    s += u->getUniqueId();
+    add("card", u->getCardId());
+    add("base", u->getbaseCardId());
+    add("lv", u->getLevel());
+    add("skill", u->getSkillLevel());
+    add("rank", u->getVigilityCount());
+    add("max", u->getMaxLevel());
+    add("hp", u->getHp());
+    add("va", u->getVehicleAttack());
+    add("ra", u->getRobotAttack());
+    add("vd", u->getVehicleDefense());
+    add("rd", u->getRobotDefense());
+    add("weapons", u->getMaxWeaponCount());
+    add("chips", u->getMaxChipCount());
+    add("price", u->getSalePrice());
+    add("vq", u->getVqBonus());
+    add("lock", u->getLock());
+    add("date", u->getAddDate());
+    for (int element = 1; element <= 5; ++element) add("chip", u->getForceChipCorrectionValue(element));
+    for (UnitTransformations* form : {u->getVehicleStatus(), u->getRobotStatus()}) {
+        if (!form) {
+            s += " noform";
+            continue;
+        }
+        add("form", form->getTransformationType());
+        add("atk", form->getBaseAttack());
+        add("move", form->getMoveSpeed());
+        add("speed", form->getAttackSpeed());
+        add("tough", form->getToughness());
+        add("crit", form->getCritical());
+    }
+    for (engine::Ref* object : *u->getAttackElements()) {
+        auto* d = engine::as<engine::Dictionary>(object);
+        s += " " + d->valueForKey("element_id")->getString() + ":" + d->valueForKey("damage_rate")->getString();
+    }
+    return s + "\n";
+}
+
+// The held units, and each made alone of the first of the player's unit
+// dictionaries with its id.
+std::string heldUnitsText(bool alone) {
+    std::string s;
+    engine::Array* rows = Player::sharedInstance()->getPlayerUnit();
+    for (const auto& entry : UnitManager::sharedInstance()->getUnitList()) {
+        s += "unit " + entry.first + " ";
+        if (!alone) {
+            s += unitText(entry.second);
+            continue;
+        }
+        for (engine::Ref* object : rows ? *rows : *engine::Array::create()) {
+            auto* d = engine::as<engine::Dictionary>(object);
+            if (!d || d->valueForKey("id")->getString() != entry.first) continue;
+            s += unitText(Unit::createWithDictionary(d));
+            break;
+        }
+    }
+    return s;
+}
+
+// The held units, the place lookups and the player's unit dictionaries
+// (keys, kinds, texts), and the other stores.
+std::string unitStoresText() {
+    std::string s = heldUnitsText(false);
+    if (engine::Array* rows = Player::sharedInstance()->getPlayerUnit()) {
+        std::size_t place = 0;
+        for (engine::Ref* object : *rows) {
+            auto* d = engine::as<engine::Dictionary>(object);
+            if (!d) {
+                s += "row of another kind\n";
+                ++place;
+                continue;
+            }
+            s += "row";
+            for (const auto& e : d->entries()) {
+                auto* text = engine::as<engine::String>(e.object);
+                s += " " + e.textKey + "=" + (text ? text->getString() : std::string("<not a text>"));
+            }
+            const std::string& id = d->valueForKey("id")->getString();
+            Unit* held = UnitManager::sharedInstance()->getUnitDataAt(place++, id);
+            s += held == UnitManager::sharedInstance()->getUnitData(id) ? " same unit\n" : " another unit\n";
+        }
+    }
+    return s + hostile::storesText();
+}
+
+// The stores after the login answer's text is read and applied as the
+// title does (its long lists made while it is read), or as a whole tree.
+std::string storesAfterLogin(const std::string& text, bool withLists, bool* accepted) {
+    UnitManager::sharedInstance()->removeUnitList();
+    Player::sharedInstance()->setPlayerUnit(nullptr);
+    picojson::value tree;
+    PlayerdataRows lists;
+    bool parsed = withLists ? Utilities::readIntoJSON(text, tree, lists.routes(), PlayerdataRows::kListCount)
+                            : Utilities::readIntoJSON(text, tree);
+    if (!parsed) return "not read";
+    *accepted = TitleLayer::acceptLoginAnswer(tree, withLists ? &lists : nullptr);
+    TitleLayer::applyLoginAnswer(tree, withLists ? &lists : nullptr);
+    std::string s = unitStoresText();
+    // The units made together are the units made one by one.
+    EXPECT_EQ(heldUnitsText(true), heldUnitsText(false));
+    engine::AutoreleasePool::getInstance()->clear();
+    return s;
+}
+
+}  // namespace
+
+// The units made of the numbers kept while the answer's text is read are
+// those made of the unit dictionaries read back, and those made one by one
+// of their dictionaries: the server's real answer,
+// then its unit rows made awkward or hostile (whether the title would take
+// them or not, both readings fill the stores alike).
+TEST_F(ApiLocalServerTest, UnitsReadWithTheLoginTextAreTheUnitsOfTheTree) {
+    logIn();
+    for (int draw = 0; draw < 3; ++draw) {
+        caller->calls = 0;
+        api()->postGachashop(1, 1, caller, done());
+        ASSERT_TRUE(answered());
+    }
+    picojson::value real = request(0, "account/login?load=all");
+    picojson::array& cards =
+        real.get<picojson::object>()["playerdata"].get<picojson::object>()["playercards"].get<picojson::array>();
+    ASSERT_GE(cards.size(), 2u);
+    const std::string first = picojson::value(cards.front()).serialize();
+    const std::string second = picojson::value(cards.back()).serialize();
+    // The first row with one member's value replaced ("" when the text
+    // does not hold the member, so that it is added).
+    auto with = [&first](const std::string& member, const std::string& value) {
+        picojson::value row;
+        picojson::parse(row, first);
+        picojson::value v;
+        picojson::parse(v, value);
+        row.get<picojson::object>()[member] = v;
+        return row.serialize();
+    };
+    auto without = [&first](const std::string& member) {
+        picojson::value row;
+        picojson::parse(row, first);
+        row.get<picojson::object>().erase(member);
+        return row.serialize();
+    };
+    const std::string rows[] = {
+        "",  // the real list
+        "[" + first + "," + second + "]",
+        // Units of one card at other levels and ranks.
+        "[" + first + "," + first.substr(0, first.size() - 1) + ",\"id\":\"b\",\"level\":7,\"vigility_count\":2}," +
+            second + "," + second.substr(0, second.size() - 1) + ",\"id\":\"c\",\"level\":30}]",
+        "[" + with("level", "99999") + "," + second + "]",
+        "[" + with("level", "1e300") + "," + with("id", "\"zz\"") + "]",
+        "[" + with("level", "-1e300") + "]",
+        "[" + with("level", "2.75") + "," + with("skill_level", "-3.5") + "]",
+        "[" + with("card_id", "\"1001\"") + "]",
+        "[" + with("card_id", "null") + "," + without("card_id") + "]",
+        "[" + with("card_id", "987654") + "]",
+        "[" + with("lock", "2") + "," + with("id", "\"l2\"") + "]",
+        "[" + with("lock", "0.5") + "]",
+        "[" + with("lock", "true") + "]",
+        "[" + with("lock", "-1") + "]",
+        "[" + with("vigility_count", "4e9") + "]",
+        "[" + with("vigility_count", "-7") + "]",
+        "[" + with("created_at", "1e15") + "]",
+        "[" + with("created_at", "[1,2]") + "]",
+        "[" + with("id", "7") + "]",
+        "[" + without("id") + "]",
+        "[" + with("id", "\"\"") + "," + with("id", "\"\"") + "]",
+        // One id twice: the first row makes the unit.
+        "[" + with("level", "3") + "," + with("level", "9") + "]",
+        // A member named twice: the last value counts.
+        "[" + first.substr(0, first.size() - 1) + ",\"level\":5,\"level\":17}]",
+        "[" + with("exp", "\"much\"") + "," + with("id", "\"e\"") + "]",
+        "[1,\"text\",null," + first + "]",
+        "[{}]",
+    };
+    for (const std::string& list : rows) {
+        std::string text;
+        if (list.empty()) {
+            text = real.serialize();
+        } else {
+            // The rows go into the text as written (a member named twice included).
+            picojson::value v = real;
+            v.get<picojson::object>()["playerdata"].get<picojson::object>()["playercards"] =
+                picojson::value(std::string("@rows@"));
+            text = v.serialize();
+            const std::size_t at = text.find("\"@rows@\"");
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, 8, list);
+        }
+        bool acceptedWithLists = false, acceptedAsTree = false;
+        const std::string fast = storesAfterLogin(text, true, &acceptedWithLists);
+        const std::string tree = storesAfterLogin(text, false, &acceptedAsTree);
+        EXPECT_EQ(fast, tree) << list;
+        EXPECT_EQ(acceptedWithLists, acceptedAsTree) << list;
+        if (list.empty()) {
+            EXPECT_TRUE(acceptedWithLists);
+            EXPECT_EQ(UnitManager::sharedInstance()->getUnitCount(), static_cast<int>(cards.size()));
         }
     }
 }
