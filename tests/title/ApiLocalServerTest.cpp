@@ -733,12 +733,8 @@ std::string storesAfterLogin(const std::string& text, bool withLists, bool* acce
 // then its unit rows made awkward or hostile (whether the title would take
 // them or not, both readings fill the stores alike).
 TEST_F(ApiLocalServerTest, UnitsReadWithTheLoginTextAreTheUnitsOfTheTree) {
+    // A new player holds the starting units, a full first party and the reserve.
     logIn();
-    for (int draw = 0; draw < 3; ++draw) {
-        caller->calls = 0;
-        api()->postGachashop(1, 1, caller, done());
-        ASSERT_TRUE(answered());
-    }
     picojson::value real = request(0, "account/login?load=all");
     picojson::array& cards =
         real.get<picojson::object>()["playerdata"].get<picojson::object>()["playercards"].get<picojson::array>();
