@@ -408,6 +408,15 @@ TEST_F(QuadTrimmingOffscreenTest, BatchesJoinPastAllTheyDoNotMeetAndStayAfterWha
         {"a ring over a spot between rings apart",
          {{&ring, 60, 200}, {&spot, 200, 70}, {&ring, 215, 75}, {&sky, 340, 70}, {&ring, 340, 200}},
          1},
+        // The second ring starts 0.6 design units (less than half a frame
+        // pixel here) right of the small sky: they share no pixel.
+        {"a ring beside a picture, less than a pixel apart",
+         {{&ring, 200, 200}, {&sky, 100, 100}, {&ring, 149.6f, 100}},
+         1},
+        // 0.2 design units (less than a quarter of a pixel): kept in order.
+        {"a ring beside a picture, nearly touching",
+         {{&ring, 200, 200}, {&sky, 100, 100}, {&ring, 149.2f, 100}},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

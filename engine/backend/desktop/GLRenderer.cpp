@@ -32,6 +32,8 @@ constexpr int kStencilBits = 8;
 // second their covering bands are drawn apart without blending.
 constexpr float kBandedQuadArea = 2048.0f;
 constexpr float kCoveringQuadArea = 32768.0f;
+// Quads drawn blended below this area are not looked at for what they cover.
+constexpr float kCoverQuadArea = 1024.0f;
 
 const char* kMaskVertex = R"(
 attribute vec4 a_position;
@@ -520,6 +522,10 @@ void GLRenderer::makeCoverage(GLTexture& entry, const Texture2D* texture) {
     const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
     if (pixels.size() >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4)
         entry.coverage.build(pixels.data(), w, h);
+    entry.covers = false;
+    for (int r = 0; r < entry.coverage.rows() && !entry.covers; ++r)
+        for (int c = 0; c < entry.coverage.columns() && !entry.covers; ++c)
+            entry.covers = (entry.coverage.at(c, r) & PictureCoverage::kCovers) != 0;
 }
 
 // ---- batching ----
@@ -825,9 +831,11 @@ void GLRenderer::releaseBackdrop() {
 // Stages the queue in an order that gives every pixel the draws it gets in
 // the queue's order: a batch waits for every earlier batch it meets and for
 // nothing else. Batches meet when a quad (or triangle) of one and a quad of
-// the other do, their boxes grown by a unit on every side; a unit is at
-// least half a frame pixel, far more than the rasterizer's rounding of
-// corners, so batches that do not meet share no pixel. Quads of no area
+// the other do, unless their boxes lie a quarter of a pixel apart or more: a
+// pixel is drawn where its centre lies inside a triangle, and the rasterizer
+// places corners to far less than a quarter of a pixel (GL asks for at least
+// 4 bits below the pixel, Mesa keeps 8), so batches that do not meet share
+// no pixel. Quads of no area
 // draw nothing and meet nothing; a corner not a number meets everything.
 // Of the batches whose turn it may be, those of one state go out together
 // in one draw, with those that become ready while it is made; the next draw
@@ -895,8 +903,14 @@ void GLRenderer::joinRun(std::size_t from, std::size_t to) {
     JoinWork& w = m_join;
     const auto n = static_cast<uint32_t>(to - from);
     constexpr uint32_t kNone = ~0u;
-    constexpr float kApart = 1.0f;         // the least gap between boxes that do not meet, in design units
-    constexpr uint32_t kPiecePairs = 256;  // past this many pairs of pieces, batches whose boxes meet meet
+    // The least gap between boxes that do not meet: a quarter of a frame
+    // pixel (of the render target's while one is drawn into), in design units.
+    float perUnit = 1.0f;  // pixels per design unit, the lesser of the two axes
+    if (m_targets.empty())
+        perUnit = 0.5f * std::min(m_projection[0] * static_cast<float>(m_viewport[2]),
+                                  std::abs(m_projection[5]) * static_cast<float>(m_viewport[3]));
+    const float kApart = perUnit > 0.0f && std::isfinite(perUnit) ? 0.25f / perUnit : 1.0f;
+    constexpr uint32_t kPiecePairs = 64;  // past this many pairs of pieces, batches whose boxes meet meet
     // Each batch's state, numbered in the order first queued (the first
     // batch of each stands for it), through a table by texture.
     w.stateOf.resize(n);
@@ -1089,16 +1103,24 @@ void GLRenderer::hideCovered() {
             ++stamp;
             m_candidates.clear();
             const int c0 = column(x0), c1 = column(x1), r0 = row(y0), r1 = row(y1);
-            const int corners[4][2] = {{c0, r0}, {c1, r0}, {c0, r1}, {c1, r1}};
-            for (const auto& corner : corners)
-                for (uint32_t id : m_coverCells[static_cast<std::size_t>(corner[1] * kColumns + corner[0])])
-                    if (m_coverSeen[id] != stamp) {
-                        m_coverSeen[id] = stamp;
-                        m_candidates.push_back(id);
-                    }
-            std::sort(m_candidates.begin(), m_candidates.end());
+            auto cell = [&](int c, int r) { return &m_coverCells[static_cast<std::size_t>(r * kColumns + c)]; };
+            const std::vector<uint32_t>* candidates = cell(c0, r0);
+            if (c0 != c1 || r0 != r1) {
+                // The corners' cells, each once, their covers merged in order.
+                const std::vector<uint32_t>* cells[4] = {cell(c0, r0), c0 != c1 ? cell(c1, r0) : cell(c0, r1),
+                                                         cell(c0, r1), cell(c1, r1)};
+                const int distinct = (c0 != c1 ? 2 : 1) * (r0 != r1 ? 2 : 1);
+                for (int k = 0; k < distinct; ++k)
+                    for (uint32_t id : *cells[k])
+                        if (m_coverSeen[id] != stamp) {
+                            m_coverSeen[id] = stamp;
+                            m_candidates.push_back(id);
+                        }
+                std::sort(m_candidates.begin(), m_candidates.end());
+                candidates = &m_candidates;
+            }
             bool hidden = false;
-            for (uint32_t id : m_candidates) {
+            for (uint32_t id : *candidates) {
                 const Box& c = m_coverBoxes[id];
                 if (!upright) {
                     // Strictly inside: no pixel on an edge of both.
@@ -1444,8 +1466,11 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
         }
         // A quad too small to have its covering parts drawn apart covers what
         // lies below it all the same where its picture is opaque: kept (by its
-        // first piece) for hiding what it is drawn over.
-        if (separate || !coversOpaque || v[0].a != 255 || m_vertices.size() == first) continue;
+        // first piece) for hiding what it is drawn over, when it is large
+        // enough to hide much and some tile of its picture covers.
+        if (separate || !entry->covers || area < kCoverQuadArea || !coversOpaque || v[0].a != 255 ||
+            m_vertices.size() == first)
+            continue;
         if (!splitQuad(entry->coverage, qc, m_coverPieces, kMaxSplitBands, true)) continue;
         for (const QuadPiece& cover : m_coverPieces) {
             if (!cover.covers) continue;

@@ -174,6 +174,7 @@ private:
         uint64_t lastUsedFrame = 0;
         unsigned framebuffer = 0;  // a render target's (its texture is never uploaded or evicted)
         PictureCoverage coverage;  // of the uploaded pixels (none for a render target)
+        bool covers = false;       // some tile of it covers
         bool coverageDue = false;  // uploaded, coverage not made yet
     };
     // A render target being drawn into, with what it replaced.
