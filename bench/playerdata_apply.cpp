@@ -170,13 +170,15 @@ std::string makeAnswer(int units) {
 }
 
 // The login's own road: the text read as the login reads it (the long
-// lists' rows made while it is read), then the title's hand-over of the
-// answer to every store (the player model, parties, friends, holdings, units
-// with their derived stats and the sorted unit list).
+// lists' rows made while it is read), the title's check of the answer's
+// shape, then its hand-over of the answer to every store (the player model,
+// parties, friends, holdings, units with their derived stats and the sorted
+// unit list).
 bool applyAnswer(const std::string& text, int expectedUnits) {
     picojson::value answer;
     PlayerdataRows lists;
     if (!Utilities::readIntoJSON(text, answer, lists.routes(), PlayerdataRows::kListCount)) return false;
+    if (!TitleLayer::acceptLoginAnswer(answer, &lists)) return false;
     TitleLayer::applyLoginAnswer(answer, &lists);
     engine::AutoreleasePool::getInstance()->clear();
     return UnitManager::sharedInstance()->getUnitCount() == expectedUnits;
