@@ -740,7 +740,7 @@ void SSPlayer::layoutFrame(int frame) {
     if (ownBatchNodes) hideUnusedBatchNodeSprites();
     if (ownSprites) hideChildrenNotLaidOut();
     if (animation.appliesParentTransforms()) {
-        applyParentTransforms();
+        applyParentTransforms(records, prepared);
         return;  // laid out again every time
     }
     if (m_batch) return;
@@ -866,9 +866,16 @@ __attribute__((always_inline)) inline void SSPlayer::applyRecord(SSSprite* sprit
     sprite->noteLayout(m_layoutSerial, prepared.rectKey);
 }
 
-void SSPlayer::applyParentTransforms() {
+void SSPlayer::applyParentTransforms(const ssba::FrameRecords& records, const SSPreparedRecord* prepared) {
     if (m_partStates.empty() || !m_animation) return;
     const std::vector<ssba::PartInfo>& parts = m_animation->parts();
+    // The record transform each part sprite was just laid out with.
+    m_partRecordTransforms.assign(m_partStates.size(), nullptr);
+    for (std::size_t k = 0; k < m_laidOutCount; ++k) {
+        const std::size_t record = m_laidOut[k].record;
+        const auto part = static_cast<std::size_t>(records[record].partIndex);
+        if (part < m_partRecordTransforms.size()) m_partRecordTransforms[part] = &prepared[record].local;
+    }
     m_partStates[0]->transform = AffineTransform::identity();
     m_parentTurns.resize(m_partStates.size());
     for (std::size_t i = 1; i < m_partStates.size() && i < parts.size(); ++i) {
@@ -890,7 +897,12 @@ void SSPlayer::applyParentTransforms() {
                                 .scale(parent->scaleX, parent->scaleY);
         SSPartState* state = m_partStates[i];
         state->transform = t;
-        if (state->sprite) state->sprite->setAdditionalTransform(t);
+        if (!state->sprite) continue;
+        // The layout's own sprite (it set the state): the whole transform is
+        // known from the record's.
+        auto* sprite = static_cast<SSSprite*>(state->sprite);
+        sprite->setAdditionalTransform(t);
+        if (m_partRecordTransforms[i]) sprite->keepRecordTransform(*m_partRecordTransforms[i]);
     }
 }
 

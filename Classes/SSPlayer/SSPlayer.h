@@ -164,7 +164,7 @@ private:
         m_plainBatchNodes.clear();
         m_plainChildren = false;
     }
-    void applyParentTransforms();
+    void applyParentTransforms(const ssba::FrameRecords& records, const struct SSPreparedRecord* prepared);
     void refreshPartTextures();
     // Notes the player's shown batch nodes whose children are just the part
     // sprites it made for them, all laid out from a record or hidden (done
@@ -250,6 +250,7 @@ private:
         float cosine = 1.0f;
     };
     std::vector<ParentTurn> m_parentTurns;
+    std::vector<const engine::AffineTransform*> m_partRecordTransforms;  // by part, for the parent transforms
 
     // Scratch storage reused from frame to frame.
     std::vector<ssba::UserDataRecord> m_userRecords;

@@ -101,11 +101,14 @@ public:
 
     // Keeps the local transform of the part record the player has just
     // laid the sprite out from (worked out once per record by a node given
-    // the same size, anchor, rotation, scales and position): unless the
+    // the same size, anchor, rotation, scales and position), with the
+    // sprite's additional transform on top as the node puts it: unless the
     // sprite ignores its anchor, the sprite need not work it out itself.
-    // Call it after place() and clearAdditionalTransform().
+    // Call it after place() and the additional transform's setting.
     void keepRecordTransform(const engine::AffineTransform& transform) {
-        if (!isIgnoreAnchorPointForPosition()) keepLocalTransform(transform);
+        if (isIgnoreAnchorPointForPosition()) return;
+        if (hasAdditionalTransform()) return keepLocalTransform(getAdditionalTransform().concat(transform));
+        keepLocalTransform(transform);
     }
     // What Sprite::draw does, for callers that know the sprite does not
     // draw with the colour-blend program.

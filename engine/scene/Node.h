@@ -241,9 +241,9 @@ protected:
     void detachChild(Node* child, bool cleanup);
     // For a subclass that has the node's local transform at hand already,
     // worked out by a node given the same content size, anchor, rotation,
-    // scales and position, with the anchor heeded and no additional
-    // transform: keeps it as the node's own, so it is not worked out again.
-    // Any later change of those marks it for working out as usual.
+    // scales, position, anchor rule and additional transform: keeps it as
+    // the node's own, so it is not worked out again. Any later change of
+    // those marks it for working out as usual.
     void keepLocalTransform(const AffineTransform& transform) const {
         m_transform = transform;
         m_transformDirty = false;
