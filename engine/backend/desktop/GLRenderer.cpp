@@ -27,6 +27,7 @@ unsigned nextHandle() {
 }
 
 constexpr int kMaxQuadsPerDraw = 16000;  // 16-bit indices
+constexpr std::size_t kBackdropDraws = 16;  // the most draws a kept backdrop is made of
 constexpr int kStencilBits = 8;
 // Quads of at least this area (design units) are cut into bands; from the
 // second their covering bands are drawn apart without blending.
@@ -659,7 +660,7 @@ void appendBytes(std::vector<unsigned char>& out, const T& value) {
 }  // namespace
 
 std::size_t GLRenderer::backdropLength() {
-    constexpr std::size_t kMaxDraws = 16;
+    constexpr std::size_t kMaxDraws = kBackdropDraws;
     const CompiledProgram* pictures = standardProgram(ShaderProgram::kPositionTextureColor);
     if (!pictures) return 0;
     std::size_t length = 0;
@@ -887,7 +888,29 @@ void GLRenderer::joinBatches() {
     // among all pairs of a run).
     constexpr std::size_t kRun = 1024;
     std::size_t from = 0;
-    for (std::size_t b = 0; b <= n; ++b) {
+    // The frame's first batches keep their order and their own draws while
+    // they may make the kept backdrop (up to the first that cannot, which
+    // ends it as in the queue's order): it is kept only while they come the
+    // same frame after frame.
+    if (m_targets.empty() && m_frameUntouched && m_backdropCache) {
+        const CompiledProgram* pictures = standardProgram(ShaderProgram::kPositionTextureColor);
+        std::size_t lead = 0;
+        bool opaque = false;
+        for (; lead < n && lead < kBackdropDraws && pictures; ++lead) {
+            const BatchState& s = m_queue[lead].state;
+            const bool replaces = s.blendSrc == GL_ONE && s.blendDst == GL_ZERO;
+            const bool over = (s.blendSrc == GL_ONE || s.blendSrc == GL_SRC_ALPHA) && s.blendDst == GL_ONE_MINUS_SRC_ALPHA;
+            if (s.kind != BatchKind::Quads || s.program != pictures || !s.uniforms.empty() || (!replaces && !over))
+                break;
+            opaque = opaque || replaces;
+        }
+        if (lead < n && lead < kBackdropDraws) ++lead;
+        for (; opaque && from < lead; ++from) {
+            stageDraw(m_queue[from].state);
+            stagePart(m_queue[from].first, m_queue[from].count);
+        }
+    }
+    for (std::size_t b = from; b <= n; ++b) {
         if (b < n && !w.everywhere[b] && b - from < kRun) continue;
         if (b > from) joinRun(from, b);
         from = b;
@@ -1061,21 +1084,27 @@ void GLRenderer::hideCovered() {
     constexpr float kCell = 64.0f;
     constexpr int kColumns = 32, kRows = 16;
     constexpr std::size_t kMaxCovers = 1024;
+    constexpr uint32_t kBlendedCover = 0x80000000u;  // in a cover's seen mark: of a quad drawn blended
     m_coverBoxes.clear();
     m_coverSeen.clear();
     m_coverCells.resize(static_cast<std::size_t>(kColumns) * kRows);
     for (auto& cell : m_coverCells) cell.clear();
     auto column = [](float x) { return static_cast<int>(std::clamp(x / kCell, 0.0f, kColumns - 1.0f)); };
     auto row = [](float y) { return static_cast<int>(std::clamp(y / kCell, 0.0f, kRows - 1.0f)); };
-    auto addCover = [&](const Box& c) {
+    auto addCover = [&](const Box& c, bool blended) {
         if (!(c.x0 <= c.x1 && c.y0 <= c.y1) || m_coverBoxes.size() >= kMaxCovers) return;
         const auto id = static_cast<uint32_t>(m_coverBoxes.size());
         m_coverBoxes.push_back(c);
-        m_coverSeen.push_back(0);
+        m_coverSeen.push_back(blended ? kBlendedCover : 0);
         for (int r = row(c.y0); r <= row(c.y1); ++r)
             for (int col = column(c.x0); col <= column(c.x1); ++col)
                 m_coverCells[static_cast<std::size_t>(r * kColumns + col)].push_back(id);
     };
+    // What a quad drawn blended covers leaves the frame's first batches as
+    // they are (they may make the kept backdrop, which is kept only while
+    // they come the same, and those covers move with what is drawn over it).
+    const std::size_t untouched =
+        m_targets.empty() && m_frameUntouched && m_backdropCache ? std::min(m_queue.size(), kBackdropDraws) : 0;
     uint32_t stamp = 0;
     // Only quads of the standard programs: they land where their corners
     // say and discard no fragment.
@@ -1112,8 +1141,8 @@ void GLRenderer::hideCovered() {
                 const int distinct = (c0 != c1 ? 2 : 1) * (r0 != r1 ? 2 : 1);
                 for (int k = 0; k < distinct; ++k)
                     for (uint32_t id : *cells[k])
-                        if (m_coverSeen[id] != stamp) {
-                            m_coverSeen[id] = stamp;
+                        if ((m_coverSeen[id] & ~kBlendedCover) != stamp) {
+                            m_coverSeen[id] = (m_coverSeen[id] & kBlendedCover) | stamp;
                             m_candidates.push_back(id);
                         }
                 std::sort(m_candidates.begin(), m_candidates.end());
@@ -1121,6 +1150,7 @@ void GLRenderer::hideCovered() {
             }
             bool hidden = false;
             for (uint32_t id : *candidates) {
+                if (qi < untouched && (m_coverSeen[id] & kBlendedCover)) continue;
                 const Box& c = m_coverBoxes[id];
                 if (!upright) {
                     // Strictly inside: no pixel on an edge of both.
@@ -1168,8 +1198,8 @@ void GLRenderer::hideCovered() {
                 ++m_stats.quadsSkipped;
                 continue;
             }
-            if (opaque && upright) addCover(Box{x0, y0, x1, y1});
-            for (; kept > 0 && m_covers[kept - 1].vertex == i - 4; --kept) addCover(m_covers[kept - 1].box);
+            if (opaque && upright) addCover(Box{x0, y0, x1, y1}, false);
+            for (; kept > 0 && m_covers[kept - 1].vertex == i - 4; --kept) addCover(m_covers[kept - 1].box, true);
         }
     }
 }
