@@ -28,6 +28,12 @@ unsigned nextHandle() {
 
 constexpr int kMaxQuadsPerDraw = 16000;  // 16-bit indices
 constexpr std::size_t kBackdropDraws = 16;  // the most draws a kept backdrop is made of
+
+// A picture laid over what lies below by its own alpha: an opaque texel
+// gives itself, and no alpha of the frame is read.
+bool blendsOver(unsigned src, unsigned dst) {
+    return (src == GL_ONE || src == GL_SRC_ALPHA) && dst == GL_ONE_MINUS_SRC_ALPHA;
+}
 constexpr int kStencilBits = 8;
 // Quads of at least this area (design units) are cut into bands; from the
 // second their covering bands are drawn apart without blending.
@@ -659,20 +665,23 @@ void appendBytes(std::vector<unsigned char>& out, const T& value) {
 
 }  // namespace
 
+// Quads of the standard picture program without uniforms, drawn opaque or
+// over what lies below.
+bool GLRenderer::mayMakeBackdrop(const BatchState& b, const CompiledProgram* pictures) {
+    return pictures && b.kind == BatchKind::Quads && b.program == pictures && b.uniforms.empty() &&
+           ((b.blendSrc == GL_ONE && b.blendDst == GL_ZERO) || blendsOver(b.blendSrc, b.blendDst));
+}
+
 std::size_t GLRenderer::backdropLength() {
-    constexpr std::size_t kMaxDraws = kBackdropDraws;
     const CompiledProgram* pictures = standardProgram(ShaderProgram::kPositionTextureColor);
     if (!pictures) return 0;
     std::size_t length = 0;
     double opaque = 0.0;
-    for (std::size_t i = 0; i < m_draws.size() && i < kMaxDraws; ++i) {
+    for (std::size_t i = 0; i < m_draws.size() && i < kBackdropDraws; ++i) {
         const Staged& d = m_draws[i];
         const BatchState& b = *d.state;
-        if (b.kind != BatchKind::Quads || b.program != pictures || !b.uniforms.empty() || d.count == 0) break;
-        const bool opaqueBlend = b.blendSrc == GL_ONE && b.blendDst == GL_ZERO;
-        const bool over = (b.blendSrc == GL_ONE || b.blendSrc == GL_SRC_ALPHA) && b.blendDst == GL_ONE_MINUS_SRC_ALPHA;
-        if (!opaqueBlend && !over) break;
-        if (opaqueBlend) {
+        if (!mayMakeBackdrop(b, pictures) || d.count == 0) break;
+        if (b.blendSrc == GL_ONE && b.blendDst == GL_ZERO) {
             opaque += coveredPixels(b.kind, &m_stream[d.first], d.count);
             length = i + 1;
         }
@@ -896,14 +905,8 @@ void GLRenderer::joinBatches() {
         const CompiledProgram* pictures = standardProgram(ShaderProgram::kPositionTextureColor);
         std::size_t lead = 0;
         bool opaque = false;
-        for (; lead < n && lead < kBackdropDraws && pictures; ++lead) {
-            const BatchState& s = m_queue[lead].state;
-            const bool replaces = s.blendSrc == GL_ONE && s.blendDst == GL_ZERO;
-            const bool over = (s.blendSrc == GL_ONE || s.blendSrc == GL_SRC_ALPHA) && s.blendDst == GL_ONE_MINUS_SRC_ALPHA;
-            if (s.kind != BatchKind::Quads || s.program != pictures || !s.uniforms.empty() || (!replaces && !over))
-                break;
-            opaque = opaque || replaces;
-        }
+        for (; lead < n && lead < kBackdropDraws && mayMakeBackdrop(m_queue[lead].state, pictures); ++lead)
+            opaque = opaque || (m_queue[lead].state.blendSrc == GL_ONE && m_queue[lead].state.blendDst == GL_ZERO);
         if (lead < n && lead < kBackdropDraws) ++lead;
         for (; opaque && from < lead; ++from) {
             stageDraw(m_queue[from].state);
@@ -1425,8 +1428,7 @@ void GLRenderer::drawQuads(const Texture2D* texture, const V3F_C4B_T2F_Quad* qua
         makeCoverage(*picture, texture);
         if (picture->coverage.isBuilt()) entry = picture;
     }
-    const bool coversOpaque =
-        (blend.src == GL_ONE || blend.src == GL_SRC_ALPHA) && blend.dst == GL_ONE_MINUS_SRC_ALPHA;
+    const bool coversOpaque = blendsOver(blend.src, blend.dst);
     const BlendFunc opaque{GL_ONE, GL_ZERO};
     const Rect view = viewRect();  // no scissor or target changes within the call
     bool started = false;  // the batch holds this call's texture, program and uniforms

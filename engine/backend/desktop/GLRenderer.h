@@ -371,6 +371,7 @@ private:
     std::unordered_map<unsigned, uint64_t> m_textureChanges;
     uint64_t m_textureChangeSerial = 0;
     void noteTextureChange(unsigned id) { m_textureChanges[id] = ++m_textureChangeSerial; }
+    static bool mayMakeBackdrop(const BatchState& b, const CompiledProgram* pictures);
     std::size_t backdropLength();
     std::vector<unsigned char> backdropKey(std::size_t count) const;
     std::size_t drawBackdrop(bool shared);
